@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only when some are missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config
+  # Qt 6: Core, Gui, Widgets, Sql, Network, PrintSupport, Test and the SQL drivers
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libgl-dev
+  # libraries
+  zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
+  # servers used by the tests
+  mariadb-server mariadb-client
+  # fonts the printouts rely on
+  fonts-dejavu-core fonts-liberation2
+  # a display for screenshots, output checks
+  xvfb xauth libxml2-utils qpdf poppler-utils
+  # desktop integration
+  shared-mime-info desktop-file-utils
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

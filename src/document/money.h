@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <compare>
+
+#include <QString>
+
+// Money: every price, value, VAT amount, VAT rate, discount and exchange rate.
+//
+// A signed 64-bit count of 1/10 000. Rules:
+//  - Addition, subtraction and negation are exact.
+//  - Products and quotients are computed in long double (x87 extended on x86-64) and brought
+//    back to four places by rounding to nearest, ties to even (fromReal). Callers that need a
+//    longer expression kept in extended precision (a price times (1 - d/100)) use real() and
+//    fromReal() around the whole expression, so that it is rounded once.
+//  - RoundToGrosz rounds to two places with halves away from zero; it is the only rounding to
+//    grosze and is applied only where the arithmetic rules call for it.
+//  - There is no implicit conversion from double. Parsing a text is exact up to four places and
+//    rounds further digits ties-to-even.
+//  - Division by zero throws KvError.
+class Money {
+public:
+    static constexpr std::int64_t Scale = 10000;
+
+    constexpr Money() = default;
+
+    static constexpr Money fromRaw(std::int64_t raw) { return Money(raw); }
+    static constexpr Money fromUnits(std::int64_t units) { return Money(units * Scale); }
+    // Nearest 1/10 000, ties to even.
+    static Money fromReal(long double value);
+    // Accepts a full stop or a comma as decimal separator, an optional sign and exponent,
+    // surrounding blanks. Sets *ok (when given) and returns 0 on failure.
+    static Money fromString(const QString& text, bool* ok = nullptr);
+    // Same, but throws KvError with the conversion message on failure.
+    static Money parse(const QString& text);
+
+    constexpr std::int64_t raw() const { return m_raw; }
+    long double real() const { return static_cast<long double>(m_raw) / 10000.0L; }
+    double toDouble() const { return static_cast<double>(real()); }
+
+    // Fixed notation with the given number of decimals (0..4, half away from zero beyond four
+    // places is never needed: fewer places round half away from zero like RoundToGrosz).
+    QString toString(int decimals = 4, QChar separator = QLatin1Char('.')) const;
+
+    constexpr Money operator-() const { return Money(-m_raw); }
+    constexpr Money operator+(Money o) const { return Money(m_raw + o.m_raw); }
+    constexpr Money operator-(Money o) const { return Money(m_raw - o.m_raw); }
+    Money& operator+=(Money o) { m_raw += o.m_raw; return *this; }
+    Money& operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    Money operator*(Money o) const;
+    Money operator/(Money o) const;
+    // Quantities are doubles; the product is taken in extended precision.
+    Money operator*(double quantity) const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr auto operator<=>(const Money&) const = default;
+
+private:
+    constexpr explicit Money(std::int64_t raw) : m_raw(raw) {}
+    std::int64_t m_raw = 0;
+};
+
+// Two decimal places, halves away from zero: 12.345 -> 12.35, -12.345 -> -12.35, 12.3449 -> 12.34.
+Money RoundToGrosz(Money value);
+
+// 0 below 0, 1 above 1, else the rate itself (VAT codes and the all-rates 10.0 are clamped too).
+Money ClampRate(Money rate);
+
+namespace VatCode {
+// VAT rates are fractions (0.23 = 23 %); negative values are codes without a VAT amount.
+inline constexpr Money Exempt = Money::fromUnits(-1);          // "ZW"
+inline constexpr Money NotSubject = Money::fromUnits(-2);      // "NP"
+inline constexpr Money NoSettlement = Money::fromUnits(-3);    // blank label
+inline constexpr Money ReverseCharge = Money::fromUnits(-4);   // "oo"
+inline constexpr Money AllRates = Money::fromUnits(10);        // totals over every rate
+bool isCode(Money rate); // one of the four codes above
+} // namespace VatCode

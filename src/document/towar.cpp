@@ -1,0 +1,641 @@
+#include "document/towar.h"
+
+#include <algorithm>
+
+#include "document/documentlink.h"
+#include "document/kverror.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+namespace {
+
+// (1 - d/100), kept in extended precision up to the final rounding.
+long double discountFactor(Money d)
+{
+    return 1.0L - d.real() / 100.0L;
+}
+
+QString elem(const char* name, const QString& value)
+{
+    return QStringLiteral("    <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
+}
+
+} // namespace
+
+TTowar::TTowar()
+    : m_nazwa1(QStringLiteral("[Brak]")),
+      m_jm1(QStringLiteral("szt.")),
+      m_stawkaVat(Money::fromRaw(2200)),
+      m_prevDataPublikacji(ZeroDate())
+{
+}
+
+void TTowar::notify()
+{
+    if (m_parent)
+        m_parent->Notify();
+}
+
+QString TTowar::Nazwa(int index) const
+{
+    return index == 2 ? m_nazwa2 : m_nazwa1;
+}
+
+QString TTowar::JM(int index) const
+{
+    if (index == 2)
+        return m_jm2.isEmpty() ? m_jm1 : m_jm2;
+    return m_jm1;
+}
+
+template <typename T>
+static bool storeIfDifferent(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+#define KV_LINE_SETTER(Setter, Type, member)                                                                 \
+    void TTowar::Setter(Type v)                                                                               \
+    {                                                                                                         \
+        if (storeIfDifferent(member, v))                                                                      \
+            notify();                                                                                         \
+    }
+KV_LINE_SETTER(SetPKWIU, const QString&, m_pkwiu)
+KV_LINE_SETTER(SetSymbol, const QString&, m_symbol)
+KV_LINE_SETTER(SetIsService, bool, m_isService)
+KV_LINE_SETTER(SetWZ, const QString&, m_wz)
+KV_LINE_SETTER(SetIlosc, double, m_ilosc)
+KV_LINE_SETTER(SetCena, Money, m_cena)
+KV_LINE_SETTER(SetStawkaVat, Money, m_stawkaVat)
+KV_LINE_SETTER(SetRabat, Money, m_rabat)
+KV_LINE_SETTER(SetPrevKurs, Money, m_prevKurs)
+KV_LINE_SETTER(SetPrevWaluta, const QString&, m_prevWaluta)
+KV_LINE_SETTER(SetPrevNumerTabeli, const QString&, m_prevNumerTabeli)
+KV_LINE_SETTER(SetPrevDataPublikacji, const QDate&, m_prevDataPublikacji)
+KV_LINE_SETTER(SetPrevCena, Money, m_prevCena)
+KV_LINE_SETTER(SetPrevPrintInTowar, bool, m_prevPrintInTowar)
+KV_LINE_SETTER(SetGTU, int, m_gtu)
+#undef KV_LINE_SETTER
+
+void TTowar::SetNazwa(int index, const QString& v)
+{
+    if (storeIfDifferent(index == 2 ? m_nazwa2 : m_nazwa1, v))
+        notify();
+}
+
+void TTowar::SetJM(int index, const QString& v)
+{
+    if (storeIfDifferent(index == 2 ? m_jm2 : m_jm1, v))
+        notify();
+}
+
+void TTowar::SetCenaNetto(Money v)
+{
+    const bool a = storeIfDifferent(m_cena, v);
+    const bool b = storeIfDifferent(m_isCenaBrutto, false);
+    if (a || b)
+        notify();
+}
+
+void TTowar::SetCenaBrutto(Money v)
+{
+    const bool a = storeIfDifferent(m_cena, v);
+    const bool b = storeIfDifferent(m_isCenaBrutto, true);
+    if (a || b)
+        notify();
+}
+
+int TTowar::GetTypRabatu() const
+{
+    if (m_parent && m_parent->Parent())
+        return m_parent->Parent()->GetTypRabatu();
+    return 0;
+}
+
+Money TTowar::GetCurrentRabat() const
+{
+    if (m_rabat.isZero() && m_parent && m_parent->Parent()) {
+        const Money standing = m_parent->Parent()->StandingDiscountFor(*m_parent);
+        if (standing > Money())
+            return standing;
+    }
+    return m_rabat;
+}
+
+Money TTowar::unitPrice(bool toGross) const
+{
+    const Money r = ClampRate(m_stawkaVat);
+    const Money d = GetCurrentRabat();
+    Money p = m_cena;
+    if (GetTypRabatu() == 1 && d > Money())
+        p = Money::fromReal(p.real() * discountFactor(d));
+    if (toGross) {
+        if (!m_isCenaBrutto)
+            p = Money::fromReal((1.0L + r.real()) * p.real());
+    } else if (m_isCenaBrutto) {
+        p = Money::fromReal(p.real() / (1.0L + r.real()));
+    }
+    // A price typed with at most two decimals gives grosze; one with three or four keeps them.
+    if (RoundToGrosz(m_cena) == m_cena)
+        p = RoundToGrosz(p);
+    return p;
+}
+
+Money TTowar::CenaNetto() const
+{
+    return unitPrice(false);
+}
+
+Money TTowar::CenaBrutto() const
+{
+    return unitPrice(true);
+}
+
+Money TTowar::GetOrygCenaNetto() const
+{
+    if (!m_isCenaBrutto)
+        return m_cena;
+    return RoundToGrosz(Money::fromReal(m_cena.real() / (1.0L + ClampRate(m_stawkaVat).real())));
+}
+
+Money TTowar::GetOrygCenaBrutto() const
+{
+    if (m_isCenaBrutto)
+        return m_cena;
+    return RoundToGrosz(Money::fromReal((1.0L + ClampRate(m_stawkaVat).real()) * m_cena.real()));
+}
+
+Money TTowar::WartoscNetto(bool OdBrutto) const
+{
+    if (OdBrutto)
+        return WartoscBrutto(true) - KwotaVat(true);
+    Money v = RoundToGrosz(Money::fromReal(CenaNetto().real() * static_cast<long double>(m_ilosc)));
+    const Money d = GetCurrentRabat();
+    if (GetTypRabatu() == 0 && d > Money())
+        v = RoundToGrosz(Money::fromReal(v.real() * discountFactor(d)));
+    return v;
+}
+
+Money TTowar::WartoscBrutto(bool OdBrutto) const
+{
+    if (!OdBrutto)
+        return WartoscNetto(false) + KwotaVat(false);
+    Money v = RoundToGrosz(Money::fromReal(CenaBrutto().real() * static_cast<long double>(m_ilosc)));
+    const Money d = GetCurrentRabat();
+    if (GetTypRabatu() == 0 && d > Money())
+        v = RoundToGrosz(Money::fromReal(v.real() * discountFactor(d)));
+    return v;
+}
+
+Money TTowar::KwotaVat(bool OdBrutto) const
+{
+    if (VatCode::isCode(m_stawkaVat))
+        return {};
+    if (OdBrutto) {
+        const long double r = ClampRate(m_stawkaVat).real();
+        return RoundToGrosz(Money::fromReal(WartoscBrutto(true).real() * r / (1.0L + r)));
+    }
+    return RoundToGrosz(Money::fromReal(WartoscNetto(false).real() * m_stawkaVat.real()));
+}
+
+Money TTowar::CenaNettoForJPK(bool OdBrutto) const
+{
+    if (m_ilosc != 0)
+        return RoundToGrosz(Money::fromReal(WartoscNetto(OdBrutto).real() / static_cast<long double>(m_ilosc)));
+    return RoundToGrosz(CenaNetto());
+}
+
+Money TTowar::CenaBruttoForJPK(bool OdBrutto) const
+{
+    if (m_ilosc != 0)
+        return RoundToGrosz(Money::fromReal(WartoscBrutto(OdBrutto).real() / static_cast<long double>(m_ilosc)));
+    return RoundToGrosz(CenaBrutto());
+}
+
+void TTowar::WriteData(QString& out, const QString& tag) const
+{
+    out += QStringLiteral("  <%1 towid=\"%2\">\r\n").arg(tag).arg(m_towID);
+    out += elem("Tow_Symbol", XmlEscape(m_symbol));
+    out += elem("Tow_Nazwa1", XmlEscape(m_nazwa1));
+    out += elem("Tow_Nazwa2", XmlEscape(m_nazwa2));
+    out += elem("Tow_JestUsluga", BoolToXml(m_isService));
+    out += elem("Tow_PKWIU", XmlEscape(m_pkwiu));
+    out += elem("Tow_JM1", XmlEscape(m_jm1));
+    out += elem("Tow_JM2", XmlEscape(m_jm2));
+    out += elem("Tow_Ilosc", DoubleToXml(m_ilosc, 4));
+    out += elem("Tow_Cena", MoneyToXml(m_cena, 4));
+    out += elem("Tow_JestBrutto", BoolToXml(m_isCenaBrutto));
+    out += elem("Tow_StawkaVAT", MoneyToXml(m_stawkaVat, 4));
+    out += elem("Tow_Rabat", MoneyToXml(m_rabat, 4));
+    out += elem("Tow_WZ", XmlEscape(m_wz));
+    out += elem("Tow_GTU", QString::number(m_gtu));
+    if (m_storeID > 0)
+        out += elem("Tow_StoreID", QString::number(m_storeID));
+    if (!m_prevWaluta.isEmpty()) {
+        out += elem("Tow_PrevWaluta", XmlEscape(m_prevWaluta));
+        out += elem("Tow_PrevKurs", MoneyToXml(m_prevKurs, 4));
+        out += elem("Tow_PrevNumerTabeli", XmlEscape(m_prevNumerTabeli));
+        out += elem("Tow_PrevDataPublikacji", DateToXml(m_prevDataPublikacji));
+        out += elem("Tow_PrevCena", MoneyToXml(m_prevCena, 4));
+        out += elem("Tow_PrevPrintInTowar", BoolToXml(m_prevPrintInTowar));
+    }
+}
+
+void TTowar::scanLine(TXmlParser& parser, const std::function<void(const QString&, const QString&)>& take)
+{
+    QString current;
+    while (parser.Scan()) {
+        switch (parser.CurPartType()) {
+        case TXmlParser::ptStartTag:
+            current = parser.CurName();
+            break;
+        case TXmlParser::ptEndTag:
+        case TXmlParser::ptEmptyTag:
+            if (parser.CurName() == QLatin1String("Towar") || parser.CurName() == QLatin1String("ByloTowar"))
+                return;
+            // White space between elements belongs to no field.
+            current.clear();
+            break;
+        case TXmlParser::ptContent:
+        case TXmlParser::ptCData:
+            if (!current.isEmpty())
+                take(current, parser.CurContent());
+            break;
+        default:
+            break;
+        }
+    }
+    throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </Towar>."));
+}
+
+void TTowar::ScanXml(TXmlParser& parser)
+{
+    try {
+        if (!parser.HasAttr(QStringLiteral("towid")))
+            throw KvError(QStringLiteral("Brak atrybutu towid."));
+        m_towID = XmlToInt(parser.Attr(QStringLiteral("towid")));
+        scanLine(parser, [this](const QString& el, const QString& text) {
+            if (el == QLatin1String("Tow_Symbol"))
+                m_symbol = text;
+            else if (el == QLatin1String("Tow_Nazwa1"))
+                m_nazwa1 = text;
+            else if (el == QLatin1String("Tow_Nazwa2"))
+                m_nazwa2 = text;
+            else if (el == QLatin1String("Tow_PKWIU"))
+                m_pkwiu = text.trimmed();
+            else if (el == QLatin1String("Tow_JM1"))
+                m_jm1 = text.trimmed();
+            else if (el == QLatin1String("Tow_JM2"))
+                m_jm2 = text.trimmed();
+            else if (el == QLatin1String("Tow_WZ"))
+                m_wz = text.trimmed();
+            else if (el == QLatin1String("Tow_PrevWaluta"))
+                m_prevWaluta = text.trimmed();
+            else if (el == QLatin1String("Tow_PrevNumerTabeli"))
+                m_prevNumerTabeli = text.trimmed();
+            else if (el == QLatin1String("Tow_JestUsluga"))
+                m_isService = XmlToBool(text);
+            else if (el == QLatin1String("Tow_JestBrutto"))
+                m_isCenaBrutto = XmlToBool(text);
+            else if (el == QLatin1String("Tow_PrevPrintInTowar"))
+                m_prevPrintInTowar = XmlToBool(text);
+            else if (el == QLatin1String("Tow_Ilosc"))
+                m_ilosc = XmlToDouble(text);
+            else if (el == QLatin1String("Tow_Cena"))
+                m_cena = XmlToMoney(text);
+            else if (el == QLatin1String("Tow_StawkaVAT"))
+                m_stawkaVat = XmlToMoney(text);
+            else if (el == QLatin1String("Tow_Rabat"))
+                m_rabat = XmlToMoney(text);
+            else if (el == QLatin1String("Tow_PrevKurs"))
+                m_prevKurs = XmlToMoney(text);
+            else if (el == QLatin1String("Tow_PrevCena"))
+                m_prevCena = XmlToMoney(text);
+            else if (el == QLatin1String("Tow_StoreID"))
+                m_storeID = XmlToInt(text);
+            else if (el == QLatin1String("Tow_GTU"))
+                m_gtu = XmlToInt(text);
+            else if (el == QLatin1String("Tow_PrevDataPublikacji"))
+                m_prevDataPublikacji = XmlToDate(text);
+        });
+    } catch (const KvError& e) {
+        throw XmlReadError(parser, e.message(), true);
+    }
+}
+
+void TTowar::Assign(const TTowar* source)
+{
+    if (!source)
+        return;
+    m_symbol = source->m_symbol;
+    m_nazwa1 = source->m_nazwa1;
+    m_nazwa2 = source->m_nazwa2;
+    m_isService = source->m_isService;
+    m_jm1 = source->m_jm1;
+    m_jm2 = source->m_jm2;
+    m_pkwiu = source->m_pkwiu;
+    m_ilosc = source->m_ilosc;
+    m_cena = source->m_cena;
+    m_isCenaBrutto = source->m_isCenaBrutto;
+    m_stawkaVat = source->m_stawkaVat;
+    m_gtu = source->m_gtu;
+    m_rabat = source->m_rabat;
+    m_towID = source->m_towID;
+    m_storeID = source->m_storeID;
+    m_prevKurs = source->m_prevKurs;
+    m_prevWaluta = source->m_prevWaluta;
+    m_prevNumerTabeli = source->m_prevNumerTabeli;
+    m_prevDataPublikacji = source->m_prevDataPublikacji;
+    m_prevCena = source->m_prevCena;
+    m_prevPrintInTowar = source->m_prevPrintInTowar;
+    notify();
+}
+
+// --- before-correction line ---
+
+void TTowarBylo::WriteData(QString& out, const QString& tag) const
+{
+    TTowar::WriteData(out, tag);
+    out += elem("Tow_Deleted", BoolToXml(m_deleted));
+    out += elem("Tow_Changed", BoolToXml(m_changed));
+}
+
+void TTowarBylo::ScanXml(TXmlParser& parser)
+{
+    const qsizetype start = parser.Position();
+    TTowar::ScanXml(parser);
+    parser.SetPosition(start);
+    try {
+        scanLine(parser, [this](const QString& el, const QString& text) {
+            if (el == QLatin1String("Tow_Deleted"))
+                m_deleted = XmlToBool(text);
+            else if (el == QLatin1String("Tow_Changed"))
+                m_changed = XmlToBool(text);
+        });
+    } catch (const KvError& e) {
+        throw XmlReadError(parser, e.message(), true);
+    }
+}
+
+// --- warehouse line ---
+
+TTowarMag::TTowarMag() : ProdDate(ZeroDate()), TermDate(ZeroDate()) {}
+
+void TTowarMag::Assign(const TTowar* source)
+{
+    if (!source)
+        return;
+    if (const auto* m = dynamic_cast<const TTowarMag*>(source)) {
+        StoreProdID = m->StoreProdID;
+        Package = m->Package;
+        Place = m->Place;
+        SerialNum = m->SerialNum;
+        ProdDate = m->ProdDate;
+        TermDate = m->TermDate;
+    }
+    TTowar::Assign(source);
+}
+
+// --- the list ---
+
+void TTowary::Notify()
+{
+    if (OnChange)
+        OnChange(*this);
+}
+
+int TTowary::Add(std::unique_ptr<TTowar> towar)
+{
+    if (!towar)
+        throw KvError(QStringLiteral("Nie mogę utworzyć nowego towaru."));
+    towar->m_parent = this;
+    m_items.push_back(std::move(towar));
+    Notify();
+    return Count() - 1;
+}
+
+void TTowary::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_items.erase(m_items.begin() + index);
+    Notify();
+}
+
+int TTowary::IndexOf(const TTowar* towar) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[static_cast<size_t>(i)].get() == towar)
+            return i;
+    return -1;
+}
+
+void TTowary::Move(int curIndex, int newIndex)
+{
+    if (curIndex < 0 || curIndex >= Count() || newIndex < 0 || newIndex >= Count())
+        return;
+    auto item = std::move(m_items[static_cast<size_t>(curIndex)]);
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, std::move(item));
+    Notify();
+}
+
+void TTowary::Clear()
+{
+    while (Count() > 0)
+        Delete(0);
+    First();
+}
+
+TTowar* TTowary::NewTowar(const QString& aSymbol, const QString& aNazwa1, const QString& aNazwa2, const QString& aWZ,
+                          const QString& aJM1, const QString& aJM2, const QString& aPKWIU, int aID, double aIlosc,
+                          Money aCena, bool aIsCenaBrutto, bool aIsService, int aGTU, Money aStawkaVat, Money aRabat,
+                          int aStoreID, Money aPrevKurs, const QString& aPrevWaluta, const QString& aPrevNumerTabeli,
+                          const QDate& aPrevDataPublikacji, Money aPrevCena, bool aPrevPrintInTowar)
+{
+    auto owned = std::make_unique<TTowar>();
+    TTowar* t = owned.get();
+    Add(std::move(owned));
+    t->m_symbol = aSymbol;
+    t->m_nazwa1 = aNazwa1;
+    t->m_nazwa2 = aNazwa2;
+    t->m_wz = aWZ;
+    t->m_jm1 = aJM1;
+    t->m_jm2 = aJM2;
+    t->m_pkwiu = aPKWIU;
+    t->m_towID = aID;
+    t->m_ilosc = aIlosc;
+    t->m_cena = aCena;
+    t->m_isCenaBrutto = aIsCenaBrutto;
+    t->m_isService = aIsService;
+    t->m_gtu = aGTU;
+    t->m_stawkaVat = aStawkaVat;
+    t->m_rabat = aRabat;
+    t->m_storeID = aStoreID;
+    t->m_prevKurs = aPrevKurs;
+    t->m_prevWaluta = aPrevWaluta;
+    t->m_prevNumerTabeli = aPrevNumerTabeli;
+    t->m_prevDataPublikacji = aPrevDataPublikacji;
+    t->m_prevCena = aPrevCena;
+    t->m_prevPrintInTowar = aPrevPrintInTowar;
+    t->notify();
+    return t;
+}
+
+void TTowary::Assign(const TTowary* source)
+{
+    Clear();
+    if (source) {
+        for (int i = 0; i < source->Count(); ++i) {
+            auto copy = std::make_unique<TTowar>();
+            TTowar* t = copy.get();
+            Add(std::move(copy));
+            t->Assign(source->Item(i));
+        }
+    }
+    First();
+}
+
+void TTowary::First()
+{
+    m_current = m_items.empty() ? -1 : 0;
+    m_eof = m_items.empty();
+}
+
+void TTowary::Next()
+{
+    if (m_eof)
+        return;
+    ++m_current;
+    if (m_current >= Count()) {
+        m_eof = true;
+        m_current = Count() - 1;
+    }
+}
+
+TTowar* TTowary::Current() const
+{
+    if (m_current < 0 || m_current >= Count())
+        return nullptr;
+    return Item(m_current);
+}
+
+bool TTowary::AllPKWIUEmpty() const
+{
+    for (const auto& t : m_items)
+        if (!t->PKWIU().isEmpty())
+            return false;
+    return true;
+}
+
+bool TTowary::AnyReverseCharge() const
+{
+    for (const auto& t : m_items)
+        if (t->StawkaVat() == VatCode::ReverseCharge)
+            return true;
+    return false;
+}
+
+bool TTowary::AnyGTUCode(int gtu) const
+{
+    for (const auto& t : m_items)
+        if (t->GTU() == gtu)
+            return true;
+    return false;
+}
+
+void TTowary::WriteData(QString& out, const QString& tag) const
+{
+    for (const auto& t : m_items) {
+        t->WriteData(out, tag);
+        out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+    }
+}
+
+bool TTowary::takesPart(const TTowar& t, Money Stawka, bool TylkoUslugi) const
+{
+    return (Stawka == t.StawkaVat() || Stawka == VatCode::AllRates) && (t.IsService() || !TylkoUslugi);
+}
+
+Money TTowary::ObrotNetto(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bool TylkoUslugi) const
+{
+    if (OdCenBrutto)
+        return ObrotBrutto(Stawka, true, PodatekJakoSuma, TylkoUslugi) -
+               KwotaVat(Stawka, true, PodatekJakoSuma, TylkoUslugi);
+    Money sum;
+    for (const auto& t : m_items)
+        if (takesPart(*t, Stawka, TylkoUslugi))
+            sum += t->WartoscNetto(false);
+    return RoundToGrosz(sum);
+}
+
+Money TTowary::ObrotBrutto(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bool TylkoUslugi) const
+{
+    if (!OdCenBrutto)
+        return ObrotNetto(Stawka, false, PodatekJakoSuma, TylkoUslugi) +
+               KwotaVat(Stawka, false, PodatekJakoSuma, TylkoUslugi);
+    Money sum;
+    for (const auto& t : m_items)
+        if (takesPart(*t, Stawka, TylkoUslugi))
+            sum += t->WartoscBrutto(true);
+    return RoundToGrosz(sum);
+}
+
+// VAT of one rate computed from the rate's total.
+Money TTowary::rateVat(Money Stawka, bool OdCenBrutto, bool TylkoUslugi) const
+{
+    if (OdCenBrutto) {
+        const Money gross = ObrotBrutto(Stawka, true, false, TylkoUslugi);
+        return RoundToGrosz(Money::fromReal(Stawka.real() * gross.real() / (1.0L + Stawka.real())));
+    }
+    const Money net = ObrotNetto(Stawka, false, false, TylkoUslugi);
+    return RoundToGrosz(Money::fromReal(Stawka.real() * net.real()));
+}
+
+Money TTowary::KwotaVat(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bool TylkoUslugi) const
+{
+    if (Stawka <= Money())
+        return {};
+    Money sum;
+    if (Stawka != VatCode::AllRates) {
+        if (!PodatekJakoSuma)
+            return rateVat(Stawka, OdCenBrutto, TylkoUslugi);
+        for (const auto& t : m_items)
+            if (takesPart(*t, Stawka, TylkoUslugi))
+                sum += RoundToGrosz(t->KwotaVat(OdCenBrutto));
+        return sum;
+    }
+    if (PodatekJakoSuma) {
+        for (const auto& t : m_items)
+            if (takesPart(*t, Stawka, TylkoUslugi))
+                sum += t->KwotaVat(OdCenBrutto);
+        return sum;
+    }
+    std::vector<Money> seen;
+    for (const auto& t : m_items) {
+        const Money rate = t->StawkaVat();
+        if (rate < Money() || !takesPart(*t, Stawka, TylkoUslugi))
+            continue;
+        if (std::find(seen.begin(), seen.end(), rate) != seen.end())
+            continue;
+        seen.push_back(rate);
+        sum += KwotaVat(rate, OdCenBrutto, false, TylkoUslugi);
+    }
+    return sum;
+}
+
+Money TTowary::CenyBrutto() const
+{
+    Money sum;
+    for (const auto& t : m_items) {
+        Money p = t->CenaBrutto();
+        const Money d = t->GetCurrentRabat();
+        if (t->GetTypRabatu() == 0 && d > Money())
+            p = RoundToGrosz(Money::fromReal(p.real() * discountFactor(d)));
+        sum += p;
+    }
+    return RoundToGrosz(sum);
+}

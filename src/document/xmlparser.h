@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class KvError;
+
+// A small pull parser over the UTF-8 bytes of a document file.
+//
+// It keeps white space, reports one part per Scan() (tags with their attributes, character
+// data with entities resolved, comments, processing instructions, the DTD) and lets a reader
+// save and restore the scan position, so that every class of a document can rescan the same
+// span for its own elements. Malformed input raises KvError; Scan() never loops without
+// consuming input.
+class TXmlParser {
+public:
+    enum PartType {
+        ptNone,
+        ptXmlProlog,
+        ptComment,
+        ptPI,
+        ptDtd,
+        ptStartTag,
+        ptEmptyTag,
+        ptEndTag,
+        ptContent,
+        ptCData,
+    };
+
+    struct Attribute {
+        QString name;
+        QString value;
+    };
+
+    void LoadFromBuffer(const QByteArray& bytes);
+    void StartScan();
+    // Next part; false at the end of the input.
+    bool Scan();
+
+    PartType CurPartType() const { return m_type; }
+    const QString& CurName() const { return m_name; }
+    // Character data of a content or CDATA part, decoded from UTF-8 with entities resolved.
+    const QString& CurContent() const { return m_content; }
+    const QList<Attribute>& CurAttr() const { return m_attrs; }
+    bool HasAttr(const QString& name) const;
+    QString Attr(const QString& name) const;
+
+    bool IsStartTag(const QString& name) const;
+    bool IsEndTag(const QString& name) const;
+
+    qsizetype Position() const { return m_pos; }
+    void SetPosition(qsizetype pos);
+    qsizetype Size() const { return m_data.size(); }
+    const QByteArray& Data() const { return m_data; }
+
+    // The next `count` characters from the current position, for error messages.
+    QString TextAhead(int count = 100) const;
+
+private:
+    [[noreturn]] void fail(const QString& what, qsizetype at);
+    QString decodeText(qsizetype from, qsizetype to, bool resolveEntities);
+    void parseTag(qsizetype start);
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    PartType m_type = ptNone;
+    QString m_name;
+    QString m_content;
+    QList<Attribute> m_attrs;
+};
+
+// "Błąd w pliku w pobliżu:" followed by the text ahead of the parser; with `withCause`, the
+// underlying message after "Treść błędu:".
+KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCause);
