@@ -119,6 +119,9 @@ void TpgView::drawFillAndFrame()
         const int w = FrameWidth > 0 ? std::max(1, pgutil::mmToDevice(FrameWidth, dpiX())) : 1;
         QPen pen(FrameColor, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         Canvas->save();
+        // Frames are ruled lines on whole device units, as on paper; smoothing would smear a
+        // one-pixel line over two.
+        Canvas->setRenderHint(QPainter::Antialiasing, false);
         Canvas->setPen(pen);
         Canvas->setBrush(Qt::NoBrush);
         if (FrameEdges & feLeft)
@@ -391,9 +394,10 @@ void TpgMemoView::drawLines(double pitch)
     TpgReport* report = Report();
     const double R = report->PrinterDpiX;
     const QPaintDevice* device = Canvas->device();
-    const double pixelSize =
-        report->Printing ? Font.Size * report->PrinterDpiY / 72.0
-                         : std::max(1.0, std::trunc(Font.Size * report->DrawingDpi * ScaleY / 72.0));
+    // The exact size, not a whole number of pixels: the glyphs then keep their proportions at
+    // every zoom, and the small remainder is taken up by spreading to the recorded width below.
+    const double pixelSize = report->Printing ? Font.Size * report->PrinterDpiY / 72.0
+                                              : Font.Size * report->DrawingDpi * ScaleY / 72.0;
     QFont base = fontForDevice(Font.physical(), pixelSize, device);
     const int spacing = pgutil::mmToDevice(CharacterSpacing, dpiX());
     if (spacing != 0)
@@ -455,11 +459,13 @@ void TpgMemoView::drawLines(double pitch)
                 xMm = FX + FWidth - gapx - wMm;
             else if (HAlign == haCenter)
                 xMm = FX + gapx + (FWidth - 2 * gapx - wMm) / 2;
-            // Spread the characters so the line is as long as on paper.
+            // Fit the characters so the line is as long as on paper. A line that comes out
+            // wider on a coarse canvas (glyph advances rounded to whole pixels) is drawn closer
+            // too, or it would run into the next cell of a table.
             const double recorded =
                 report->Printing ? line.WidthDots : pgutil::mmToDeviceF(wMm, dpiX());
             const qsizetype chars = line.Text.size();
-            if (naturalWidth < recorded && chars > 1)
+            if (std::abs(naturalWidth - recorded) >= 0.5 && chars > 1)
                 f.setLetterSpacing(QFont::AbsoluteSpacing,
                                    f.letterSpacing() + (recorded - naturalWidth) / double(chars - 1));
         }
