@@ -8,6 +8,7 @@ struct TModelSettings {
     bool DisableCurrencyConvertOneSheet = false; // no PLN equivalents on an original printed alone
     bool SellerOnRight = false;                  // print the buyer on the left, the seller on the right
     QString SignFileName;                        // signature picture of the issuing person
+    int ProceduraMarzy = 0;                      // margin procedure last used, for new margin invoices
 };
 
 const TModelSettings& ModelSettings();

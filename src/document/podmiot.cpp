@@ -150,8 +150,9 @@ void TPodmiot::scanElements(TXmlParser& parser, const QString& tag,
     throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(tag));
 }
 
-void TPodmiot::ScanXml(TXmlParser& parser, const QString& tag)
+void TPodmiot::ScanXml(TXmlParser& parser, const QString& tagRef)
 {
+    const QString tag = tagRef; // may alias the parser's current name
     guarded(parser, [&] {
         scanElements(parser, tag, [this](const QString& el, const QString& text) {
             if (el == QLatin1String("Nazwa"))
@@ -210,8 +211,9 @@ void TSprzedawca::WriteFields(QString& out) const
         out += element("InfoText", XmlEscape(m_infoText));
 }
 
-void TSprzedawca::ScanXml(TXmlParser& parser, const QString& tag)
+void TSprzedawca::ScanXml(TXmlParser& parser, const QString& tagRef)
 {
+    const QString tag = tagRef;
     const qsizetype start = parser.Position();
     TPodmiot::ScanXml(parser, tag);
     parser.SetPosition(start);
@@ -259,8 +261,9 @@ void TKontrahent::WriteData(QString& out, const QString& tag) const
     out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
 }
 
-void TKontrahent::ScanXml(TXmlParser& parser, const QString& tag)
+void TKontrahent::ScanXml(TXmlParser& parser, const QString& tagRef)
 {
+    const QString tag = tagRef;
     guarded(parser, [&] {
         if (parser.HasAttr(QStringLiteral("nabid")))
             ID = XmlToInt(parser.Attr(QStringLiteral("nabid")));

@@ -1,0 +1,760 @@
+#include "document/doksprzedazy.h"
+
+#include <algorithm>
+
+#include "document/currencyformat.h"
+#include "document/doclabels.h"
+#include "document/kverror.h"
+#include "document/modelsettings.h"
+#include "document/podmiot.h"
+#include "document/textutils.h"
+#include "document/towar.h"
+#include "document/vatrates.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+namespace {
+
+const QDate kVat2013(2013, 1, 1);
+
+QString line2(const char* name, const QString& value)
+{
+    return QStringLiteral("  <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
+}
+
+QString dateText(const QDate& d)
+{
+    return DateToXml(d);
+}
+
+} // namespace
+
+TDokSprzedazy::TDokSprzedazy()
+    : m_sprzedawca(std::make_unique<TSprzedawca>(this)),
+      m_nabywca(std::make_unique<TKontrahent>(this)),
+      m_odbiorca(std::make_unique<TKontrahent>(this))
+{
+    m_grupID = -1;
+    m_vatInfo = QStringLiteral("#old#");
+    m_vatInfo2 = QStringLiteral("#old#");
+    clearOwn();
+    SetLangData();
+}
+
+TDokSprzedazy::~TDokSprzedazy() = default;
+
+void TDokSprzedazy::clearOwn()
+{
+    m_miejsceWyst.clear();
+    const QDate today = QDate::currentDate();
+    m_dataWyst = today;
+    m_dataSprz = today;
+    m_dataSprzKonc = today;
+    m_terminPl = m_dataWyst;
+}
+
+void TDokSprzedazy::Clear()
+{
+    TDokTowarowy::Clear();
+    clearOwn();
+    SetLangData();
+}
+
+bool TDokSprzedazy::HasTerminPl() const
+{
+    return !IsZeroDate(m_terminPl);
+}
+
+Money TDokSprzedazy::Zaplacono() const
+{
+    if (m_zaplaconoCalosc)
+        m_zaplacono = DoZaplaty();
+    return m_zaplacono;
+}
+
+Money TDokSprzedazy::ZaplaconoB() const
+{
+    if (m_zaplaconoCaloscB)
+        m_zaplaconoB = DoZaplatyB();
+    return m_zaplaconoB;
+}
+
+// --- setters ---
+
+#define KV_SALES_SETTER(Setter, Type, member)                                                                \
+    void TDokSprzedazy::Setter(Type v)                                                                        \
+    {                                                                                                         \
+        if (member == v)                                                                                      \
+            return;                                                                                           \
+        member = v;                                                                                           \
+        Changed();                                                                                            \
+    }
+#define KV_SALES_SETTER_LANG(Setter, Type, member)                                                           \
+    void TDokSprzedazy::Setter(Type v)                                                                        \
+    {                                                                                                         \
+        if (member == v)                                                                                      \
+            return;                                                                                           \
+        member = v;                                                                                           \
+        SetLangData();                                                                                        \
+        Changed();                                                                                            \
+    }
+KV_SALES_SETTER(SetMiejsceWyst, const QString&, m_miejsceWyst)
+KV_SALES_SETTER(SetTypRabatu, int, m_typRabatu)
+KV_SALES_SETTER(SetZaplacono, Money, m_zaplacono)
+KV_SALES_SETTER(SetZaplaconoCalosc, bool, m_zaplaconoCalosc)
+KV_SALES_SETTER(SetZaplaconoB, Money, m_zaplaconoB)
+KV_SALES_SETTER(SetZaplaconoCaloscB, bool, m_zaplaconoCaloscB)
+KV_SALES_SETTER(SetDwieWaluty, bool, m_dwieWaluty)
+KV_SALES_SETTER(SetKontoBankowe, const QString&, m_kontoBankowe)
+KV_SALES_SETTER(SetWystawil, const QString&, m_wystawil)
+KV_SALES_SETTER(SetOdebral, const QString&, m_odebral)
+KV_SALES_SETTER(SetUwagiSp, const QString&, m_uwagiSp)
+KV_SALES_SETTER(SetUwagi, const QString&, m_uwagi)
+KV_SALES_SETTER(SetStalaUwaga, const QString&, m_stalaUwaga)
+KV_SALES_SETTER(SetNaglUmowy, const QString&, m_naglUmowy)
+KV_SALES_SETTER(SetTekstUmowy, const QString&, m_tekstUmowy)
+KV_SALES_SETTER(SetVatInfo, const QString&, m_vatInfo)
+KV_SALES_SETTER(SetVatInfo2, const QString&, m_vatInfo2)
+KV_SALES_SETTER_LANG(SetReverseCharge, bool, m_reverseCharge)
+KV_SALES_SETTER_LANG(SetSprzedazWysylkowa, bool, m_sprzedazWysylkowa)
+KV_SALES_SETTER_LANG(SetMechPodzielPlatn, bool, m_mechPodzielPlatn)
+KV_SALES_SETTER_LANG(SetPowiazaniaNabSprz, bool, m_powiazaniaNabSprz)
+KV_SALES_SETTER_LANG(SetUslugiElektronicz, bool, m_uslugiElektronicz)
+#undef KV_SALES_SETTER
+#undef KV_SALES_SETTER_LANG
+
+void TDokSprzedazy::SetDataWyst(const QDate& v)
+{
+    if (m_dataWyst == v)
+        return;
+    m_dataWyst = v;
+    SetLangData();
+    Changed();
+}
+
+void TDokSprzedazy::SetDataSprz(const QDate& v)
+{
+    if (m_dataSprz == v)
+        return;
+    m_dataSprz = v;
+    Changed();
+}
+
+void TDokSprzedazy::SetDataSprzKonc(const QDate& v)
+{
+    QDate d = v;
+    if (m_sprzedazCiagla && d <= m_dataSprz)
+        d = m_dataSprz.addDays(1);
+    if (m_dataSprzKonc == d)
+        return;
+    m_dataSprzKonc = d;
+    Changed();
+}
+
+void TDokSprzedazy::SetSprzedazCiagla(bool v)
+{
+    if (m_sprzedazCiagla == v)
+        return;
+    m_sprzedazCiagla = v;
+    if (v && m_dataSprzKonc <= m_dataSprz)
+        m_dataSprzKonc = m_dataSprz.addDays(1);
+    Changed();
+}
+
+void TDokSprzedazy::SetGrupID(int v)
+{
+    if (m_grupID == v)
+        return;
+    m_grupID = v;
+    m_nabywca->SetName(QString());
+    m_nabywca->SetAddress(QString());
+    m_nabywca->SetCountryCode(QString());
+    m_nabywca->SetNIP(QString());
+    m_nabywca->SetRabat(Money());
+    m_nabywca->ID = -1;
+    Changed();
+}
+
+void TDokSprzedazy::SetFormaPl(int index, const QString& v)
+{
+    QString& field = index == 2 ? m_formaPl2 : m_formaPl1;
+    if (field == v)
+        return;
+    field = v;
+    Changed();
+}
+
+void TDokSprzedazy::SetTerminPlatnosci(const QDate& v)
+{
+    const QDate d = IsZeroDate(v) ? ZeroDate() : v;
+    if (m_terminPl == d)
+        return;
+    m_terminPl = d;
+    Changed();
+}
+
+void TDokSprzedazy::SetNumerZamow(const QString& v)
+{
+    const QString t = v.trimmed();
+    if (m_numerZamow == t)
+        return;
+    m_numerZamow = t;
+    Changed();
+}
+
+QString TDokSprzedazy::AddressWithCC(const TPodmiot& party) const
+{
+    return StngBool(QStringLiteral("DokKodKrajuWAdresie")) ? party.AddressWithCC() : party.Address();
+}
+
+// --- change notification ---
+
+void TDokSprzedazy::Changed()
+{
+    if (!m_reverseCharge && Towary().AnyReverseCharge()) {
+        m_reverseCharge = true;
+        SetLangData();
+    }
+    TDokTowarowy::Changed();
+}
+
+Money TDokSprzedazy::StandingDiscountFor(const TTowary& list) const
+{
+    // Only the document's own lines: the "before" lines of a correction keep their prices.
+    if (&list != &Towary())
+        return {};
+    return m_nabywca->Rabat();
+}
+
+// --- totals ---
+
+Money TDokSprzedazy::ObrotNetto(Money Stawka, bool TylkoUslugi) const
+{
+    return Towary().ObrotNetto(Stawka, OdCenBrutto(), PodatekJakoSuma(), TylkoUslugi);
+}
+
+Money TDokSprzedazy::KwotaVat(Money Stawka) const
+{
+    return Towary().KwotaVat(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokSprzedazy::ObrotBrutto(Money Stawka) const
+{
+    return Towary().ObrotBrutto(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokSprzedazy::DoZaplaty() const
+{
+    return m_dwieWaluty ? ObrotNetto(VatCode::AllRates) : ObrotBrutto(VatCode::AllRates);
+}
+
+Money TDokSprzedazy::DoZaplatyB() const
+{
+    return m_dwieWaluty ? RoundToGrosz(KwotaVat(VatCode::AllRates) * Kurs()) : Money();
+}
+
+Money TDokSprzedazy::PozostaloDoZapl() const
+{
+    return DoZaplaty() - Zaplacono();
+}
+
+Money TDokSprzedazy::PozostaloDoZaplB() const
+{
+    return DoZaplatyB() - ZaplaconoB();
+}
+
+Money TDokSprzedazy::DoZaplCenyBrutto() const
+{
+    return Towary().CenyBrutto();
+}
+
+bool TDokSprzedazy::IsRabatActive() const
+{
+    if (m_nabywca->Rabat() > Money())
+        return true;
+    for (int i = 0; i < Towary().Count(); ++i)
+        if (Towary().Item(i)->Rabat() > Money())
+            return true;
+    return false;
+}
+
+void TDokSprzedazy::addSummaryRate(Money r)
+{
+    if (std::find(m_stawki.begin(), m_stawki.end(), r) == m_stawki.end())
+        m_stawki.insert(std::upper_bound(m_stawki.begin(), m_stawki.end(), r, std::greater<Money>()), r);
+}
+
+void TDokSprzedazy::FirstStawka()
+{
+    m_stawki.clear();
+    for (int i = 0; i < Towary().Count(); ++i)
+        addSummaryRate(Towary().Item(i)->StawkaVat());
+    m_stawki.push_back(VatCode::AllRates);
+    m_stawkaCounter = 0;
+}
+
+Money TDokSprzedazy::CurrentStawka() const
+{
+    if (m_stawkaCounter < 0 || m_stawkaCounter >= static_cast<int>(m_stawki.size()))
+        return VatCode::AllRates;
+    return m_stawki[static_cast<size_t>(m_stawkaCounter)];
+}
+
+Money TDokSprzedazy::plnNetto(Money rate) const
+{
+    if (OdCenBrutto())
+        return ToPLN(ObrotBrutto(rate)) - ToPLN(KwotaVat(rate));
+    return ToPLN(ObrotNetto(rate));
+}
+
+Money TDokSprzedazy::plnVat(Money rate) const
+{
+    return ToPLN(KwotaVat(rate));
+}
+
+Money TDokSprzedazy::plnBrutto(Money rate) const
+{
+    if (OdCenBrutto())
+        return ToPLN(ObrotBrutto(rate));
+    return ToPLN(ObrotNetto(rate)) + ToPLN(KwotaVat(rate));
+}
+
+// --- titles ---
+
+bool TDokSprzedazy::bilingualLabels() const
+{
+    return DokIsBilingual(DokLabelsIndex());
+}
+
+QString TDokSprzedazy::salesSubtitle() const
+{
+    const bool bi = bilingualLabels();
+    const bool from2013 = m_dataWyst >= kVat2013;
+    QString sub;
+    if (CashAccounting() && from2013)
+        sub = AppendSentence(sub, DokLabel(QStringLiteral("MetodaKasowa")), bi);
+    if (m_reverseCharge && from2013)
+        sub = AppendSentence(sub, DokLabel(QStringLiteral("OdwrotneObciaz")), bi);
+    if (m_sprzedazWysylkowa)
+        sub = AppendSentence(sub, DokLabel(QStringLiteral("SprzedWysylkowa")), bi);
+    if (m_mechPodzielPlatn)
+        sub = AppendSentence(sub, DokLabel(QStringLiteral("MechPodzielPlat")), bi);
+    if (m_powiazaniaNabSprz)
+        sub = AppendSentence(sub, DokLabel(QStringLiteral("PowiazNabSprz")), bi);
+    return sub;
+}
+
+void TDokSprzedazy::SetLangData()
+{
+    setTitles(DokLabel(QStringLiteral("Dokument")), salesSubtitle());
+}
+
+// --- copying ---
+
+void TDokSprzedazy::Assign(const TDokument* source)
+{
+    if (const auto* s = dynamic_cast<const TDokSprzedazy*>(source)) {
+        m_dataSprz = s->m_dataSprz;
+        m_dataSprzKonc = s->m_dataSprzKonc;
+        m_sprzedazCiagla = s->m_sprzedazCiagla;
+        m_reverseCharge = s->m_reverseCharge;
+        m_sprzedawca->Assign(s->m_sprzedawca.get());
+        m_nabywca->Assign(s->m_nabywca.get());
+        m_odbiorca->Assign(s->m_odbiorca.get());
+        m_numerZamow = s->m_numerZamow;
+        m_formaPl1 = s->m_formaPl1;
+        m_formaPl2 = s->m_formaPl2;
+        m_terminPl = s->m_terminPl;
+        m_dwieWaluty = s->m_dwieWaluty;
+        m_zaplacono = s->m_zaplacono;
+        m_zaplaconoCalosc = s->m_zaplaconoCalosc;
+        m_kontoBankowe = s->m_kontoBankowe;
+        m_stalaUwaga = s->m_stalaUwaga;
+        m_uwagi = s->m_uwagi;
+        m_uwagiSp = s->m_uwagiSp;
+        m_naglUmowy = s->m_naglUmowy;
+        m_tekstUmowy = s->m_tekstUmowy;
+        m_vatInfo = s->m_vatInfo;
+        m_vatInfo2 = s->m_vatInfo2;
+        m_sprzedazWysylkowa = s->m_sprzedazWysylkowa;
+        m_mechPodzielPlatn = s->m_mechPodzielPlatn;
+        m_powiazaniaNabSprz = s->m_powiazaniaNabSprz;
+        m_uslugiElektronicz = s->m_uslugiElektronicz;
+    }
+    TDokTowarowy::Assign(source);
+}
+
+// --- file ---
+
+void TDokSprzedazy::WriteData(QString& out) const
+{
+    TDokTowarowy::WriteData(out);
+    m_sprzedawca->WriteData(out, QStringLiteral("Sprzedawca"));
+    m_nabywca->WriteData(out, QStringLiteral("Nabywca"));
+    m_odbiorca->WriteData(out, QStringLiteral("Odbiorca"));
+    out += line2("MiejsceWyst", XmlEscape(m_miejsceWyst));
+    out += line2("DataWyst", dateText(m_dataWyst));
+    out += line2("DataSprz", dateText(m_dataSprz));
+    out += line2("DataSprzKonc", dateText(m_dataSprzKonc));
+    out += line2("SprzCiagla", BoolToXml(m_sprzedazCiagla));
+    out += line2("TypRabatu", QString::number(m_typRabatu));
+    out += line2("ReverseCharge", BoolToXml(m_reverseCharge));
+    out += line2("GrupID", QString::number(m_grupID));
+    out += line2("FormaPl1", XmlEscape(m_formaPl1));
+    out += line2("FormaPl2", XmlEscape(m_formaPl2));
+    out += line2("TerminPl", dateText(m_terminPl));
+    out += line2("Zaplacono", MoneyToXml(m_zaplacono, 2));
+    out += line2("ZaplaconoCalosc", BoolToXml(m_zaplaconoCalosc));
+    out += line2("ZaplaconoB", MoneyToXml(m_zaplaconoB, 2));
+    out += line2("ZaplaconoCaloscB", BoolToXml(m_zaplaconoCaloscB));
+    out += line2("DwieWaluty", BoolToXml(m_dwieWaluty));
+    out += line2("Wystawil", XmlEscape(m_wystawil));
+    out += line2("Odebral", XmlEscape(m_odebral));
+    out += line2("Uwagi", XmlEscape(m_uwagi));
+    out += line2("UwagiSp", XmlEscape(m_uwagiSp));
+    out += line2("StalaUwaga", XmlEscape(m_stalaUwaga));
+    out += line2("NaglUmowy", XmlEscape(m_naglUmowy));
+    out += line2("TekstUmowy", XmlEscape(m_tekstUmowy));
+    out += line2("NumerZamow", XmlEscape(m_numerZamow));
+    out += line2("KontoBankowe", XmlEscape(m_kontoBankowe));
+    out += line2("VatInfo", XmlEscape(m_vatInfo));
+    out += line2("VatInfo2", XmlEscape(m_vatInfo2));
+    out += line2("SprzedazWysylkowa", BoolToXml(m_sprzedazWysylkowa));
+    out += line2("MechPodzielPlatn", BoolToXml(m_mechPodzielPlatn));
+    out += line2("PowiazaniaNabSprz", BoolToXml(m_powiazaniaNabSprz));
+    out += line2("UslugiElektronicz", BoolToXml(m_uslugiElektronicz));
+}
+
+void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokTowarowy::ScanXml(parser, start);
+    parser.SetPosition(start);
+    QString collected;
+    try {
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag: {
+                const QString name = parser.CurName();
+                if (name == QLatin1String("Sprzedawca"))
+                    m_sprzedawca->ScanXml(parser, name);
+                else if (name == QLatin1String("Nabywca"))
+                    m_nabywca->ScanXml(parser, name);
+                else if (name == QLatin1String("Odbiorca"))
+                    m_odbiorca->ScanXml(parser, name);
+                collected.clear();
+                break;
+            }
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData:
+                collected += parser.CurContent();
+                break;
+            case TXmlParser::ptEmptyTag:
+                collected.clear();
+                [[fallthrough]];
+            case TXmlParser::ptEndTag: {
+                const QString n = parser.CurName();
+                const QString& c = collected;
+                auto date = [&] { return c.trimmed().isEmpty() ? ZeroDate() : XmlToDate(c); };
+                if (n == QLatin1String("MiejsceWyst"))
+                    m_miejsceWyst = c;
+                else if (n == QLatin1String("DataWyst"))
+                    m_dataWyst = date();
+                else if (n == QLatin1String("DataSprz"))
+                    m_dataSprz = date();
+                else if (n == QLatin1String("DataSprzKonc"))
+                    m_dataSprzKonc = date();
+                else if (n == QLatin1String("SprzCiagla"))
+                    m_sprzedazCiagla = XmlToBool(c);
+                else if (n == QLatin1String("TypRabatu"))
+                    m_typRabatu = c.trimmed().isEmpty() ? 0 : XmlToInt(c);
+                else if (n == QLatin1String("ReverseCharge")) {
+                    m_reverseCharge = XmlToBool(c);
+                    SetLangData();
+                } else if (n == QLatin1String("GrupID"))
+                    m_grupID = c.trimmed().isEmpty() ? -1 : XmlToInt(c);
+                else if (n == QLatin1String("FormaPl1"))
+                    m_formaPl1 = c.trimmed();
+                else if (n == QLatin1String("FormaPl2"))
+                    m_formaPl2 = c.trimmed();
+                else if (n == QLatin1String("TerminPl"))
+                    m_terminPl = date();
+                else if (n == QLatin1String("Zaplacono"))
+                    m_zaplacono = c.trimmed().isEmpty() ? Money() : XmlToMoney(c);
+                else if (n == QLatin1String("ZaplaconoCalosc"))
+                    m_zaplaconoCalosc = XmlToBool(c);
+                else if (n == QLatin1String("ZaplaconoB"))
+                    m_zaplaconoB = c.trimmed().isEmpty() ? Money() : XmlToMoney(c);
+                else if (n == QLatin1String("ZaplaconoCaloscB"))
+                    m_zaplaconoCaloscB = XmlToBool(c);
+                else if (n == QLatin1String("DwieWaluty"))
+                    m_dwieWaluty = XmlToBool(c);
+                else if (n == QLatin1String("Wystawil"))
+                    m_wystawil = c.trimmed();
+                else if (n == QLatin1String("Odebral"))
+                    m_odebral = c.trimmed();
+                else if (n == QLatin1String("Uwagi"))
+                    m_uwagi = c;
+                else if (n == QLatin1String("UwagiSp"))
+                    m_uwagiSp = c;
+                else if (n == QLatin1String("StalaUwaga"))
+                    m_stalaUwaga = c.trimmed();
+                else if (n == QLatin1String("NaglUmowy"))
+                    m_naglUmowy = c.trimmed();
+                else if (n == QLatin1String("TekstUmowy"))
+                    m_tekstUmowy = c.trimmed();
+                else if (n == QLatin1String("NumerZamow"))
+                    m_numerZamow = c.trimmed();
+                else if (n == QLatin1String("KontoBankowe"))
+                    m_kontoBankowe = c.trimmed();
+                else if (n == QLatin1String("VatInfo"))
+                    m_vatInfo = c;
+                else if (n == QLatin1String("VatInfo2"))
+                    m_vatInfo2 = c;
+                else if (n == QLatin1String("SprzedazWysylkowa"))
+                    m_sprzedazWysylkowa = XmlToBool(c);
+                else if (n == QLatin1String("MechPodzielPlatn"))
+                    m_mechPodzielPlatn = XmlToBool(c);
+                else if (n == QLatin1String("PowiazaniaNabSprz"))
+                    m_powiazaniaNabSprz = XmlToBool(c);
+                else if (n == QLatin1String("UslugiElektronicz"))
+                    m_uslugiElektronicz = XmlToBool(c);
+                collected.clear();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    } catch (const KvError& e) {
+        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
+            throw;
+        throw XmlReadError(parser, e.message(), true);
+    }
+    SetLangData();
+}
+
+// --- named values ---
+
+QString TDokSprzedazy::inPln(Money amount, bool force2, bool withSymbol) const
+{
+    TLocaleGuard guard;
+    ChangeLocales(QStringLiteral("PLN"));
+    return FormatAmount(force2, withSymbol, false, amount);
+}
+
+QString TDokSprzedazy::withPln(Money amount, Money pln) const
+{
+    QString out = FormatAmount(true, true, false, amount);
+    if (ShowsConversion())
+        out += QStringLiteral("\r\n(") + inPln(pln) + QLatin1Char(')');
+    return out;
+}
+
+QString TDokSprzedazy::wordsInPln(int jezyk, Money amount) const
+{
+    TLocaleGuard guard;
+    ChangeLocales(QStringLiteral("PLN"));
+    return DokAmountInWords(QStringLiteral("PLN"), jezyk, amount);
+}
+
+QString TDokSprzedazy::rateDescription(int jezyk, Money rate) const
+{
+    return VatRates().GetOpis(jezyk, rate, [jezyk](const QString& key) { return DokSingleLangTable(jezyk, key); });
+}
+
+QString TDokSprzedazy::GetValue(const QString& name)
+{
+    const Money all = VatCode::AllRates;
+    const bool conv = ShowsConversion();
+    const bool convAll = conv && StngBool(QStringLiteral("DokCurrConvertAll"));
+    const bool twoCurr = m_dwieWaluty && conv;
+    auto nipLabel = [](const TPodmiot& p) {
+        return p.NIP().isEmpty() ? QString() : DokLabel(QStringLiteral("Nip")) + QStringLiteral(": ");
+    };
+    auto words = [&](int jezyk, const QString& joiner) {
+        if (twoCurr)
+            return DokAmountInWords(Waluta(), jezyk, RoundToGrosz(ObrotNetto(all))) + QStringLiteral("\r\n") + joiner +
+                   wordsInPln(jezyk, plnVat(all));
+        QString w = DokAmountInWords(Waluta(), jezyk, DoZaplaty());
+        if (convAll)
+            w += QStringLiteral("\r\n(") + wordsInPln(jezyk, plnBrutto(all)) + QLatin1Char(')');
+        return w;
+    };
+    const Money R = CurrentStawka();
+
+    if (name == QLatin1String("MiejsceWyst"))
+        return m_miejsceWyst;
+    if (name == QLatin1String("DataWyst"))
+        return dateText(m_dataWyst);
+    if (name == QLatin1String("DataSprz")) {
+        QString v = dateText(m_dataSprz);
+        if (m_sprzedazCiagla)
+            v += QStringLiteral(" - ") + dateText(DataSprzKonc());
+        return v;
+    }
+    if (name == QLatin1String("SprzedNazwa")) {
+        if (m_sprzedawca->Name().isEmpty())
+            return QStringLiteral("Wejdź na ustawienia programu aby wprowadzić dane sprzedawcy. \r\n"
+                                  "Wybierz z menu: Plik → Ustawienia.");
+        return m_sprzedawca->Name();
+    }
+    if (name == QLatin1String("SprzedAdres"))
+        return AddressWithCC(*m_sprzedawca);
+    if (name == QLatin1String("SprzedNIP"))
+        return m_sprzedawca->NIP();
+    if (name == QLatin1String("NIP_Sp_Label"))
+        return nipLabel(*m_sprzedawca);
+    if (name == QLatin1String("NabNazwa"))
+        return m_nabywca->Name();
+    if (name == QLatin1String("NabAdres"))
+        return AddressWithCC(*m_nabywca);
+    if (name == QLatin1String("NabNIP"))
+        return m_nabywca->NIP();
+    if (name == QLatin1String("NIP_Nab_Label"))
+        return nipLabel(*m_nabywca);
+    if (name == QLatin1String("OdbNazwa"))
+        return m_odbiorca->Name();
+    if (name == QLatin1String("OdbAdres"))
+        return AddressWithCC(*m_odbiorca);
+    if (name == QLatin1String("OdbNIP"))
+        return m_odbiorca->NIP();
+    if (name == QLatin1String("NIP_Odb_Label"))
+        return nipLabel(*m_odbiorca);
+    if (name == QLatin1String("S_StawkaVat1"))
+        return rateDescription(0, R);
+    if (name == QLatin1String("S_StawkaVat2"))
+        return rateDescription(Jezyk(), R);
+    if (name == QLatin1String("S_ObrotNetto"))
+        return withPln(ObrotNetto(R), plnNetto(R));
+    if (name == QLatin1String("S_KwotaVat")) {
+        if (R == VatCode::NoSettlement)
+            return {};
+        if (conv && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+            return inPln(plnVat(R));
+        return withPln(KwotaVat(R), plnVat(R));
+    }
+    if (name == QLatin1String("S_ObrotBrutto"))
+        return withPln(ObrotBrutto(R), plnBrutto(R));
+    if (name == QLatin1String("DoZaplaty")) {
+        if (twoCurr)
+            return FormatAmount(true, true, false, RoundToGrosz(ObrotNetto(all))) + QStringLiteral(" + ") +
+                   inPln(plnVat(all));
+        QString v = FormatAmount(true, true, false, DoZaplaty());
+        if (convAll)
+            v += QStringLiteral(" / ") + inPln(plnBrutto(all));
+        return v;
+    }
+    if (name == QLatin1String("Slownie1"))
+        return words(0, QStringLiteral("oraz  "));
+    if (name == QLatin1String("Slownie2"))
+        return words(Jezyk(), QStringLiteral("+  "));
+    if (name == QLatin1String("DoZaplCenyBrutto"))
+        return FormatAmount(true, true, false, DoZaplCenyBrutto());
+    if (name == QLatin1String("Slownie1CenyBrutto"))
+        return DokAmountInWords(Waluta(), 0, DoZaplCenyBrutto());
+    if (name == QLatin1String("Slownie2CenyBrutto"))
+        return DokAmountInWords(Waluta(), Jezyk(), DoZaplCenyBrutto());
+    if (name == QLatin1String("FormaPl1"))
+        return m_formaPl1;
+    if (name == QLatin1String("FormaPl2"))
+        return m_formaPl2.isEmpty() ? m_formaPl1 : m_formaPl2;
+    if (name == QLatin1String("TerminPl1") || name == QLatin1String("TerminPl2")) {
+        if (!HasTerminPl())
+            return {};
+        const int lang = name.endsWith(QLatin1Char('1')) ? 0 : Jezyk();
+        return DokSingleLangTable(lang, QStringLiteral("TerminPl")) + QStringLiteral(":  ") + dateText(m_terminPl);
+    }
+    if (name == QLatin1String("Zaplacono")) {
+        if (twoCurr)
+            return FormatAmount(true, true, false, Zaplacono()) + QStringLiteral(" + ") + inPln(ZaplaconoB());
+        QString v = FormatAmount(true, true, false, Zaplacono());
+        if (convAll)
+            v += QStringLiteral(" (") + inPln(ToPLN(Zaplacono())) + QLatin1Char(')');
+        return v;
+    }
+    if (name == QLatin1String("PozDoZapl")) {
+        if (twoCurr)
+            return FormatAmount(true, true, false, PozostaloDoZapl()) + QStringLiteral(" + ") +
+                   inPln(PozostaloDoZaplB());
+        QString v = FormatAmount(true, true, false, PozostaloDoZapl());
+        if (convAll)
+            v += QStringLiteral(" (") + inPln(ToPLN(PozostaloDoZapl())) + QLatin1Char(')');
+        return v;
+    }
+    if (name == QLatin1String("KontoBankowe1") || name == QLatin1String("KontoBankowe2")) {
+        if (m_kontoBankowe.isEmpty())
+            return {};
+        const int lang = name.endsWith(QLatin1Char('1')) ? 0 : Jezyk();
+        return DokSingleLangTable(lang, QStringLiteral("KontoBankowe")) + QStringLiteral(":\r\n") + m_kontoBankowe;
+    }
+    if (name == QLatin1String("UwagiSp"))
+        return m_uwagiSp;
+    if (name == QLatin1String("StalaUwaga"))
+        return m_stalaUwaga;
+    if (name == QLatin1String("Uwagi"))
+        return m_uwagi;
+    if (name == QLatin1String("NaglUmowy"))
+        return m_naglUmowy;
+    if (name == QLatin1String("TekstUmowy"))
+        return m_tekstUmowy;
+    if (name == QLatin1String("NumerZamow"))
+        return m_numerZamow;
+    if (name == QLatin1String("SlowoUwagi"))
+        return m_uwagi.isEmpty() ? QString() : DokLabel(QStringLiteral("Uwagi")) + QLatin1Char(':');
+    const bool forceSign = StngBool(QStringLiteral("DokAlwaysShowSignatures"));
+    if (name == QLatin1String("WystLabel")) {
+        if (forceSign || !m_wystawil.isEmpty() || !ModelSettings().SignFileName.isEmpty())
+            return DokLabel(QStringLiteral("Wystawil")) + QLatin1Char(':');
+        return {};
+    }
+    if (name == QLatin1String("OdebrLabel")) {
+        if (forceSign || !m_odebral.isEmpty())
+            return DokLabel(QStringLiteral("Odebral")) + QLatin1Char(':');
+        return {};
+    }
+    if (name == QLatin1String("Wystawil"))
+        return m_wystawil.isEmpty() && forceSign ? QStringLiteral(" ") : m_wystawil;
+    if (name == QLatin1String("Odebral"))
+        return m_odebral.isEmpty() && forceSign ? QStringLiteral(" ") : m_odebral;
+    if (name == QLatin1String("Info"))
+        return m_sprzedawca->PrintInfo() ? m_sprzedawca->InfoText() : QString();
+    return TDokTowarowy::GetValue(name);
+}
+
+QString TDokSprzedazy::GetValue2(const QString& name)
+{
+    const bool sellerRight = ModelSettings().SellerOnRight;
+    const TPodmiot& first = sellerRight ? static_cast<const TPodmiot&>(*m_nabywca) : *m_sprzedawca;
+    const TPodmiot& second = sellerRight ? static_cast<const TPodmiot&>(*m_sprzedawca) : *m_nabywca;
+    if (name == QLatin1String("Waluta")) {
+        QString v = Waluta();
+        if (m_dataWyst >= kVat2013 && Waluta() != QLatin1String("PLN") && Kurs() > Money())
+            v += QStringLiteral("  (1 %1 = %2 PLN)").arg(Waluta(), MoneyToXml(Kurs(), 4));
+        return v;
+    }
+    if (name == QLatin1String("Podmiot1Nazwa"))
+        return first.Name();
+    if (name == QLatin1String("Podmiot1Adres"))
+        return AddressWithCC(first);
+    if (name == QLatin1String("Podmiot1Nip"))
+        return first.NIP();
+    if (name == QLatin1String("Podmiot1uwagi"))
+        return sellerRight ? QString() : m_uwagiSp;
+    if (name == QLatin1String("Podmiot2Nazwa"))
+        return second.Name();
+    if (name == QLatin1String("Podmiot2Adres"))
+        return AddressWithCC(second);
+    if (name == QLatin1String("Podmiot2Nip"))
+        return second.NIP();
+    if (name == QLatin1String("Podmiot2uwagi"))
+        return sellerRight ? m_uwagiSp : QString();
+    if (name == QLatin1String("Podmiot3Nazwa"))
+        return m_odbiorca->Name();
+    if (name == QLatin1String("Podmiot3Adres"))
+        return AddressWithCC(*m_odbiorca);
+    if (name == QLatin1String("Podmiot3Nip"))
+        return m_odbiorca->NIP();
+    if (name == QLatin1String("Podmiot3uwagi"))
+        return {};
+    return GetValue(name);
+}
