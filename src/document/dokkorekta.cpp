@@ -1,0 +1,456 @@
+#include "document/dokkorekta.h"
+
+#include <algorithm>
+
+#include "document/currencyformat.h"
+#include "document/doclabels.h"
+#include "document/dokleaves.h"
+#include "document/doktypes.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/vatrates.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+namespace {
+
+const QDate kVat2013(2013, 1, 1);
+
+QString line2(const char* name, const QString& value)
+{
+    return QStringLiteral("  <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
+}
+
+void rethrow(TXmlParser& parser, const KvError& e)
+{
+    if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
+        throw e;
+    throw XmlReadError(parser, e.message(), true);
+}
+
+// Reads the text of elements at their closing tags from `start` to the end.
+void scanClosing(TXmlParser& parser, qsizetype start, const std::function<void(const QString&, const QString&)>& take)
+{
+    parser.SetPosition(start);
+    QString collected;
+    try {
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag:
+                collected.clear();
+                break;
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData:
+                collected += parser.CurContent();
+                break;
+            case TXmlParser::ptEndTag: {
+                const QString name = parser.CurName();
+                take(name, collected);
+                collected.clear();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    } catch (const KvError& e) {
+        rethrow(parser, e);
+    }
+}
+
+} // namespace
+
+int KorektaTypeFor(int typ)
+{
+    switch (typ) {
+    case 20: return 220;
+    case 22: return 233;
+    case 30: return 230;
+    case 31: return 231;
+    case 32: return 232;
+    case 35: return 235;
+    default: return 0;
+    }
+}
+
+TDokKorekta::TDokKorekta() : m_towaryBylo(std::make_unique<TTowary>(this))
+{
+    // The before lines are never edited by the model; their changes do not touch the document.
+    m_dotyczyData = ZeroDate();
+}
+
+TDokKorekta::~TDokKorekta() = default;
+
+int TDokKorekta::TrybKorekty() const
+{
+    return StngBool(QStringLiteral("DokShowKorDwaPodsumowania")) ? 1 : 0;
+}
+
+void TDokKorekta::Clear()
+{
+    TDokSprzedazy::Clear();
+    m_towaryBylo->Clear();
+    m_dotyczy.clear();
+    m_dotyczyNr.clear();
+    m_dotyczyTyp = 0;
+    m_dotyczyData = ZeroDate();
+}
+
+const TTowary& TDokKorekta::listOf(TKorPodsumowanie state) const
+{
+    return state == kpBylo ? *m_towaryBylo : Towary();
+}
+
+Money TDokKorekta::ObrotNetto(Money Stawka, bool TylkoUslugi) const
+{
+    return Towary().ObrotNetto(Stawka, OdCenBrutto(), PodatekJakoSuma(), TylkoUslugi) -
+           m_towaryBylo->ObrotNetto(Stawka, OdCenBrutto(), PodatekJakoSuma(), TylkoUslugi);
+}
+
+Money TDokKorekta::KwotaVat(Money Stawka) const
+{
+    return Towary().KwotaVat(Stawka, OdCenBrutto(), PodatekJakoSuma(), false) -
+           m_towaryBylo->KwotaVat(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokKorekta::ObrotBrutto(Money Stawka) const
+{
+    return Towary().ObrotBrutto(Stawka, OdCenBrutto(), PodatekJakoSuma(), false) -
+           m_towaryBylo->ObrotBrutto(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokKorekta::ObrotNetto2Pods(Money Stawka, TKorPodsumowanie state) const
+{
+    return listOf(state).ObrotNetto(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokKorekta::KwotaVat2Pods(Money Stawka, TKorPodsumowanie state) const
+{
+    return listOf(state).KwotaVat(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+Money TDokKorekta::ObrotBrutto2Pods(Money Stawka, TKorPodsumowanie state) const
+{
+    return listOf(state).ObrotBrutto(Stawka, OdCenBrutto(), PodatekJakoSuma(), false);
+}
+
+bool TDokKorekta::IsRabatActive() const
+{
+    if (TDokSprzedazy::IsRabatActive())
+        return true;
+    for (int i = 0; i < m_towaryBylo->Count(); ++i)
+        if (m_towaryBylo->Item(i)->Rabat() > Money())
+            return true;
+    return false;
+}
+
+void TDokKorekta::FirstStawka()
+{
+    std::vector<Money> rates;
+    auto collect = [&](const TTowary& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const Money r = list.Item(i)->StawkaVat();
+            if (std::find(rates.begin(), rates.end(), r) == rates.end())
+                rates.push_back(r);
+        }
+    };
+    collect(Towary());
+    collect(*m_towaryBylo);
+    std::sort(rates.begin(), rates.end(), std::greater<Money>());
+    rates.push_back(VatCode::AllRates);
+    setSummary(std::move(rates));
+}
+
+void TDokKorekta::Assign(const TDokument* source)
+{
+    if (const auto* s = dynamic_cast<const TDokSprzedazy*>(source)) {
+        m_dotyczy = s->Numer();
+        m_dotyczyNr = s->Numer();
+        m_dotyczyTyp = s->DokTyp();
+        m_dotyczyData = s->DataWyst();
+        m_towaryBylo->Assign(&s->Towary());
+        // The discount the buyer had when the document was issued stays with its lines.
+        const Money standing = s->Nabywca().Rabat();
+        for (int i = 0; i < m_towaryBylo->Count(); ++i) {
+            TTowar* t = m_towaryBylo->Item(i);
+            if (t->Rabat().isZero())
+                t->SetRabat(standing);
+        }
+    }
+    TDokSprzedazy::Assign(source);
+}
+
+void TDokKorekta::WriteData(QString& out) const
+{
+    TDokSprzedazy::WriteData(out);
+    out += line2("Dotyczy", XmlEscape(m_dotyczy));
+    out += line2("DotyczyNr", XmlEscape(m_dotyczyNr));
+    out += line2("DotyczyTyp", QString::number(m_dotyczyTyp));
+    out += line2("DotyczyData", DateToXml(m_dotyczyData));
+    m_towaryBylo->WriteData(out, QStringLiteral("ByloTowar"));
+}
+
+void TDokKorekta::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokSprzedazy::ScanXml(parser, start);
+    parser.SetPosition(start);
+    const int currentLines = Towary().Count();
+    int towarCount = 0;
+    QString collected;
+    try {
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag: {
+                const QString name = parser.CurName();
+                if (name == QLatin1String("ByloTowar")) {
+                    auto line = std::make_unique<TTowarBylo>();
+                    line->ScanXml(parser);
+                    m_towaryBylo->Add(std::move(line));
+                } else if (name == QLatin1String("Towar")) {
+                    // Older files wrote the before lines as a second run of Towar elements.
+                    ++towarCount;
+                    auto line = std::make_unique<TTowar>();
+                    line->ScanXml(parser);
+                    if (towarCount > currentLines)
+                        m_towaryBylo->Add(std::move(line));
+                }
+                collected.clear();
+                break;
+            }
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData:
+                collected += parser.CurContent();
+                break;
+            case TXmlParser::ptEndTag: {
+                const QString n = parser.CurName();
+                if (n == QLatin1String("Dotyczy"))
+                    m_dotyczy = collected.trimmed();
+                else if (n == QLatin1String("DotyczyNr"))
+                    m_dotyczyNr = collected.trimmed();
+                else if (n == QLatin1String("DotyczyTyp"))
+                    m_dotyczyTyp = collected.trimmed().isEmpty() ? 0 : XmlToInt(collected);
+                else if (n == QLatin1String("DotyczyData"))
+                    m_dotyczyData = collected.trimmed().isEmpty() ? ZeroDate() : XmlToDate(collected);
+                else if (n == QLatin1String("TrybKorekty"))
+                    Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), XmlToInt(collected) == 1);
+                collected.clear();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    } catch (const KvError& e) {
+        rethrow(parser, e);
+    }
+    m_towaryBylo->First();
+}
+
+QString TDokKorekta::stateValue(const QString& key, TKorPodsumowanie state)
+{
+    const Money R = CurrentStawka();
+    const TTowary& list = listOf(state);
+    const bool gross = OdCenBrutto();
+    const bool pjs = PodatekJakoSuma();
+    const Money n = list.ObrotNetto(R, gross, pjs, false);
+    const Money v = list.KwotaVat(R, gross, pjs, false);
+    const Money b = list.ObrotBrutto(R, gross, pjs, false);
+    const Money plnN = gross ? ToPLN(b) - ToPLN(v) : ToPLN(n);
+    const Money plnB = gross ? ToPLN(b) : ToPLN(n) + ToPLN(v);
+    if (key == QLatin1String("ObrotNetto"))
+        return withPln(n, plnN);
+    if (key == QLatin1String("ObrotBrutto"))
+        return withPln(b, plnB);
+    if (key == QLatin1String("KwotaVat")) {
+        if (R == VatCode::NoSettlement)
+            return {};
+        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+            return inPln(ToPLN(v));
+        return withPln(v, ToPLN(v));
+    }
+    return {};
+}
+
+QString TDokKorekta::GetValue(const QString& name)
+{
+    QString v;
+    const Money all = VatCode::AllRates;
+    if (name == QLatin1String("Dotyczy")) {
+        v = m_dotyczyNr.isEmpty() ? m_dotyczy : DokTypTitle(m_dotyczyTyp) + QLatin1Char(' ') + m_dotyczyNr;
+    } else if (name == QLatin1String("KorRazemStawkaVat1")) {
+        v = DokSingleLangTable(0, QStringLiteral("Razem"));
+    } else if (name == QLatin1String("KorRazemStawkaVat2")) {
+        v = DokSingleLangTable(Jezyk(), QStringLiteral("Razem"));
+    } else if (name == QLatin1String("KorRazemObrotNetto")) {
+        v = withPln(ObrotNetto(all), plnNetto(all));
+    } else if (name == QLatin1String("KorRazemKwotaVat")) {
+        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+            v = inPln(plnVat(all));
+        else
+            v = withPln(KwotaVat(all), plnVat(all));
+    } else if (name == QLatin1String("KorRazemObrotBrutto")) {
+        v = withPln(ObrotBrutto(all), plnBrutto(all));
+    } else if (name.startsWith(QLatin1String("S1_"))) {
+        v = stateValue(name.mid(3), kpBylo);
+    } else if (name.startsWith(QLatin1String("S2_"))) {
+        v = stateValue(name.mid(3), kpPowinno);
+    } else if (name == QLatin1String("TB_Tytul")) {
+        v = DokLabel(QStringLiteral("TabelaTowarow"));
+    } else if (name.startsWith(QLatin1String("TB_"))) {
+        const TTowar* t = m_towaryBylo->Count() > 0 ? m_towaryBylo->Current() : nullptr;
+        if (t) {
+            const QStringView key = QStringView(name).mid(3);
+            if (key == u"Rabat")
+                v = ShortDecimal(t->Rabat()) + QLatin1Char('%');
+            else
+                v = lineValue(key, *t, *m_towaryBylo, false);
+        }
+    }
+    if (v.isEmpty())
+        v = TDokSprzedazy::GetValue(name);
+    return v;
+}
+
+// --- leaves ---
+
+TDokRachunekKor::TDokRachunekKor()
+{
+    setDokTyp(220);
+    SetLangData();
+}
+
+void TDokRachunekKor::SetLangData()
+{
+    TDokKorekta::SetLangData();
+    setTitles(DokLabel(QStringLiteral("RachunekKor")), Podtytul());
+}
+
+void TDokRachunekKor::Assign(const TDokument* source)
+{
+    TDokKorekta::Assign(source);
+    if (source && source->DokTyp() == 20)
+        setDotyczyText(QStringLiteral("rachunku ") + source->Numer());
+}
+
+TDokFakturaNoVatKor::TDokFakturaNoVatKor()
+{
+    setDokTyp(233);
+    SetLangData();
+}
+
+void TDokFakturaNoVatKor::SetLangData()
+{
+    TDokKorekta::SetLangData();
+    setTitles(DokLabel(QStringLiteral("FakturaKor")), Podtytul());
+}
+
+void TDokFakturaNoVatKor::Assign(const TDokument* source)
+{
+    TDokKorekta::Assign(source);
+    if (dynamic_cast<const TDokFakturaNoVat*>(source))
+        setDotyczyText(QStringLiteral("faktury ") + source->Numer());
+}
+
+TDokFakturaKor::TDokFakturaKor(int typ)
+{
+    setDokTyp(typ);
+    SetLangData();
+}
+
+void TDokFakturaKor::SetDotyczyMP(bool v)
+{
+    if (m_dotyczyMP == v)
+        return;
+    m_dotyczyMP = v;
+    Changed();
+}
+
+void TDokFakturaKor::SetLangData()
+{
+    TDokKorekta::SetLangData();
+    const bool before2013 = DataWyst() < kVat2013;
+    setTitles(DokLabel(m_isMP && before2013 ? QStringLiteral("FakturaKorMP") : QStringLiteral("FakturaKor")),
+              Podtytul());
+}
+
+void TDokFakturaKor::WriteData(QString& out) const
+{
+    TDokKorekta::WriteData(out);
+    out += line2("JestMP", BoolToXml(m_isMP));
+    out += line2("DotyczyMP", BoolToXml(m_dotyczyMP));
+}
+
+void TDokFakturaKor::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokKorekta::ScanXml(parser, start);
+    scanClosing(parser, start, [this](const QString& name, const QString& text) {
+        if (name == QLatin1String("JestMP"))
+            m_isMP = XmlToBool(text);
+        else if (name == QLatin1String("DotyczyMP"))
+            m_dotyczyMP = XmlToBool(text);
+    });
+    SetLangData();
+}
+
+void TDokFakturaKor::Assign(const TDokument* source)
+{
+    TDokKorekta::Assign(source);
+    if (const auto* s = dynamic_cast<const TDokFakturaVAT*>(source)) {
+        m_dotyczyMP = s->IsMP();
+        setDotyczyText((s->IsMP() ? QStringLiteral("faktury MP ") : QStringLiteral("faktury ")) + s->Numer());
+    }
+}
+
+TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(231)
+{
+    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
+    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+}
+
+TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(232)
+{
+    SetLangData();
+}
+
+void TDokFakturaMarzaKor::SetProceduraMarzy(int v)
+{
+    if (m_proceduraMarzy == v)
+        return;
+    m_proceduraMarzy = v;
+    SetLangData();
+    Changed();
+}
+
+void TDokFakturaMarzaKor::SetLangData()
+{
+    TDokFakturaKor::SetLangData();
+    if (DataWyst() >= kVat2013)
+        setTitles(Tytul(), AppendProceduraMarzy(Podtytul(), m_proceduraMarzy, DokIsBilingual(DokLabelsIndex())));
+}
+
+void TDokFakturaMarzaKor::WriteData(QString& out) const
+{
+    TDokFakturaKor::WriteData(out);
+    out += line2("ProceduraMarzy", QString::number(m_proceduraMarzy));
+}
+
+void TDokFakturaMarzaKor::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokFakturaKor::ScanXml(parser, start);
+    scanClosing(parser, start, [this](const QString& name, const QString& text) {
+        if (name == QLatin1String("ProceduraMarzy"))
+            m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
+    });
+    SetLangData();
+}
+
+void TDokFakturaMarzaKor::Assign(const TDokument* source)
+{
+    TDokFakturaKor::Assign(source);
+    if (const auto* s = dynamic_cast<const TDokFakturaMarza*>(source)) {
+        setDotyczyText(QStringLiteral("faktury marża ") + s->Numer());
+        m_proceduraMarzy = s->ProceduraMarzy();
+        SetLangData();
+    }
+}

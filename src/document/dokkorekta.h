@@ -1,0 +1,119 @@
+#pragma once
+
+#include <memory>
+
+#include "document/doksprzedazy.h"
+
+// Which state a two-summary total is taken from.
+enum TKorPodsumowanie { kpBylo = 0, kpPowinno = 1 };
+
+// A correction: the lines as they stood on the corrected document ("before", TowaryBylo) and
+// as they should be (Towary). Its amounts are the differences after - before, rate by rate.
+class TDokKorekta : public TDokSprzedazy {
+public:
+    TDokKorekta();
+    ~TDokKorekta() override;
+
+    TTowary& TowaryBylo() { return *m_towaryBylo; }
+    const TTowary& TowaryBylo() const { return *m_towaryBylo; }
+    const QString& Dotyczy() const { return m_dotyczy; }
+    const QString& DotyczyNr() const { return m_dotyczyNr; }
+    int DotyczyTyp() const { return m_dotyczyTyp; }
+    QDate DotyczyData() const { return m_dotyczyData; }
+    void SetDotyczy(const QString& v) { m_dotyczy = v; Changed(); }
+    int OldTrybKorekty = 0;
+    // 1: two summary tables (before and after), 0: one summary of differences.
+    int TrybKorekty() const;
+
+    Money ObrotNetto(Money Stawka, bool TylkoUslugi = false) const override;
+    Money KwotaVat(Money Stawka) const override;
+    Money ObrotBrutto(Money Stawka) const override;
+    Money ObrotNetto2Pods(Money Stawka, TKorPodsumowanie state) const;
+    Money KwotaVat2Pods(Money Stawka, TKorPodsumowanie state) const;
+    Money ObrotBrutto2Pods(Money Stawka, TKorPodsumowanie state) const;
+    bool IsRabatActive() const override;
+    void FirstStawka() override;
+
+    void WriteData(QString& out) const override;
+    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void Clear() override;
+    void Assign(const TDokument* source) override;
+    QString GetValue(const QString& name) override;
+
+protected:
+    void setDotyczyText(const QString& v) { m_dotyczy = v; }
+
+private:
+    const TTowary& listOf(TKorPodsumowanie state) const;
+    QString stateValue(const QString& key, TKorPodsumowanie state);
+
+    std::unique_ptr<TTowary> m_towaryBylo;
+    QString m_dotyczy;
+    QString m_dotyczyNr;
+    int m_dotyczyTyp = 0;
+    QDate m_dotyczyData;
+};
+
+class TDokRachunekKor : public TDokKorekta {
+public:
+    TDokRachunekKor();
+    void SetLangData() override;
+    void Assign(const TDokument* source) override;
+};
+
+class TDokFakturaNoVatKor : public TDokKorekta {
+public:
+    TDokFakturaNoVatKor();
+    void SetLangData() override;
+    void Assign(const TDokument* source) override;
+};
+
+class TDokFakturaKor : public TDokKorekta {
+public:
+    explicit TDokFakturaKor(int typ = 230);
+
+    bool IsMP() const { return m_isMP; }
+    bool DotyczyMP() const { return m_dotyczyMP; }
+    void SetDotyczyMP(bool v);
+
+    void SetLangData() override;
+    void WriteData(QString& out) const override;
+    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void Assign(const TDokument* source) override;
+
+protected:
+    bool CashAccounting() const override { return m_isMP; }
+
+private:
+    bool m_isMP = false;
+    bool m_dotyczyMP = false;
+};
+
+class TDokFakturaUeKor : public TDokFakturaKor {
+public:
+    TDokFakturaUeKor();
+};
+
+class TDokFakturaMOSSKor : public TDokFakturaKor {
+public:
+    TDokFakturaMOSSKor() : TDokFakturaKor(235) {}
+};
+
+class TDokFakturaMarzaKor : public TDokFakturaKor {
+public:
+    TDokFakturaMarzaKor();
+
+    int ProceduraMarzy() const { return m_proceduraMarzy; }
+    void SetProceduraMarzy(int v);
+
+    void SetLangData() override;
+    void WriteData(QString& out) const override;
+    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void Assign(const TDokument* source) override;
+
+private:
+    int m_proceduraMarzy = 0;
+};
+
+// The correction type for an issued document's type; 0 when the type cannot be corrected.
+int KorektaTypeFor(int typ);

@@ -1,0 +1,269 @@
+#include "document/dokleaves.h"
+
+#include "document/dokkorekta.h"
+#include "document/doclabels.h"
+#include "document/kverror.h"
+#include "document/modelsettings.h"
+#include "document/notaksiegowa.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+namespace {
+
+const QDate kVat2013(2013, 1, 1);
+
+// Reads the text of the named elements (at their closing tags) from `start` to the end.
+void scanSimple(TXmlParser& parser, qsizetype start,
+                const std::function<void(const QString& name, const QString& text)>& take)
+{
+    parser.SetPosition(start);
+    QString collected;
+    try {
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag:
+                collected.clear();
+                break;
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData:
+                collected += parser.CurContent();
+                break;
+            case TXmlParser::ptEndTag: {
+                const QString name = parser.CurName();
+                take(name, collected);
+                collected.clear();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    } catch (const KvError& e) {
+        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
+            throw;
+        throw XmlReadError(parser, e.message(), true);
+    }
+}
+
+} // namespace
+
+// --- simple kinds ---
+
+TDokFixedTitle::TDokFixedTitle(int typ, const char* titleKey) : m_titleKey(QLatin1String(titleKey))
+{
+    setDokTyp(typ);
+    SetLangData();
+}
+
+void TDokFixedTitle::SetLangData()
+{
+    TDokSprzedazy::SetLangData();
+    setTitles(DokLabel(m_titleKey), Podtytul());
+}
+
+TDokParagon::TDokParagon(int typ) : TDokFixedTitle(typ, "Paragon")
+{
+    Stngs().AddEmptyItem(QStringLiteral("DokParagonBezNabywcy"));
+}
+
+TDokParagonNoVat::TDokParagonNoVat() : TDokParagon(11)
+{
+    Nabywca().SetCountryCode(QStringLiteral("PL"));
+    SetModified(false);
+}
+
+// --- VAT invoices ---
+
+TDokFakturaVAT::TDokFakturaVAT(int typ)
+{
+    setDokTyp(typ);
+    SetLangData();
+}
+
+bool TDokFakturaVAT::issuedBefore2013() const
+{
+    return DataWyst() < kVat2013;
+}
+
+void TDokFakturaVAT::SetIsMP(bool v)
+{
+    if (m_isMP == v)
+        return;
+    m_isMP = v;
+    SetLangData();
+    Changed();
+}
+
+QString TDokFakturaVAT::titleKey() const
+{
+    return m_isMP && issuedBefore2013() ? QStringLiteral("FakturaMP") : QStringLiteral("Faktura");
+}
+
+void TDokFakturaVAT::SetLangData()
+{
+    TDokSprzedazy::SetLangData();
+    setTitles(DokLabel(titleKey()), Podtytul());
+}
+
+void TDokFakturaVAT::WriteData(QString& out) const
+{
+    TDokSprzedazy::WriteData(out);
+    out += QStringLiteral("  <JestMP>%1</JestMP>\r\n").arg(BoolToXml(m_isMP));
+}
+
+void TDokFakturaVAT::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokSprzedazy::ScanXml(parser, start);
+    scanSimple(parser, start, [this](const QString& name, const QString& text) {
+        if (name == QLatin1String("JestMP"))
+            m_isMP = XmlToBool(text);
+    });
+    SetLangData();
+}
+
+void TDokFakturaVAT::Assign(const TDokument* source)
+{
+    if (const auto* s = dynamic_cast<const TDokFakturaVAT*>(source))
+        m_isMP = s->m_isMP;
+    TDokSprzedazy::Assign(source);
+}
+
+TDokFakturaVATUE::TDokFakturaVATUE() : TDokFakturaVAT(31)
+{
+    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
+    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+}
+
+QString TDokFakturaWewn::titleKey() const
+{
+    return IsMP() && issuedBefore2013() ? QStringLiteral("FakturaWewnMP") : QStringLiteral("FakturaWewn");
+}
+
+QString TDokFakturaPFMar::titleKey() const
+{
+    return issuedBefore2013() ? QStringLiteral("FakturaPFMar") : QStringLiteral("FakturaPF");
+}
+
+void TDokTymWZ::Assign(const TDokument* source)
+{
+    TDokFakturaVAT::Assign(source);
+    for (int i = Towary().Count() - 1; i >= 0; --i)
+        if (Towary().Item(i)->IsService())
+            Towary().Delete(i);
+}
+
+// --- margin invoice ---
+
+QString ProceduraMarzyLabelKey(int procedura)
+{
+    switch (procedura) {
+    case 0: return QStringLiteral("PmBiuraPodr");
+    case 1: return QStringLiteral("PmTowaryUzyw");
+    case 2: return QStringLiteral("PmDzielaSztuki");
+    case 3: return QStringLiteral("PmPrzedmKolekc");
+    default: return {};
+    }
+}
+
+QString AppendProceduraMarzy(const QString& subtitle, int procedura, bool bilingual)
+{
+    const QString key = ProceduraMarzyLabelKey(procedura);
+    if (key.isEmpty())
+        return subtitle;
+    QString out = subtitle;
+    if (!out.isEmpty())
+        out += bilingual ? QStringLiteral("\r\n") : QStringLiteral(".  ");
+    return out + DokLabel(key);
+}
+
+TDokFakturaMarza::TDokFakturaMarza() : TDokFakturaVAT(32), m_proceduraMarzy(ModelSettings().ProceduraMarzy)
+{
+    SetLangData();
+}
+
+void TDokFakturaMarza::SetProceduraMarzy(int v)
+{
+    if (m_proceduraMarzy == v)
+        return;
+    m_proceduraMarzy = v;
+    SetLangData();
+    Changed();
+}
+
+void TDokFakturaMarza::SetLangData()
+{
+    TDokFakturaVAT::SetLangData();
+    if (issuedBefore2013()) {
+        setTitles(DokLabel(IsMP() ? QStringLiteral("FakturaMarzaMP") : QStringLiteral("FakturaMarza")), Podtytul());
+        return;
+    }
+    setTitles(DokLabel(QStringLiteral("Faktura")),
+              AppendProceduraMarzy(Podtytul(), m_proceduraMarzy, DokIsBilingual(DokLabelsIndex())));
+}
+
+void TDokFakturaMarza::WriteData(QString& out) const
+{
+    TDokFakturaVAT::WriteData(out);
+    out += QStringLiteral("  <ProceduraMarzy>%1</ProceduraMarzy>\r\n").arg(m_proceduraMarzy);
+}
+
+void TDokFakturaMarza::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokFakturaVAT::ScanXml(parser, start);
+    scanSimple(parser, start, [this](const QString& name, const QString& text) {
+        if (name == QLatin1String("ProceduraMarzy"))
+            m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
+    });
+    SetLangData();
+}
+
+void TDokFakturaMarza::Assign(const TDokument* source)
+{
+    if (const auto* s = dynamic_cast<const TDokFakturaMarza*>(source))
+        m_proceduraMarzy = s->m_proceduraMarzy;
+    TDokFakturaVAT::Assign(source);
+}
+
+// --- catalogue ---
+
+bool IsFakturaVATType(int typ)
+{
+    switch (typ) {
+    case 30: case 31: case 32: case 34: case 35: case 40: case 42: case 60: case 199: return true;
+    default: return false;
+    }
+}
+
+std::unique_ptr<TDokSprzedazy> DokClassFor(int typ)
+{
+    switch (typ) {
+    case 0: return std::make_unique<TDokSprzedazy>();
+    case 1: return std::make_unique<TDokKosztorys>();
+    case 2: return std::make_unique<TDokZamowienie>();
+    case 3: return std::make_unique<TDokKosztorysNoVat>();
+    case 10: return std::make_unique<TDokParagon>();
+    case 11: return std::make_unique<TDokParagonNoVat>();
+    case 20: return std::make_unique<TDokRachunek>();
+    case 22: return std::make_unique<TDokFakturaNoVat>();
+    case 30: return std::make_unique<TDokFakturaVAT>();
+    case 31: return std::make_unique<TDokFakturaVATUE>();
+    case 32: return std::make_unique<TDokFakturaMarza>();
+    case 34: return std::make_unique<TDokFakturaWewn>();
+    case 35: return std::make_unique<TDokFakturaVATMOSS>();
+    case 40: return std::make_unique<TDokFakturaPF>();
+    case 41: return std::make_unique<TDokFakturaPFNoVat>();
+    case 42: return std::make_unique<TDokFakturaPFMar>();
+    case 50: return std::make_unique<TDokNotaKsiegowa>();
+    case 60: return std::make_unique<TDokUmowaKS>();
+    case 199: return std::make_unique<TDokTymWZ>();
+    case 220: return std::make_unique<TDokRachunekKor>();
+    case 230: return std::make_unique<TDokFakturaKor>();
+    case 231: return std::make_unique<TDokFakturaUeKor>();
+    case 232: return std::make_unique<TDokFakturaMarzaKor>();
+    case 233: return std::make_unique<TDokFakturaNoVatKor>();
+    case 235: return std::make_unique<TDokFakturaMOSSKor>();
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <memory>
+
+#include "document/doksprzedazy.h"
+
+// The kinds of sales document: each fixes its type code and printed title; a few add a field,
+// a document setting or a rule.
+
+// A sales document whose title is one fixed label.
+class TDokFixedTitle : public TDokSprzedazy {
+public:
+    TDokFixedTitle(int typ, const char* titleKey);
+    void SetLangData() override;
+
+private:
+    QString m_titleKey;
+};
+
+class TDokKosztorys : public TDokFixedTitle {
+public:
+    TDokKosztorys() : TDokFixedTitle(1, "Kosztorys") {}
+};
+class TDokZamowienie : public TDokFixedTitle {
+public:
+    TDokZamowienie() : TDokFixedTitle(2, "Zamowienie") {}
+};
+class TDokKosztorysNoVat : public TDokFixedTitle {
+public:
+    TDokKosztorysNoVat() : TDokFixedTitle(3, "Kosztorys") {}
+};
+class TDokParagon : public TDokFixedTitle {
+public:
+    TDokParagon(int typ = 10);
+};
+class TDokParagonNoVat : public TDokParagon {
+public:
+    TDokParagonNoVat();
+};
+class TDokRachunek : public TDokFixedTitle {
+public:
+    TDokRachunek() : TDokFixedTitle(20, "Rachunek") {}
+};
+class TDokFakturaNoVat : public TDokFixedTitle {
+public:
+    TDokFakturaNoVat(int typ = 22, const char* titleKey = "Faktura") : TDokFixedTitle(typ, titleKey) {}
+};
+class TDokFakturaPFNoVat : public TDokFakturaNoVat {
+public:
+    TDokFakturaPFNoVat() : TDokFakturaNoVat(41, "FakturaPF") {}
+};
+
+// The VAT invoice and its kinds.
+class TDokFakturaVAT : public TDokSprzedazy {
+public:
+    explicit TDokFakturaVAT(int typ = 30);
+
+    bool IsMP() const { return m_isMP; }
+    void SetIsMP(bool v);
+
+    void SetLangData() override;
+    void WriteData(QString& out) const override;
+    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void Assign(const TDokument* source) override;
+
+protected:
+    bool CashAccounting() const override { return m_isMP; }
+    bool issuedBefore2013() const;
+    // Title key for the issue date and cash-accounting flag.
+    virtual QString titleKey() const;
+
+private:
+    bool m_isMP = false;
+};
+
+class TDokFakturaVATUE : public TDokFakturaVAT {
+public:
+    TDokFakturaVATUE();
+};
+class TDokFakturaVATMOSS : public TDokFakturaVAT {
+public:
+    TDokFakturaVATMOSS() : TDokFakturaVAT(35) {}
+};
+class TDokFakturaWewn : public TDokFakturaVAT {
+public:
+    TDokFakturaWewn() : TDokFakturaVAT(34) {}
+
+protected:
+    QString titleKey() const override;
+};
+class TDokFakturaPF : public TDokFakturaVAT {
+public:
+    TDokFakturaPF() : TDokFakturaVAT(40) {}
+
+protected:
+    QString titleKey() const override { return QStringLiteral("FakturaPF"); }
+};
+class TDokFakturaPFMar : public TDokFakturaVAT {
+public:
+    TDokFakturaPFMar() : TDokFakturaVAT(42) {}
+
+protected:
+    QString titleKey() const override;
+};
+class TDokUmowaKS : public TDokFakturaVAT {
+public:
+    TDokUmowaKS() : TDokFakturaVAT(60) {}
+
+protected:
+    QString titleKey() const override { return QStringLiteral("UmowaKS"); }
+};
+// A goods-issue note made from another document: services are not issued from stock.
+class TDokTymWZ : public TDokFakturaVAT {
+public:
+    TDokTymWZ() : TDokFakturaVAT(199) {}
+    void Assign(const TDokument* source) override;
+
+protected:
+    QString titleKey() const override { return QStringLiteral("WZ"); }
+};
+
+class TDokFakturaMarza : public TDokFakturaVAT {
+public:
+    TDokFakturaMarza();
+
+    int ProceduraMarzy() const { return m_proceduraMarzy; }
+    void SetProceduraMarzy(int v);
+
+    void SetLangData() override;
+    void WriteData(QString& out) const override;
+    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void Assign(const TDokument* source) override;
+
+private:
+    int m_proceduraMarzy = 0;
+};
+
+// The label key of a margin procedure 0..3, empty for any other value.
+QString ProceduraMarzyLabelKey(int procedura);
+// Appends the margin-procedure label to a subtitle: ".  " or CR LF (bilingual) before it when
+// the subtitle already has text.
+QString AppendProceduraMarzy(const QString& subtitle, int procedura, bool bilingual);
+
+// True for the types whose documents are VAT invoices or their kinds.
+bool IsFakturaVATType(int typ);
+
+// The document class for a type code; nullptr for codes without a class (and for type 100,
+// which is not a sales document).
+std::unique_ptr<TDokSprzedazy> DokClassFor(int typ);

@@ -1,0 +1,300 @@
+#include "document/dokloader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include "document/currencyformat.h"
+#include "document/dokcontainer.h"
+#include "document/dokleaves.h"
+#include "document/dokprolog.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "document/variablelist.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+namespace {
+
+const QString kBadDocument = QStringLiteral("Nieprawidłowy dokument lub nieokreślony typ dokumentu.");
+
+struct DocSettingDefault {
+    const char* name;
+    bool value;
+};
+
+// Defaults of the document settings in a new database.
+const DocSettingDefault kDocDefaults[] = {
+    {"DokCurrEnableConvert", true},       {"DokCurrPLNOnlyVAT", false},         {"DokCurrencyInHeaders", false},
+    {"DokCurrConvertAll", false},         {"DokCurrConvertForce2", false},      {"DokShowNettoBrutto", false},
+    {"DokDontShowEmptyPKWIU", true},      {"DokShowSymbol", false},             {"DokShowWZ", false},
+    {"DokShowKwotaSlownie", true},        {"DokShowUwagiWord", true},           {"DokOrigCopyOff", false},
+    {"DokOrigCopyOff2013", true},         {"DokDataZakDostSwitch", true},       {"DokDataZakDostAlwaysVisible", false},
+    {"DokHideCurrencyInfoIfPLN", false},  {"DokShowKorDwaPodsumowania", true},  {"DokAlwaysShowSignatures", false},
+    {"DokShowKalVEROFooter", true},       {"DokParagonBezNabywcy", true},       {"DokKodKrajuWAdresie", true},
+    {"DokUserEuStawka", false},
+};
+
+bool buyerCountryStartsEmpty(int typ)
+{
+    return typ == 31 || typ == 35 || typ == 231 || typ == 235;
+}
+
+} // namespace
+
+// --- services ---
+
+QString TDokServices::DbString(const QString&, const QString& fallback) const
+{
+    return fallback;
+}
+
+bool TDokServices::DbBool(const QString&, bool fallback) const
+{
+    return fallback;
+}
+
+int TDokServices::DbInt(const QString&, int fallback) const
+{
+    return fallback;
+}
+
+void TDokServices::CopyDocSettings(TVariableList& stngs) const
+{
+    DefaultDocSettings(stngs);
+}
+
+void TDokServices::ProvisionalNumber(TDokument&, int) const {}
+
+QString TDokServices::TranslatePaymentForm(const QString&, int) const
+{
+    return {};
+}
+
+void TDokServices::SetExchangeRate(TDokTowarowy&) const {}
+
+void DefaultDocSettings(TVariableList& stngs)
+{
+    for (const auto& d : kDocDefaults) {
+        const QString name = QLatin1String(d.name);
+        if (stngs.Exists(name))
+            stngs.SetBool(name, d.value);
+    }
+    if (stngs.Exists(QStringLiteral("DokDefEuStawka")))
+        stngs.SetDouble(QStringLiteral("DokDefEuStawka"), 0.0);
+}
+
+// --- loader ---
+
+TDokLoader::TDokLoader(std::shared_ptr<TDokServices> services)
+    : m_services(services ? std::move(services) : std::make_shared<TDokServices>())
+{
+}
+
+TDokLoader::~TDokLoader() = default;
+
+void TDokLoader::InitNew(int DokTyp, int AGrupID)
+{
+    m_dok.reset();
+    auto dok = DokClassFor(DokTyp);
+    if (!dok)
+        throw KvError(kBadDocument);
+    const TDokServices& s = *m_services;
+    dok->SetJezyk(s.DbInt(QStringLiteral("NewDokJezyk"), 0));
+    dok->SetWaluta(s.DbString(QStringLiteral("NewDokWaluta"), QStringLiteral("PLN")));
+    dok->SetOdCenBrutto(s.DbBool(QStringLiteral("NewDokOdCenBrutto"), true));
+    dok->SetPodatekJakoSuma(s.DbBool(QStringLiteral("NewDokPodatekJakoSuma"), false));
+    dok->SetGrupID(AGrupID);
+    if (AGrupID >= 0) {
+        dok->Nabywca().SetName(QStringLiteral("[Dane nabywcy zostaną pobrane]"));
+        dok->Nabywca().SetAddress(QStringLiteral("[z ustawień grupy kontrahentów]"));
+    }
+    s.ProvisionalNumber(*dok, s.LastNumerId());
+    dok->SetWystawil(s.DbString(QStringLiteral("SprzedWystawil"), QString()));
+    dok->SetMiejsceWyst(s.DbString(QStringLiteral("DokMiejsceWyst"), QString()));
+    if (DokTyp == 30 || DokTyp == 31 || DokTyp == 230)
+        dok->SetReverseCharge(s.LastReverseCharge());
+    const QString forma = s.DbString(QStringLiteral("DokFormaPlatnosci"), QString());
+    dok->SetFormaPl(1, forma);
+    dok->SetFormaPl(2, s.TranslatePaymentForm(forma, dok->Jezyk()));
+    dok->SetZaplaconoCalosc(s.DbBool(QStringLiteral("DokZaplaconoCalosc"), true));
+    const int days = s.DbInt(QStringLiteral("DokTerminPlatnosci"), 14);
+    dok->SetTerminPlatnosci(days != 0 ? dok->DataWyst().addDays(days) : ZeroDate());
+    // Every kind starts with the standing remark, internal invoices and notes included.
+    dok->SetStalaUwaga(s.DbString(QStringLiteral("DokStalaUwaga"), QStringLiteral("Dziękujemy i zapraszamy ponownie")));
+    s.CopyDocSettings(dok->Stngs());
+    dok->NeedRefresh();
+    dok->SetNeedRefresh(true);
+    dok->SetModified(false);
+    m_dok = std::move(dok);
+}
+
+void TDokLoader::OpenNew(int DokTyp, int AGrupID)
+{
+    InitNew(DokTyp, AGrupID);
+    if (!buyerCountryStartsEmpty(DokTyp))
+        m_dok->Nabywca().SetCountryCode(m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()));
+    m_dok->SetModified(false);
+}
+
+void TDokLoader::OpenSimilarTo(const TDokSprzedazy& ADok, int DokTyp)
+{
+    const int typ = DokTyp != 0 ? DokTyp : ADok.DokTyp();
+    // Copy what is needed of the source first: it may be the loader's own document.
+    auto source = DokClassFor(ADok.DokTyp());
+    if (!source)
+        throw KvError(kBadDocument);
+    source->Assign(&ADok);
+    source->SetNumer(ADok.Numer());
+    source->NumerId = ADok.NumerId;
+    const QDate srcIssue = ADok.DataWyst();
+    const QDate srcSale = ADok.DataSprz();
+    const QDate srcEnd = ADok.SprzedazCiagla() ? ADok.DataSprzKonc() : ADok.DataSprz();
+    const bool srcHasDue = ADok.HasTerminPl();
+    const QDate srcDue = ADok.TerminPl();
+
+    InitNew(typ, -1);
+    TDokSprzedazy& d = *m_dok;
+    d.Assign(source.get());
+    d.SetGUID(TDokument::NewGUID());
+    if (source->NumerId >= 0 && source->DokTyp() == typ)
+        m_services->ProvisionalNumber(d, source->NumerId);
+    d.SetMiejsceWyst(m_services->DbString(QStringLiteral("DokMiejsceWyst"), QString()));
+    const QDate today = QDate::currentDate();
+    d.SetTerminPlatnosci(srcHasDue ? today.addDays(srcIssue.daysTo(srcDue)) : ZeroDate());
+    d.SetDataWyst(today);
+    d.SetDataSprz(today);
+    // The stored end follows the source's period length.
+    d.SetDataSprzKonc(today.addDays(srcSale.daysTo(srcEnd)));
+    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d))
+        vat->SetIsMP(m_services->DbBool(QStringLiteral("SprzedVATMP"), false));
+    TSprzedawca& seller = d.Sprzedawca();
+    seller.SetName(m_services->DbString(QStringLiteral("SprzedNazwa"), QString()));
+    seller.SetAddress(m_services->DbString(QStringLiteral("SprzedAdres"), QString()));
+    seller.SetCountryCode(m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()));
+    seller.SetNIP(m_services->DbString(QStringLiteral("SprzedNIP"), QString()));
+    seller.SetInfoText(m_services->DbString(
+        QStringLiteral("SprzedInfo"),
+        QStringLiteral("W tym miejscu możesz zamieścić dowolną informację o swojej firmie.\r\n"
+                       "Wejdź na ustawienia programu aby zmienić ten tekst na inny lub całkiem go wyłączyć.")));
+    seller.SetPrintInfo(m_services->DbBool(QStringLiteral("SprzedPrintInfo"), true));
+    d.SetModified(false);
+}
+
+int DokTypeOfXml(const QByteArray& xml)
+{
+    TXmlParser p;
+    p.LoadFromBuffer(xml);
+    try {
+        while (p.Scan()) {
+            if (p.CurPartType() != TXmlParser::ptStartTag || p.CurName() != QLatin1String("kalVERO2Dokument") ||
+                p.CurAttr().isEmpty())
+                continue;
+            if (!p.HasAttr(QStringLiteral("typ")) || p.Attr(QStringLiteral("typ")).trimmed().isEmpty())
+                throw KvError(QStringLiteral("Nieokreślony typ dokumentu."));
+            bool ok = false;
+            const int typ = p.Attr(QStringLiteral("typ")).trimmed().toInt(&ok);
+            if (!ok)
+                throw KvError(QStringLiteral("Nieprawidłowy typ dokumentu."));
+            if (typ == 0 || !DokClassFor(typ))
+                throw KvError(kBadDocument);
+            return typ;
+        }
+    } catch (const KvError& e) {
+        if (e.message() == QLatin1String("Nieokreślony typ dokumentu.") ||
+            e.message() == QLatin1String("Nieprawidłowy typ dokumentu.") || e.message() == kBadDocument)
+            throw;
+        throw KvError(kBadDocument, e.message());
+    }
+    throw KvError(kBadDocument);
+}
+
+void TDokLoader::OpenXml(const QByteArray& xml, const QString& fileName)
+{
+    m_dok.reset();
+    const int typ = DokTypeOfXml(xml);
+    InitNew(typ, -1);
+    ChangeLocales(QStringLiteral("PLN"));
+    TXmlParser parser;
+    parser.LoadFromBuffer(xml);
+    m_dok->LoadFromXmlParser(parser);
+    m_dok->ChangeFileName(fileName);
+    m_dok->SetModified(false);
+}
+
+void TDokLoader::OpenFromStream(const QByteArray& value)
+{
+    OpenXml(DokContainer::DecompressDbValue(value));
+}
+
+QString TDokLoader::OpenXmlFromStream(const QByteArray& value)
+{
+    return QString::fromUtf8(DokContainer::DecompressDbValue(value));
+}
+
+void TDokLoader::OpenFromDbfStyleStream(const QByteArray& value)
+{
+    OpenXml(DokContainer::InflateLegacy(value));
+}
+
+void TDokLoader::OpenFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw KvError(QStringLiteral("Nie można otworzyć pliku archiwum zip. Nieprawidłowy format danych."),
+                      file.errorString());
+    if (file.size() > DokContainer::MaxXmlSize * 2)
+        throw KvError(QStringLiteral("Nie można otworzyć pliku archiwum zip. Nieprawidłowy format danych."),
+                      QStringLiteral("file too large"));
+    const QByteArray archive = file.readAll();
+    OpenXml(DokContainer::ReadKv2(archive), fileName);
+    TDokSprzedazy& d = *m_dok;
+    if (!d.Wystawiony() && d.Waluta() != QLatin1String("PLN"))
+        m_services->SetExchangeRate(d);
+    if (!d.Wystawiony() && d.NumerId < 0 && !d.ManualNum) {
+        m_services->ProvisionalNumber(d, m_services->LastNumerId());
+        d.SetModified(false);
+    }
+}
+
+QByteArray TDokLoader::XmlBytes(bool IncludeDTD, const QString& aXml)
+{
+    if (!aXml.isEmpty())
+        return aXml.toUtf8();
+    if (!m_dok)
+        throw KvError(QStringLiteral("Brak dokumentu do zapisania."));
+    QByteArray bytes(IncludeDTD ? KV2FILE_XMLDTD : KV2FILE_XML);
+    bytes += m_dok->SaveToString().toUtf8();
+    return bytes;
+}
+
+QByteArray TDokLoader::SaveToStream(bool IncludeDTD, const QString& aXml)
+{
+    return DokContainer::CompressDbValue(XmlBytes(IncludeDTD, aXml));
+}
+
+bool TDokLoader::SaveToFile(const QString& aFileName, bool IncludeDTD)
+{
+    if (!m_dok)
+        throw KvError(QStringLiteral("Brak dokumentu do zapisania."));
+    const QString target = aFileName.isEmpty() ? m_dok->FileName() : aFileName;
+    try {
+        if (target.isEmpty())
+            throw KvError(QStringLiteral("Nie podano nazwy pliku."));
+        if (QFileInfo::exists(target) && QFileInfo(target).absoluteFilePath() != QFileInfo(m_dok->FileName()).absoluteFilePath()) {
+            const QString question = QStringLiteral("Plik \"") + target +
+                                     QStringLiteral("\"\r\njuż istnieje. Czy chcesz zastąpić istniejący plik?");
+            if (ConfirmOverwrite && !ConfirmOverwrite(question))
+                return false;
+        }
+        const QString entry = QFileInfo(target).completeBaseName() + QStringLiteral(".xml");
+        const QByteArray archive = DokContainer::MakeKv2(XmlBytes(IncludeDTD), entry);
+        DokContainer::WriteFileAtomically(target, archive);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Wystąpił błąd podczas zapisywania pliku. Treść błędu:\r\n") + e.message(),
+                      e.detail());
+    }
+    m_dok->ChangeFileName(target);
+    return true;
+}

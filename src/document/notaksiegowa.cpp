@@ -1,0 +1,327 @@
+#include "document/notaksiegowa.h"
+
+#include "document/doclabels.h"
+#include "document/kverror.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+// --- position ---
+
+void TPozycjaNK::notify()
+{
+    if (m_parent)
+        m_parent->Notify();
+}
+
+void TPozycjaNK::SetTresc(const QString& v)
+{
+    if (m_tresc == v)
+        return;
+    m_tresc = v;
+    notify();
+}
+
+void TPozycjaNK::SetTresc2(const QString& v)
+{
+    if (m_tresc2 == v)
+        return;
+    m_tresc2 = v;
+    notify();
+}
+
+void TPozycjaNK::SetKwotaObc(Money v)
+{
+    if (m_kwotaObc == v)
+        return;
+    m_kwotaObc = v;
+    notify();
+}
+
+void TPozycjaNK::SetKwotaUzn(Money v)
+{
+    if (m_kwotaUzn == v)
+        return;
+    m_kwotaUzn = v;
+    notify();
+}
+
+void TPozycjaNK::WriteData(QString& out, const QString& tag) const
+{
+    out += QStringLiteral("  <%1 pozid=\"%2\">\r\n").arg(tag).arg(ID);
+    out += QStringLiteral("    <Poz_Tresc>%1</Poz_Tresc>\r\n").arg(XmlEscape(m_tresc));
+    out += QStringLiteral("    <Poz_Tresc2>%1</Poz_Tresc2>\r\n").arg(XmlEscape(m_tresc2));
+    out += QStringLiteral("    <Poz_KwotaObc>%1</Poz_KwotaObc>\r\n").arg(MoneyToXml(m_kwotaObc, 2));
+    out += QStringLiteral("    <Poz_KwotaUzn>%1</Poz_KwotaUzn>\r\n").arg(MoneyToXml(m_kwotaUzn, 2));
+}
+
+void TPozycjaNK::ScanXml(TXmlParser& parser)
+{
+    try {
+        const QString id = parser.Attr(QStringLiteral("pozid"));
+        ID = id.trimmed().isEmpty() ? -1 : XmlToInt(id);
+        QString current;
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag:
+                current = parser.CurName();
+                break;
+            case TXmlParser::ptEndTag:
+            case TXmlParser::ptEmptyTag:
+                if (parser.CurName() == QLatin1String("Pozycja"))
+                    return;
+                current.clear();
+                break;
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData: {
+                const QString& text = parser.CurContent();
+                if (current == QLatin1String("Poz_Tresc"))
+                    m_tresc = text;
+                else if (current == QLatin1String("Poz_Tresc2"))
+                    m_tresc2 = text;
+                else if (current == QLatin1String("Poz_KwotaObc"))
+                    m_kwotaObc = XmlToMoney(text);
+                else if (current == QLatin1String("Poz_KwotaUzn"))
+                    m_kwotaUzn = XmlToMoney(text);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </Pozycja>."));
+    } catch (const KvError& e) {
+        throw XmlReadError(parser, e.message(), true);
+    }
+}
+
+void TPozycjaNK::Assign(const TPozycjaNK* source)
+{
+    if (!source)
+        return;
+    m_tresc = source->m_tresc;
+    m_tresc2 = source->m_tresc2;
+    m_kwotaObc = source->m_kwotaObc;
+    m_kwotaUzn = source->m_kwotaUzn;
+    ID = source->ID;
+    notify();
+}
+
+// --- list ---
+
+void TPozycjeNK::Notify()
+{
+    if (OnChange)
+        OnChange(*this);
+}
+
+int TPozycjeNK::Add(std::unique_ptr<TPozycjaNK> poz)
+{
+    if (!poz)
+        throw KvError(QStringLiteral("Nie mogę utworzyć nowej pozycji."));
+    poz->m_parent = this;
+    m_items.push_back(std::move(poz));
+    Notify();
+    return Count() - 1;
+}
+
+void TPozycjeNK::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_items.erase(m_items.begin() + index);
+    Notify();
+}
+
+int TPozycjeNK::IndexOf(const TPozycjaNK* poz) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[static_cast<size_t>(i)].get() == poz)
+            return i;
+    return -1;
+}
+
+void TPozycjeNK::Move(int curIndex, int newIndex)
+{
+    if (curIndex < 0 || curIndex >= Count() || newIndex < 0 || newIndex >= Count())
+        return;
+    auto item = std::move(m_items[static_cast<size_t>(curIndex)]);
+    m_items.erase(m_items.begin() + curIndex);
+    m_items.insert(m_items.begin() + newIndex, std::move(item));
+    Notify();
+}
+
+void TPozycjeNK::Clear()
+{
+    while (Count() > 0)
+        Delete(0);
+    First();
+}
+
+void TPozycjeNK::Assign(const TPozycjeNK* source)
+{
+    Clear();
+    if (source)
+        for (int i = 0; i < source->Count(); ++i) {
+            auto p = std::make_unique<TPozycjaNK>();
+            TPozycjaNK* raw = p.get();
+            Add(std::move(p));
+            raw->Assign(source->Item(i));
+        }
+    First();
+}
+
+TPozycjaNK* TPozycjeNK::NewPoz(const QString& aTresc, const QString& aTresc2, int aID, Money aKwotaObc,
+                               Money aKwotaUzn)
+{
+    auto p = std::make_unique<TPozycjaNK>();
+    TPozycjaNK* raw = p.get();
+    Add(std::move(p));
+    raw->SetTresc(aTresc);
+    raw->SetTresc2(aTresc2);
+    raw->ID = aID;
+    raw->SetKwotaObc(aKwotaObc);
+    raw->SetKwotaUzn(aKwotaUzn);
+    return raw;
+}
+
+void TPozycjeNK::First()
+{
+    m_current = m_items.empty() ? -1 : 0;
+    m_eof = m_items.empty();
+}
+
+void TPozycjeNK::Next()
+{
+    if (m_eof)
+        return;
+    ++m_current;
+    if (m_current >= Count()) {
+        m_eof = true;
+        m_current = Count() - 1;
+    }
+}
+
+TPozycjaNK* TPozycjeNK::Current() const
+{
+    if (m_current < 0 || m_current >= Count())
+        return nullptr;
+    return Item(m_current);
+}
+
+void TPozycjeNK::WriteData(QString& out, const QString& tag) const
+{
+    for (const auto& p : m_items) {
+        p->WriteData(out, tag);
+        out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+    }
+}
+
+Money TPozycjeNK::Obrot() const
+{
+    Money sum;
+    for (const auto& p : m_items)
+        sum += p->KwotaObc();
+    return RoundToGrosz(sum);
+}
+
+// --- the note ---
+
+TDokNotaKsiegowa::TDokNotaKsiegowa() : m_pozycje(std::make_unique<TPozycjeNK>(this))
+{
+    setDokTyp(50);
+    m_pozycje->OnChange = [this](TPozycjeNK&) { Changed(); };
+    clearOwn();
+    SetLangData();
+    SetModified(false);
+}
+
+TDokNotaKsiegowa::~TDokNotaKsiegowa()
+{
+    m_pozycje->OnChange = nullptr;
+}
+
+void TDokNotaKsiegowa::clearOwn()
+{
+    auto handler = std::move(m_pozycje->OnChange);
+    m_pozycje->OnChange = nullptr;
+    SetWaluta(QStringLiteral("PLN"));
+    SetKurs(Money::fromUnits(1));
+    m_pozycje->Clear();
+    m_pozycje->OnChange = std::move(handler);
+}
+
+void TDokNotaKsiegowa::Clear()
+{
+    TDokSprzedazy::Clear();
+    clearOwn();
+    SetModified(false);
+}
+
+void TDokNotaKsiegowa::SetLangData()
+{
+    TDokSprzedazy::SetLangData();
+    setTitles(DokLabel(QStringLiteral("NotaKsiegowa")), Podtytul());
+}
+
+void TDokNotaKsiegowa::Assign(const TDokument* source)
+{
+    if (const auto* s = dynamic_cast<const TDokNotaKsiegowa*>(source))
+        m_pozycje->Assign(&s->Pozycje());
+    TDokSprzedazy::Assign(source);
+}
+
+void TDokNotaKsiegowa::WriteData(QString& out) const
+{
+    TDokSprzedazy::WriteData(out);
+    m_pozycje->WriteData(out, QStringLiteral("Pozycja"));
+}
+
+void TDokNotaKsiegowa::ScanXml(TXmlParser& parser, qsizetype start)
+{
+    TDokSprzedazy::ScanXml(parser, start);
+    parser.SetPosition(start);
+    auto handler = std::move(m_pozycje->OnChange);
+    m_pozycje->OnChange = nullptr;
+    try {
+        while (parser.Scan()) {
+            if (parser.CurPartType() == TXmlParser::ptStartTag && parser.CurName() == QLatin1String("Pozycja")) {
+                auto p = std::make_unique<TPozycjaNK>();
+                TPozycjaNK* raw = p.get();
+                m_pozycje->Add(std::move(p));
+                raw->ScanXml(parser);
+            }
+        }
+    } catch (...) {
+        m_pozycje->OnChange = std::move(handler);
+        throw;
+    }
+    m_pozycje->OnChange = std::move(handler);
+    m_pozycje->First();
+}
+
+QString TDokNotaKsiegowa::GetValue(const QString& name)
+{
+    QString v;
+    if (name.startsWith(QLatin1String("PNK_"))) {
+        const TPozycjaNK* p = m_pozycje->Count() > 0 ? m_pozycje->Current() : nullptr;
+        if (p) {
+            const QStringView key = QStringView(name).mid(4);
+            if (key == u"Numer")
+                v = QString::number(m_pozycje->IndexOf(p) + 1);
+            else if (key == u"Tresc")
+                v = p->Tresc();
+            else if (key == u"Tresc2")
+                v = p->Tresc2().isEmpty() ? p->Tresc() : p->Tresc2();
+            else if (key == u"KwotaObc")
+                v = FormatAmount(true, true, true, p->KwotaObc());
+            else if (key == u"KwotaUzn")
+                v = FormatAmount(true, true, true, p->KwotaUzn());
+        }
+    } else if (name == QLatin1String("OdebrLabel")) {
+        if (StngBool(QStringLiteral("DokAlwaysShowSignatures")) || !Odebral().isEmpty())
+            v = DokLabel(QStringLiteral("GlownyKsiegowy")) + QLatin1Char(':');
+    }
+    if (v.isEmpty())
+        v = TDokSprzedazy::GetValue(name);
+    return v;
+}
