@@ -123,6 +123,9 @@ QByteArray MakeKv2(const QByteArray& xml, const QString& entryName)
 
 QByteArray ReadKv2(const QByteArray& archive)
 {
+    // Shorter than an end-of-archive record: an empty or cut file, not an archive.
+    if (archive.size() < 22)
+        throw KvError(kBadZip);
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()), 0, &err);

@@ -188,7 +188,8 @@ int DokTypeOfXml(const QByteArray& xml)
     p.LoadFromBuffer(xml);
     try {
         while (p.Scan()) {
-            if (p.CurPartType() != TXmlParser::ptStartTag || p.CurName() != QLatin1String("kalVERO2Dokument") ||
+            if ((p.CurPartType() != TXmlParser::ptStartTag && p.CurPartType() != TXmlParser::ptEmptyTag) ||
+                p.CurName() != QLatin1String("kalVERO2Dokument") ||
                 p.CurAttr().isEmpty())
                 continue;
             if (!p.HasAttr(QStringLiteral("typ")) || p.Attr(QStringLiteral("typ")).trimmed().isEmpty())
@@ -202,8 +203,8 @@ int DokTypeOfXml(const QByteArray& xml)
             return typ;
         }
     } catch (const KvError& e) {
-        if (e.message() == QLatin1String("Nieokreślony typ dokumentu.") ||
-            e.message() == QLatin1String("Nieprawidłowy typ dokumentu.") || e.message() == kBadDocument)
+        if (e.message() == QStringLiteral("Nieokreślony typ dokumentu.") ||
+            e.message() == QStringLiteral("Nieprawidłowy typ dokumentu.") || e.message() == kBadDocument)
             throw;
         throw KvError(kBadDocument, e.message());
     }
