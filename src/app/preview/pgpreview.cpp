@@ -287,8 +287,12 @@ void TpgPreview::paintBox(QPainter& painter)
         return;
     if (FReport && (FReport->Printing || FReport->Drawing))
         return;
-    if (TempBmp.size() != box)
-        TempBmp = QImage(box, QImage::Format_RGB32);
+    const double dpr = std::max(1.0, devicePixelRatioF());
+    const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+    if (TempBmp.size() != pixels) {
+        TempBmp = QImage(pixels, QImage::Format_RGB32);
+        TempBmp.setDevicePixelRatio(dpr);
+    }
     TempBmp.fill(m_color);
     if (FReport && FReport->Pages.Count() > 0 && FCurPage > 0) {
         DrawingGuard guard(FReport);
@@ -301,9 +305,9 @@ void TpgPreview::paintBox(QPainter& painter)
                 paintPage(p, FCurPage, FOffsX + PageWidth + 9, FOffsY);
         } catch (const KvError& e) {
             log(e.message());
-            p.fillRect(TempBmp.rect(), m_color);
+            p.fillRect(PrevBox->rect(), m_color);
             p.setPen(Qt::black);
-            p.drawText(TempBmp.rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
+            p.drawText(PrevBox->rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
                        e.message());
         }
     }
@@ -323,8 +327,8 @@ void TpgPreview::paintPage(QPainter& box, int pageIndex, int ox, int oy)
 
     const int x0 = std::max(ox, 0);
     const int y0 = std::max(oy, 0);
-    const int x1 = std::min(ox + pw, TempBmp.width());
-    const int y1 = std::min(oy + ph, TempBmp.height());
+    const int x1 = std::min(ox + pw, PrevBox->width());
+    const int y1 = std::min(oy + ph, PrevBox->height());
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     const bool logging = isSignalConnected(QMetaMethod::fromSignal(&TpgPreview::logInfo));
@@ -338,13 +342,17 @@ void TpgPreview::paintPage(QPainter& box, int pageIndex, int ox, int oy)
     }
     if (dx <= 0 || dy <= 0)
         return;
-    TempBmp2 = QImage(dx, dy, QImage::Format_RGB32);
+    // On a high-density screen the page is drawn at the screen's own pixels, not enlarged.
+    const double dpr = std::max(1.0, devicePixelRatioF());
+    TempBmp2 = QImage(int(std::ceil(dx * dpr)), int(std::ceil(dy * dpr)), QImage::Format_RGB32);
     TempBmp2.fill(Qt::white);
     {
         QPainter p(&TempBmp2);
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        FReport->Pages.Draw(&p, pageIndex, std::min(ox, 0), std::min(oy, 0), FScale, ScreenDpi());
+        FReport->Pages.Draw(&p, pageIndex, int(std::lround(std::min(ox, 0) * dpr)),
+                            int(std::lround(std::min(oy, 0) * dpr)), FScale * dpr, ScreenDpi());
     }
+    TempBmp2.setDevicePixelRatio(dpr);
     if (logging) {
         log(QStringLiteral("bmp.Width=%1").arg(TempBmp2.width()));
         log(QStringLiteral("bmp.Height=%1").arg(TempBmp2.height()));
