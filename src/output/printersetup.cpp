@@ -49,10 +49,23 @@ QString PrinterSetup::filePath() const
 
 void PrinterSetup::reset()
 {
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer object stays the same for the whole session: reports keep a pointer to it.
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_defaultMargins = m_printer->pageLayout().margins(QPageLayout::Millimeter);
+        m_defaultResolution = m_printer->resolution();
+    }
     const QPrinterInfo def = QPrinterInfo::defaultPrinter();
     if (!def.isNull())
         m_printer->setPrinterName(def.printerName());
+    m_printer->setPageSize(def.isNull() || !def.defaultPageSize().isValid() ? QPageSize(QPageSize::A4)
+                                                                            : def.defaultPageSize());
+    m_printer->setPageOrientation(QPageLayout::Portrait);
+    m_printer->setPageMargins(m_defaultMargins, QPageLayout::Millimeter);
+    m_printer->setDuplex(def.isNull() ? QPrinter::DuplexNone : QPrinter::DuplexMode(def.defaultDuplexMode()));
+    m_printer->setColorMode(QPrinter::Color);
+    m_printer->setCopyCount(1);
+    m_printer->setResolution(m_defaultResolution);
 }
 
 bool PrinterSetup::load()

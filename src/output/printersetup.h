@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QMarginsF>
 #include <QString>
 
 class QPrinter;
@@ -23,10 +24,12 @@ public:
     bool load();
     // Writes the printer's settings; throws KvError when the file cannot be written.
     void save() const;
-    // Back to the system's default printer and settings.
+    // Back to the system's default printer and settings (the same printer object).
     void reset();
 
 private:
     QString m_folder;
     std::unique_ptr<QPrinter> m_printer;
+    QMarginsF m_defaultMargins;
+    int m_defaultResolution = 0;
 };

@@ -26,8 +26,9 @@ private slots:
         }
         QCOMPARE(QFileInfo(folder + QStringLiteral("/PrinterSetup.cfg")).isFile(), true);
         PrinterSetup setup(folder);
-        QVERIFY(setup.load());
         QPrinter* p = setup.printer();
+        QVERIFY(setup.load());
+        QCOMPARE(setup.printer(), p); // reports keep pointing at the same printer
         QCOMPARE(p->pageLayout().pageSize().id(), QPageSize::A5);
         QCOMPARE(p->pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(p->pageLayout().margins(QPageLayout::Millimeter), QMarginsF(5, 6, 7, 8));
