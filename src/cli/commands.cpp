@@ -1,0 +1,259 @@
+#include "cli/commands.h"
+
+#include <QMap>
+
+#include "cli/documentio.h"
+#include "cli/jsonwriter.h"
+#include "document/currencyformat.h"
+#include "document/dokkorekta.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/notaksiegowa.h"
+#include "document/towar.h"
+#include "document/words.h"
+
+namespace {
+
+QString m2(Money v)
+{
+    return v.toString(2, QLatin1Char('.'));
+}
+
+QString m4(Money v)
+{
+    return v.toString(4, QLatin1Char('.'));
+}
+
+// --- summary ---
+
+void rateRow(JsonWriter& w, Money rate, Money net, Money vat, Money gross)
+{
+    w.beginObject().field(QStringLiteral("rate"), m4(rate)).field(QStringLiteral("net"), m2(net));
+    w.field(QStringLiteral("vat"), m2(vat)).field(QStringLiteral("gross"), m2(gross)).endObject();
+}
+
+CliResult summary(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {QStringLiteral("--legacy")});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj jeden plik dokumentu.")};
+    TDokLoader loader;
+    OpenDocumentFile(loader, args.positional().first(), args.has(QStringLiteral("--legacy")));
+    TDokSprzedazy& d = *loader.Dok();
+    const bool gross = d.OdCenBrutto();
+    JsonWriter w;
+    w.beginObject();
+    w.key(QStringLiteral("type")).raw(QString::number(d.DokTyp()));
+    w.field(QStringLiteral("number"), d.Numer());
+    w.field(QStringLiteral("currency"), d.Waluta());
+    w.field(QStringLiteral("rate"), m4(d.Kurs()));
+    w.key(QStringLiteral("grossMode")).raw(gross ? QStringLiteral("true") : QStringLiteral("false"));
+    w.key(QStringLiteral("lines")).beginArray();
+    for (int i = 0; i < d.Towary().Count(); ++i) {
+        const TTowar* t = d.Towary().Item(i);
+        w.beginObject();
+        w.field(QStringLiteral("net"), m2(t->WartoscNetto(gross)));
+        w.field(QStringLiteral("vat"), m2(t->KwotaVat(gross)));
+        w.field(QStringLiteral("gross"), m2(t->WartoscBrutto(gross)));
+        w.field(QStringLiteral("unitNet"), m4(t->CenaNetto()));
+        w.field(QStringLiteral("unitGross"), m4(t->CenaBrutto()));
+        w.endObject();
+    }
+    w.endArray();
+    w.key(QStringLiteral("rates")).beginArray();
+    for (d.FirstStawka(); !d.EndOfSummary(); d.NextStawka()) {
+        const Money r = d.CurrentStawka();
+        rateRow(w, r, d.ObrotNetto(r), d.KwotaVat(r), d.ObrotBrutto(r));
+    }
+    w.endArray();
+    if (auto* k = dynamic_cast<TDokKorekta*>(&d)) {
+        for (const auto state : {kpBylo, kpPowinno}) {
+            w.key(state == kpBylo ? QStringLiteral("before") : QStringLiteral("after")).beginArray();
+            for (k->FirstStawka(); !k->EndOfSummary(); k->NextStawka()) {
+                const Money r = k->CurrentStawka();
+                rateRow(w, r, k->ObrotNetto2Pods(r, state), k->KwotaVat2Pods(r, state), k->ObrotBrutto2Pods(r, state));
+            }
+            w.endArray();
+        }
+    }
+    if (auto* n = dynamic_cast<TDokNotaKsiegowa*>(&d)) {
+        w.key(QStringLiteral("positions")).beginArray();
+        for (int i = 0; i < n->Pozycje().Count(); ++i) {
+            const TPozycjaNK* p = n->Pozycje().Item(i);
+            w.beginObject().field(QStringLiteral("debit"), m2(p->KwotaObc())).field(QStringLiteral("credit"), m2(p->KwotaUzn())).endObject();
+        }
+        w.endArray();
+        w.field(QStringLiteral("turnover"), m2(n->Pozycje().Obrot()));
+    }
+    w.field(QStringLiteral("due"), m2(d.DoZaplaty()));
+    w.field(QStringLiteral("paid"), m2(d.Zaplacono()));
+    w.field(QStringLiteral("left"), m2(d.PozostaloDoZapl()));
+    w.endObject();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
+// --- value ---
+
+CliResult value(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--line"), QStringLiteral("--rate"), QStringLiteral("--position")},
+                 {QStringLiteral("--second"), QStringLiteral("--legacy")});
+    if (args.positional().size() < 2)
+        throw CliUsageError{QStringLiteral("Podaj plik dokumentu i co najmniej jedną nazwę wartości.")};
+    TDokLoader loader;
+    OpenDocumentFile(loader, args.positional().first(), args.has(QStringLiteral("--legacy")));
+    TDokSprzedazy& d = *loader.Dok();
+    auto place = [&](const QString& option, int count, const std::function<void()>& first,
+                     const std::function<void()>& next) {
+        first();
+        if (!args.has(option))
+            return;
+        const int n = args.intValue(option, 0);
+        if (n < 1 || n > count)
+            throw CliUsageError{QStringLiteral("Nieprawidłowy numer w opcji %1: %2 (dokument ma %3).")
+                                    .arg(option, args.value(option))
+                                    .arg(count)};
+        for (int i = 1; i < n; ++i)
+            next();
+    };
+    place(QStringLiteral("--line"), d.Towary().Count(), [&] { d.Towary().First(); }, [&] { d.Towary().Next(); });
+    d.FirstStawka();
+    place(QStringLiteral("--rate"), static_cast<int>(d.Stawki().size()), [&] { d.FirstStawka(); }, [&] { d.NextStawka(); });
+    if (auto* n = dynamic_cast<TDokNotaKsiegowa*>(&d))
+        place(QStringLiteral("--position"), n->Pozycje().Count(), [&] { n->Pozycje().First(); }, [&] { n->Pozycje().Next(); });
+    else if (args.has(QStringLiteral("--position")))
+        throw CliUsageError{QStringLiteral("Opcja --position dotyczy tylko not księgowych.")};
+    if (auto* k = dynamic_cast<TDokKorekta*>(&d))
+        k->TowaryBylo().First();
+
+    // Named values are produced in the document currency's format.
+    TLocaleGuard guard;
+    ChangeLocales(d.Waluta());
+    const bool second = args.has(QStringLiteral("--second"));
+    JsonWriter w;
+    w.beginArray();
+    for (const QString& name : args.positional().mid(1))
+        w.string(second ? d.GetValue2(name) : d.GetValue(name));
+    w.endArray();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
+// --- words ---
+
+CliResult words(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--lang"), QStringLiteral("--currency")}, {});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj jedną kwotę.")};
+    bool ok = false;
+    const Money amount = Money::fromString(args.positional().first(), &ok);
+    if (!ok)
+        throw CliUsageError{QStringLiteral("Nieprawidłowa kwota: %1").arg(args.positional().first())};
+    const int lang = args.intValue(QStringLiteral("--lang"), 0);
+    if (lang < 0 || lang > 6)
+        throw CliUsageError{QStringLiteral("Język musi być liczbą od 0 do 6.")};
+    const QString currency = args.value(QStringLiteral("--currency"), QStringLiteral("PLN")).trimmed().toUpper();
+    QString symbol = currency;
+    if (CurrencyFormats())
+        if (auto f = CurrencyFormats()->Find(currency))
+            symbol = f->Symbol;
+    return {AmountInWords(currency, lang, amount, symbol) + QLatin1Char('\n'), 0};
+}
+
+// --- convert ---
+
+CliResult convert(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {QStringLiteral("--dtd"), QStringLiteral("--legacy")});
+    if (args.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj plik wejściowy i wyjściowy.")};
+    TDokLoader loader;
+    OpenDocumentFile(loader, args.positional().at(0), args.has(QStringLiteral("--legacy")));
+    WriteDocumentFile(loader, args.positional().at(1), args.has(QStringLiteral("--dtd")));
+    return {};
+}
+
+} // namespace
+
+CliArgs::CliArgs(const QStringList& args, const QStringList& valued, const QStringList& flags)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a.startsWith(QLatin1String("--"))) {
+            QString name = a;
+            QString val;
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                name = a.left(eq);
+                val = a.mid(eq + 1);
+            }
+            if (valued.contains(name)) {
+                if (eq < 0) {
+                    if (i + 1 >= args.size())
+                        throw CliUsageError{QStringLiteral("Opcja %1 wymaga wartości.").arg(name)};
+                    val = args.at(++i);
+                }
+                m_values.insert(name, val);
+            } else if (flags.contains(name) && eq < 0) {
+                m_flags.append(name);
+            } else {
+                throw CliUsageError{QStringLiteral("Nieznana opcja: %1").arg(a)};
+            }
+        } else {
+            m_positional.append(a);
+        }
+    }
+}
+
+QString CliArgs::value(const QString& option, const QString& fallback) const
+{
+    return m_values.value(option, fallback);
+}
+
+int CliArgs::intValue(const QString& option, int fallback) const
+{
+    if (!m_values.contains(option))
+        return fallback;
+    bool ok = false;
+    const int v = m_values.value(option).toInt(&ok);
+    if (!ok)
+        throw CliUsageError{QStringLiteral("Opcja %1 wymaga liczby: %2").arg(option, m_values.value(option))};
+    return v;
+}
+
+const std::map<QString, CliCommand>& CliCommands()
+{
+    static const std::map<QString, CliCommand> commands = {
+        {QStringLiteral("summary"),
+         {QStringLiteral("kalvero2-cli summary FILE [--legacy]\n"
+                         "  Lines, VAT summary and amounts due of a document, as JSON.\n"),
+          summary}},
+        {QStringLiteral("value"),
+         {QStringLiteral("kalvero2-cli value FILE NAME... [--line N] [--rate N] [--position N] [--second] [--legacy]\n"
+                         "  Named values of a document as a JSON array; cursors on line, summary row or\n"
+                         "  position N (from 1); --second asks the second lookup.\n"),
+          value}},
+        {QStringLiteral("words"),
+         {QStringLiteral("kalvero2-cli words AMOUNT [--lang 0..6] [--currency CODE]\n"
+                         "  The amount in words (default Polish, PLN).\n"),
+          words}},
+        {QStringLiteral("convert"),
+         {QStringLiteral("kalvero2-cli convert IN OUT [--dtd] [--legacy]\n"
+                         "  Writes the document of IN in the container of OUT's extension: .xml plain text,\n"
+                         "  .kv2 document file, anything else the database value. --legacy reads IN as a\n"
+                         "  legacy stored value.\n"),
+          convert}},
+    };
+    return commands;
+}
+
+QString CliUsage()
+{
+    QString out = QStringLiteral("kalvero2-cli COMMAND [options]   (--help after a command for its options)\n\n");
+    for (const auto& [name, cmd] : CliCommands())
+        out += cmd.help;
+    out += QStringLiteral("\nFILE is a document as a .kv2 file, plain XML or a database value; the kind is\n"
+                          "recognised from the bytes. Errors: exit status 1; wrong usage: 2.\n");
+    return out;
+}

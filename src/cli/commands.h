@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include <QString>
+#include <QMap>
+#include <QStringList>
+
+struct CliResult {
+    QString output; // UTF-8, LF line ends
+    int status = 0;
+};
+
+// Wrong options or arguments: exit status 2 with the command's help.
+struct CliUsageError {
+    QString message;
+};
+
+struct CliCommand {
+    QString help;
+    std::function<CliResult(const QStringList& args)> run;
+};
+
+const std::map<QString, CliCommand>& CliCommands();
+QString CliUsage();
+
+// Parsed command line of one command: positional arguments and --options.
+class CliArgs {
+public:
+    // `valued` options take the next argument as their value; `flags` take none.
+    CliArgs(const QStringList& args, const QStringList& valued, const QStringList& flags);
+    const QStringList& positional() const { return m_positional; }
+    bool has(const QString& option) const { return m_values.contains(option) || m_flags.contains(option); }
+    QString value(const QString& option, const QString& fallback = QString()) const;
+    int intValue(const QString& option, int fallback) const;
+
+private:
+    QStringList m_positional;
+    QMap<QString, QString> m_values;
+    QStringList m_flags;
+};

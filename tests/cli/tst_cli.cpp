@@ -1,0 +1,137 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString doc(const char* name)
+{
+    return QStringLiteral(KV_TEST_DATA "/documents/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("summary of a EUR invoice")
+            << QStringList{"summary", doc("faktura_eur.xml")}
+            << "{\"type\":30,\"number\":\"12/2026\",\"currency\":\"EUR\",\"rate\":\"4.2985\",\"grossMode\":false,"
+               "\"lines\":[{\"net\":\"123.40\",\"vat\":\"28.38\",\"gross\":\"151.78\",\"unitNet\":\"0.1234\",\"unitGross\":\"0.1518\"},"
+               "{\"net\":\"337.50\",\"vat\":\"0.00\",\"gross\":\"337.50\",\"unitNet\":\"225.0000\",\"unitGross\":\"225.0000\"}],"
+               "\"rates\":[{\"rate\":\"0.2300\",\"net\":\"123.40\",\"vat\":\"28.38\",\"gross\":\"151.78\"},"
+               "{\"rate\":\"-4.0000\",\"net\":\"337.50\",\"vat\":\"0.00\",\"gross\":\"337.50\"},"
+               "{\"rate\":\"10.0000\",\"net\":\"460.90\",\"vat\":\"28.38\",\"gross\":\"489.28\"}],"
+               "\"due\":\"460.90\",\"paid\":\"100.00\",\"left\":\"360.90\"}\n";
+        QTest::newRow("summary of a correction has both states")
+            << QStringList{"summary", doc("korekta.xml")}
+            << "{\"type\":230,\"number\":\"K/1/2026\",\"currency\":\"PLN\",\"rate\":\"0.0000\",\"grossMode\":false,"
+               "\"lines\":[{\"net\":\"95.00\",\"vat\":\"21.85\",\"gross\":\"116.85\",\"unitNet\":\"100.0000\",\"unitGross\":\"123.0000\"}],"
+               "\"rates\":[{\"rate\":\"0.2300\",\"net\":\"-95.00\",\"vat\":\"-21.85\",\"gross\":\"-116.85\"},"
+               "{\"rate\":\"0.0800\",\"net\":\"-47.50\",\"vat\":\"-3.80\",\"gross\":\"-51.30\"},"
+               "{\"rate\":\"10.0000\",\"net\":\"-142.50\",\"vat\":\"-25.65\",\"gross\":\"-168.15\"}],"
+               "\"before\":[{\"rate\":\"0.2300\",\"net\":\"190.00\",\"vat\":\"43.70\",\"gross\":\"233.70\"},"
+               "{\"rate\":\"0.0800\",\"net\":\"47.50\",\"vat\":\"3.80\",\"gross\":\"51.30\"},"
+               "{\"rate\":\"10.0000\",\"net\":\"237.50\",\"vat\":\"47.50\",\"gross\":\"285.00\"}],"
+               "\"after\":[{\"rate\":\"0.2300\",\"net\":\"95.00\",\"vat\":\"21.85\",\"gross\":\"116.85\"},"
+               "{\"rate\":\"0.0800\",\"net\":\"0.00\",\"vat\":\"0.00\",\"gross\":\"0.00\"},"
+               "{\"rate\":\"10.0000\",\"net\":\"95.00\",\"vat\":\"21.85\",\"gross\":\"116.85\"}],"
+               "\"due\":\"-168.15\",\"paid\":\"0.00\",\"left\":\"-168.15\"}\n";
+        QTest::newRow("named values with cursors")
+            << QStringList{"value", doc("faktura_eur.xml"), "T_Nazwa1", "S_StawkaVat1", "Numer", "--line", "2", "--rate", "3"}
+            << "[\"Montaż\",\"Razem\",\"12/2026\"]\n";
+        QTest::newRow("second lookup")
+            << QStringList{"value", doc("faktura_eur.xml"), "Podmiot2Nazwa", "--second"} << "[\"Klient <GmbH>\"]\n";
+        QTest::newRow("note positions") << QStringList{"value", doc("nota.xml"), "PNK_Tresc2", "--position", "2"}
+                                        << "[\"Mahnkosten\"]\n";
+        QTest::newRow("words in Polish") << QStringList{"words", "1001.05"}
+                                         << "jeden tysiąc jeden zł pięć gr\n";
+        QTest::newRow("words in English, EUR") << QStringList{"words", "21", "--lang", "4", "--currency", "eur"}
+                                               << "twenty one € 0/100\n";
+    }
+    void commands()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
+        QTEST(r.out, "out");
+    }
+
+    void convertRoundTrips()
+    {
+        QTemporaryDir dir;
+        const QString kv2 = dir.filePath(QStringLiteral("a.kv2"));
+        const QString db = dir.filePath(QStringLiteral("a.bin"));
+        const QString xml = dir.filePath(QStringLiteral("a.xml"));
+        QCOMPARE(cli({"convert", doc("faktura_marza.xml"), kv2}).status, 0);
+        QCOMPARE(cli({"convert", kv2, db}).status, 0);
+        QCOMPARE(cli({"convert", db, xml}).status, 0);
+        QFile a(doc("faktura_marza.xml"));
+        QFile b(xml);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QCOMPARE(cli({"convert", db, xml, "--dtd"}).status, 0);
+        QCOMPARE(cli({"summary", xml}).out, cli({"summary", kv2}).out);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("missing file") << QStringList{"summary", "/nie/ma/takiego.kv2"} << 1 << "Nie można otworzyć pliku";
+        QTest::newRow("damaged file") << QStringList{"summary", QStringLiteral(KV_TEST_DATA "/documents/dwa_pliki.kv2")} << 1
+                                      << "Archiwum zip powinno zawierać dokładnie jeden plik.";
+        QTest::newRow("not a document") << QStringList{"summary", QStringLiteral(KV_SOURCE_DIR "/README.md")} << 1
+                                        << "Nieprawidłowy dokument lub nieokreślony typ dokumentu.";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "Nieznane polecenie: frobnicate";
+        QTest::newRow("unknown option") << QStringList{"summary", doc("nota.xml"), "--fast"} << 2 << "Nieznana opcja: --fast";
+        QTest::newRow("line out of range") << QStringList{"value", doc("nota.xml"), "Numer", "--line", "9"} << 2 << "--line";
+        QTest::newRow("bad amount") << QStringList{"words", "dużo"} << 2 << "Nieprawidłowa kwota";
+        QTest::newRow("bad language") << QStringList{"words", "1", "--lang", "7"} << 2 << "od 0 do 6";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        const Run r = cli(args);
+        QTEST(r.status, "status");
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1Char('\r')));
+    }
+
+    void helpAndVersion()
+    {
+        QCOMPARE(cli({"--version"}).out, QStringLiteral("kalvero2-cli 2.0\n"));
+        const Run h = cli({"--help"});
+        QCOMPARE(h.status, 0);
+        QVERIFY(h.out.contains(QStringLiteral("kalvero2-cli summary FILE")));
+        QVERIFY(cli({"convert", "--help"}).out.contains(QStringLiteral("--legacy")));
+        QCOMPARE(cli({}).status, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
