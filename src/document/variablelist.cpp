@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include "document/kverror.h"
@@ -73,28 +74,59 @@ QString currencyToText(Money v)
     return s;
 }
 
+// Date and time are handled apart from any time zone: the value is a wall-clock reading.
+void splitDays(double days, QDate* date, QTime* time)
+{
+    const double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * kMsecsPerDay);
+    qint64 dayCount = static_cast<qint64>(whole);
+    if (ms >= kMsecsPerDay) { // rounding reached midnight of the next day
+        ms = 0;
+        dayCount += days >= 0 ? 1 : -1;
+    }
+    *date = ZeroDate().addDays(dayCount);
+    *time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+}
+
+double joinDays(const QDate& date, const QTime& time)
+{
+    const qint64 days = ZeroDate().daysTo(date);
+    const double frac = static_cast<double>(time.msecsSinceStartOfDay()) / kMsecsPerDay;
+    // Before the zero date the fraction still counts forward from the day's start, as the
+    // stored form has always done (the sign only belongs to the day part).
+    return days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
+}
+
 QString dateTimeToText(double days)
 {
-    const QDateTime dt = DaysToDateTime(days);
-    if (dt.time() == QTime(0, 0))
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!std::isfinite(days))
+        return QString::number(days);
+    QDate date;
+    QTime time;
+    splitDays(days, &date, &time);
+    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (time == QTime(0, 0))
+        return d;
+    return d + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 double textToDateTime(const QString& text)
 {
     const QString t = text.trimmed();
-    static const char* const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss",
-                                        "yyyy-MM-dd HH:mm:ss.zzz"};
-    for (const char* f : forms) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return DateTimeToDays(dt);
+    const qsizetype sep = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    const QDate date = QDate::fromString(sep < 0 ? t : t.left(sep), QStringLiteral("yyyy-MM-dd"));
+    QTime time(0, 0);
+    if (sep >= 0) {
+        const QString tt = t.mid(sep + 1).trimmed();
+        time = QTime::fromString(tt, QStringLiteral("HH:mm:ss.zzz"));
+        if (!time.isValid())
+            time = QTime::fromString(tt, QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(tt, QStringLiteral("HH:mm"));
     }
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid())
-        return static_cast<double>(ZeroDate().daysTo(d));
-    throw KvError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    if (!date.isValid() || !time.isValid())
+        throw KvError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    return joinDays(date, time);
 }
 
 bool textToBool(const QString& text)
@@ -122,26 +154,17 @@ double DateTimeToDays(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const qint64 days = ZeroDate().daysTo(dt.date());
-    const double frac = static_cast<double>(dt.time().msecsSinceStartOfDay()) / kMsecsPerDay;
-    // Before the zero date the fraction still counts forward from the day's start, as the
-    // stored form has always done (the sign only belongs to the day part).
-    return days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
+    return joinDays(dt.date(), dt.time());
 }
 
 QDateTime DaysToDateTime(double days)
 {
     if (!std::isfinite(days))
         return {};
-    const double whole = std::trunc(days);
-    const double frac = std::fabs(days - whole);
-    qint64 ms = std::llround(frac * kMsecsPerDay);
-    qint64 dayCount = static_cast<qint64>(whole);
-    if (ms >= kMsecsPerDay) { // rounding reached midnight of the next day
-        ms = 0;
-        dayCount += days >= 0 ? 1 : -1;
-    }
-    return QDateTime(ZeroDate().addDays(dayCount), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    QDate date;
+    QTime time;
+    splitDays(days, &date, &time);
+    return QDateTime(date, time);
 }
 
 QString BinaryToStr(const QByteArray& bytes)

@@ -162,6 +162,8 @@ private slots:
         QTest::newRow("binary odd") << int(stBinary) << "0AF" << "";
         QTest::newRow("date only") << int(stDateTime) << "2024-03-01" << "2024-03-01";
         QTest::newRow("date and time") << int(stDateTime) << "2024-03-01 08:30:15" << "2024-03-01 08:30:15";
+        QTest::newRow("date T time") << int(stDateTime) << "2024-03-01T08:30" << "2024-03-01 08:30:00";
+        QTest::newRow("date bad time") << int(stDateTime) << "2024-03-01 25:00" << "";
         QTest::newRow("date garbage") << int(stDateTime) << "1.3.2024" << "";
         QTest::newRow("empty type") << int(stEmpty) << "xyz" << "<empty>";
     }
