@@ -418,6 +418,22 @@ private slots:
                  QStringLiteral("M Wiersz 1,D 1,D 2,D 3,M Wiersz 2,D 1,D 2,D 3,Koniec"));
     }
 
+    void newPageAfter()
+    {
+        TpgReport r;
+        TpgBand* title = r.Bands.NewBand(btReportTitle, 10, true);
+        title->NewPageAfter = true;
+        memo(title, QStringLiteral("Tytuł"));
+        TpgBand* data = r.Bands.NewBand(btData, 10, true);
+        data->NewPageAfter = true; // honoured only for titles, data footers and free bands
+        memo(data, QStringLiteral("Dane"));
+        memo(r.Bands.NewBand(btNone, 10, true), QStringLiteral("Wolny"));
+        r.PrepareReport();
+        QCOMPARE(r.Pages.Count(), 2);
+        QCOMPARE(find(r, 1, QStringLiteral("Dane"))->FY, 20.0);
+        QCOMPARE(find(r, 1, QStringLiteral("Wolny"))->FY, 30.0);
+    }
+
     void bandTooBig()
     {
         {
