@@ -1,0 +1,587 @@
+#include <QTest>
+
+#include "document/doclabels.h"
+#include "document/dokkorekta.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "output/dokform.h"
+#include "output/makerep.h"
+#include "output/pgreport.h"
+#include "support/layoutsupport.h"
+
+namespace {
+
+QString memoText(const TpgView* v)
+{
+    auto* m = dynamic_cast<const TpgMemoView*>(v);
+    return m ? m->Memo.join(QLatin1Char('|')) : QString();
+}
+
+// The first design view whose template text contains `text`, and its band.
+std::pair<TpgBand*, TpgMemoView*> findView(const TpgReport& r, const QString& text)
+{
+    for (int i = 0; i < r.Bands.Count(); ++i) {
+        for (const auto& v : r.Bands[i]->Views) {
+            if (memoText(v.get()).contains(text))
+                return {r.Bands[i], static_cast<TpgMemoView*>(v.get())};
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+int countViews(const TpgReport& r, const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < r.Bands.Count(); ++i)
+        for (const auto& v : r.Bands[i]->Views)
+            n += memoText(v.get()).contains(text) ? 1 : 0;
+    return n;
+}
+
+// Template texts of all views, band by band, for order checks.
+QStringList designTexts(const TpgReport& r)
+{
+    QStringList out;
+    for (int i = 0; i < r.Bands.Count(); ++i)
+        for (const auto& v : r.Bands[i]->Views)
+            out << memoText(v.get());
+    return out;
+}
+
+int indexOf(const QStringList& list, const QString& text, int from = 0)
+{
+    for (int i = from; i < list.size(); ++i)
+        if (list[i].contains(text))
+            return i;
+    return -1;
+}
+
+QList<double> edges(const std::vector<TRepColumn>& cols)
+{
+    QList<double> out;
+    for (const auto& c : cols)
+        out << c.Right;
+    return out;
+}
+
+QList<int> ids(const std::vector<TRepColumn>& cols)
+{
+    QList<int> out;
+    for (const auto& c : cols)
+        out << c.Id;
+    return out;
+}
+
+void markOn(TDokSprzedazy& d)
+{
+    d.Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
+}
+
+struct Built {
+    std::unique_ptr<TDokLoader> loader;
+    std::unique_ptr<TDokReport> rep;
+    TDokSprzedazy& dok() { return *loader->Dok(); }
+    TpgReport& r() { return rep->Report(); }
+};
+
+Built build(const QString& sample, const TLayoutSettings& s = TLayoutSettings(),
+            const std::function<void(TDokSprzedazy&)>& change = {})
+{
+    Built b;
+    b.loader = BuildSample(sample);
+    if (change)
+        change(*b.loader->Dok());
+    b.rep = std::make_unique<TDokReport>(b.loader->Dok());
+    b.rep->Settings = s;
+    b.rep->ReMakeReport();
+    return b;
+}
+
+} // namespace
+
+class TestMakeRep : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitLayoutTests(); }
+    void init() { DokLoadLabels(0); }
+
+    void columnTable_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("gross");
+        QTest::addColumn<bool>("pkwiu");
+        QTest::addColumn<bool>("symbol");
+        QTest::addColumn<bool>("rabat");
+        QTest::addColumn<int>("typRabatu");
+        QTest::addColumn<bool>("nettoBrutto");
+        QTest::addColumn<QList<int>>("expectIds");
+        QTest::addColumn<QList<double>>("expectEdges");
+        QTest::newRow("net VAT invoice, no PKWIU, no discount")
+            << 30 << false << false << false << false << 0 << false << QList<int>{0, 2, 5, 6, 7, 8, 14, 15, 16}
+            << QList<double>{8, 63, 78, 93, 108, 128, 168, 148, 168};
+        QTest::newRow("with PKWIU the rate column is narrow")
+            << 30 << false << true << false << false << 0 << false << QList<int>{0, 2, 4, 5, 6, 7, 8, 14, 15, 16}
+            << QList<double>{8, 63, 83, 98, 113, 128, 148, 177, 157, 177};
+        QTest::newRow("gross, discount on the unit price, net and gross values")
+            << 30 << true << false << true << true << 1 << true
+            << QList<int>{0, 1, 2, 5, 6, 9, 13, 18, 10, 14, 15, 16, 8}
+            << QList<double>{8, 33, 88, 103, 118, 133, 144, 159, 179, 208, 188, 208, 228};
+        QTest::newRow("bill without VAT, discount on the value")
+            << 20 << false << false << false << true << 0 << false << QList<int>{0, 2, 5, 6, 11, 13, 12}
+            << QList<double>{8, 63, 78, 93, 108, 119, 139};
+        QTest::newRow("goods issue note ends with the quantity")
+            << 199 << false << true << false << true << 1 << false << QList<int>{0, 2, 4, 5, 6}
+            << QList<double>{8, 63, 83, 98, 113};
+    }
+
+    void columnTable()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, gross);
+        QFETCH(bool, pkwiu);
+        QFETCH(bool, symbol);
+        QFETCH(bool, rabat);
+        QFETCH(int, typRabatu);
+        QFETCH(bool, nettoBrutto);
+        QFETCH(QList<int>, expectIds);
+        QFETCH(QList<double>, expectEdges);
+        TGoodsColumnOptions o;
+        o.DokTyp = typ;
+        o.Gross = gross;
+        o.Pkwiu = pkwiu;
+        o.Symbol = symbol;
+        o.RabatActive = rabat;
+        o.TypRabatu = typRabatu;
+        o.NettoBrutto = nettoBrutto;
+        std::vector<TRepColumn> cols = GoodsColumnTable(o);
+        QCOMPARE(ids(cols), expectIds);
+        QCOMPARE(edges(cols), expectEdges);
+        ScaleColumns(cols);
+        QCOMPARE(cols.back().Right, 180.0);
+        const double f = 180.0 / expectEdges.last();
+        for (size_t i = 0; i < cols.size(); ++i)
+            QVERIFY(qFuzzyCompare(cols[i].Right, expectEdges[qsizetype(i)] * f));
+        const auto rate = std::find_if(cols.begin(), cols.end(), [](const TRepColumn& c) { return c.Id == 15; });
+        if (rate != cols.end())
+            QCOMPARE(rate->Caption, (pkwiu || symbol || nettoBrutto) ? QStringLiteral("%") : DokLabel(QStringLiteral("StawkaVat")));
+    }
+
+    // The worked example: the cells of a net-price invoice without PKWIU on the page.
+    void netInvoiceCells()
+    {
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), [](TDokSprzedazy& d) {
+            for (int i = 0; i < d.Towary().Count(); ++i)
+                d.Towary().Item(i)->SetPKWIU(QString());
+        });
+        const double f = 180.0 / 168.0;
+        auto [band, rate] = findView(b.r(), QStringLiteral("[T_StawkaVAT]"));
+        QVERIFY(band && band->Typ == btData && band->Level == 1);
+        QCOMPARE(rate->FX, 128 * f);
+        QCOMPARE(rate->FWidth, 20 * f);
+        QCOMPARE(rate->HAlign, haRight);
+        QCOMPARE(rate->VAlign, vaBottom);
+        auto [hband, span] = findView(b.r(), DokLabel(QStringLiteral("PodatekVat")));
+        QVERIFY(hband && hband->Typ == btDataHeader && hband->BandRepeatHeader && hband->StickWithNext);
+        QVERIFY(!span->Stretcheable);
+        QCOMPARE(span->FX, 128 * f);
+        QCOMPARE(span->FWidth, 40 * f);
+        auto [hb2, rateHdr] = findView(b.r(), DokLabel(QStringLiteral("StawkaVat")));
+        QCOMPARE(hb2, hband);
+        QCOMPARE(rateHdr->FY, 5.0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[T_PKWIU]")), 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[T_Rabat]")), 0);
+        // The cells of a row reach the height of the tallest: a long name in a narrow column.
+        b.r().PrepareReport();
+        const TpgView* name = nullptr;
+        const TpgView* qty = nullptr;
+        for (const auto& v : b.r().Pages[0]->Views) {
+            auto* m = dynamic_cast<const TpgMemoView*>(v.get());
+            if (m && m->Memo1.join(QLatin1Char(' ')).startsWith(QStringLiteral("Krzesło tapicerowane")))
+                name = m;
+            if (name && !qty && m && m != name && m->Memo1 == QStringList{QStringLiteral("8")})
+                qty = m;
+        }
+        QVERIFY(name && qty);
+        QVERIFY(name->FHeight > 6);
+        QCOMPARE(qty->FHeight, name->FHeight);
+    }
+
+    void pageNumbering_data()
+    {
+        QTest::addColumn<int>("numbering");
+        QTest::addColumn<double>("titleWidth");
+        QTest::addColumn<bool>("inHeader");
+        QTest::addColumn<bool>("inFooter");
+        QTest::newRow("in the header") << 0 << 90.0 << true << false;
+        QTest::newRow("in the footer") << 1 << 180.0 << false << true;
+        QTest::newRow("none") << 2 << 180.0 << false << false;
+    }
+
+    void pageNumbering()
+    {
+        QFETCH(int, numbering);
+        QFETCH(double, titleWidth);
+        QFETCH(bool, inHeader);
+        QFETCH(bool, inFooter);
+        TLayoutSettings s;
+        s.PageNumbering = numbering;
+        Built b = build(QStringLiteral("faktura"), s);
+        TpgBand* header = b.r().Bands[0];
+        QCOMPARE(header->Typ, btPageHeader);
+        QVERIFY(!header->Stretcheable);
+        QCOMPARE(header->Views[0]->FWidth, titleWidth);
+        QCOMPARE(memoText(header->Views[0]), QStringLiteral("[Tytul] [Numer]"));
+        QCOMPARE(header->Views[0]->FrameEdges, TFrameEdges(feBottom));
+        const QString number = DokLabel(QStringLiteral("Strona")) + QStringLiteral(" [_page]");
+        auto [band, view] = findView(b.r(), number);
+        QCOMPARE(band == header, inHeader);
+        QCOMPARE(band && band->Typ == btPageFooter, inFooter);
+        if (inFooter) {
+            QCOMPARE(view->FrameEdges, TFrameEdges(feTop));
+            QCOMPARE(b.r().Bands[1], band); // the lowest footer
+        }
+        QCOMPARE(!band, !inHeader && !inFooter);
+    }
+
+    void headerOnFirstPage()
+    {
+        TLayoutSettings s;
+        s.PageHeaderOnFirst = false;
+        Built b = build(QStringLiteral("faktura_dluga"), s);
+        QVERIFY(b.rep->PagesCount() >= 2);
+        QVERIFY(!PageTexts(b.r(), 0).contains(QStringLiteral("Strona 1")));
+        QVERIFY(PageTexts(b.r(), 1).contains(QStringLiteral("Strona 2")));
+        QCOMPARE(PageTexts(b.r(), 1).count(QStringLiteral("Faktura FV/156/12/2026")), 1);
+    }
+
+    // The long invoice: its page count, the table header on every page, the totals once.
+    void longInvoicePages()
+    {
+        Built b = build(QStringLiteral("faktura_dluga"));
+        QCOMPARE(b.rep->PagesCount(), 4);
+        const QString lp = DokLabel(QStringLiteral("Lp"));
+        for (int p = 0; p < b.rep->PagesCount(); ++p)
+            QVERIFY2(PageTexts(b.r(), p).contains(lp), qPrintable(QString::number(p + 1)));
+        const QStringList all = AllTexts(b.r());
+        QCOMPARE(all.filter(QStringLiteral("Listwa przypodłogowa")).size(), 90);
+        QCOMPARE(all.filter(DokLabel(QStringLiteral("DoZaplaty")) + QLatin1Char(':')).size(), 1);
+    }
+
+    void parties_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<bool>("envelope");
+        QTest::addColumn<bool>("sellerOnRight");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<double>>("xs");
+        QTest::addColumn<QList<double>>("ws");
+        QTest::newRow("two columns") << "faktura" << QString() << false << false << 2 << QList<double>{0, 92}
+                                     << QList<double>{88, 88};
+        QTest::newRow("recipient gives three") << "faktura" << "Magazyn Nowy Targ" << false << false << 3
+                                               << QList<double>{0, 62, 122} << QList<double>{58, 58, 58};
+        QTest::newRow("bill with recipient") << "rachunek" << "Magazyn" << false << false << 3
+                                             << QList<double>{0, 62, 122} << QList<double>{58, 58, 58};
+        QTest::newRow("envelope, buyer on the right") << "faktura" << QString() << true << false << 2
+                                                      << QList<double>{0, 110} << QList<double>{88, 67};
+        QTest::newRow("envelope, buyer on the left") << "faktura" << QString() << true << true << 2
+                                                     << QList<double>{0, 92} << QList<double>{67, 88};
+        QTest::newRow("receipt without buyer") << "paragon" << QString() << false << false << 1
+                                               << QList<double>{0} << QList<double>{88};
+    }
+
+    void parties()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, recipient);
+        QFETCH(bool, envelope);
+        QFETCH(bool, sellerOnRight);
+        QFETCH(int, columns);
+        QFETCH(QList<double>, xs);
+        QFETCH(QList<double>, ws);
+        TLayoutSettings s;
+        s.EnvelopePrint = envelope;
+        s.SellerOnRight = sellerOnRight;
+        Built b = build(sample, s, [&](TDokSprzedazy& d) { d.Odbiorca().SetName(recipient); });
+        auto [names, seller] = findView(b.r(), QStringLiteral("[SprzedNazwa]"));
+        QVERIFY(names && names->Typ == btReportTitle && names->StickWithNext);
+        QCOMPARE(names->Views.Count(), columns);
+        QCOMPARE(names->MarginTop, envelope ? 15.0 : 0.0);
+        for (int i = 0; i < columns; ++i) {
+            QCOMPARE(names->Views[i]->FX, xs[i]);
+            QCOMPARE(names->Views[i]->FWidth, ws[i]);
+            QVERIFY(names->Views[i]->Stretcheable);
+            QVERIFY(static_cast<TpgMemoView*>(names->Views[i])->Font.Bold);
+        }
+        QCOMPARE(memoText(names->Views[sellerOnRight ? 1 : 0]), QStringLiteral("[SprzedNazwa]"));
+        // Captions, addresses and tax numbers follow the same columns.
+        for (const char* t : {"[SprzedAdres]", "[NIP_Sp_Label][SprzedNIP]"})
+            QCOMPARE(findView(b.r(), QLatin1String(t)).first->Views.Count(), columns);
+        auto [caps, sellerCap] = findView(b.r(), DokLabel(QStringLiteral("Sprzedawca")) + QLatin1Char(':'));
+        QCOMPARE(caps->Views.Count(), columns);
+        QVERIFY(!caps->Stretcheable);
+        QCOMPARE(sellerCap->FX, xs[sellerOnRight ? 1 : 0]);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[NabNazwa]")), sample == QLatin1String("paragon") ? 0 : 1);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[OdbNazwa]")), columns == 3 ? 1 : 0);
+    }
+
+    // Which blocks follow the lines table, by type.
+    void blocksAfterTable_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<bool>("payment");
+        QTest::newRow("VAT invoice") << "faktura" << true << true;
+        QTest::newRow("bill: no VAT, but a payment block") << "rachunek" << false << true;
+        QTest::newRow("receipt: summary, no payment block") << "paragon" << true << false;
+    }
+
+    void blocksAfterTable()
+    {
+        QFETCH(QString, sample);
+        QFETCH(bool, summary);
+        QFETCH(bool, payment);
+        Built b = build(sample);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[S_ObrotNetto]")), summary ? 1 : 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[T_KwotaVAT]")), summary ? 1 : 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[FormaPl1]")), payment ? 1 : 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[KontoBankowe1]")), payment ? 1 : 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[DoZaplaty]")), 1);
+        const QStringList texts = AllTexts(b.r());
+        QVERIFY(!texts.filter(DokLabel(QStringLiteral("DoZaplaty"))).isEmpty());
+    }
+
+    void correctionSummaries_data()
+    {
+        QTest::addColumn<bool>("two");
+        QTest::newRow("one summary of differences") << false;
+        QTest::newRow("two summaries and the total") << true;
+    }
+
+    void correctionSummaries()
+    {
+        QFETCH(bool, two);
+        Built b = build(QStringLiteral("korekta"), TLayoutSettings(), [&](TDokSprzedazy& d) {
+            d.Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), two);
+        });
+        const QStringList t = designTexts(b.r());
+        const int before = indexOf(t, DokLabel(QStringLiteral("Bylo")));
+        const int after = indexOf(t, DokLabel(QStringLiteral("PowinnoByc")));
+        QVERIFY(before >= 0 && after > before);
+        QVERIFY(indexOf(t, QStringLiteral("[TB_Nazwa1]")) > before);
+        QVERIFY(indexOf(t, QStringLiteral("[TB_Nazwa1]")) < after);
+        QVERIFY(indexOf(t, QStringLiteral("[T_Nazwa1]")) > after);
+        const QString korTitle = DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy]");
+        QCOMPARE(countViews(b.r(), korTitle), 1);
+        if (!two) {
+            QCOMPARE(countViews(b.r(), QStringLiteral("[S_ObrotNetto]")), 1);
+            QVERIFY(indexOf(t, QStringLiteral("[S_ObrotNetto]")) > after);
+            QCOMPARE(countViews(b.r(), QStringLiteral("[KorRazem")), 0);
+            QCOMPARE(countViews(b.r(), DokLabel(QStringLiteral("PodsumKorekty"))), 0);
+        } else {
+            QVERIFY(indexOf(t, QStringLiteral("[S1_ObrotNetto]")) > before);
+            QVERIFY(indexOf(t, QStringLiteral("[S1_ObrotNetto]")) < after);
+            QVERIFY(indexOf(t, QStringLiteral("[S2_KwotaVat]")) > after);
+            const int total = indexOf(t, DokLabel(QStringLiteral("PodsumKorekty")));
+            QVERIFY(total > indexOf(t, QStringLiteral("[S2_KwotaVat]")));
+            QVERIFY(indexOf(t, QStringLiteral("[KorRazemObrotBrutto]")) > total);
+            auto [band, roz] = findView(b.r(), DokLabel(QStringLiteral("Roznica")));
+            QVERIFY(band && band->Typ == btData);
+            // Printed once: the difference row reads no dataset.
+            QCOMPARE(AllTexts(b.r()).filter(DokLabel(QStringLiteral("Roznica"))).size(), 1);
+        }
+        // The amount due and the payment block come once, after the after-table.
+        QCOMPARE(countViews(b.r(), QStringLiteral("[DoZaplaty]")), 1);
+        QVERIFY(indexOf(t, QStringLiteral("[DoZaplaty]")) > after);
+    }
+
+    void bilingualOrder_data()
+    {
+        QTest::addColumn<int>("translationLayout");
+        QTest::newRow("Polish first") << 0;
+        QTest::newRow("foreign first") << 1;
+    }
+
+    void bilingualOrder()
+    {
+        QFETCH(int, translationLayout);
+        TLayoutSettings s;
+        s.TranslationLayout = translationLayout;
+        Built b = build(QStringLiteral("faktura_eur_de"), s);
+        const QStringList t = designTexts(b.r());
+        const int pl = indexOf(t, QStringLiteral("[T_Nazwa1]"));
+        const int de = indexOf(t, QStringLiteral("[T_Nazwa2]"));
+        const int sep = indexOf(t, QStringLiteral("Tłumaczenie"));
+        QVERIFY(pl >= 0 && de >= 0 && sep >= 0);
+        if (translationLayout == 0)
+            QVERIFY(pl < sep && sep < de);
+        else
+            QVERIFY(de < sep && sep < pl);
+        // Each copy has its own summary, amount due and payment block in its language.
+        QVERIFY(indexOf(t, QStringLiteral("[S_StawkaVat1]")) >= 0);
+        QVERIFY(indexOf(t, QStringLiteral("[S_StawkaVat2]")) >= 0);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[DoZaplaty]")), 2);
+        QVERIFY(indexOf(t, QStringLiteral("[FormaPl2]")) >= 0);
+        QVERIFY(indexOf(t, QStringLiteral("[KontoBankowe2]")) >= 0);
+        // Polish captions in the Polish copy, German in the other; the document's labels stay.
+        QVERIFY(indexOf(t, DokLangTable(0, QStringLiteral("TabelaTowarow"))) >= 0);
+        QVERIFY(indexOf(t, DokLangTable(2, QStringLiteral("TabelaTowarow"))) >= 0);
+        QCOMPARE(b.dok().Jezyk(), 1);
+        // Currency marks in the headers.
+        QVERIFY(indexOf(t, QStringLiteral("([Waluta]/PLN)")) >= 0);
+        const QString all = AllTexts(b.r()).join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("(EUR/PLN)")));
+    }
+
+    void orderNumberAndEmptyBands()
+    {
+        TLayoutSettings s;
+        Built without = build(QStringLiteral("faktura"), s);
+        const QString z = DokLabel(QStringLiteral("NumerZamow"));
+        QCOMPARE(countViews(without.r(), z), 0);
+        Built with = build(QStringLiteral("faktura"), s, [](TDokSprzedazy& d) { d.SetNumerZamow(QStringLiteral("ZAM-77")); });
+        QCOMPARE(countViews(with.r(), z), 1);
+        QVERIFY(AllTexts(with.r()).contains(z + QStringLiteral(": ZAM-77")));
+        s.DocTemplate = 1;
+        Built d1 = build(QStringLiteral("faktura"), s, [](TDokSprzedazy& d) { d.SetNumerZamow(QStringLiteral("ZAM-77")); });
+        QVERIFY(AllTexts(d1.r()).join(QLatin1Char('|')).contains(z + QStringLiteral(": ZAM-77")));
+        // No contract heading: its band takes no space and leaves no box on the page.
+        QCOMPARE(countViews(without.r(), QStringLiteral("[NaglUmowy]")), 1);
+        for (const auto& v : without.r().Pages[0]->Views)
+            QVERIFY(!memoText(v.get()).contains(QStringLiteral("[NaglUmowy]")));
+    }
+
+    void designTwoTitle()
+    {
+        TLayoutSettings s;
+        s.DocTemplate = 1;
+        Built b = build(QStringLiteral("korekta"), s, markOn);
+        auto [band, title] = findView(b.r(), QStringLiteral("[Tytul] [Numer]"));
+        // The first match is the page header; the title band is a report title.
+        for (int i = 0; i < b.r().Bands.Count(); ++i) {
+            TpgBand* bd = b.r().Bands[i];
+            if (bd->Typ == btReportTitle && bd->Views.Count() == 2 && memoText(bd->Views[0]) == QStringLiteral("[Tytul] [Numer]"))
+                band = bd;
+        }
+        QVERIFY(band && !band->Stretcheable);
+        QCOMPARE(band->MarginTop, 2.0);
+        QCOMPARE(band->MarginBottom, 4.0);
+        auto* sub = static_cast<TpgMemoView*>(band->Views[1]);
+        QCOMPARE(sub->BelowView, band->Views[0]);
+        QCOMPARE(sub->Memo.first(), DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy]"));
+        QVERIFY(sub->Memo.contains(QStringLiteral("[oryg_kopia]")));
+        // Design 2 has no page footers for the information text and logo.
+        for (int i = 0; i < b.r().Bands.Count(); ++i)
+            QVERIFY(b.r().Bands[i]->Typ != btPageFooter);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[Info]")), 1);
+    }
+
+    void origCopyMark()
+    {
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
+        QCOMPARE(countViews(b.r(), QStringLiteral("[oryg_kopia]")), 1);
+        QVERIFY(AllTexts(b.r()).contains(DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"))));
+        Built off = build(QStringLiteral("faktura"), TLayoutSettings(), [](TDokSprzedazy& d) {
+            d.Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), true);
+        });
+        QCOMPARE(countViews(off.r(), QStringLiteral("[oryg_kopia]")), 0);
+        auto [band, title] = findView(off.r(), QStringLiteral("[Tytul] [Numer]"));
+        Q_UNUSED(band);
+        // page header first; the title box of the title band spans the width
+        bool wide = false;
+        for (int i = 0; i < off.r().Bands.Count(); ++i) {
+            TpgBand* bd = off.r().Bands[i];
+            if (bd->Typ == btReportTitle && memoText(bd->Views[0]).startsWith(QStringLiteral("[Tytul]")))
+                wide = bd->Views[0]->FWidth == 180 && (bd->Views[0]->FrameEdges & feRight);
+        }
+        QVERIFY(wide);
+    }
+
+    void saleDateRow_data()
+    {
+        QTest::addColumn<QDate>("sale");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("switchCaption");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("same as the issue date: hidden") << QDate(2026, 12, 10) << false << false << QString();
+        QTest::newRow("other date") << QDate(2026, 12, 8) << false << false << QStringLiteral("DataSprz");
+        QTest::newRow("always visible") << QDate(2026, 12, 10) << true << false << QStringLiteral("DataSprz");
+        QTest::newRow("delivery caption") << QDate(2026, 12, 8) << false << true << QStringLiteral("DataZakDostawy");
+    }
+
+    void saleDateRow()
+    {
+        QFETCH(QDate, sale);
+        QFETCH(bool, always);
+        QFETCH(bool, switchCaption);
+        QFETCH(QString, caption);
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), [&](TDokSprzedazy& d) {
+            d.SetDataSprz(sale);
+            d.Stngs().SetBool(QStringLiteral("DokDataZakDostAlwaysVisible"), always);
+            d.Stngs().SetBool(QStringLiteral("DokDataZakDostSwitch"), switchCaption);
+        });
+        auto [band, value] = findView(b.r(), QStringLiteral("[DataSprz]"));
+        QCOMPARE(band != nullptr, !caption.isEmpty());
+        if (band)
+            QCOMPARE(memoText(band->Views[0]), QString(DokLabel(caption) + QLatin1Char(':')).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
+    }
+
+    void signaturesAndRemarks()
+    {
+        TLayoutSettings s;
+        s.WyglWystawilZPrawej = true;
+        Built b = build(QStringLiteral("faktura"), s, [](TDokSprzedazy& d) {
+            d.Stngs().SetBool(QStringLiteral("DokShowUwagiWord"), true);
+        });
+        auto [band, issuer] = findView(b.r(), QStringLiteral("[Wystawil]"));
+        QVERIFY(band && band->Typ == btReportSummary);
+        QCOMPARE(band->Height, 26.0);
+        QCOMPARE(issuer->FX, 90.0);
+        QVERIFY(!issuer->TrimWhiteChars && !issuer->WordWrap);
+        QCOMPARE(findView(b.r(), QStringLiteral("[WystLabel]")).second->FX, 90.0);
+        QCOMPARE(findView(b.r(), QStringLiteral("[OdebrLabel]")).second->FX, 0.0);
+        QCOMPARE(findView(b.r(), QStringLiteral("[Uwagi]")).second->HAlign, haJustify);
+        const QStringList texts = AllTexts(b.r());
+        QVERIFY(texts.contains(QStringLiteral("Jan Kowalski")));
+        QVERIFY(texts.contains(DokLabel(QStringLiteral("Uwagi")) + QLatin1Char(':')));
+    }
+
+    void intraEuNote()
+    {
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), [](TDokSprzedazy& d) {
+            auto l = BuildSample(QStringLiteral("faktura"));
+            Q_UNUSED(l);
+            d.SetVatInfo(QStringLiteral("Odwrotne obciążenie [art. 17]"));
+        });
+        QCOMPARE(countViews(b.r(), QStringLiteral("[UwagaVat_")), 0); // only type 31 has it
+        TDokLoader l;
+        l.OpenNew(31);
+        l.Dok()->SetVatInfo(QStringLiteral("#old#"));
+        TDokReport rep(l.Dok());
+        rep.ReMakeReport();
+        QVERIFY(AllTexts(rep.Report()).contains(DokLabel(QStringLiteral("UwagaVATUE"))));
+        l.Dok()->SetVatInfo(QStringLiteral("Dostawa zwolniona [art. 42 ust. 1]"));
+        rep.ReMakeReport();
+        QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Dostawa zwolniona [art. 42 ust. 1]")));
+    }
+
+    void printingModes()
+    {
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
+        QVERIFY(!b.dok().Printed());
+        // Without a printer nothing is printed and the mode is restored.
+        b.rep->PrintReport(QStringLiteral("1-"), 1, pmOriginal);
+        QCOMPARE(b.dok().PrintMode, int(pmOriginalAndCopy));
+        QVERIFY(AllTexts(b.r()).contains(DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"))));
+        QVERIFY(!b.dok().Printed());
+        // The job title and what AfterPrint does.
+        QCOMPARE(b.rep->JobTitle(), QStringLiteral("FV/154/12/2026 - ") + DokLabel(QStringLiteral("FakturaVat")));
+        b.r().AfterPrint(&b.r());
+        QVERIFY(b.dok().Printed());
+    }
+};
+
+QTEST_MAIN(TestMakeRep)
+#include "tst_makerep.moc"
