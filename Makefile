@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean bench
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,3 +23,9 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Benchmarks are built and run on demand, never by `make test`.
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	for b in build-bench/bin/bench_*; do "$$b"; done
