@@ -75,9 +75,10 @@ private:
     void pause(int ms);
 
     TDokSprzedazy* m_dok = nullptr;
-    TpgReport m_report;
+    // The datasets outlive the report that refers to them.
     TpgUserDataset m_towary{QStringLiteral("dtsTowary")};
     TpgUserDataset m_towaryBylo{QStringLiteral("dtsTowaryBylo")};
     TpgUserDataset m_summary{QStringLiteral("dtsSummary")};
     TpgUserDataset m_pozycje{QStringLiteral("dtsPozycjeNK")};
+    TpgReport m_report;
 };

@@ -31,7 +31,6 @@ struct TLayoutSettings {
     int RowAlignment = 2;            // 0 top, 1 middle, 2 bottom
     bool ZamowDoZaplCenaBrutto = false;
     bool WyglWystawilZPrawej = false; // issuer's signature on the right
-    bool DisableCurrencyConvertOneSheet = false; // printing dialogs remember the tick box here
 
     // A stored colour (red in the lowest byte, then green, then blue) as a QColor.
     static QColor toColor(int stored);

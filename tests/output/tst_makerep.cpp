@@ -567,6 +567,47 @@ private slots:
         QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Dostawa zwolniona [art. 42 ust. 1]")));
     }
 
+    void variablesAndDatasets()
+    {
+        TDokReport rep;
+        const TpgVariables& v = rep.Report().Variables;
+        QCOMPARE(v[0]->Name, QStringLiteral("MiejsceWyst"));
+        const QList<std::pair<const char*, const char*>> bound = {
+            {"T_Nazwa1", "dtsTowary"},      {"T_KwotaVAT", "dtsTowary"},  {"TB_Numer", "dtsTowaryBylo"},
+            {"TB_KwotaVAT", "dtsTowaryBylo"}, {"S_StawkaVat1", "dtsSummary"}, {"S2_ObrotBrutto", "dtsSummary"},
+            {"PNK_KwotaUzn", "dtsPozycjeNK"}, {"TB_Tytul1", ""},              {"Info", ""},
+            {"T_Tytul2", ""},
+        };
+        for (const auto& [name, ds] : bound) {
+            TpgVariable* var = v.Find(QLatin1String(name));
+            QVERIFY2(var, name);
+            QCOMPARE(var->DSetName, QLatin1String(ds));
+            QCOMPARE(var->Typ == vtDBField, *ds != 0);
+        }
+        QVERIFY(v.IndexOf(QStringLiteral("T_Tytul2")) < v.IndexOf(QStringLiteral("T_Numer")));
+        QVERIFY(v.IndexOf(QStringLiteral("S2_ObrotBrutto")) < v.IndexOf(QStringLiteral("KorRazemStawkaVat1")));
+        QVERIFY(v.IndexOf(QStringLiteral("Info")) < v.IndexOf(QStringLiteral("PNK_Tresc")));
+        for (const char* ds : {"dtsTowary", "dtsTowaryBylo", "dtsSummary", "dtsPozycjeNK"})
+            QVERIFY(rep.Report().FindDataset(QLatin1String(ds)));
+    }
+
+    void sellerRefreshedOnlyBeforeIssue()
+    {
+        auto l = BuildSample(QStringLiteral("faktura"));
+        TDokReport rep(l->Dok());
+        int calls = 0;
+        rep.RefreshSeller = [&](TDokSprzedazy& d) {
+            ++calls;
+            d.Sprzedawca().SetName(QStringLiteral("Nowa Nazwa"));
+        };
+        rep.ReMakeReport();
+        QCOMPARE(calls, 0); // issued: the stored seller prints
+        l->Dok()->SetIDHard(-1);
+        rep.ReMakeReport();
+        QCOMPARE(calls, 1);
+        QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Nowa Nazwa")));
+    }
+
     void printingModes()
     {
         Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
