@@ -278,53 +278,87 @@ void TDokReport::PrintReport(const QString& pages, int copies, int printMode)
     m_report.Title = JobTitle();
     TLocaleGuard guard;
     ChangeLocales(m_dok->Waluta());
+    // The engine prints only a report that has pages; rebuilding the bands dropped them.
+    m_report.PrepareReport();
     m_report.PrintReport(pages, copies);
+}
+
+std::vector<TPrintJob> PrintJobs(TPrintChoice choice, int copies, bool firstWithoutConversion, bool conversionPossible)
+{
+    switch (choice) {
+    case TPrintChoice::OriginalAndCopy:
+        return {{pmOriginal, 1, 0}, {pmCopy, 1, 500}};
+    case TPrintChoice::OriginalOnly:
+        return {{pmOriginal, 1, 0}};
+    case TPrintChoice::CopyOnly:
+        return {{pmCopy, 1, 0}};
+    case TPrintChoice::SelfCopy:
+        return {{pmOriginalAndCopy, 1, 0}};
+    case TPrintChoice::Copies:
+        break;
+    }
+    const int n = std::max(1, copies);
+    if (!firstWithoutConversion || !conversionPossible)
+        return {{pmUnmarked, n, 0}};
+    std::vector<TPrintJob> jobs{{pmExport, 1, 0}};
+    if (n > 1)
+        jobs.push_back({pmUnmarked, n - 1, 500});
+    return jobs;
+}
+
+std::vector<TPrintJob> GroupPrintJobs(const TGroupPrintChoice& choice)
+{
+    std::vector<TPrintJob> jobs;
+    if (choice.SelfCopy)
+        jobs.push_back({pmOriginalAndCopy, 1, 0});
+    else if (choice.Original)
+        jobs.push_back({pmOriginal, 1, 0});
+    if (choice.Copies)
+        jobs.push_back({pmCopy, 1, jobs.empty() ? 0 : 50});
+    return jobs;
+}
+
+QString InitialPageList(int pagesCount)
+{
+    return pagesCount <= 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(pagesCount);
+}
+
+QString NotIssuedPrintQuestion()
+{
+    return QStringLiteral("Dokument nie jest wystawiony. Czy na pewno chcesz drukować?\r\n\r\n"
+                          "Uwaga! Dokument zostanie wystawiony po kliknięciu na przycisk \"Gotowe\" "
+                          "widoczny nad obrazem dokumentu.");
 }
 
 void TDokReport::Print(TPrintChoice choice, const QString& pages, int copies, bool firstWithoutConversion)
 {
     if (!m_dok)
         return;
-    const bool noConversion = firstWithoutConversion && ConversionPossible();
-    switch (choice) {
-    case TPrintChoice::OriginalAndCopy:
-    case TPrintChoice::OriginalOnly:
-    case TPrintChoice::CopyOnly:
-    case TPrintChoice::SelfCopy: {
-        // The original printed alone leaves out PLN amounts when the tick box asks for it.
-        const TModelSettings saved = ModelSettings();
+    // The original printed alone leaves out PLN amounts when the tick box asks for it.
+    const TModelSettings saved = ModelSettings();
+    struct Restore {
+        TModelSettings s;
+        ~Restore() { SetModelSettings(s); }
+    } restore{saved};
+    if (choice != TPrintChoice::Copies) {
         TModelSettings ms = saved;
         ms.DisableCurrencyConvertOneSheet = firstWithoutConversion;
         SetModelSettings(ms);
-        struct Restore {
-            TModelSettings s;
-            ~Restore() { SetModelSettings(s); }
-        } restore{saved};
-        if (choice == TPrintChoice::SelfCopy) {
-            PrintReport(pages, 1, pmOriginalAndCopy);
-        } else if (choice == TPrintChoice::CopyOnly) {
-            PrintReport(pages, 1, pmCopy);
-        } else {
-            PrintReport(pages, 1, pmOriginal);
-            if (choice == TPrintChoice::OriginalAndCopy) {
-                pause(500);
-                PrintReport(pages, 1, pmCopy);
-            }
-        }
-        break;
     }
-    case TPrintChoice::Copies: {
-        const int n = std::max(1, copies);
-        if (noConversion) {
-            PrintReport(pages, 1, pmExport);
-            if (n > 1) {
-                pause(500);
-                PrintReport(pages, n - 1, pmUnmarked);
-            }
-        } else {
-            PrintReport(pages, n, pmUnmarked);
-        }
-        break;
+    for (const TPrintJob& job : PrintJobs(choice, copies, firstWithoutConversion, ConversionPossible())) {
+        if (job.PauseBefore > 0)
+            pause(job.PauseBefore);
+        PrintReport(pages, job.Copies, job.Mode);
     }
+}
+
+void TDokReport::PrintForGroup(const TGroupPrintChoice& choice)
+{
+    if (!m_dok)
+        return;
+    for (const TPrintJob& job : GroupPrintJobs(choice)) {
+        if (job.PauseBefore > 0)
+            pause(job.PauseBefore);
+        PrintReport(QString(), job.Copies, job.Mode);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QString>
@@ -21,6 +22,36 @@ enum class TPrintChoice {
     SelfCopy,        // one job marked original and copy, for self-copying paper
     Copies,          // unmarked copies, their number in `copies`
 };
+
+// One print job of a print command: the print mode, the number of copies and the wait before
+// it (after the previous job).
+struct TPrintJob {
+    int Mode = 0;
+    int Copies = 1;
+    int PauseBefore = 0; // ms
+    bool operator==(const TPrintJob&) const = default;
+};
+
+// The jobs of a print command. With `firstWithoutConversion` (and conversion possible) the
+// first unmarked copy is a job of its own without PLN amounts; for the marked choices the
+// original leaves them out through the model setting instead (see TDokReport::Print).
+std::vector<TPrintJob> PrintJobs(TPrintChoice choice, int copies, bool firstWithoutConversion, bool conversionPossible);
+
+// What the dialog of a customer-group issue recorded: original, self-copying paper, copies.
+struct TGroupPrintChoice {
+    bool Original = false;
+    bool SelfCopy = false;
+    bool Copies = false;
+};
+// The jobs for every document of the group: self-copy paper in mode 2, otherwise the original
+// in mode 0; then, 50 ms later, a copy in mode 1 when copies were chosen.
+std::vector<TPrintJob> GroupPrintJobs(const TGroupPrintChoice& choice);
+
+// The page list the print dialogs start with: "1" for one page, else "1-" and the count.
+QString InitialPageList(int pagesCount);
+
+// Asked before a document that is not issued yet is printed.
+QString NotIssuedPrintQuestion();
 
 // The printed image of one document: the report, its four datasets and variables, and the
 // operations of the document window that do not need a window (rebuilding, drawing pages,
@@ -62,6 +93,8 @@ public:
     // One print command: the jobs of `choice`. With `firstWithoutConversion` and conversion
     // possible, the original (or the first unmarked copy) is printed without PLN amounts.
     void Print(TPrintChoice choice, const QString& pages, int copies = 1, bool firstWithoutConversion = false);
+    // All pages of the document, as the group issue prints each of its documents.
+    void PrintForGroup(const TGroupPrintChoice& choice);
 
     // Whether amounts could be shown in PLN as well (foreign currency with a rate and the
     // document allowing it); the print dialogs enable their tick box by it.

@@ -1,3 +1,7 @@
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "document/doclabels.h"
@@ -608,12 +612,101 @@ private slots:
         QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Nowa Nazwa")));
     }
 
+    void printJobs_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("noConversion");
+        QTest::addColumn<bool>("possible");
+        QTest::addColumn<QList<int>>("expect"); // mode, copies, pause for each job
+        QTest::newRow("original and copy") << int(TPrintChoice::OriginalAndCopy) << 1 << false << true
+                                           << QList<int>{0, 1, 0, 1, 1, 500};
+        QTest::newRow("copy only") << int(TPrintChoice::CopyOnly) << 1 << false << false << QList<int>{1, 1, 0};
+        QTest::newRow("self-copying paper") << int(TPrintChoice::SelfCopy) << 1 << true << true << QList<int>{2, 1, 0};
+        QTest::newRow("three copies") << int(TPrintChoice::Copies) << 3 << false << true << QList<int>{3, 3, 0};
+        QTest::newRow("three copies, first without conversion")
+            << int(TPrintChoice::Copies) << 3 << true << true << QList<int>{4, 1, 0, 3, 2, 500};
+        QTest::newRow("one copy without conversion") << int(TPrintChoice::Copies) << 1 << true << true << QList<int>{4, 1, 0};
+        QTest::newRow("tick box without a conversion to leave out")
+            << int(TPrintChoice::Copies) << 2 << true << false << QList<int>{3, 2, 0};
+    }
+
+    void printJobs()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, copies);
+        QFETCH(bool, noConversion);
+        QFETCH(bool, possible);
+        QFETCH(QList<int>, expect);
+        QList<int> got;
+        for (const TPrintJob& j : PrintJobs(TPrintChoice(choice), copies, noConversion, possible))
+            got << j.Mode << j.Copies << j.PauseBefore;
+        QCOMPARE(got, expect);
+    }
+
+    void groupJobsAndDialogTexts()
+    {
+        auto flat = [](const std::vector<TPrintJob>& jobs) {
+            QList<int> out;
+            for (const auto& j : jobs)
+                out << j.Mode << j.PauseBefore;
+            return out;
+        };
+        QCOMPARE(flat(GroupPrintJobs({true, false, true})), (QList<int>{0, 0, 1, 50}));
+        QCOMPARE(flat(GroupPrintJobs({true, true, false})), (QList<int>{2, 0}));
+        QCOMPARE(flat(GroupPrintJobs({false, false, true})), (QList<int>{1, 0}));
+        QCOMPARE(InitialPageList(1), QStringLiteral("1"));
+        QCOMPARE(InitialPageList(4), QStringLiteral("1-4"));
+        QVERIFY(NotIssuedPrintQuestion().endsWith(QStringLiteral("\"Gotowe\" widoczny nad obrazem dokumentu.")));
+    }
+
+    // Printing to a PDF printer: the job title, the printed flag, the mark and the currency
+    // headings follow the print mode of the job; the preview keeps its own.
+    void printToPdf()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        auto pdfText = [&](const QString& file) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            p.waitForFinished();
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = dir.filePath(QStringLiteral("kopia.pdf"));
+        printer.setOutputFileName(file);
+        b.r().SetPrinter(&printer);
+        b.rep->PrintReport(InitialPageList(b.rep->PagesCount()), 1, pmCopy);
+        QVERIFY(b.dok().Printed());
+        QCOMPARE(printer.docName(), b.rep->JobTitle() + QStringLiteral(" kopia"));
+        QCOMPARE(b.dok().PrintMode, int(pmOriginalAndCopy));
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(DokLabel(QStringLiteral("Kopia"))), qPrintable(text));
+        QVERIFY(!text.contains(DokLabel(QStringLiteral("Oryginal"))));
+        QVERIFY(AllTexts(b.r()).contains(DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") +
+                                         DokLabel(QStringLiteral("Kopia"))));
+
+        Built eur = build(QStringLiteral("faktura_eur_de"));
+        const QString file2 = dir.filePath(QStringLiteral("eur.pdf"));
+        printer.setOutputFileName(file2);
+        eur.r().SetPrinter(&printer);
+        eur.rep->PrintReport(QString(), 1, pmExport);
+        const QString noPln = pdfText(file2);
+        QVERIFY(noPln.contains(QStringLiteral("3.367,74")));
+        QVERIFY2(!noPln.contains(QStringLiteral("/PLN")), qPrintable(noPln));
+        QVERIFY(!noPln.contains(QStringLiteral("14 189,97")));
+        QVERIFY(AllTexts(eur.r()).join(QLatin1Char('|')).contains(QStringLiteral("(EUR/PLN)")));
+    }
+
     void printingModes()
     {
         Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
         QVERIFY(!b.dok().Printed());
         // Without a printer nothing is printed and the mode is restored.
-        b.rep->PrintReport(QStringLiteral("1-"), 1, pmOriginal);
+        b.rep->PrintReport(QStringLiteral("1"), 1, pmOriginal);
         QCOMPARE(b.dok().PrintMode, int(pmOriginalAndCopy));
         QVERIFY(AllTexts(b.r()).contains(DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"))));
         QVERIFY(!b.dok().Printed());
