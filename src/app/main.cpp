@@ -1,8 +1,12 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
+#include <QIcon>
+
+#include "app/frmmain.h"
+#include "app/shellcommand.h"
+#include "app/singleinstance.h"
 
 namespace {
 
@@ -28,17 +32,22 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
     QApplication::setOrganizationName(QStringLiteral("Orvelt"));
+    QApplication::setDesktopFileName(QStringLiteral("kalvero2"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalvero2/kalvero2.svg")));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("kalVERO 2"));
-    auto* label = new QLabel(QStringLiteral("kalVERO 2"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPointSize(24);
-    label->setFont(f);
-    window.setCentralWidget(label);
-    window.resize(640, 400);
+    // Files are named relative to where the user started the program, also when a running
+    // instance takes them over.
+    QStringList args = QApplication::arguments().mid(1);
+    args = AbsoluteEntries(args, QDir::currentPath());
+
+    TSingleInstance instance;
+    if (instance.HandOverOrListen(args))
+        return 0;
+
+    TfrmMain window(TAppEnvironment::Default());
+    window.SetStartArgs(args);
+    QObject::connect(&instance, &TSingleInstance::received, &window, &TfrmMain::HandOverReceived);
     window.show();
     return QApplication::exec();
 }

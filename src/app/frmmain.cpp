@@ -1,0 +1,1399 @@
+#include "app/frmmain.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/appconnsettings.h"
+#include "app/desktopintegration.h"
+#include "app/frmabout.h"
+#include "app/frmdbexplorer.h"
+#include "app/frmdbmanager.h"
+#include "app/frmdokview.h"
+#include "app/frmsettinspector.h"
+#include "app/helpwindow.h"
+#include "app/preview/pgpreview.h"
+#include "app/shellcommand.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/textutils.h"
+#include "document/xmlvalues.h"
+#include "output/printersetup.h"
+#include "storage/connection.h"
+#include "storage/dbtransaction.h"
+#include "storage/pathtool.h"
+#include "storage/regsettings.h"
+#include "storage/settings.h"
+#include "storage/settingscatalogue.h"
+#include "storage/settingsmanager.h"
+
+namespace {
+
+const char* const kRegKey = "Software\\Orvelt\\kalvero2";
+const char* const kGridsKey = "Software\\ORVELT\\kalVERO2\\Grids2";
+const char* const kHelpOnlineUrl = "https://www.orvelt.pl/kalvero2/pomoc/";
+const char* const kProductUrl = "https://www.orvelt.pl/kalvero2/";
+
+QString prepareDefQuestion()
+{
+    return QStringLiteral(
+        "Uwaga! Nie ustanowiono jeszcze połączenia z bazą danych. \r\n\r\nProgram może utworzyć domyślną bazę "
+        "danych i łączyć się z nią automatycznie przy starcie. Domyślna baza ma formę pliku SQLite i nadaje się do "
+        "pracy na jednym komputerze (bez wpółdzielenia).\r\n\r\nCzy utworzyć połączenie z domyślną bazą "
+        "danych?\r\n\r\nNaciśnij Tak, aby połączyć się z domyślną bazą danych (zalecane).\r\nNaciśnij Nie, aby "
+        "uruchomić program bez otwartej bazy danych. Będzie można później samodzielnie skonfigurować połączenie z "
+        "bazą danych wchodząc w menu Plik -> Menadżer baz danych (zaawansowane).");
+}
+
+// A Windows colour value (0x00BBGGRR).
+QColor fromColorRef(qint32 v)
+{
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+} // namespace
+
+TAppEnvironment TAppEnvironment::Default()
+{
+    TAppEnvironment e;
+    TPathTool& paths = TPathTool::Instance();
+    e.LocalAppData = paths.LocalAppDataPath;
+    e.IniFile = TRegistry::DefaultFile();
+    e.DataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    e.ExePath = QCoreApplication::applicationFilePath();
+    e.ProgramFolder = QCoreApplication::applicationDirPath();
+    return e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation (before any database access)
+
+TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(parent), m_env(env)
+{
+    setObjectName(QStringLiteral("TfrmMain"));
+    setWindowTitle(QStringLiteral("kalVERO 2"));
+    setAcceptDrops(true);
+    QDir().mkpath(m_env.LocalAppData);
+
+    createSettings();
+    createCentral();
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+
+    for (const QString& msg : LoadLanguageFiles())
+        LogInfo(QStringLiteral("Lang"), msg);
+
+    if (!m_env.DataHome.isEmpty())
+        DesktopIntegration::Install(m_env.DataHome, m_env.ExePath);
+
+    m_printer = std::make_unique<PrinterSetup>(m_env.LocalAppData);
+    try {
+        m_printer->load();
+    } catch (const KvError&) {
+        // An unreadable set-up file is removed by load(); defaults apply.
+    }
+
+    wireDatabase();
+
+    m_factory.FromFile = [](const QString& fileName) -> TFrmDokBase* {
+        auto w = std::make_unique<TFrmDokView>();
+        w->OpenFromFile(fileName);
+        return w.release();
+    };
+    m_factory.FromStream = [](const QByteArray& value) -> TFrmDokBase* {
+        auto w = std::make_unique<TFrmDokView>();
+        w->OpenFromStream(value);
+        return w.release();
+    };
+
+    LoginHook = [] { return QStringLiteral("Administrator"); };
+
+    auto* idle = new QTimer(this);
+    idle->setInterval(300);
+    connect(idle, &QTimer::timeout, this, &TfrmMain::UpdateActions);
+    idle->start();
+    UpdateMainView();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (!m_shutDown)
+        ShutDown();
+    // Destruction: the settings are saved last.
+    try {
+        m_settings->SaveAll();
+    } catch (const KvError&) {
+    }
+    try {
+        m_program->Save();
+    } catch (const KvError&) {
+    }
+}
+
+void TfrmMain::createSettings()
+{
+    m_settings = std::make_unique<TDbSettingsManager>(QLatin1String(kRegKey), QString(), m_env.IniFile);
+    for (const QString& e : m_settings->LoadErrors())
+        LogInfo(QStringLiteral("Settings"), e);
+    m_program = std::make_unique<TSettings>(m_env.IniFile);
+    m_program->Load();
+    InstallApplicationDbDefaults(*m_settings, *m_program);
+    m_settings->SetTableName(QStringLiteral("settings"));
+}
+
+void TfrmMain::wireDatabase()
+{
+    m_connSettings = std::make_unique<TAppConnSettings>(*m_settings);
+    m_db = std::make_unique<TAnyDacModule>(m_env.LocalAppData, m_connSettings.get());
+    m_db->DefaultDBFolderName = QStringLiteral("data");
+    m_db->DefaultDBFileName = QStringLiteral("kalvero2.sqlite");
+    m_db->FConnectionNotify = [this](TDbConnection& conn, TConnectionStatus status) {
+        connectionNotify(conn, static_cast<int>(status));
+    };
+    UseApplicationSchema(*m_db);
+    m_db->FPrepareDefConnDefNotify = [this](bool& prepare) {
+        prepare = bsMessageDlg(prepareDefQuestion(), mtConfirmation, QString(), mbYesNo, this) == mrYes;
+    };
+    m_db->FOnConsolePut = [this](const QString& message, TConsoleKind kind) {
+        if (kind == ckSql && !m_sqlMonitor)
+            return;
+        LogInfo(QStringLiteral("AnyDacModule"), message);
+    };
+    m_db->FLogInfo = [this](const QString& sender, const QString& text) { LogInfo(sender, text); };
+}
+
+void TfrmMain::createCentral()
+{
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setTabsClosable(true);
+    m_mdi->setTabsMovable(true);
+    m_mdi->setDocumentMode(true);
+    const qint32 bg = m_settings->RegMain().Exists(QStringLiteral("BgColor"))
+                          ? m_settings->RegMain().GetInt(QStringLiteral("BgColor"))
+                          : 9667123;
+    m_mdi->setBackground(fromColorRef(bg));
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TfrmMain::onSubWindowActivated);
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("MaintenancePanel"));
+    auto* pl = new QVBoxLayout(m_panel);
+    pl->setContentsMargins(4, 4, 4, 4);
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](const QString& caption, auto slot) {
+        auto* b = new QToolButton(m_panel);
+        b->setText(caption);
+        b->setObjectName(QStringLiteral("btn") + QString(caption).remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(b, &QToolButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    addButton(QStringLiteral("Sett. Inspector"), [this] {
+        TfrmSettInspector* w = SettingsInspector();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    });
+    addButton(QStringLiteral("DB Explorer"), [this] { dbExplorer(); });
+    addButton(QStringLiteral("LocalAppData"), [this] { openLocalAppData(); });
+    addButton(QStringLiteral("Reset grids"), [this] { ResetGrids(); });
+    m_sqlMonitorButton = addButton(QStringLiteral("SQL Monitor"), [this] {
+        m_sqlMonitor = m_sqlMonitorButton->isChecked();
+        LogInfo(QStringLiteral("AnyDacModule"),
+                m_sqlMonitor ? QStringLiteral("SQL monitor: on.") : QStringLiteral("SQL monitor: off."));
+    });
+    m_sqlMonitorButton->setCheckable(true);
+    buttons->addStretch(1);
+    pl->addLayout(buttons);
+    m_logView = new QPlainTextEdit(m_panel);
+    m_logView->setObjectName(QStringLiteral("LogView"));
+    m_logView->setReadOnly(true);
+    m_logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_logView->setFont(mono);
+    pl->addWidget(m_logView, 1);
+    connect(&m_log, &TAppLog::lineAdded, m_logView, &QPlainTextEdit::appendPlainText);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_panel);
+    m_splitter->addWidget(m_mdi);
+    m_splitter->setChildrenCollapsible(false);
+    m_panel->hide();
+    setCentralWidget(m_splitter);
+}
+
+QAction* TfrmMain::addAction(const QString& name, const QString& caption, const QKeySequence& key, const QString& tip)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    QString status = tip.isEmpty() ? QString(caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")) : tip;
+    a->setStatusTip(status);
+    a->setEnabled(false);
+    connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TfrmMain::SetCommandHandler(const QString& name, std::function<void()> handler)
+{
+    if (handler)
+        m_handlers.insert(name, std::move(handler));
+    else
+        m_handlers.remove(name);
+    UpdateActions();
+}
+
+void TfrmMain::runCommand(const QString& name)
+{
+    auto it = m_handlers.constFind(name);
+    if (it == m_handlers.constEnd())
+        return;
+    const std::function<void()> handler = it.value();
+    try {
+        handler();
+    } catch (const KvError& e) {
+        if (!e.detail().isEmpty())
+            LogInfo(QStringLiteral("TfrmMain"), e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")"));
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    } catch (const std::exception& e) {
+        bsMessageDlg(QString::fromUtf8(e.what()), mtError, QString(), mbOK, this);
+    }
+    UpdateActions();
+}
+
+void TfrmMain::createActions()
+{
+    // Plik
+    addAction(QStringLiteral("actNewDok"), QStringLiteral("&Nowy dokument..."), QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(QStringLiteral("actQuickNew"), QStringLiteral("&Nowy"));
+    addAction(QStringLiteral("actOpen"), QStringLiteral("&Otwórz z pliku..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(QStringLiteral("actSave"), QStringLiteral("&Zapisz do pliku"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction(QStringLiteral("actSaveAs"), QStringLiteral("Z&apisz jako..."), QKeySequence(Qt::Key_F12));
+    addAction(QStringLiteral("actClose"), QStringLiteral("Za&mknij"));
+    addAction(QStringLiteral("actPrint"), QStringLiteral("&Drukuj..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    addAction(QStringLiteral("actPrinterSetup"), QStringLiteral("&Ustawienia drukarki..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addAction(QStringLiteral("actMail"), QStringLiteral("&Wyślij pocztą e-mail"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    addAction(QStringLiteral("actExportPdf"), QStringLiteral("Plik &PDF..."));
+    addAction(QStringLiteral("actExportHtml"), QStringLiteral("Plik &HTML..."));
+    addAction(QStringLiteral("actDbManager"), QStringLiteral("&Menadżer baz danych..."));
+    addAction(QStringLiteral("actSettings"), QStringLiteral("U&stawienia..."));
+    addAction(QStringLiteral("actWizard"), QStringLiteral("&Kreator ustawień..."));
+    addAction(QStringLiteral("actExit"), QStringLiteral("&Wyjście"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    // Widok
+    addAction(QStringLiteral("actViewPrev"), QStringLiteral("Poprzednia strona"), QKeySequence(Qt::Key_PageUp));
+    addAction(QStringLiteral("actViewNext"), QStringLiteral("Następna strona"), QKeySequence(Qt::Key_PageDown));
+    for (int z : {50, 75, 100, 150, 200})
+        addAction(QStringLiteral("actViewZoom%1").arg(z), QStringLiteral("%1 %").arg(z));
+    addAction(QStringLiteral("actViewPageWidth"), QStringLiteral("Szerokość strony"));
+    addAction(QStringLiteral("actViewOnePage"), QStringLiteral("Jedna strona"));
+    addAction(QStringLiteral("actViewTwoPages"), QStringLiteral("Dwie strony"));
+    for (const char* n : {"actViewPageWidth", "actViewOnePage", "actViewTwoPages"})
+        m_actions.value(QLatin1String(n))->setCheckable(true);
+    // Tabele
+    addAction(QStringLiteral("actTableDokumenty"), QStringLiteral("&Dokumenty..."));
+    addAction(QStringLiteral("actTableKontrahenci"), QStringLiteral("&Kontrahenci..."));
+    addAction(QStringLiteral("actTableTowary"), QStringLiteral("&Towary..."));
+    addAction(QStringLiteral("actTableGrupy"), QStringLiteral("Grupy kontrahentów..."));
+    addAction(QStringLiteral("actTableJm"), QStringLiteral("&Jendostki miar..."));
+    addAction(QStringLiteral("actTableFormyPlatn"), QStringLiteral("&Formy płatności..."));
+    addAction(QStringLiteral("actTableWaluty"), QStringLiteral("&Waluty..."));
+    addAction(QStringLiteral("actTableVat"), QStringLiteral("Stawki &VAT..."));
+    addAction(QStringLiteral("actTableKonta"), QStringLiteral("Konta &bankowe..."));
+    addAction(QStringLiteral("actTableNumeracja"), QStringLiteral("&Numeracja dokumentów..."));
+    addAction(QStringLiteral("actTableUwagiKoncowe"), QStringLiteral("&Uwagi końcowe..."));
+    addAction(QStringLiteral("actTableUwagiSprzed"), QStringLiteral("Uwagi do danych &sprzedawcy..."));
+    // Magazyn
+    addAction(QStringLiteral("actStorKatalog"), QStringLiteral("Katalog towarów i usług"));
+    addAction(QStringLiteral("actStorPrzeglad"), QStringLiteral("&Przegląd magazynu"));
+    addAction(QStringLiteral("actStorHistoria"), QStringLiteral("Historia magazynu"));
+    addAction(QStringLiteral("actStorPZ"), QStringLiteral("PZ (przyjęcie zewnętrzne)"));
+    addAction(QStringLiteral("actStorWZ"), QStringLiteral("WZ (wydanie zewnętrzne)"));
+    addAction(QStringLiteral("actStorPW"), QStringLiteral("PW (przyjęcie wewnętrzne)"));
+    addAction(QStringLiteral("actStorRW"), QStringLiteral("RW (rozchód wewnętrzny)"));
+    addAction(QStringLiteral("actStorBO"), QStringLiteral("BO (bilans otwarcia)"));
+    addAction(QStringLiteral("actStorBZ"), QStringLiteral("BZ (bilans zamknięcia)"));
+    // Narzędzia
+    addAction(QStringLiteral("actToolPrzyjecie"), QStringLiteral("&Przyjęcie towaru..."));
+    addAction(QStringLiteral("actToolExportKontr"), QStringLiteral("Eksport tabeli &kontrahentów..."));
+    addAction(QStringLiteral("actToolExportTow"), QStringLiteral("Eksport tabeli &towarów..."));
+    addAction(QStringLiteral("actToolExportDok"), QStringLiteral("Eksport &dokumentów..."));
+    addAction(QStringLiteral("actToolImport215"), QStringLiteral("&Import danych z kalVERO2.15..."));
+    addAction(QStringLiteral("actToolImportKV1"), QStringLiteral("&Import danych z kalVERO1..."));
+    addAction(QStringLiteral("actToolKorektaVat"), QStringLiteral("Korekta &VAT w tabeli towarów"));
+    // Raporty
+    addAction(QStringLiteral("actRepSprzedaz"), QStringLiteral("&Zestawienie Sprzedaży..."));
+    // Okno
+    addAction(QStringLiteral("actWindowHorizontal"), QStringLiteral("Po&ziomo"));
+    addAction(QStringLiteral("actWindowVertical"), QStringLiteral("Pio&nowo"));
+    addAction(QStringLiteral("actWindowCascade"), QStringLiteral("&Kaskada"));
+    addAction(QStringLiteral("actWindowTabs"), QStringLiteral("Ka&rty"));
+    // Pomoc
+    addAction(QStringLiteral("actHelpGuide"), QStringLiteral("&Przewodnik"));
+    addAction(QStringLiteral("actHelpOnline"), QStringLiteral("&Pomoc online"));
+    addAction(QStringLiteral("actHelpWeb"), QStringLiteral("&kalVERO 2 w Internecie"));
+    addAction(QStringLiteral("actHelpTopics"), QStringLiteral("Tematy &pomocy"), QKeySequence(Qt::Key_F1));
+    addAction(QStringLiteral("actHelpAbout"), QStringLiteral("&O programie..."));
+    addAction(QStringLiteral("actMaintenance"), QStringLiteral("Panel serwisowy"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    QMainWindow::addAction(m_actions.value(QStringLiteral("actMaintenance")));
+
+    // The commands this window carries out itself.
+    auto h = [this](const char* name, std::function<void()> f) { m_handlers.insert(QLatin1String(name), std::move(f)); };
+    h("actOpen", [this] { openFromFileDialog(); });
+    h("actSave", [this] { saveDok(false); });
+    h("actSaveAs", [this] { saveDok(true); });
+    h("actClose", [this] {
+        if (QMdiSubWindow* w = m_mdi->activeSubWindow())
+            w->close();
+    });
+    h("actPrint", [this] {
+        if (PrintHook)
+            PrintHook(ActiveFrmDok());
+    });
+    h("actPrinterSetup", [this] { printerSetup(); });
+    h("actDbManager", [this] { RunDbManager(); });
+    h("actExit", [this] { close(); });
+    auto preview = [this]() -> TpgPreview* {
+        TFrmDokBase* w = ActiveFrmDok();
+        return w ? w->Preview() : nullptr;
+    };
+    h("actViewPrev", [preview] {
+        if (TpgPreview* p = preview())
+            p->Prev();
+    });
+    h("actViewNext", [preview] {
+        if (TpgPreview* p = preview())
+            p->Next();
+    });
+    for (int z : {50, 75, 100, 150, 200})
+        m_handlers.insert(QStringLiteral("actViewZoom%1").arg(z), [preview, z] {
+            if (TpgPreview* p = preview())
+                p->SetScale(z / 100.0);
+        });
+    h("actViewPageWidth", [preview] {
+        if (TpgPreview* p = preview())
+            p->PageWidthMode();
+    });
+    h("actViewOnePage", [preview] {
+        if (TpgPreview* p = preview())
+            p->OnePageMode();
+    });
+    h("actViewTwoPages", [preview] {
+        if (TpgPreview* p = preview())
+            p->TwoPagesMode();
+    });
+    h("actToolKorektaVat", [this] { korektaVat(); });
+    h("actWindowHorizontal", [this] { arrange(Qt::Horizontal); });
+    h("actWindowVertical", [this] { arrange(Qt::Vertical); });
+    h("actWindowCascade", [this] {
+        m_mdi->setViewMode(QMdiArea::SubWindowView);
+        m_mdi->cascadeSubWindows();
+    });
+    h("actWindowTabs", [this] { m_mdi->setViewMode(QMdiArea::TabbedView); });
+    h("actHelpGuide", [this] {
+        const QString pdf = QDir(m_env.ProgramFolder).filePath(QStringLiteral("kalVERO2_Przewodnik.pdf"));
+        if (QFileInfo::exists(pdf))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+        else
+            ShowHelp(QStringLiteral("Przewodnik"));
+    });
+    h("actHelpOnline", [] { QDesktopServices::openUrl(QUrl(QLatin1String(kHelpOnlineUrl))); });
+    h("actHelpWeb", [] { QDesktopServices::openUrl(QUrl(QLatin1String(kProductUrl))); });
+    h("actHelpTopics", [this] { ShowHelp(QStringLiteral("Main")); });
+    h("actHelpAbout", [this] { showAbout(false); });
+    h("actMaintenance", [this] { ToggleMaintenancePanel(); });
+}
+
+void TfrmMain::createMenus()
+{
+    auto a = [this](const char* n) { return m_actions.value(QLatin1String(n)); };
+    auto menu = [this](const QString& key, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(key);
+        m_menus.insert(key, m);
+        return m;
+    };
+    QMenu* m = menu(QStringLiteral("mnuPlik"), QStringLiteral("&Plik"));
+    m->addAction(a("actNewDok"));
+    m->addAction(a("actOpen"));
+    m->addAction(a("actSave"));
+    m->addAction(a("actSaveAs"));
+    m->addAction(a("actClose"));
+    m->addSeparator();
+    m->addAction(a("actPrint"));
+    m->addAction(a("actPrinterSetup"));
+    m->addSeparator();
+    m->addAction(a("actMail"));
+    QMenu* exp = m->addMenu(QStringLiteral("&Eksportuj"));
+    exp->setObjectName(QStringLiteral("mnuEksportuj"));
+    m_menus.insert(QStringLiteral("mnuEksportuj"), exp);
+    exp->addAction(a("actExportPdf"));
+    exp->addAction(a("actExportHtml"));
+    m->addSeparator();
+    m->addAction(a("actDbManager"));
+    m->addAction(a("actSettings"));
+    m->addAction(a("actWizard"));
+    m->addSeparator();
+    m->addAction(a("actExit"));
+
+    m = menu(QStringLiteral("mnuWidok"), QStringLiteral("&Widok"));
+    m->addAction(a("actViewPrev"));
+    m->addAction(a("actViewNext"));
+    m->addSeparator();
+    QMenu* zoom = m->addMenu(QStringLiteral("Powiększenie"));
+    zoom->setObjectName(QStringLiteral("mnuPowiekszenie"));
+    m_menus.insert(QStringLiteral("mnuPowiekszenie"), zoom);
+    for (int z : {50, 75, 100, 150, 200})
+        zoom->addAction(m_actions.value(QStringLiteral("actViewZoom%1").arg(z)));
+    m->addAction(a("actViewPageWidth"));
+    m->addAction(a("actViewOnePage"));
+    m->addAction(a("actViewTwoPages"));
+
+    m = menu(QStringLiteral("mnuTabele"), QStringLiteral("&Tabele"));
+    m->addAction(a("actTableDokumenty"));
+    m->addSeparator();
+    m->addAction(a("actTableKontrahenci"));
+    m->addAction(a("actTableTowary"));
+    m->addAction(a("actTableGrupy"));
+    m->addSeparator();
+    m->addAction(a("actTableJm"));
+    m->addAction(a("actTableFormyPlatn"));
+    m->addAction(a("actTableWaluty"));
+    m->addAction(a("actTableVat"));
+    m->addAction(a("actTableKonta"));
+    m->addAction(a("actTableNumeracja"));
+    m->addSeparator();
+    m->addAction(a("actTableUwagiKoncowe"));
+    m->addAction(a("actTableUwagiSprzed"));
+
+    m = menu(QStringLiteral("mnuMagazyn"), QStringLiteral("&Magazyn"));
+    m->addAction(a("actStorKatalog"));
+    m->addAction(a("actStorPrzeglad"));
+    m->addAction(a("actStorHistoria"));
+    m->addSeparator();
+    for (const char* n : {"actStorPZ", "actStorWZ", "actStorPW", "actStorRW", "actStorBO", "actStorBZ"})
+        m->addAction(a(n));
+
+    m = menu(QStringLiteral("mnuNarzedzia"), QStringLiteral("&Narzędzia"));
+    m->addAction(a("actToolPrzyjecie"));
+    m->addSeparator();
+    m->addAction(a("actToolExportKontr"));
+    m->addAction(a("actToolExportTow"));
+    m->addAction(a("actToolExportDok"));
+    m->addSeparator();
+    m->addAction(a("actToolImport215"));
+    m->addAction(a("actToolImportKV1"));
+    m->addSeparator();
+    m->addAction(a("actToolKorektaVat"));
+
+    m = menu(QStringLiteral("mnuRaporty"), QStringLiteral("&Raporty"));
+    m->addAction(a("actRepSprzedaz"));
+
+    m = menu(QStringLiteral("mnuOkno"), QStringLiteral("O&kno"));
+    connect(m, &QMenu::aboutToShow, this, &TfrmMain::fillWindowMenu);
+    fillWindowMenu();
+
+    m = menu(QStringLiteral("mnuPomoc"), QStringLiteral("Po&moc"));
+    m->addAction(a("actHelpTopics"));
+    m->addAction(a("actHelpGuide"));
+    m->addSeparator();
+    m->addAction(a("actHelpOnline"));
+    m->addAction(a("actHelpWeb"));
+    m->addSeparator();
+    m->addAction(a("actHelpAbout"));
+}
+
+void TfrmMain::fillWindowMenu()
+{
+    QMenu* m = m_menus.value(QStringLiteral("mnuOkno"));
+    m->clear();
+    m->addAction(m_actions.value(QStringLiteral("actWindowHorizontal")));
+    m->addAction(m_actions.value(QStringLiteral("actWindowVertical")));
+    m->addAction(m_actions.value(QStringLiteral("actWindowCascade")));
+    m->addAction(m_actions.value(QStringLiteral("actWindowTabs")));
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (!windows.isEmpty())
+        m->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        ++n;
+        QAction* act = m->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
+        act->setCheckable(true);
+        act->setChecked(w == m_mdi->activeSubWindow());
+        connect(act, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
+    }
+}
+
+void TfrmMain::createToolBar()
+{
+    QToolBar* tb = addToolBar(QStringLiteral("Narzędzia"));
+    tb->setObjectName(QStringLiteral("ToolBar"));
+    tb->setMovable(false);
+    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tb->setIconSize(QSize(22, 22));
+    auto add = [&](const char* n, QStyle::StandardPixmap icon, const QString& text) {
+        QAction* a = m_actions.value(QLatin1String(n));
+        a->setIcon(style()->standardIcon(icon));
+        a->setIconText(text);
+        tb->addAction(a);
+    };
+    add("actNewDok", QStyle::SP_FileIcon, QStringLiteral("Nowy"));
+    add("actPrint", QStyle::SP_DialogSaveButton, QStringLiteral("Drukuj"));
+    add("actSettings", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ustawienia"));
+    tb->addSeparator();
+    add("actTableDokumenty", QStyle::SP_FileDialogListView, QStringLiteral("Dokumenty"));
+    add("actTableKontrahenci", QStyle::SP_DirHomeIcon, QStringLiteral("Kontrahenci"));
+    add("actTableTowary", QStyle::SP_DriveHDIcon, QStringLiteral("Towary"));
+    tb->addSeparator();
+    add("actViewPageWidth", QStyle::SP_TitleBarMaxButton, QStringLiteral("Szerokość"));
+    add("actViewOnePage", QStyle::SP_TitleBarNormalButton, QStringLiteral("Strona"));
+    add("actViewTwoPages", QStyle::SP_FileDialogContentsView, QStringLiteral("Dwie strony"));
+    add("actViewPrev", QStyle::SP_ArrowLeft, QStringLiteral("Poprzednia"));
+    add("actViewNext", QStyle::SP_ArrowRight, QStringLiteral("Następna"));
+    tb->addSeparator();
+    add("actMail", QStyle::SP_CommandLink, QStringLiteral("E-mail"));
+    add("actExportPdf", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"));
+    add("actExportHtml", QStyle::SP_DialogSaveButton, QStringLiteral("HTML"));
+    m_pageBox = new QSpinBox(tb);
+    m_pageBox->setObjectName(QStringLiteral("PageBox"));
+    m_pageBox->setMinimum(0);
+    m_pageBox->setSpecialValueText(QStringLiteral(" "));
+    m_pageBox->setToolTip(QStringLiteral("Numer strony"));
+    m_pageBox->setStatusTip(QStringLiteral("Numer strony dokumentu"));
+    m_pageBox->setMinimumWidth(60);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) {
+        TFrmDokBase* w = ActiveFrmDok();
+        if (w && w->Preview() && v > 0 && v != w->Preview()->Page())
+            w->Preview()->SetPage(v);
+    });
+    tb->addWidget(m_pageBox);
+}
+
+void TfrmMain::createStatusBar()
+{
+    auto panel = [this](const QString& name, int minWidth) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setMinimumWidth(minWidth);
+        l->setContentsMargins(4, 0, 4, 0);
+        return l;
+    };
+    m_stUser = panel(QStringLiteral("stUser"), 160);
+    m_stDb = panel(QStringLiteral("stDb"), 180);
+    m_stIssued = panel(QStringLiteral("stIssued"), 80);
+    m_stModified = panel(QStringLiteral("stModified"), 100);
+    m_stHint = panel(QStringLiteral("stHint"), 100);
+    statusBar()->addWidget(m_stUser);
+    statusBar()->addWidget(m_stDb);
+    statusBar()->addWidget(m_stIssued);
+    statusBar()->addWidget(m_stModified);
+    statusBar()->addWidget(m_stHint, 1);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    // The hint of the control under the mouse goes to its own panel; the other panels stay.
+    if (event->type() == QEvent::StatusTip) {
+        if (m_stHint)
+            m_stHint->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// First show and the database
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShown) {
+        m_firstShown = true;
+        applyBounds();
+        QTimer::singleShot(0, this, &TfrmMain::FirstShow);
+    }
+}
+
+void TfrmMain::applyBounds()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QRect r(0, 0, area.width() * 3 / 4, area.height() * 3 / 4);
+    r.moveCenter(area.center());
+    if (const auto stored = m_settings->LoadFormBounds(objectName(), r, area, false))
+        r = *stored;
+    setGeometry(r);
+}
+
+void TfrmMain::FirstShow()
+{
+    if (m_startupDone)
+        return;
+    m_startupDone = true;
+    QPointer<TfrmAbout> splash = new TfrmAbout(this, true);
+    splash->show();
+    QCoreApplication::processEvents();
+
+    TVariableList& reg = m_settings->RegMain();
+    AnyDacFirstTryToImportKV2DBF = false;
+    AnyDacFirstRun = !reg.Exists(QStringLiteral("ImportedKV2DbfBase"));
+    if (AnyDacFirstRun) {
+        reg.SetDateTimeDays(QStringLiteral("ImportedKV2DbfBase"), 0.0);
+        try {
+            m_settings->RegMain().Save();
+        } catch (const KvError& e) {
+            LogInfo(QStringLiteral("Settings"), e.message());
+        }
+    }
+
+    try {
+        m_db->Startup();
+        if (Connected())
+            processStartArgs();
+    } catch (const KvError& e) {
+        if (!e.detail().isEmpty())
+            LogInfo(QStringLiteral("TfrmMain"), e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")"));
+        if (splash)
+            splash->hide();
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    }
+    if (splash) {
+        splash->close();
+        splash->deleteLater();
+    }
+    UpdateMainView();
+}
+
+void TfrmMain::processStartArgs()
+{
+    // From the last parameter to the first, as the program always did.
+    for (auto it = m_startArgs.crbegin(); it != m_startArgs.crend(); ++it)
+        runStartRequest(*it);
+    m_startArgs.clear();
+    if (!m_fileToTryOpen.isEmpty()) {
+        const QString file = m_fileToTryOpen;
+        const bool print = m_tryToPrint;
+        m_fileToTryOpen.clear();
+        m_tryToPrint = false;
+        ShellCommand(print ? QStringLiteral("Print") : QStringLiteral("Open"), file);
+    }
+    const int starts = m_program->IloscUruchomien;
+    if (starts == 1) {
+        if (QAction* a = m_actions.value(QStringLiteral("actNewDok")); a && HasHandler(a->objectName()))
+            runCommand(a->objectName());
+    } else if (dbBool(QStringLiteral("ItfAutoCreateNewDok"), false) && DokWindows().isEmpty() &&
+               HasHandler(QStringLiteral("actQuickNew"))) {
+        runCommand(QStringLiteral("actQuickNew"));
+    }
+}
+
+void TfrmMain::runStartRequest(const QString& entry)
+{
+    const TStartRequest r = ClassifyEntry(entry);
+    switch (r.kind) {
+    case TStartRequest::Open:
+        ShellCommand(QStringLiteral("Open"), r.FileName);
+        break;
+    case TStartRequest::Print:
+        ShellCommand(QStringLiteral("Print"), r.FileName);
+        break;
+    case TStartRequest::Other:
+    case TStartRequest::None:
+        break;
+    }
+}
+
+void TfrmMain::HandOverReceived(const QStringList& args)
+{
+    // Bring the running window to the user first, restoring it when minimised.
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    for (const QString& a : args) {
+        LogInfo(QStringLiteral("Shell"), a);
+        runStartRequest(a);
+    }
+}
+
+void TfrmMain::ShellCommand(const QString& command, const QString& fileName)
+{
+    const bool open = command.compare(QLatin1String("Open"), Qt::CaseInsensitive) == 0;
+    const bool print = command.compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0;
+    if (!open && !print)
+        return;
+    if (!Connected()) {
+        m_fileToTryOpen = fileName;
+        m_tryToPrint = print;
+        return;
+    }
+    const int before = static_cast<int>(DokWindows().size());
+    OpenDokFile(fileName);
+    if (print && PrintHook && DokWindows().size() > static_cast<qsizetype>(before))
+        PrintHook(ActiveFrmDok());
+}
+
+void TfrmMain::connectionNotify(TDbConnection& conn, int status)
+{
+    if (!conn.IsMain())
+        return;
+    switch (status) {
+    case csOpened:
+        login();
+        if (m_logged && OpenStaticDatasets)
+            OpenStaticDatasets();
+        break;
+    case csClosing:
+        m_logged = false;
+        m_userName.clear();
+        if (CloseStaticDatasets)
+            CloseStaticDatasets();
+        break;
+    default:
+        break;
+    }
+    UpdateMainView();
+}
+
+void TfrmMain::login()
+{
+    m_logged = false;
+    m_userName.clear();
+    try {
+        const QString user = LoginHook ? LoginHook() : QString();
+        m_logged = !user.isEmpty();
+        m_userName = user;
+    } catch (const KvError& e) {
+        // The user stays logged out and the menus stay disabled.
+        LogInfo(QStringLiteral("Login"), e.message());
+    }
+}
+
+bool TfrmMain::Connected() const
+{
+    return m_db && const_cast<TAnyDacModule&>(*m_db).MainADConnection().Connected();
+}
+
+TVariableList* TfrmMain::DbMain() const
+{
+    return Connected() ? m_settings->DbMainIfOpen() : nullptr;
+}
+
+bool TfrmMain::dbBool(const QString& name, bool fallback) const
+{
+    TVariableList* db = DbMain();
+    if (!db || !db->Exists(name) || db->IsEmpty(name))
+        return fallback;
+    try {
+        return db->GetBool(name);
+    } catch (const KvError&) {
+        return fallback;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// View
+
+void TfrmMain::UpdateMainView()
+{
+    if (!m_mdi)
+        return;
+    const bool connected = Connected();
+    TVariableList* db = DbMain();
+    if (db && db->Exists(QStringLiteral("ItfAllowForeignCurrency")))
+        m_actions.value(QStringLiteral("actTableWaluty"))->setVisible(dbBool(QStringLiteral("ItfAllowForeignCurrency"), true));
+
+    if (QTabBar* tabs = m_mdi->findChild<QTabBar*>())
+        tabs->setVisible(!m_mdi->subWindowList().isEmpty());
+
+    const bool tables = connected && m_logged;
+    m_menus.value(QStringLiteral("mnuTabele"))->setEnabled(tables);
+    m_menus.value(QStringLiteral("mnuNarzedzia"))->setEnabled(tables);
+    m_menus.value(QStringLiteral("mnuRaporty"))->setEnabled(tables && !m_program->DisableReports);
+    const bool storage = tables && dbBool(QStringLiteral("DbEnableStorage"), false);
+    QMenu* mag = m_menus.value(QStringLiteral("mnuMagazyn"));
+    mag->setEnabled(storage);
+    mag->menuAction()->setVisible(storage);
+    for (QAction* a : mag->actions())
+        a->setVisible(storage);
+
+    if (connected)
+        m_stDb->setText(StatusDbActive());
+    else if (m_db->ConnDefs().Count() == 0)
+        m_stDb->setText(QStringLiteral("Brak połączenia z bazą danych."));
+    else
+        m_stDb->setText(QStringLiteral("Baza danych nieaktywna."));
+    m_stUser->setText(m_logged ? QStringLiteral("Użytkownik") + QStringLiteral(": ") + m_userName
+                               : QStringLiteral("Niezalogowany"));
+    UpdateActions();
+}
+
+bool TfrmMain::printerInstalled() const
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void TfrmMain::UpdateActions()
+{
+    if (m_actions.isEmpty())
+        return;
+    TFrmDokBase* dok = ActiveFrmDok();
+    TpgPreview* preview = dok ? dok->Preview() : nullptr;
+    const bool ready = Connected() && m_logged;
+    const bool printers = printerInstalled();
+
+    for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
+        const QString& name = it.key();
+        QAction* a = it.value();
+        const bool handled = m_handlers.contains(name);
+        bool enabled = a->isEnabled();
+        if (name == QLatin1String("actSave") || name == QLatin1String("actSaveAs"))
+            enabled = dok != nullptr;
+        else if (name == QLatin1String("actPrint"))
+            enabled = dok && printers && PrintHook;
+        else if (name.startsWith(QLatin1String("actView"))) {
+            enabled = preview != nullptr;
+            if (preview) {
+                const int page = preview->Page();
+                const int pages = preview->AllPages();
+                if (name == QLatin1String("actViewPrev"))
+                    enabled = page > 1;
+                else if (name == QLatin1String("actViewNext"))
+                    enabled = page < pages;
+                else if (name == QLatin1String("actViewPageWidth"))
+                    enabled = preview->Mode() != mdPageWidth;
+                else if (name == QLatin1String("actViewOnePage"))
+                    enabled = preview->Mode() != mdOnePage;
+                else if (name == QLatin1String("actViewTwoPages"))
+                    enabled = preview->Mode() != mdTwoPages && pages > 1;
+            }
+            if (a->isCheckable())
+                a->setChecked(preview && ((name == QLatin1String("actViewPageWidth") && preview->Mode() == mdPageWidth) ||
+                                          (name == QLatin1String("actViewOnePage") && preview->Mode() == mdOnePage) ||
+                                          (name == QLatin1String("actViewTwoPages") && preview->Mode() == mdTwoPages)));
+        } else if (name == QLatin1String("actMail") || name.startsWith(QLatin1String("actExport")))
+            enabled = dok && handled;
+        else if (name.startsWith(QLatin1String("actWindow")))
+            enabled = dok != nullptr;
+        else if (name == QLatin1String("actNewDok") || name == QLatin1String("actQuickNew") ||
+                 name == QLatin1String("actOpen") || name == QLatin1String("actSettings") ||
+                 name.startsWith(QLatin1String("actRep")) || name.startsWith(QLatin1String("actTable")) ||
+                 name.startsWith(QLatin1String("actStor")) || name.startsWith(QLatin1String("actTool"))) {
+            enabled = ready && handled;
+            if (name == QLatin1String("actToolImportKV1"))
+                enabled = false;
+            else if (name == QLatin1String("actToolImport215"))
+                enabled = enabled && dbBool(QStringLiteral("NewDbFirstRun"), false);
+            else if (name == QLatin1String("actTableTowary")) {
+                enabled = enabled && !dbBool(QStringLiteral("DbEnableStorage"), false);
+                a->setVisible(enabled);
+            }
+        } else if (name == QLatin1String("actPrinterSetup"))
+            enabled = printers;
+        else if (name == QLatin1String("actClose"))
+            enabled = m_mdi->activeSubWindow() != nullptr;
+        else
+            enabled = handled;
+        // A command whose window has not been installed stays disabled.
+        a->setEnabled(enabled && handled);
+    }
+
+    if (m_pageBox) {
+        m_pageBox->blockSignals(true);
+        if (preview) {
+            m_pageBox->setEnabled(true);
+            m_pageBox->setMaximum(qMax(1, preview->AllPages()));
+            m_pageBox->setMinimum(preview->AllPages() > 0 ? 1 : 0);
+            m_pageBox->setValue(preview->Page());
+        } else {
+            m_pageBox->setMinimum(0);
+            m_pageBox->setValue(0);
+            m_pageBox->setEnabled(false);
+        }
+        m_pageBox->blockSignals(false);
+    }
+}
+
+void TfrmMain::DokStatusChange()
+{
+    TFrmDokBase* w = ActiveFrmDok();
+    if (!w || !w->Dok())
+        return;
+    m_stModified->setText(w->DokModified() ? QStringLiteral("Zmodyfikowany") : QString());
+    m_stIssued->setText(w->DokIssued() ? QStringLiteral("Wystawiony") : QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document windows
+
+TFrmDokBase* TfrmMain::ActiveFrmDok() const
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    if (!sub && m_mdi->subWindowList().size() == 1)
+        sub = m_mdi->subWindowList().first();
+    return sub ? qobject_cast<TFrmDokBase*>(sub->widget()) : nullptr;
+}
+
+QList<TFrmDokBase*> TfrmMain::DokWindows() const
+{
+    QList<TFrmDokBase*> out;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* w = qobject_cast<TFrmDokBase*>(sub->widget()))
+            out << w;
+    return out;
+}
+
+bool TfrmMain::IsDocOpened(const QString& guidOrFile, TFrmDokBase** window, bool byGuid) const
+{
+    for (TFrmDokBase* w : DokWindows()) {
+        const QString key = byGuid ? w->DokGUID() : w->DokFileName();
+        if (!key.isEmpty() && key == guidOrFile) {
+            if (window)
+                *window = w;
+            return true;
+        }
+    }
+    if (window)
+        *window = nullptr;
+    return false;
+}
+
+TFrmDokBase* TfrmMain::CreateFrmDok(const QString& fileName)
+{
+    if (!m_factory.FromFile)
+        return nullptr;
+    TFrmDokBase* w = m_factory.FromFile(fileName);
+    addDokWindow(w);
+    return w;
+}
+
+void TfrmMain::addDokWindow(TFrmDokBase* w)
+{
+    if (!w)
+        return;
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    connect(w, &TFrmDokBase::statusChanged, this, [this] {
+        DokStatusChange();
+        UpdateActions();
+    });
+    connect(sub, &QObject::destroyed, this, [this] {
+        // The tab bar hides with the last window; the status panels empty.
+        QTimer::singleShot(0, this, [this] {
+            if (DokWindows().isEmpty()) {
+                m_stModified->clear();
+                m_stIssued->clear();
+            }
+            UpdateMainView();
+        });
+    });
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+    UpdateMainView();
+    DokStatusChange();
+}
+
+void TfrmMain::onSubWindowActivated(QMdiSubWindow*)
+{
+    DokStatusChange();
+    UpdateActions();
+}
+
+void TfrmMain::OpenDokFile(const QString& fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        return;
+    const QString full = QFileInfo(fileName).absoluteFilePath();
+    TFrmDokBase* open = nullptr;
+    if (IsDocOpened(full, &open, false)) {
+        if (bsMessageDlg(QStringLiteral("Plik jest już otwarty. Czy przeładować ten plik? Wprowadzone zmiany zostaną "
+                                        "utracone."),
+                         mtConfirmation, QString(), mbYesNo, this) != mrYes)
+            return;
+        if (open->Dok())
+            open->Dok()->SetModified(false);
+        if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
+            sub->close();
+        }
+    }
+    if (!QFileInfo(full).isFile())
+        return;
+    try {
+        CreateFrmDok(full);
+    } catch (const KvError& e) {
+        if (!e.detail().isEmpty())
+            LogInfo(QStringLiteral("TfrmMain"), e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")"));
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    }
+}
+
+void TfrmMain::RefreshMDIChildren()
+{
+    for (TFrmDokBase* w : DokWindows())
+        w->ReMakeReport();
+}
+
+bool TfrmMain::CloseAllDocuments()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* w = qobject_cast<TFrmDokBase*>(sub->widget()); w && !w->MaybeClose())
+            return false;
+        sub->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m_mdi->subWindowList().isEmpty();
+}
+
+void TfrmMain::arrange(Qt::Orientation orientation)
+{
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_mdi->setViewMode(QMdiArea::SubWindowView);
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows.at(i);
+        w->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int h = area.height() / n;
+            w->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int wd = area.width() / n;
+            w->setGeometry(i * wd, 0, wd, area.height());
+        }
+    }
+}
+
+void TfrmMain::openFromFileDialog()
+{
+    const QString start = m_program->DefaultDokPath.isEmpty() ? TPathTool::Instance().DocumentsPath
+                                                              : m_program->DefaultDokPath;
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz z pliku"), start,
+                                                      QStringLiteral("Dokumenty programu kalVERO 2 (*.kv2)"));
+    if (file.isEmpty())
+        return;
+    m_program->DefaultDokPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    OpenDokFile(file);
+}
+
+void TfrmMain::saveDok(bool saveAs)
+{
+    TFrmDokBase* w = ActiveFrmDok();
+    if (!w)
+        return;
+    QString file = w->DokFileName();
+    if (saveAs || file.isEmpty()) {
+        const QString folder = m_program->DefaultDokPath.isEmpty() ? TPathTool::Instance().DocumentsPath
+                                                                   : m_program->DefaultDokPath;
+        const QString proposal = file.isEmpty() ? QDir(folder).filePath(TPathTool::ConvertToFileName(w->DokTitle()) +
+                                                                        QStringLiteral(".kv2"))
+                                                : file;
+        file = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), proposal,
+                                            QStringLiteral("Dokumenty programu kalVERO 2 (*.kv2)"));
+        if (file.isEmpty())
+            return;
+        m_program->DefaultDokPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    }
+    w->SaveToFile(file);
+    DokStatusChange();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString file = url.toLocalFile();
+        if (QFileInfo(file).suffix().compare(QLatin1String("kv2"), Qt::CaseInsensitive) == 0)
+            OpenDokFile(file);
+    }
+    event->acceptProposedAction();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of this window
+
+bool TfrmMain::RunDbManager()
+{
+    if (!m_mdi->subWindowList().isEmpty()) {
+        if (bsMessageDlg(QStringLiteral("Aby przejść do konfiguracji bazy danych program zamknie wszystkie otwarte "
+                                        "dokumenty. Czy kontynuować?"),
+                         mtConfirmation, QString(), mbYesNo, this) != mrYes)
+            return false;
+        if (!CloseAllDocuments())
+            return false;
+    }
+    TfrmDbManager dlg(*m_db, *m_settings, this);
+    dlg.exec();
+    UpdateMainView();
+    return true;
+}
+
+void TfrmMain::dbExplorer()
+{
+    if (!m_mdi->subWindowList().isEmpty()) {
+        if (bsMessageDlg(QStringLiteral("Aby przejść do konfiguracji bazy danych program zamknie wszystkie otwarte "
+                                        "dokumenty. Czy kontynuować?"),
+                         mtConfirmation, QString(), mbYesNo, this) != mrYes)
+            return;
+        if (!CloseAllDocuments())
+            return;
+    }
+    TfrmDbExplorer dlg(m_db->MainADConnection(), this);
+    dlg.exec();
+    UpdateMainView();
+}
+
+TfrmSettInspector* TfrmMain::SettingsInspector()
+{
+    if (!m_inspector)
+        m_inspector = new TfrmSettInspector(*m_settings, this);
+    return m_inspector;
+}
+
+void TfrmMain::ResetGrids()
+{
+    TRegistry reg(m_env.IniFile);
+    const QString key = QLatin1String(kGridsKey);
+    if (!reg.KeyExists(key))
+        return;
+    reg.OpenKey(key);
+    const QStringList subKeys = reg.GetKeyNames();
+    for (const QString& sub : subKeys)
+        reg.DeleteKey(key + QLatin1Char('\\') + sub);
+    try {
+        reg.Flush();
+    } catch (const KvError& e) {
+        LogInfo(QStringLiteral("TfrmMain"), e.message());
+    }
+}
+
+void TfrmMain::openLocalAppData()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_env.LocalAppData));
+}
+
+void TfrmMain::printerSetup()
+{
+    if (!m_printer || !m_printer->printer())
+        return;
+    QPageSetupDialog dlg(m_printer->printer(), this);
+    dlg.setWindowTitle(QStringLiteral("Ustawienia drukarki"));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    RefreshMDIChildren();
+}
+
+void TfrmMain::korektaVat()
+{
+    if (bsMessageDlg(QStringLiteral("Za chwilę nastąpi automatyczna korekta stawek VAT w cenach towarów w tabeli "
+                                    "towarów. Nastąpi zamiana stawek vat 22% na 23%, 7% na 8% oraz 3% na 5%. Czy chcesz "
+                                    "wykonać tę czynność?"),
+                     mtConfirmation, QString(), mbYesNo, this) != mrYes)
+        return;
+    QSqlDatabase& db = m_db->MainADConnection().Db();
+    TDbTransaction tr(db);
+    // Rates are stored as fractions; a small tolerance covers the float column of SQLite.
+    const QList<QPair<double, double>> changes = {{0.22, 0.23}, {0.07, 0.08}, {0.03, 0.05}};
+    for (const auto& [from, to] : changes) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE `tow_cena` SET `stawkavat` = :nowa WHERE `stawkavat` > :od AND `stawkavat` < :do"));
+        q.bindValue(QStringLiteral(":nowa"), to);
+        q.bindValue(QStringLiteral(":od"), from - 0.00001);
+        q.bindValue(QStringLiteral(":do"), from + 0.00001);
+        if (!q.exec())
+            throw KvError(QStringLiteral("Nie udało się poprawić stawek VAT w tabeli towarów."), q.lastError().text());
+    }
+    tr.Commit();
+    LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Korekta stawek VAT w tabeli towarów wykonana."));
+}
+
+void TfrmMain::showAbout(bool splash)
+{
+    TfrmAbout about(this, splash);
+    about.exec();
+}
+
+void TfrmMain::ShowHelp(const QString& topic)
+{
+    if (!m_help)
+        m_help = new THelpWindow(this);
+    m_help->ShowTopic(topic);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void TfrmMain::ToggleMaintenancePanel()
+{
+    const bool show = !m_panel->isVisible();
+    m_panel->setVisible(show);
+    if (show) {
+        const int h = m_splitter->height();
+        m_splitter->setSizes({h / 2, h - h / 2});
+        m_logView->moveCursor(QTextCursor::End);
+    }
+}
+
+bool TfrmMain::MaintenancePanelVisible() const
+{
+    return m_panel->isVisible();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log and messages
+
+void TfrmMain::LogInfo(const QString& sender, const QString& text, QIODevice* stream)
+{
+    m_log.LogInfo(sender, text, stream);
+}
+
+int TfrmMain::ShowAgain(const QString& msg, TMsgDlgType type, int rememberOnlyResult, const QString& prevAnswerName,
+                        const QString& showAgainName, TMsgDlgButtons buttons)
+{
+    return bsMessageDlgShowAgain(msg, type, rememberOnlyResult, prevAnswerName, showAgainName, buttons, DbMain(), this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+void TfrmMain::OfferBackup()
+{
+    if (!Connected() || m_program->DbfRestrInterval <= 0)
+        return;
+    TVariableList* db = DbMain();
+    if (!db)
+        return;
+    double last = 0;
+    try {
+        last = db->Exists(QStringLiteral("LastDbBackupDate")) && !db->IsEmpty(QStringLiteral("LastDbBackupDate"))
+                   ? db->GetDateTimeDays(QStringLiteral("LastDbBackupDate"))
+                   : 0.0;
+    } catch (const KvError&) {
+    }
+    const qint64 today = ZeroDate().daysTo(QDate::currentDate());
+    if (today - static_cast<qint64>(last) <= m_program->DbfRestrInterval)
+        return;
+    if (!m_program->DoNotAskForDbfRestructure &&
+        bsMessageDlg(QStringLiteral("Zalecane jest aby co pewien czas utworzyć kopię zapasową bazy danych.\r\nCzy chcesz "
+                                    "aby program wykonał taką kopię teraz?\r\nMoże to zając kilka minut."),
+                     mtConfirmation, windowTitle(), mbYesNo, this) != mrYes)
+        return;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        TDbConnection& conn = m_db->MainADConnection();
+        const QString file = m_db->MakeBackup(conn);
+        if (!file.isEmpty()) {
+            LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Kopia zapasowa: ") + file);
+            db->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), static_cast<double>(today));
+            db->Save();
+        }
+        if (conn.BaseId() == QLatin1String("SQLite"))
+            ExecSql(conn.Db(), QStringLiteral("VACUUM"));
+    } catch (const KvError& e) {
+        LogInfo(QStringLiteral("TfrmMain"), e.message());
+    }
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_shutDown) {
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            if (auto* w = qobject_cast<TFrmDokBase*>(sub->widget()); w && !w->MaybeClose()) {
+                event->ignore();
+                return;
+            }
+        OfferBackup();
+        ShutDown();
+    }
+    event->accept();
+}
+
+void TfrmMain::ShutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_inspector)
+        m_inspector->close();
+    const auto subs = m_mdi->subWindowList();
+    for (QMdiSubWindow* sub : subs)
+        sub->close();
+    try {
+        m_db->CloseDatabase(m_db->MainADConnection());
+        m_db->CloseDatabase(m_db->SecADConnection());
+    } catch (const KvError& e) {
+        LogInfo(QStringLiteral("TfrmMain"), e.message());
+    }
+    if (m_firstShown)
+        m_settings->SaveFormBounds(objectName(), isMaximized() ? normalGeometry() : geometry());
+    writeExitFiles();
+}
+
+void TfrmMain::writeExitFiles()
+{
+    try {
+        m_log.WriteToFile(QDir(m_env.LocalAppData).filePath(QStringLiteral("applog.txt")));
+    } catch (const KvError&) {
+    }
+    try {
+        if (m_printer)
+            m_printer->save();
+    } catch (const KvError&) {
+        // Not stored this time; the defaults apply at the next start.
+    }
+}

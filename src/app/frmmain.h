@@ -1,0 +1,207 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "app/applog.h"
+#include "app/frmdokbase.h"
+#include "app/messagedlg.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QSpinBox;
+class QSplitter;
+class QToolButton;
+class PrinterSetup;
+class TAnyDacModule;
+class TAppConnSettings;
+class TDbConnection;
+class TDbSettingsManager;
+class TfrmSettInspector;
+class THelpWindow;
+class TSettings;
+class TVariableList;
+
+// Where the program keeps its per-user files. Tests point everything into a scratch folder.
+struct TAppEnvironment {
+    QString LocalAppData; // per-user data folder, ending with "/"
+    QString IniFile;      // the per-user registry file
+    QString DataHome;     // XDG data folder for the desktop file type; empty: not registered
+    QString ExePath;      // the program file named in the desktop entry
+    QString ProgramFolder; // where the PDF guide is looked for
+
+    // The real places of the running program.
+    static TAppEnvironment Default();
+};
+
+// The main window "kalVERO 2": the document windows in tabs, every command of the program in
+// menus and the tool bar, the status panels, the maintenance panel with the application log,
+// the database start-up and the orderly shut-down. It owns no business data.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(const TAppEnvironment& env, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // --- start-up -------------------------------------------------------------------------
+    // The command line of this start (without the program name); processed once connected.
+    void SetStartArgs(const QStringList& args) { m_startArgs = args; }
+    // First show: connects the database, opens the files of the command line. Runs once; the
+    // first show calls it.
+    void FirstShow();
+    // A later start handed over its command line.
+    void HandOverReceived(const QStringList& args);
+
+    // --- documents ------------------------------------------------------------------------
+    TFrmDokFactory& DokFactory() { return m_factory; }
+    TFrmDokBase* CreateFrmDok(const QString& fileName);
+    TFrmDokBase* ActiveFrmDok() const;
+    QList<TFrmDokBase*> DokWindows() const;
+    bool IsDocOpened(const QString& guidOrFile, TFrmDokBase** window = nullptr, bool byGuid = true) const;
+    // Opens a document file (menu, drops, command line, a later start).
+    void OpenDokFile(const QString& fileName);
+    void RefreshMDIChildren();
+    // Runs a shell command ("Open", "Print"; others are ignored).
+    void ShellCommand(const QString& command, const QString& fileName);
+
+    // --- view -----------------------------------------------------------------------------
+    void UpdateMainView();
+    void UpdateActions();
+    void DokStatusChange();
+
+    // --- log and messages -----------------------------------------------------------------
+    void LogInfo(const QString& sender, const QString& text, QIODevice* stream = nullptr);
+    TAppLog& AppLog() { return m_log; }
+    int ShowAgain(const QString& msg, TMsgDlgType type, int rememberOnlyResult, const QString& prevAnswerName,
+                  const QString& showAgainName, TMsgDlgButtons buttons);
+
+    // --- state for other windows ----------------------------------------------------------
+    TAnyDacModule& Db() { return *m_db; }
+    TDbSettingsManager& SettingsManager() { return *m_settings; }
+    TSettings& ProgramSettings() { return *m_program; }
+    TVariableList* DbMain() const;
+    bool Connected() const;
+    bool IsLogged() const { return m_logged; }
+    const QString& UserName() const { return m_userName; }
+    QString FileToTryOpen() const { return m_fileToTryOpen; }
+    bool TryToPrint() const { return m_tryToPrint; }
+    const TAppEnvironment& Env() const { return m_env; }
+
+    // The login step after connecting: returns the user's name, or empty when nobody could
+    // log in. Until users are kept in the database the one user is "Administrator".
+    std::function<QString()> LoginHook;
+    // Opens and closes the application's tables after login and before disconnecting.
+    std::function<void()> OpenStaticDatasets;
+    std::function<void()> CloseStaticDatasets;
+    // Print, e-mail and export of the active document, installed by the output windows.
+    std::function<void(TFrmDokBase*)> PrintHook;
+
+    // Commands are QActions named "act..." (actTableDokumenty, actViewNext, ...); windows of
+    // later parts install their handler here, and a command without a handler stays disabled.
+    QAction* Action(const QString& name) const { return m_actions.value(name); }
+    void SetCommandHandler(const QString& name, std::function<void()> handler);
+    bool HasHandler(const QString& name) const { return m_handlers.contains(name); }
+    QMenu* Menu(const QString& name) const { return m_menus.value(name); }
+
+    // The maintenance panel (Ctrl+Shift+Q).
+    void ToggleMaintenancePanel();
+    bool MaintenancePanelVisible() const;
+    QPlainTextEdit* LogView() const { return m_logView; }
+    TfrmSettInspector* SettingsInspector();
+    void ResetGrids();
+    void ShowHelp(const QString& topic);
+
+    // Database manager with the close-all question; false when the user declined.
+    bool RunDbManager();
+    bool CloseAllDocuments();
+
+    // Shut-down steps (closeEvent runs them).
+    void OfferBackup();
+    void ShutDown();
+
+    static QString StatusDbActive() { return QStringLiteral("Baza danych aktywna."); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createSettings();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createCentral();
+    void wireDatabase();
+    void connectionNotify(TDbConnection& conn, int status);
+    void login();
+    QAction* addAction(const QString& name, const QString& caption, const QKeySequence& key = {},
+                       const QString& tip = {});
+    void runCommand(const QString& name);
+    void processStartArgs();
+    void runStartRequest(const QString& entry);
+    void onSubWindowActivated(QMdiSubWindow* w);
+    void addDokWindow(TFrmDokBase* w);
+    void fillWindowMenu();
+    void arrange(Qt::Orientation orientation);
+    void saveDok(bool saveAs);
+    void openFromFileDialog();
+    void printerSetup();
+    void dbExplorer();
+    void korektaVat();
+    void openLocalAppData();
+    void showAbout(bool splash);
+    bool printerInstalled() const;
+    bool dbBool(const QString& name, bool fallback) const;
+    void applyBounds();
+    void writeExitFiles();
+
+    TAppEnvironment m_env;
+    std::unique_ptr<TDbSettingsManager> m_settings;
+    std::unique_ptr<TSettings> m_program;
+    std::unique_ptr<TAppConnSettings> m_connSettings;
+    std::unique_ptr<TAnyDacModule> m_db;
+    std::unique_ptr<PrinterSetup> m_printer;
+    TAppLog m_log;
+    TFrmDokFactory m_factory;
+
+    QString m_userName;
+    bool m_logged = false;
+    QString m_fileToTryOpen;
+    bool m_tryToPrint = false;
+    bool AnyDacFirstRun = false;
+    bool AnyDacFirstTryToImportKV2DBF = false;
+    bool m_firstShown = false;
+    bool m_startupDone = false;
+    bool m_shutDown = false;
+    bool m_sqlMonitor = false;
+    QStringList m_startArgs;
+
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, std::function<void()>> m_handlers;
+    QHash<QString, QMenu*> m_menus;
+    QMdiArea* m_mdi = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_panel = nullptr;
+    QPlainTextEdit* m_logView = nullptr;
+    QToolButton* m_sqlMonitorButton = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_stUser = nullptr;
+    QLabel* m_stDb = nullptr;
+    QLabel* m_stIssued = nullptr;
+    QLabel* m_stModified = nullptr;
+    QLabel* m_stHint = nullptr;
+    QPointer<TfrmSettInspector> m_inspector;
+    QPointer<THelpWindow> m_help;
+};
