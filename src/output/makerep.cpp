@@ -403,8 +403,9 @@ private:
     {
         TpgBand* b = band(btNone, false, m_ed + 5);
         b->StickWithNext = true;
+        // Kept at its full width so that the caption is centred on the page; a box sized to
+        // its text would start at the box's left edge instead.
         TpgMemoView* t = memo(b, 40, 100, 0, L("Tlumaczenie"), 2);
-        t->AutoSize = true;
         t->WordWrap = false;
         t->HAlign = haCenter;
         t->Font.Italic = true;

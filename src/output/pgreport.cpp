@@ -1122,8 +1122,19 @@ double TpgReport::NeededHeight(TpgBand* b)
     double h = b->CalcHeight();
     if (b->StickWithNext && (b->Typ == btReportTitle || b->Typ == btReportSummary ||
                              b->Typ == btDataHeader || b->Typ == btNone)) {
-        if (TpgBand* n = Bands.NextTo(b))
-            h += n->Typ == btData ? 12.0 : NeededHeight(n);
+        if (TpgBand* n = Bands.NextTo(b)) {
+            if (n->Typ == btData) {
+                h += 12.0;
+            } else {
+                // The next band has not been expanded yet: measure its texts as they will
+                // print. A band that will not print (all its views empty) adds nothing.
+                bool allEmpty = true;
+                for (const auto& v : n->Views)
+                    allEmpty = v->IsViewEmpty() && allEmpty;
+                if (!allEmpty)
+                    h += NeededHeight(n);
+            }
+        }
     }
     return h;
 }

@@ -571,6 +571,25 @@ private slots:
         QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Dostawa zwolniona [art. 42 ust. 1]")));
     }
 
+    // The amount due must not be left at the foot of a page while its words start the next:
+    // a band kept with the next one measures the next band's text before it is expanded.
+    void stickWithNextMeasuresNextText()
+    {
+        TpgReport r;
+        r.Variables.Add(QStringLiteral("Slowa"));
+        r.OnGetValue = [](const QString&, QString& v) { v = QStringLiteral("jeden\r\ndwa\r\ntrzy"); };
+        TpgBand* filler = r.Bands.NewBand(btNone, 240, true);
+        filler->Views.NewMemo(0, 0, 100, 0)->Memo = QStringList{QStringLiteral("a")};
+        TpgBand* due = r.Bands.NewBand(btNone, 0, true);
+        due->StickWithNext = true;
+        due->Views.NewMemo(0, 0, 100, 0)->Memo = QStringList{QStringLiteral("Do zapłaty")};
+        TpgBand* words = r.Bands.NewBand(btNone, 0, true);
+        words->Views.NewMemo(0, 0, 100, 0)->Memo = QStringList{QStringLiteral("[Slowa]")};
+        r.PrepareReport();
+        QCOMPARE(r.Pages.Count(), 2);
+        QCOMPARE(PageTexts(r, 1), (QStringList{QStringLiteral("Do zapłaty"), QStringLiteral("jeden|dwa|trzy")}));
+    }
+
     void variablesAndDatasets()
     {
         TDokReport rep;

@@ -46,6 +46,10 @@ private slots:
                                                              << QStringList{QStringLiteral("Jan Kowalski")};
         QTest::newRow("design 2 with logo and signature") << QStringLiteral("faktura") << 1 << true
                                                           << QStringList{QStringLiteral("Jan Kowalski")};
+        QTest::newRow("bilingual EUR invoice, design 2") << QStringLiteral("faktura_eur_de") << 1 << false
+                                                         << QStringList{QStringLiteral("Tłumaczenie")};
+        QTest::newRow("correction, design 2") << QStringLiteral("korekta") << 1 << false
+                                              << QStringList{QStringLiteral("Różnica")};
         QTest::newRow("long invoice") << QStringLiteral("faktura_dluga") << 0 << false << QStringList{};
         QTest::newRow("bill") << QStringLiteral("rachunek") << 0 << false << QStringList{};
         QTest::newRow("receipt") << QStringLiteral("paragon") << 0 << false << QStringList{};
