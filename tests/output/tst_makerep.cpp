@@ -439,6 +439,37 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("(EUR/PLN)")));
     }
 
+    void languageCopies_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("jezyk");
+        QTest::addColumn<QString>("polishCell");
+        QTest::addColumn<QString>("foreignCell");
+        QTest::addColumn<int>("polish");
+        QTest::addColumn<int>("foreign");
+        QTest::newRow("English note with Polish") << "nota" << 3 << "[PNK_Tresc]" << "[PNK_Tresc2]" << 1 << 1;
+        QTest::newRow("English note alone") << "nota" << 4 << "[PNK_Tresc]" << "[PNK_Tresc2]" << 0 << 1;
+        QTest::newRow("French invoice alone") << "faktura" << 6 << "[S_StawkaVat1]" << "[S_StawkaVat2]" << 0 << 1;
+        QTest::newRow("Polish invoice") << "faktura" << 0 << "[S_StawkaVat1]" << "[S_StawkaVat2]" << 1 << 0;
+    }
+
+    void languageCopies()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, jezyk);
+        QFETCH(QString, polishCell);
+        QFETCH(QString, foreignCell);
+        QFETCH(int, polish);
+        QFETCH(int, foreign);
+        Built b = build(sample, TLayoutSettings(), [&](TDokSprzedazy& d) { d.SetJezyk(jezyk); });
+        QCOMPARE(countViews(b.r(), polishCell), polish);
+        QCOMPARE(countViews(b.r(), foreignCell), foreign);
+        QCOMPARE(countViews(b.r(), DokLabel(QStringLiteral("Tlumaczenie"))), polish + foreign == 2 ? 1 : 0);
+        QCOMPARE(b.dok().Jezyk(), jezyk);
+        // The document's own labels are in force again after the build.
+        QCOMPARE(DokLabelsIndex(), jezyk);
+    }
+
     void orderNumberAndEmptyBands()
     {
         TLayoutSettings s;
