@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -468,6 +469,54 @@ private slots:
         QCOMPARE(b.dok().Jezyk(), jezyk);
         // The document's own labels are in force again after the build.
         QCOMPARE(DokLabelsIndex(), jezyk);
+    }
+
+    void pictures()
+    {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("zepsute.jpg"));
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+        const QString logo = QStringLiteral(KV_TEST_DATA "/layout/logo.png");
+        auto pictureBands = [](const TpgReport& r) {
+            QList<std::pair<TBandType, const TpgPictureView*>> out;
+            for (int i = 0; i < r.Bands.Count(); ++i)
+                for (const auto& v : r.Bands[i]->Views)
+                    if (auto* p = dynamic_cast<const TpgPictureView*>(v.get()))
+                        out << std::pair{r.Bands[i]->Typ, p};
+            return out;
+        };
+        TLayoutSettings s;
+        s.BGFileName = logo;
+        s.LogoFileName = logo;
+        s.LogoWidth = 40;
+        s.SignFileName = broken; // unreadable: left out rather than printed as a placeholder
+        Built b = build(QStringLiteral("faktura"), s);
+        auto pics = pictureBands(b.r());
+        QCOMPARE(pics.size(), 2);
+        QCOMPARE(pics[0].first, btOverlay);
+        QCOMPARE(pics[0].second->FX, -15.0);
+        QCOMPARE(pics[0].second->FY, -15.0);
+        QCOMPARE(pics[0].second->FWidth, 210.0);
+        QCOMPARE(pics[0].second->FHeight, 297.0);
+        QVERIFY(!pics[0].second->KeepRatio);
+        QCOMPARE(pics[1].first, btPageFooter);
+        QCOMPARE(pics[1].second->FX, 70.0);
+        QCOMPARE(pics[1].second->FWidth, 40.0);
+        s.DocTemplate = 1;
+        s.BGFileName = broken;
+        s.SignFileName = logo;
+        Built d1 = build(QStringLiteral("faktura"), s);
+        pics = pictureBands(d1.r());
+        QCOMPARE(pics.size(), 2);
+        QCOMPARE(pics[0].first, btReportTitle); // the logo in the heading
+        QCOMPARE(pics[0].second->FX, 2.0);
+        QCOMPARE(pics[1].first, btReportSummary); // the signature in the issuer's column
+        QCOMPARE(pics[1].second->FY, 4.0);
+        QCOMPARE(pics[1].second->FWidth, 90.0);
+        QCOMPARE(findView(d1.r(), QStringLiteral("[Info]")).second->BelowView, pics[0].second);
     }
 
     void orderNumberAndEmptyBands()
