@@ -1,0 +1,227 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/applog.h"
+#include "app/desktopintegration.h"
+#include "app/helptopics.h"
+#include "app/shellcommand.h"
+#include "app/singleinstance.h"
+#include "support/apptestenv.h"
+#include "document/kverror.h"
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+private slots:
+    void commandParams_data();
+    void commandParams();
+    void absoluteEntries();
+    void logLine();
+    void helpTemplate();
+    void helpTopics();
+    void desktopEntry();
+    void desktopInstall();
+    void handOverToRunningInstance();
+    void staleSocketIsTakenOver();
+};
+
+void TestAppShell::commandParams_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("file");
+    using R = TStartRequest;
+    QTest::newRow("open with a path holding slashes and dashes")
+        << "/Open:/home/jan/moje-faktury/a.kv2" << int(R::Open) << "/home/jan/moje-faktury/a.kv2";
+    QTest::newRow("print, any letter case") << "/PRINT:/tmp/x y.kv2" << int(R::Print) << "/tmp/x y.kv2";
+    QTest::newRow("dash form") << "-Open:/tmp/a.kv2" << int(R::Open) << "/tmp/a.kv2";
+    QTest::newRow("other shell command ignored") << "/PrintTo:/tmp/a.kv2" << int(R::Other) << "/tmp/a.kv2";
+    QTest::newRow("absolute path is a file") << "/tmp/faktura.kv2" << int(R::Open) << "/tmp/faktura.kv2";
+    QTest::newRow("absolute path with a colon is a file") << "/tmp/a:b.kv2" << int(R::Open) << "/tmp/a:b.kv2";
+    QTest::newRow("plain name opens") << "faktura.kv2" << int(R::Open) << "faktura.kv2";
+    QTest::newRow("switch without colon ignored") << "-style" << int(R::None) << "";
+    QTest::newRow("empty ignored") << "" << int(R::None) << "";
+}
+
+void TestAppShell::commandParams()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, kind);
+    QFETCH(QString, file);
+    const TStartRequest r = ClassifyEntry(entry);
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.FileName, file);
+}
+
+void TestAppShell::absoluteEntries()
+{
+    const QStringList out =
+        AbsoluteEntries({QStringLiteral("a.kv2"), QStringLiteral("/Print:sub/b.kv2"), QStringLiteral("/Open:/abs/c.kv2"),
+                         QStringLiteral("-style"), QStringLiteral("../d.kv2")},
+                        QStringLiteral("/home/jan/docs"));
+    QCOMPARE(out, QStringList({QStringLiteral("/home/jan/docs/a.kv2"), QStringLiteral("/Print:/home/jan/docs/sub/b.kv2"),
+                               QStringLiteral("/Open:/abs/c.kv2"), QStringLiteral("-style"),
+                               QStringLiteral("/home/jan/d.kv2")}));
+}
+
+void TestAppShell::logLine()
+{
+    const QDateTime when(QDate(2024, 5, 3), QTime(14, 7, 9));
+    QCOMPARE(TAppLog::FormatLine(when, QStringLiteral("AnyDacModule"), QStringLiteral("ok.")),
+             QStringLiteral("2024-05-03 14:07:09: [AnyDacModule]: ok."));
+
+    // With a stream the line also goes there as UTF-16LE with CR LF and no byte-order mark.
+    TAppLog log;
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    log.LogInfo(QStringLiteral("Ł"), QStringLiteral("x"), &buf);
+    const QByteArray bytes = buf.data();
+    QVERIFY(!bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(bytes.size() % 2, 0);
+    const QString back = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    QCOMPARE(back, log.Lines().last() + QStringLiteral("\r\n"));
+    QVERIFY(back.contains(QStringLiteral("[Ł]: x")));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("applog.txt"));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("stary dziennik\r\n");
+    old.close();
+    log.WriteToFile(file);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(!text.contains(QStringLiteral("stary")));
+    QCOMPARE(text, log.Lines().first() + QStringLiteral("\r\n"));
+}
+
+void TestAppShell::helpTemplate()
+{
+    // Each placeholder is replaced at most ten times, and inserted texts are not scanned again.
+    const QString tmpl = QStringLiteral("%%title%%").repeated(12) + QStringLiteral("|%%content%%");
+    const QString out = THelpTopics::FillTemplate(tmpl, QStringLiteral("T"), QStringLiteral("a %%title%% b"));
+    QCOMPARE(out, QStringLiteral("T").repeated(10) + QStringLiteral("%%title%%%%title%%|a %%title%% b"));
+
+    const QString page = THelpTopics::FillTemplate(THelpTopics::PageTemplate(), QStringLiteral("Tytuł"),
+                                                   QStringLiteral("<p>treść</p>"));
+    QVERIFY(page.contains(QStringLiteral("<title>Tytuł</title>")));
+    QVERIFY(page.contains(QStringLiteral("<h1>Tytuł</h1>")));
+    QVERIFY(page.contains(QStringLiteral("href=\"default.css\"")));
+    QVERIFY(THelpTopics::StyleSheet().contains(QStringLiteral("10pt")));
+}
+
+void TestAppShell::helpTopics()
+{
+    THelpTopics& topics = THelpTopics::Instance();
+    for (const char* key : {"Main", "MenadzerBaz", "Polaczenie", "InspektorUstawien", "PanelSerwisowy", "Dokumenty",
+                            "DokForm", "Stawki"}) {
+        QVERIFY2(topics.Has(QLatin1String(key)), key);
+        QVERIFY(!topics.Find(QLatin1String(key))->Title.isEmpty());
+        QVERIFY(!topics.Find(QLatin1String(key))->Html.contains(QStringLiteral("<title>")));
+    }
+    try {
+        topics.RegisterTopic(QStringLiteral("Main"), QStringLiteral("x"), QStringLiteral("y"));
+        QFAIL("a second registration must fail");
+    } catch (const KvError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Help topic already exists."));
+    }
+    QCOMPARE(THelpTopics::TopicOfPage(QStringLiteral("untMain.html")), QStringLiteral("Main"));
+    QCOMPARE(THelpTopics::TopicOfPage(QStringLiteral("help/storage_dok.html")), QStringLiteral("Magazyn"));
+}
+
+void TestAppShell::desktopEntry()
+{
+    QCOMPARE(DesktopIntegration::QuoteExecArg(QStringLiteral("/usr/bin/kalvero2")), QStringLiteral("/usr/bin/kalvero2"));
+    // Quoted, with the escapes of the entry format doubled inside the file.
+    QCOMPARE(DesktopIntegration::QuoteExecArg(QStringLiteral("/opt/kal vero/$x")),
+             QStringLiteral("\"/opt/kal vero/\\\\$x\""));
+    const QString entry = DesktopIntegration::DesktopEntryText(QStringLiteral("/opt/kal vero/kalvero2"));
+    QVERIFY(entry.contains(QStringLiteral("Exec=\"/opt/kal vero/kalvero2\" %F\n")));
+    QVERIFY(entry.contains(QStringLiteral("[Desktop Action Open]\nName=Otwórz\nExec=\"/opt/kal vero/kalvero2\" /Open:%f\n")));
+    QVERIFY(entry.contains(QStringLiteral("[Desktop Action Print]\nName=Drukuj\nExec=\"/opt/kal vero/kalvero2\" /Print:%f\n")));
+    QVERIFY(entry.contains(QStringLiteral("MimeType=application/x-kalvero2-dokument;")));
+    const QString mime = DesktopIntegration::MimeTypeXml();
+    QVERIFY(mime.contains(QStringLiteral("<glob pattern=\"*.kv2\"/>")));
+    QVERIFY(mime.contains(QStringLiteral("<comment>Dokument programu kalVERO 2</comment>")));
+}
+
+void TestAppShell::desktopInstall()
+{
+    QTemporaryDir dir;
+    QVERIFY(DesktopIntegration::Install(dir.path(), QStringLiteral("/usr/bin/kalvero2"), false));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("applications/kalvero2.desktop"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("mime/packages/kalvero2-dokument.xml"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("icons/hicolor/scalable/apps/kalvero2.svg"))));
+    // Nothing changed: nothing is written (and the caches are not refreshed again).
+    QVERIFY(!DesktopIntegration::Install(dir.path(), QStringLiteral("/usr/bin/kalvero2"), false));
+    // The program moved: the entry follows it.
+    QVERIFY(DesktopIntegration::Install(dir.path(), QStringLiteral("/opt/kalvero2"), false));
+    QFile f(dir.filePath(QStringLiteral("applications/kalvero2.desktop")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("Exec=/opt/kalvero2 %F"));
+}
+
+void TestAppShell::handOverToRunningInstance()
+{
+    // A real second start of the program hands its command line to this listening instance and
+    // ends at once; relative names arrive resolved against the folder it was started in.
+    TSingleInstance first;
+    QVERIFY(first.Listen());
+    QSignalSpy spy(&first, &TSingleInstance::received);
+
+    QTemporaryDir work;
+    QProcess second;
+    second.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2"),
+                 {QStringLiteral("/Open:faktura 1.kv2"), QStringLiteral("druga.kv2")});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 20000);
+    // The answer is sent from this event loop, so wait while it runs.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second.exitCode(), 0);
+    const QStringList args = spy.first().first().toStringList();
+    QCOMPARE(args, QStringList({QStringLiteral("/Open:") + QDir(work.path()).filePath(QStringLiteral("faktura 1.kv2")),
+                                QDir(work.path()).filePath(QStringLiteral("druga.kv2"))}));
+
+    // A start without parameters only brings the running window forward.
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2"), {});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(third.state(), QProcess::NotRunning, 20000);
+    QVERIFY(spy.at(1).first().toStringList().isEmpty());
+}
+
+void TestAppShell::staleSocketIsTakenOver()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sock"));
+    QFile stale(path);
+    QVERIFY(stale.open(QIODevice::WriteOnly)); // what a crashed run leaves behind
+    stale.close();
+    TSingleInstance instance(path);
+    QVERIFY(!instance.HandOverOrListen({QStringLiteral("a.kv2")}, 500));
+    QVERIFY(instance.IsListening());
+    // Garbage on the socket is dropped without an answer.
+    QCOMPARE(TSingleInstance::Decode("nonsense").size(), 0);
+    QCOMPARE(TSingleInstance::Decode(TSingleInstance::Encode({QStringLiteral("x")})), QStringList{QStringLiteral("x")});
+}
+
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    TestAppShell t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_appshell.moc"

@@ -1,0 +1,401 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/frmmain.h"
+#include "app/frmsettinspector.h"
+#include "document/variablelist.h"
+#include "document/xmlvalues.h"
+#include "storage/connection.h"
+#include "storage/regsettings.h"
+#include "storage/settings.h"
+#include "storage/settingsinspectormodel.h"
+#include "storage/settingsmanager.h"
+#include "support/apptestenv.h"
+
+namespace {
+
+// Answers the program's message boxes in order and keeps what they said.
+struct TAnswers {
+    QStringList asked;
+    QList<int> answers;
+    int fallback = mrOk;
+    bool showAgain = true;
+
+    void install()
+    {
+        SetMessageAnswerer([this](TMessageRequest& r) {
+            asked << r.Text;
+            if (r.ShowAgain)
+                *r.ShowAgain = showAgain;
+            return answers.isEmpty() ? fallback : answers.takeFirst();
+        });
+    }
+    ~TAnswers() { SetMessageAnswerer({}); }
+};
+
+QString label(TfrmMain& w, const char* name)
+{
+    return w.findChild<QLabel*>(QLatin1String(name))->text();
+}
+
+} // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+public:
+    explicit TestFrmMain(TAppTestHome& home) : m_home(home) {}
+
+private slots:
+    void firstStartCreatesDefaultDatabase();
+    void askedBeforeCreatingWhenSwitchedOff();
+    void failedLoginKeepsMenusDisabled();
+    void commandLineOpensOnceConnected();
+    void handOverOpensAndAsksBeforeReload();
+    void showAgainRemembersTheAnswer();
+    void resetGridsDeletesStoredLayouts();
+    void maintenancePanelAndInspector();
+    void databaseManagerClosesDocumentsFirst();
+    void closingOffersBackupAndWritesLog();
+
+private:
+    TAppTestHome& m_home;
+};
+
+void TestFrmMain::firstStartCreatesDefaultDatabase()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("first"));
+    TfrmMain w(env);
+    w.FirstShow();
+
+    QVERIFY(a.asked.isEmpty()); // the default database is made without a question
+    QVERIFY(w.Connected());
+    QVERIFY(QFile::exists(env.LocalAppData + QStringLiteral("data/kalvero2.sqlite")));
+    QFile ini(env.LocalAppData + QStringLiteral("ADConnDef.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("[kalvero2.sqlite, Lokalna baza SQLite]"));
+    QCOMPARE(w.SettingsManager().RegMain().GetStr(QStringLiteral("DbConnDef")),
+             QStringLiteral("kalvero2.sqlite, Lokalna baza SQLite"));
+
+    QCOMPARE(label(w, "stDb"), QStringLiteral("Baza danych aktywna."));
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Użytkownik: Administrator"));
+    QVERIFY(w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
+    QVERIFY(w.Menu(QStringLiteral("mnuNarzedzia"))->isEnabled());
+    QVERIFY(w.Menu(QStringLiteral("mnuRaporty"))->isEnabled());
+    // The warehouse is off in a new database: its menu is gone.
+    QVERIFY(!w.Menu(QStringLiteral("mnuMagazyn"))->menuAction()->isVisible());
+
+    // Commands follow connection, login, an active document and an installed window.
+    QVERIFY(!w.Action(QStringLiteral("actSave"))->isEnabled());
+    QVERIFY(!w.Action(QStringLiteral("actViewNext"))->isEnabled());
+    QVERIFY(w.Action(QStringLiteral("actOpen"))->isEnabled());
+    QVERIFY(!w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
+    w.SetCommandHandler(QStringLiteral("actTableDokumenty"), [] {});
+    QVERIFY(w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
+    w.SetCommandHandler(QStringLiteral("actToolImportKV1"), [] {});
+    QVERIFY(!w.Action(QStringLiteral("actToolImportKV1"))->isEnabled());
+    w.SetCommandHandler(QStringLiteral("actToolImport215"), [] {});
+    QVERIFY(w.Action(QStringLiteral("actToolImport215"))->isEnabled()); // a new database
+    QVERIFY(w.Action(QStringLiteral("actDbManager"))->isEnabled());
+
+    // Closing the database takes the user and the menus with it.
+    w.Db().CloseDatabase(w.Db().MainADConnection());
+    QCOMPARE(label(w, "stDb"), QStringLiteral("Baza danych nieaktywna."));
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Niezalogowany"));
+    QVERIFY(!w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
+    QVERIFY(!w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
+    QVERIFY(!w.Action(QStringLiteral("actOpen"))->isEnabled());
+}
+
+void TestFrmMain::askedBeforeCreatingWhenSwitchedOff()
+{
+    TAnswers a;
+    a.answers = {mrNo};
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("ask"));
+    {
+        TDbSettingsManager m(QStringLiteral("Software\\Orvelt\\kalvero2"), QString(), env.IniFile);
+        m.RegMain().SetBool(QStringLiteral("DbCreateConnDef"), false);
+        m.SaveAll();
+    }
+    TfrmMain w(env);
+    w.FirstShow();
+    QCOMPARE(a.asked.size(), 1);
+    QVERIFY(a.asked.first().startsWith(QStringLiteral("Uwaga! Nie ustanowiono jeszcze połączenia z bazą danych.")));
+    QVERIFY(!w.Connected());
+    QVERIFY(!QFile::exists(env.LocalAppData + QStringLiteral("data/kalvero2.sqlite")));
+    QCOMPARE(label(w, "stDb"), QStringLiteral("Brak połączenia z bazą danych."));
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Niezalogowany"));
+    QVERIFY(!w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
+
+    // A file handed over without a database waits for the connection.
+    const QString file = MakeKv2Fixture(m_home.Path() + QStringLiteral("/ask"), QStringLiteral("faktura_eur.xml"),
+                                        QStringLiteral("a.kv2"));
+    w.HandOverReceived({QStringLiteral("/Print:") + file});
+    QCOMPARE(w.FileToTryOpen(), file);
+    QVERIFY(w.TryToPrint());
+    QVERIFY(w.DokWindows().isEmpty());
+}
+
+void TestFrmMain::failedLoginKeepsMenusDisabled()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("nologin")));
+    w.LoginHook = [] { return QString(); };
+    w.FirstShow();
+    QVERIFY(w.Connected());
+    QVERIFY(!w.IsLogged());
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Niezalogowany"));
+    QVERIFY(!w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
+    QVERIFY(!w.Action(QStringLiteral("actOpen"))->isEnabled());
+}
+
+void TestFrmMain::commandLineOpensOnceConnected()
+{
+    TAnswers a;
+    a.install();
+    const QString folder = m_home.Path() + QStringLiteral("/cmdline");
+    const QString file = MakeKv2Fixture(folder, QStringLiteral("faktura_eur.xml"), QStringLiteral("moje-faktury.kv2"));
+    QVERIFY(!file.isEmpty());
+    TfrmMain w(m_home.Environment(QStringLiteral("cmdline")));
+    w.SetStartArgs({QStringLiteral("/Open:") + file, folder + QStringLiteral("/brak.kv2"), QStringLiteral("-x")});
+    w.FirstShow();
+    QCOMPARE(w.DokWindows().size(), 1);
+    QCOMPARE(w.DokWindows().first()->DokFileName(), file);
+    QVERIFY(a.asked.isEmpty()); // a missing file is ignored without a message
+    QVERIFY(w.Action(QStringLiteral("actSave"))->isEnabled());
+    QVERIFY(w.Action(QStringLiteral("actSaveAs"))->isEnabled());
+    QVERIFY(w.Action(QStringLiteral("actWindowCascade"))->isEnabled());
+}
+
+void TestFrmMain::handOverOpensAndAsksBeforeReload()
+{
+    TAnswers a;
+    a.install();
+    const QString folder = m_home.Path() + QStringLiteral("/handover");
+    const QString f1 = MakeKv2Fixture(folder, QStringLiteral("faktura_eur.xml"), QStringLiteral("a.kv2"));
+    const QString f2 = MakeKv2Fixture(folder, QStringLiteral("nota.xml"), QStringLiteral("b.kv2"));
+    TfrmMain w(m_home.Environment(QStringLiteral("handover")));
+    w.FirstShow();
+
+    // Every name of a later start opens, each on its own.
+    w.HandOverReceived({f1, QStringLiteral("/Open:") + f2});
+    QCOMPARE(w.DokWindows().size(), 2);
+    TFrmDokBase* first = nullptr;
+    QVERIFY(w.IsDocOpened(f1, &first, false));
+    QVERIFY(w.IsDocOpened(first->DokGUID(), nullptr, true));
+
+    // The same file again: asked; No leaves the open window alone.
+    a.answers = {mrNo};
+    w.HandOverReceived({f1});
+    QCOMPARE(a.asked.size(), 1);
+    QVERIFY(a.asked.first().startsWith(QStringLiteral("Plik jest już otwarty. Czy przeładować ten plik?")));
+    QCOMPARE(w.DokWindows().size(), 2);
+    QVERIFY(w.DokWindows().contains(first));
+
+    // Yes reloads it: the old window goes, a new one holds the file.
+    a.answers = {mrYes};
+    QPointer<TFrmDokBase> old(first);
+    w.HandOverReceived({f1});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(old.isNull());
+    QCOMPARE(w.DokWindows().size(), 2);
+    QVERIFY(w.IsDocOpened(f1, nullptr, false));
+
+    // An unreadable file: the error is shown and no window is made.
+    QFile bad(folder + QStringLiteral("/zly.kv2"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("to nie jest plik zip");
+    bad.close();
+    a.asked.clear();
+    w.OpenDokFile(bad.fileName());
+    QCOMPARE(a.asked.size(), 1);
+    QCOMPARE(w.DokWindows().size(), 2);
+}
+
+void TestFrmMain::showAgainRemembersTheAnswer()
+{
+    TAnswers a;
+    a.install();
+    TMemorySettings db;
+    const QString msg = QStringLiteral("Dokument nie jest wystawiony. Czy na pewno chcesz drukować?");
+
+    // An answer other than the remembered one stores nothing.
+    a.answers = {mrNo};
+    a.showAgain = false;
+    QCOMPARE(bsMessageDlgShowAgain(msg, mtConfirmation, mrYes, QStringLiteral("ANSWER_X"), QStringLiteral("DLG_SA_X"),
+                                   mbYesNo, &db),
+             mrNo);
+    QVERIFY(!db.Exists(QStringLiteral("DLG_SA_X")));
+
+    a.answers = {mrYes};
+    QCOMPARE(bsMessageDlgShowAgain(msg, mtConfirmation, mrYes, QStringLiteral("ANSWER_X"), QStringLiteral("DLG_SA_X"),
+                                   mbYesNo, &db),
+             mrYes);
+    QCOMPARE(db.GetBool(QStringLiteral("DLG_SA_X")), false);
+    QCOMPARE(db.GetInt(QStringLiteral("ANSWER_X")), mrYes);
+
+    // Not shown again: the stored answer comes back without a box.
+    a.asked.clear();
+    QCOMPARE(bsMessageDlgShowAgain(msg, mtConfirmation, mrYes, QStringLiteral("ANSWER_X"), QStringLiteral("DLG_SA_X"),
+                                   mbYesNo, &db),
+             mrYes);
+    QVERIFY(a.asked.isEmpty());
+
+    // Without database settings the box is always shown and nothing is kept.
+    QCOMPARE(bsMessageDlgShowAgain(msg, mtConfirmation, mrYes, QStringLiteral("ANSWER_X"), QStringLiteral("DLG_SA_X"),
+                                   mbYesNo, nullptr),
+             mrOk);
+    QCOMPARE(a.asked.size(), 1);
+
+    // Caller-captioned buttons answer 6 and 7; anything else cancels.
+    a.answers = {mrYes, mrCancel};
+    QCOMPARE(bsMessageDlgBtn(msg, mtConfirmation, QString(), {QStringLiteral("Drukuj"), QStringLiteral("Anuluj")}), mrYes);
+    QCOMPARE(bsMessageDlgBtn(msg, mtConfirmation, QString(), {QStringLiteral("Drukuj"), QStringLiteral("Anuluj")}),
+             mrCancel);
+}
+
+void TestFrmMain::resetGridsDeletesStoredLayouts()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("grids"));
+    TfrmMain w(env);
+    w.ResetGrids(); // nothing stored: nothing happens
+    {
+        TRegistry reg(env.IniFile);
+        reg.OpenKey(QStringLiteral("Software\\ORVELT\\kalVERO2\\Grids2\\TfrmDokumenty"));
+        reg.WriteBinaryData(QStringLiteral("Columns"), QByteArray("\x01\x02", 2));
+        reg.OpenKey(QStringLiteral("Software\\ORVELT\\kalVERO2\\Grids2\\TfrmTowary"));
+        reg.WriteInteger(QStringLiteral("Width"), 5);
+        reg.OpenKey(QStringLiteral("Software\\ORVELT\\kalVERO2\\Settings"));
+        reg.WriteInteger(QStringLiteral("LogoWidth"), 40);
+        reg.Flush();
+    }
+    w.ResetGrids();
+    TRegistry reg(env.IniFile);
+    QVERIFY(!reg.KeyExists(QStringLiteral("Software\\ORVELT\\kalVERO2\\Grids2\\TfrmDokumenty")));
+    QVERIFY(!reg.KeyExists(QStringLiteral("Software\\ORVELT\\kalVERO2\\Grids2\\TfrmTowary")));
+    reg.OpenKey(QStringLiteral("Software\\ORVELT\\kalVERO2\\Settings"));
+    QCOMPARE(reg.ReadInteger(QStringLiteral("LogoWidth")), 40);
+}
+
+void TestFrmMain::maintenancePanelAndInspector()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("panel")));
+    w.resize(1000, 700);
+    QVERIFY(!w.MaintenancePanelVisible());
+    w.show();
+    w.FirstShow();
+    w.ToggleMaintenancePanel();
+    QVERIFY(w.MaintenancePanelVisible());
+    QVERIFY(w.LogView()->toPlainText().contains(
+        QStringLiteral("[AnyDacModule]: MainADConnection: database connection established.")));
+    w.ToggleMaintenancePanel();
+    QVERIFY(!w.MaintenancePanelVisible());
+
+    TfrmSettInspector* ins = w.SettingsInspector();
+    ins->Refill();
+    QVERIFY(ins->Model(0)->rowCount() > 0); // DbMain while the database is open
+    QVERIFY(ins->Model(1)->rowCount() > 0);
+    QCOMPARE(ins->Pages()->tabText(0), QStringLiteral("DbMain"));
+    QCOMPARE(ins->Pages()->tabText(2), QStringLiteral("RegForms"));
+    w.Db().CloseDatabase(w.Db().MainADConnection());
+    ins->Refill();
+    QCOMPARE(ins->Model(0)->rowCount(), 0);
+
+    // An edit that does not parse keeps the dialog open with the message.
+    TSettingsInspectorModel* reg = ins->Model(1);
+    const int row = reg->List()->IndexOf(QStringLiteral("StartsCount"));
+    QVERIFY(row >= 0);
+    TfrmSettEdit edit(*reg, row);
+    edit.TypeBox()->setCurrentIndex(TSettingsInspectorModel::ChoiceOfType(stInteger));
+    edit.TextEdit()->setText(QStringLiteral("dwanaście"));
+    a.asked.clear();
+    QVERIFY(!edit.TryStore());
+    QCOMPARE(a.asked.size(), 1);
+    QVERIFY(a.asked.first().startsWith(QStringLiteral("Nie można zapisać zmiennej. Treść błędu:")));
+    edit.TextEdit()->setText(QStringLiteral("12"));
+    QVERIFY(edit.TryStore());
+    QCOMPARE(w.SettingsManager().RegMain().GetInt(QStringLiteral("StartsCount")), 12);
+}
+
+void TestFrmMain::databaseManagerClosesDocumentsFirst()
+{
+    TAnswers a;
+    a.install();
+    const QString folder = m_home.Path() + QStringLiteral("/dbman");
+    const QString f1 = MakeKv2Fixture(folder, QStringLiteral("faktura_eur.xml"), QStringLiteral("a.kv2"));
+    TfrmMain w(m_home.Environment(QStringLiteral("dbman")));
+    w.FirstShow();
+    w.OpenDokFile(f1);
+    QCOMPARE(w.DokWindows().size(), 1);
+
+    a.answers = {mrNo};
+    QVERIFY(!w.RunDbManager());
+    QVERIFY(a.asked.first().startsWith(QStringLiteral("Aby przejść do konfiguracji bazy danych program zamknie")));
+    QCOMPARE(w.DokWindows().size(), 1);
+
+    a.answers = {mrYes};
+    QTimer::singleShot(0, [] {
+        if (QWidget* dlg = QApplication::activeModalWidget())
+            dlg->close();
+    });
+    QVERIFY(w.RunDbManager());
+    QVERIFY(w.DokWindows().isEmpty());
+}
+
+void TestFrmMain::closingOffersBackupAndWritesLog()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("close"));
+    {
+        TfrmMain w(env);
+        w.FirstShow();
+        // A backup within the interval: no question.
+        w.OfferBackup();
+        QVERIFY(a.asked.isEmpty());
+
+        const double old = static_cast<double>(ZeroDate().daysTo(QDate::currentDate().addDays(-10)));
+        w.DbMain()->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), old);
+        w.ProgramSettings().DbfRestrInterval = 3;
+        a.answers = {mrYes};
+        w.show();
+        w.close();
+        QCOMPARE(a.asked.size(), 1);
+        QVERIFY(a.asked.first().startsWith(QStringLiteral("Zalecane jest aby co pewien czas utworzyć kopię zapasową")));
+        QVERIFY(!w.Connected());
+    }
+    QDir backups(env.LocalAppData + QStringLiteral("data/kopie_zap"));
+    QVERIFY(!backups.entryList(QDir::Files).isEmpty());
+    QFile log(env.LocalAppData + QStringLiteral("applog.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("database connection closed."));
+}
+
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
+    TestFrmMain t(home);
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_frmmain.moc"
