@@ -1,0 +1,236 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "app/frmconndef.h"
+#include "app/frmdbmanager.h"
+#include "app/frmmain.h"
+#include "storage/connection.h"
+#include "storage/settingsmanager.h"
+#include "support/apptestenv.h"
+
+namespace {
+
+struct TAnswers {
+    QStringList asked;
+    QList<int> answers;
+    void install()
+    {
+        SetMessageAnswerer([this](TMessageRequest& r) {
+            asked << r.Text;
+            return answers.isEmpty() ? mrOk : answers.takeFirst();
+        });
+    }
+    ~TAnswers() { SetMessageAnswerer({}); }
+};
+
+int kindIndex(const char* id)
+{
+    const auto& links = DriverLinks();
+    for (size_t i = 0; i < links.size(); ++i)
+        if (links[i].id == QLatin1String(id))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+class TestDbDialogs : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDbDialogs(TAppTestHome& home) : m_home(home) {}
+
+private slots:
+    void init();
+    void cleanup();
+    void newSqliteDefinition();
+    void noKindAndRefusedFile();
+    void serverKindsAndPasswordNotInClear();
+    void managerListsAndDeletes();
+    void managerOpensAndCloses();
+    void atMostFourDefinitions();
+
+private:
+    TAppTestHome& m_home;
+    std::unique_ptr<TfrmMain> m_main;
+    TAnswers m_answers;
+    int m_run = 0;
+};
+
+void TestDbDialogs::init()
+{
+    m_answers.asked.clear();
+    m_answers.answers.clear();
+    m_answers.install();
+    m_main = std::make_unique<TfrmMain>(m_home.Environment(QStringLiteral("run%1").arg(++m_run)));
+    m_main->FirstShow();
+    QVERIFY(m_main->Connected());
+}
+
+void TestDbDialogs::cleanup()
+{
+    m_main.reset();
+}
+
+void TestDbDialogs::newSqliteDefinition()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmConnDef dlg(db, QString());
+    QCOMPARE(dlg.Kind(), -1);
+    dlg.SetKind(kindIndex("LocSQLiteDriver"));
+    // A new SQLite definition proposes the default file.
+    QCOMPARE(QDir::fromNativeSeparators(dlg.FileEdit()->text()),
+             db.LocalAppDataPath() + QStringLiteral("data/kalvero2.sqlite"));
+    const QString file = m_home.Path() + QStringLiteral("/inne/firma2.sqlite");
+    dlg.FileEdit()->setText(file);
+    m_answers.answers = {mrYes};
+    QVERIFY(dlg.TryAccept());
+    QCOMPARE(m_answers.asked.size(), 1);
+    QVERIFY(m_answers.asked.first().startsWith(QStringLiteral("Podany plik nie istnieje: ")));
+    QCOMPARE(dlg.StoredName(), QStringLiteral("firma2.sqlite, Lokalna baza SQLite"));
+    QCOMPARE(db.ConnDefs().Count(), 2);
+    QCOMPARE(db.ConnDefs().Find(dlg.StoredName())->Database(), file);
+    QVERIFY(m_main->Connected()); // the working database is untouched
+
+    // Editing it: the kind stays; a second definition of the same file gets a counter.
+    TfrmConnDef edit(db, dlg.StoredName());
+    QVERIFY(!edit.KindBox()->isEnabled());
+    QCOMPARE(QDir::fromNativeSeparators(edit.FileEdit()->text()), file);
+    TfrmConnDef again(db, QString());
+    again.SetKind(kindIndex("LocSQLiteDriver"));
+    again.FileEdit()->setText(file);
+    QVERIFY(again.TryAccept());
+    QCOMPARE(again.StoredName(), QStringLiteral("firma2.sqlite, Lokalna baza SQLite (1)"));
+}
+
+void TestDbDialogs::noKindAndRefusedFile()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmConnDef dlg(db, QString());
+    QVERIFY(!dlg.TryAccept());
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. "
+                                                    "Treść błędu:\r\nNie określono rodzaju połączenia z bazą danych."));
+    dlg.SetKind(kindIndex("LocSQLiteDriver"));
+    dlg.FileEdit()->setText(m_home.Path() + QStringLiteral("/nie/ma.sqlite"));
+    m_answers.answers = {mrNo};
+    QVERIFY(!dlg.TryAccept());
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. "
+                                                    "Treść błędu:\r\nBrak pliku bazy danych"));
+    QVERIFY(!QFile::exists(m_home.Path() + QStringLiteral("/nie/ma.sqlite")));
+    QCOMPARE(db.ConnDefs().Count(), 1);
+}
+
+void TestDbDialogs::serverKindsAndPasswordNotInClear()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmConnDef dlg(db, QString());
+    dlg.SetKind(kindIndex("SrvMySQLDriver"));
+    QCOMPARE(dlg.PortBox()->value(), 3306);
+    QCOMPARE(dlg.ServerBox()->currentText(), QStringLiteral("localhost"));
+    QCOMPARE(dlg.DatabaseEdit()->text(), QStringLiteral("kalvero2db"));
+    QVERIFY(dlg.UserEdit()->text().isEmpty());
+    QVERIFY(dlg.MariaDbLink()->isHidden());
+    dlg.SetKind(kindIndex("SrvMariaDbDriver"));
+    QCOMPARE(dlg.PortBox()->value(), 3307);
+    QVERIFY(!dlg.MariaDbLink()->isHidden());
+    QCOMPARE(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
+
+    // What the dialog stores: the password reaches the definition but never the file in clear.
+    dlg.UserEdit()->setText(QStringLiteral("kalvero"));
+    dlg.PasswordEdit()->setText(QStringLiteral("TajneHaslo-77"));
+    TConnDef def = dlg.FieldsDef();
+    QCOMPARE(def.Password(), QStringLiteral("TajneHaslo-77"));
+    def.SetName(db.MakeConnDefName(def));
+    QCOMPARE(def.Name(), QStringLiteral("kalvero2db na localhost, Serwer MariaDB"));
+    db.ConnDefs().Add(def);
+    db.ConnDefs().Save();
+    for (const QString& f : {db.ConnDefs().FileName(), db.ConnDefs().SecretFileName()}) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            QVERIFY2(!file.readAll().contains("TajneHaslo-77"), qPrintable(f));
+    }
+    TfrmConnDef edit(db, def.Name());
+    QCOMPARE(edit.PasswordEdit()->text(), QStringLiteral("TajneHaslo-77"));
+    QCOMPARE(edit.PortBox()->value(), 3307);
+}
+
+void TestDbDialogs::managerListsAndDeletes()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmDbManager dlg(db, m_main->SettingsManager());
+    QCOMPARE(dlg.List()->count(), 1);
+    const TConnDef& def = db.ConnDefs().At(0);
+    QCOMPARE(TfrmDbManager::ItemTitle(1, def), QStringLiteral("1. kalvero2.sqlite. Lokalna baza SQLite"));
+    const QStringList lines = dlg.ItemLines(def);
+    QCOMPARE(lines.at(0), QStringLiteral("Typ połączenia: Plik lokalny"));
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Ścieżka: ")));
+    QCOMPARE(lines.at(2), QStringLiteral("Status połączenia: Domyślne, Otwarte"));
+    QVERIFY(dlg.Button(QStringLiteral("Backup"))->isEnabled());
+    QCOMPARE(dlg.Button(QStringLiteral("OpenClose"))->text(), QStringLiteral("Zamknij połączenie"));
+    QVERIFY(dlg.Button(QStringLiteral("Location"))->isEnabled());
+
+    const QString file = def.Database();
+    m_answers.answers = {mrNo};
+    dlg.DeleteConnection();
+    QCOMPARE(db.ConnDefs().Count(), 1);
+    m_answers.answers = {mrYes};
+    dlg.DeleteConnection();
+    QVERIFY(m_answers.asked.last().startsWith(QStringLiteral("Czy na pewno usunąć to połączenie z bazą danych?\r\n"
+                                                             "Połączenie: kalvero2.sqlite, Lokalna baza SQLite")));
+    QCOMPARE(db.ConnDefs().Count(), 0);
+    QCOMPARE(dlg.List()->count(), 0);
+    QVERIFY(!m_main->Connected());
+    QVERIFY(m_main->SettingsManager().RegMain().GetStr(QStringLiteral("DbConnDef")).isEmpty());
+    QVERIFY(QFile::exists(file)); // the database itself stays
+    QVERIFY(!dlg.Button(QStringLiteral("Edit"))->isEnabled());
+    m_main->UpdateMainView();
+    QCOMPARE(m_main->findChild<QLabel*>(QStringLiteral("stDb"))->text(), QStringLiteral("Brak połączenia z bazą danych."));
+}
+
+void TestDbDialogs::managerOpensAndCloses()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmDbManager dlg(db, m_main->SettingsManager());
+    dlg.OpenCloseConnection();
+    QVERIFY(!m_main->Connected());
+    QCOMPARE(dlg.ItemLines(db.ConnDefs().At(0)).last(), QStringLiteral("Status połączenia: Domyślne"));
+    QCOMPARE(dlg.Button(QStringLiteral("OpenClose"))->text(), QStringLiteral("Otwórz połączenie"));
+    QVERIFY(!dlg.Button(QStringLiteral("Backup"))->isEnabled());
+    dlg.OpenCloseConnection();
+    QVERIFY(m_main->Connected());
+    QVERIFY(m_main->IsLogged());
+}
+
+void TestDbDialogs::atMostFourDefinitions()
+{
+    TAnyDacModule& db = m_main->Db();
+    for (int i = 0; i < 3; ++i) {
+        TConnDef d;
+        d.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+        d.SetParam(QStringLiteral("Database"), m_home.Path() + QStringLiteral("/x%1.sqlite").arg(i));
+        d.SetName(db.MakeConnDefName(d));
+        db.ConnDefs().Add(d);
+    }
+    TfrmDbManager dlg(db, m_main->SettingsManager());
+    QCOMPARE(dlg.List()->count(), 4);
+    dlg.NewConnection();
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Obecnie nie ma możliwości tworzenia większej liczby połączeń."));
+}
+
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
+    TestDbDialogs t(home);
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_dbdialogs.moc"
