@@ -1,0 +1,112 @@
+#include "storage/dokservices.h"
+
+#include <QSqlQuery>
+
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/variablelist.h"
+#include "storage/numbering.h"
+
+namespace {
+
+const TData* item(const TVariableList* list, const QString& name)
+{
+    if (!list)
+        return nullptr;
+    const TData* d = list->Find(name);
+    return d && !d->IsEmpty() ? d : nullptr;
+}
+
+} // namespace
+
+TDbDokServices::TDbDokServices(const TVariableList* dbMain, const TVariableList* regMain, TNumbering* numbering,
+                               QSqlDatabase db)
+    : m_db(dbMain), m_reg(regMain), m_numbering(numbering), m_sql(std::move(db))
+{
+}
+
+QString TDbDokServices::DbString(const QString& name, const QString& fallback) const
+{
+    const TData* d = item(m_db, name);
+    return d ? d->GetAsString() : fallback;
+}
+
+bool TDbDokServices::DbBool(const QString& name, bool fallback) const
+{
+    const TData* d = item(m_db, name);
+    try {
+        return d ? d->GetAsBoolean() : fallback;
+    } catch (const KvError&) {
+        return fallback;
+    }
+}
+
+int TDbDokServices::DbInt(const QString& name, int fallback) const
+{
+    const TData* d = item(m_db, name);
+    try {
+        return d ? d->GetAsInteger() : fallback;
+    } catch (const KvError&) {
+        return fallback;
+    }
+}
+
+void TDbDokServices::CopyDocSettings(TVariableList& stngs) const
+{
+    // The catalogue defaults first, then what the database holds for the same names.
+    DefaultDocSettings(stngs);
+    if (!m_db)
+        return;
+    for (int i = 0; i < stngs.Count(); ++i) {
+        TData* target = stngs.Item(i);
+        if (const TData* source = item(m_db, target->SName()))
+            target->Assign(*source);
+    }
+}
+
+int TDbDokServices::LastNumerId() const
+{
+    const TData* d = item(m_reg, QStringLiteral("LastNumerId"));
+    try {
+        return d ? d->GetAsInteger() : -1;
+    } catch (const KvError&) {
+        return -1;
+    }
+}
+
+bool TDbDokServices::LastReverseCharge() const
+{
+    const TData* d = item(m_reg, QStringLiteral("ReverseCharge"));
+    try {
+        return d ? d->GetAsBoolean() : false;
+    } catch (const KvError&) {
+        return false;
+    }
+}
+
+void TDbDokServices::ProvisionalNumber(TDokument& dok, int numerId) const
+{
+    if (m_numbering && m_numbering->Connected())
+        m_numbering->ProvisionalNumber(dok, numerId);
+}
+
+QString TDbDokServices::TranslatePaymentForm(const QString& form, int jezyk) const
+{
+    if (jezyk <= 0 || form.trimmed().isEmpty() || !m_sql.isOpen())
+        return {};
+    QSqlQuery q(m_sql);
+    q.prepare(QStringLiteral("SELECT l.`tekst` FROM `formaplatn` f JOIN `formatplatnl` l ON l.`forma_id` = f.`forma_id` "
+                             "WHERE UPPER(f.`tekst`) = UPPER(?) AND UPPER(l.`jezyk`) = UPPER(?)"));
+    q.addBindValue(form.trimmed());
+    q.addBindValue(LangCode(jezyk));
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    return {};
+}
+
+void TDbDokServices::SetExchangeRate(TDokTowarowy& dok) const
+{
+    if (ExchangeRate)
+        ExchangeRate(dok);
+}

@@ -1,0 +1,583 @@
+#include "storage/dokstore.h"
+
+#include <algorithm>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "document/dokcontainer.h"
+#include "document/dokkorekta.h"
+#include "document/dokleaves.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/doktypes.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/notaksiegowa.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/xmlvalues.h"
+#include "storage/dbtransaction.h"
+#include "storage/numbering.h"
+
+namespace {
+
+const QString kPaymentFormError = QStringLiteral("Nie udało się zapisać w bazie danych rodzaju płatności.");
+
+bool inList(int typ, std::initializer_list<int> list)
+{
+    return std::find(list.begin(), list.end(), typ) != list.end();
+}
+
+// Types without payment rows and without a payment form.
+bool withoutPayments(int typ)
+{
+    return inList(typ, {1, 2, 3, 10, 11, 34, 50, 199});
+}
+
+QVariant moneyValue(Money v, int decimals)
+{
+    return v.toString(decimals, QLatin1Char('.'));
+}
+
+QVariant dateOrNull(const QDate& d)
+{
+    return IsZeroDate(d) ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(d);
+}
+
+QVariant nullInt()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw KvError(q.lastError().text(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw KvError(q.lastError().text(), sql);
+    return q;
+}
+
+// What master data writes back into the document, kept to undo it when issuing fails.
+struct DocIds {
+    std::vector<int> towIds;
+    int buyer = -1;
+    int recipient = -1;
+
+    static DocIds take(TDokSprzedazy& d)
+    {
+        DocIds ids;
+        for (int i = 0; i < d.Towary().Count(); ++i)
+            ids.towIds.push_back(d.Towary().Item(i)->TowID());
+        ids.buyer = d.Nabywca().ID;
+        ids.recipient = d.Odbiorca().ID;
+        return ids;
+    }
+    void restore(TDokSprzedazy& d) const
+    {
+        for (int i = 0; i < d.Towary().Count() && i < static_cast<int>(towIds.size()); ++i)
+            d.Towary().Item(i)->SetTowID(towIds[static_cast<size_t>(i)]);
+        d.Nabywca().ID = buyer;
+        d.Odbiorca().ID = recipient;
+    }
+};
+
+} // namespace
+
+bool IsEuMember(const QString& code, bool countryCode)
+{
+    static const QStringList members = {
+        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("HR"), QStringLiteral("CY"),
+        QStringLiteral("CZ"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("FI"), QStringLiteral("FR"),
+        QStringLiteral("DE"), QStringLiteral("EL"), QStringLiteral("HU"), QStringLiteral("IE"), QStringLiteral("IT"),
+        QStringLiteral("LV"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("MT"), QStringLiteral("NL"),
+        QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"), QStringLiteral("SK"), QStringLiteral("SI"),
+        QStringLiteral("ES"), QStringLiteral("SE"), QStringLiteral("GB")};
+    QString c = code.trimmed().toUpper();
+    if (countryCode && c == QLatin1String("GR"))
+        c = QStringLiteral("EL");
+    return members.contains(c);
+}
+
+TDokStore::TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices& settings, int userId,
+                     TIssueOptions options)
+    : m_db(std::move(db)), m_numbering(numbering), m_settings(settings), m_userId(userId), m_options(options)
+{
+}
+
+bool TDokStore::isSqlite() const
+{
+    return m_db.driverName() == QLatin1String("QSQLITE");
+}
+
+// --- checks ---
+
+bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
+{
+    auto refuse = [&](const QString& msg) {
+        if (ui.Warn)
+            ui.Warn(msg);
+        return false;
+    };
+    auto ask = [&](const QString& q) { return ui.Ask ? ui.Ask(q) : false; };
+    const int typ = dok.DokTyp();
+    TKontrahent& buyer = dok.Nabywca();
+    TSprzedawca& seller = dok.Sprzedawca();
+
+    if (buyer.CountryCode().isEmpty())
+        buyer.SetCountryCode(buyer.NipCountryCode());
+
+    auto sellerComplete = [&] {
+        return !seller.Name().trimmed().isEmpty() && !seller.Address().trimmed().isEmpty() &&
+               !seller.CountryCode().trimmed().isEmpty();
+    };
+    if (!sellerComplete()) {
+        if (dok.Wystawiony() &&
+            ask(QStringLiteral("Nie określono danych sprzedawcy: nazwy, adresu lub kraju. Czy pobrać brakujące dane z "
+                               "ustawień programu? "))) {
+            if (seller.Name().trimmed().isEmpty())
+                seller.SetName(m_settings.DbString(QStringLiteral("SprzedNazwa"), QString()));
+            if (seller.Address().trimmed().isEmpty())
+                seller.SetAddress(m_settings.DbString(QStringLiteral("SprzedAdres"), QString()));
+            if (seller.CountryCode().trimmed().isEmpty())
+                seller.SetCountryCode(m_settings.DbString(QStringLiteral("SprzedKodKraju"), QString()));
+        }
+        if (!sellerComplete())
+            return refuse(QStringLiteral("Nie podano danych sprzedawcy: nazwy, adresu lub kraju. Proszę uzupełnić "
+                                         "ustawienia (wybierz Plik → Ustawienia)."));
+    }
+    if (!inList(typ, {1, 2, 3, 10, 11}) && (buyer.Name().trimmed().isEmpty() || buyer.Address().trimmed().isEmpty()))
+        return refuse(QStringLiteral("Nie podano danych kontrahenta. Dokument nie może być wystawiony."));
+    if (buyer.CountryCode().isEmpty())
+        return refuse(QStringLiteral("Nie podano kraju kontrahenta. Dokument nie może być wystawiony."));
+    const QString euMessage = QStringLiteral("Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju "
+                                             "sprzedawcy. Dokument nie może być wystawiony.");
+    if (typ == 35 || typ == 235) {
+        if (!IsEuMember(buyer.CountryCode(), true) || buyer.CountryCode() == seller.CountryCode())
+            return refuse(euMessage);
+    }
+    if (typ == 31 || typ == 231) {
+        if (buyer.NipCountryCode().isEmpty())
+            buyer.SetNIP(buyer.CountryCode() + buyer.NipNumber());
+        if (!IsEuMember(buyer.CountryCode(), true) || !IsEuMember(buyer.NipCountryCode(), false) ||
+            buyer.CountryCode() == seller.CountryCode())
+            return refuse(euMessage);
+        if (dok.KwotaVat(VatCode::AllRates) > Money())
+            return refuse(QStringLiteral("Faktura UE (WDT) nie powinna naliczać podatku VAT."));
+        QString prefix = buyer.NipCountryCode();
+        if (prefix == QLatin1String("EL"))
+            prefix = QStringLiteral("GR");
+        if (prefix != buyer.CountryCode())
+            return refuse(QStringLiteral("Kod kraju nabywcy nie odpowiada krajowi numeru VAT. Dokument nie może być "
+                                         "wystawiony."));
+    }
+    const auto* nota = dynamic_cast<const TDokNotaKsiegowa*>(&dok);
+    if ((nota && nota->Pozycje().Count() == 0) || (!nota && dok.Towary().Count() == 0))
+        return refuse(QStringLiteral("Dokument nie zawiera żadnych pozycji i nie może być wystawiony."));
+    if (!withoutPayments(typ) && dok.FormaPl1().trimmed().isEmpty())
+        return refuse(QStringLiteral("Nie podano formy płatności. Dokument nie może być wystawiony."));
+    const QString badNumber = QStringLiteral("Nie podano poprawnego numeru. Dokument nie może być wystawiony.");
+    if (!dok.Wystawiony() && dok.NumerId >= 0 && !dok.ManualNum) {
+        m_numbering.Refresh();
+        if (const TNumerRow* row = m_numbering.Find(dok.NumerId))
+            if (row->CalcNumer(dok.DataWyst()) < 0)
+                return refuse(badNumber);
+    }
+    if (dok.Wystawiony() && dok.ManualNum && dok.Numer().trimmed().isEmpty())
+        return refuse(badNumber);
+    if (!dok.Wystawiony() && TNumbering::NumberExists(m_db, dok.Numer(), typ) &&
+        !ask(QStringLiteral("Dokument o takim samym numerze był już wystawiony. Czy chcesz mimo tego dodać dokument do "
+                            "bazy danych z jednakowym numerem?")))
+        return false;
+    const bool hasOO = dok.Towary().AnyReverseCharge();
+    if (dok.ReverseCharge() && !hasOO &&
+        !ask(QStringLiteral("Dokument ma włączoną informację \"Odwrotne obciążenie\", lecz nie zawiera żadnej pozycji "
+                            "towarowej ze stawką \"OO\". Czy chcesz mimo tego dodać dokument do bazy danych?")))
+        return false;
+    if (!dok.ReverseCharge() && hasOO &&
+        !ask(QStringLiteral("Dokument zawiera pozycje towarowe ze stawką \"OO\" lecz nie ma włączonej informacji "
+                            "\"Odwrotne obciążenie\". Czy chcesz mimo tego dodać dokument do bazy danych?")))
+        return false;
+    return true;
+}
+
+// --- master data ---
+
+void TDokStore::addJM(const QString& text)
+{
+    if (!m_options.AutoAddOther || text.trimmed().isEmpty())
+        return;
+    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
+    if (!q.next())
+        exec(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
+}
+
+void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
+{
+    if (t.TowID() >= 0)
+        return;
+    exec(m_db,
+         QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+         {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
+    QSqlQuery id = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
+    if (!id.next())
+        throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
+    const int towId = id.value(0).toInt();
+    if (jezyk != 0 && !t.Nazwa2().isEmpty())
+        exec(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
+             {towId, LangCode(jezyk), t.Nazwa2()});
+    exec(m_db,
+         QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
+                        "VALUES (?, ?, ?, ?, ?)"),
+         {towId, moneyValue(t.Cena(), 4), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 4)});
+    t.SetTowID(towId);
+}
+
+int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
+{
+    if (id > 0) {
+        QSqlQuery q = exec(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
+        if (q.next()) {
+            exec(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
+                 {party.Name(), party.Address(), party.CountryCode(), id});
+            return id;
+        }
+        id = -1;
+    }
+    if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
+        exec(m_db,
+             QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
+              party.NIP(), moneyValue(rabat, 4), QDate::currentDate()});
+        QSqlQuery last = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
+                                               : QStringLiteral("SELECT LAST_INSERT_ID()"));
+        if (last.next())
+            id = last.value(0).toInt();
+    }
+    return id;
+}
+
+void TDokStore::masterData(TDokSprzedazy& dok)
+{
+    const int typ = dok.DokTyp();
+    const bool reducesStock = !inList(typ, {1, 2, 3, 34, 40, 41, 42, 50, 60, 199});
+    const auto* kor = dynamic_cast<const TDokKorekta*>(&dok);
+    for (int i = 0; i < dok.Towary().Count(); ++i) {
+        TTowar& t = *dok.Towary().Item(i);
+        if (t.TowID() >= 0) {
+            if (reducesStock) {
+                double qty = t.Ilosc();
+                if (typ >= 200 && kor && i < kor->TowaryBylo().Count())
+                    qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
+                exec(m_db,
+                     QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),
+                     {qty, t.TowID()});
+            }
+        } else if (m_options.AutoAddTowar) {
+            addTowar(t, dok.Waluta(), dok.Jezyk());
+        }
+        addJM(t.JM1());
+    }
+    if (m_options.AutoAddKontrahent && dok.GrupID() < 0) {
+        dok.Nabywca().ID = addKontrahent(dok.Nabywca(), dok.Nabywca().ID, dok.Nabywca().Rabat());
+        dok.Odbiorca().ID = addKontrahent(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat());
+    }
+    if (m_options.AutoAddOther && !withoutPayments(typ)) {
+        int term = 0;
+        if (dok.Nabywca().Termin >= 1)
+            term = -1;
+        else if (dok.HasTerminPl())
+            term = static_cast<int>(dok.DataWyst().daysTo(dok.TerminPl()));
+        AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(), term);
+    }
+}
+
+int TDokStore::FindPaymentForm(const QString& text)
+{
+    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
+                                            "ORDER BY `forma_id`"),
+                       {text.trimmed()});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int TDokStore::AddPlatnosc(const QString& textIn, int bankId, int language, const QString& translated,
+                           bool paidInFull, int term)
+{
+    const QString text = textIn.trimmed();
+    if (text.isEmpty() || !m_options.AutoAddOther)
+        return -1;
+    int id = FindPaymentForm(text);
+    const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
+    if (id >= 0) {
+        exec(m_db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
+             {bank, paidInFull, id});
+        if (term > 0)
+            exec(m_db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
+    } else {
+        exec(m_db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
+             {text, bank, term > 0 ? QVariant(term) : nullInt(), paidInFull});
+        id = FindPaymentForm(text);
+    }
+    if (language > 0 && id >= 0) {
+        const QString code = LangCode(language);
+        QSqlQuery q = exec(m_db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
+                                                "UPPER(`jezyk`) = UPPER(?)"),
+                           {id, code});
+        if (q.next())
+            exec(m_db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
+                 {translated, id, code});
+        else
+            exec(m_db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
+                 {id, code, translated});
+    }
+    return id;
+}
+
+// --- the row ---
+
+void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
+                                int numRokMies, bool writeNumber)
+{
+    const int typ = dok.DokTyp();
+    const bool note = typ == 50;
+    const bool wz = typ == 199;
+    const bool noAmounts = note || wz;
+    const bool two = dok.DwieWaluty();
+    const QVariant nullMoney(QMetaType(QMetaType::QString));
+    const QVariant sprz = note ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.DataSprz());
+    const QVariant termin = (note || wz) ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.TerminPl());
+    const QVariant waluta = wz ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dok.Waluta());
+    const QVariant doZapl = noAmounts ? nullMoney : moneyValue(dok.DoZaplaty(), 2);
+    const QVariant pozDoZapl = noAmounts ? nullMoney : moneyValue(dok.PozostaloDoZapl(), 2);
+    const QVariant walutaB = (two && !wz) ? QVariant(QStringLiteral("PLN")) : QVariant(QMetaType(QMetaType::QString));
+    const QVariant doZaplB = (two && !noAmounts) ? moneyValue(dok.DoZaplatyB(), 2) : nullMoney;
+    const QVariant pozB = (two && !noAmounts) ? moneyValue(dok.PozostaloDoZaplB(), 2) : nullMoney;
+    const QVariant kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
+    if (insert) {
+        exec(m_db,
+             QStringLiteral("INSERT INTO `dokument` (`user_id`, `guid`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
+                            "`datasprz`, `datawyst`, `data_dost_dok`, `termin`, `kontr_id`, `jezyk`, `waluta`, "
+                            "`dozaplaty`, `pozdozapl`, `waluta_b`, `dozaplaty_b`, `pozdozapl_b`) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {m_userId > 0 ? QVariant(m_userId) : nullInt(), dok.GUID(), typ, numer, numNum, numRokMies, sprz,
+              dok.DataWyst(), dok.DataWyst(), termin, kontr, dok.Jezyk(), waluta, doZapl, pozDoZapl, walutaB, doZaplB,
+              pozB});
+        return;
+    }
+    exec(m_db,
+         QStringLiteral("UPDATE `dokument` SET `dok_typ` = ?, `datasprz` = ?, `datawyst` = ?, `termin` = ?, "
+                        "`kontr_id` = ?, `waluta` = ?, `jezyk` = ?, `dozaplaty` = ?, `pozdozapl` = ?, `guid` = ? "
+                        "WHERE `dok_id` = ?"),
+         {typ, sprz, dok.DataWyst(), termin, kontr, waluta, dok.Jezyk(), doZapl, pozDoZapl, dok.GUID(), dokId});
+    if (writeNumber)
+        exec(m_db, QStringLiteral("UPDATE `dokument` SET `numer` = ?, `num_num` = ?, `num_rok_mies` = ? WHERE `dok_id` = ?"),
+             {numer, numNum, numRokMies, dokId});
+}
+
+void TDokStore::writeBlob(TDokLoader& loader, int dokId)
+{
+    const QByteArray value = loader.SaveToStream(false);
+    if (value.isEmpty())
+        throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
+    exec(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId});
+}
+
+void TDokStore::verify(TDokLoader& loader)
+{
+    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `guid` = ?"), {loader.Dok()->GUID()});
+    if (!q.next())
+        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Nie odnaleziono dokumentu."));
+    const QByteArray blob = q.value(0).toByteArray();
+    if (blob.isEmpty())
+        throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
+    TDokLoader check;
+    check.OpenFromStream(blob);
+    if (check.Dok()->GUID() != loader.Dok()->GUID())
+        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Niewłaściwy GUID."));
+}
+
+void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
+{
+    if (withoutPayments(dok.DokTyp()))
+        return;
+    auto add = [&](Money amount, const QString& currency, bool confirmed) {
+        int forma = FindPaymentForm(dok.FormaPl1());
+        if (forma < 0) {
+            int term = 0;
+            if (dok.Nabywca().Termin >= 1)
+                term = -1;
+            else if (dok.HasTerminPl())
+                term = static_cast<int>(dok.DataWyst().daysTo(dok.TerminPl()));
+            forma = AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
+                                term);
+        }
+        if (forma < 1)
+            throw KvError(kPaymentFormError);
+        const QVariant when(dok.DataWyst().startOfDay());
+        exec(m_db,
+             QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
+                            "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {forma, m_userId, dokId, nullInt(), dok.Nabywca().ID > 0 ? QVariant(dok.Nabywca().ID) : nullInt(), when,
+              moneyValue(amount, 4), currency, confirmed ? when : QVariant(QMetaType(QMetaType::QDateTime)),
+              confirmed ? QVariant(m_userId) : nullInt(), QStringLiteral("Dodano w chwili zapisania dokumentu")});
+    };
+    const Money paid = dok.Zaplacono();
+    const Money paidB = dok.ZaplaconoB();
+    if (paid > Money())
+        add(paid, dok.Waluta(), true);
+    if (paidB > Money())
+        add(paidB, QStringLiteral("PLN"), true);
+    if (dok.DoZaplaty() != paid)
+        add(dok.DoZaplaty() - paid, dok.Waluta(), false);
+    if (dok.DoZaplatyB() != paidB)
+        add(dok.DoZaplatyB() - paidB, QStringLiteral("PLN"), false);
+}
+
+void TDokStore::RecomputeRemaining(int dokId)
+{
+    QSqlQuery d = exec(m_db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `dozaplaty_b` FROM `dokument` "
+                                            "WHERE `dok_id` = ?"),
+                       {dokId});
+    if (!d.next())
+        return;
+    const QString waluta = d.value(0).toString();
+    const QString walutaB = d.value(1).toString();
+    const Money due = Money::fromString(d.value(2).toString());
+    const Money dueB = Money::fromString(d.value(3).toString());
+    Money a;
+    Money b;
+    QSqlQuery p = exec(m_db, QStringLiteral("SELECT `amount`, `currency` FROM `payment` WHERE `doc_id` = ? AND "
+                                            "`confirmed` IS NOT NULL"),
+                       {dokId});
+    while (p.next()) {
+        const Money amount = Money::fromString(p.value(0).toString());
+        const QString cur = p.value(1).toString();
+        if (cur == waluta)
+            a += amount;
+        else if (!walutaB.isEmpty() && cur == walutaB)
+            b += amount;
+    }
+    const Money leftB = dueB - b;
+    exec(m_db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
+         {moneyValue(due - a, 2), leftB.isZero() ? QVariant(QMetaType(QMetaType::QString)) : moneyValue(leftB, 2), dokId});
+}
+
+// --- issuing ---
+
+void TDokStore::AddDok(TDokLoader& loader)
+{
+    TDokSprzedazy& dok = *loader.Dok();
+    if (dok.Wystawiony())
+        return;
+    const DocIds before = DocIds::take(dok);
+    try {
+        m_numbering.Refresh();
+        TDbTransaction tx(m_db);
+        // The scheme is locked and read again first, so two workstations never share a counter.
+        const TIssuedNumber num = m_numbering.IssueNumber(dok);
+        masterData(dok);
+        {
+            QSqlQuery g = exec(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+            if (g.next() && g.value(0).toInt() > 0)
+                throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
+        }
+        writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
+        QSqlQuery row = exec(m_db, QStringLiteral("SELECT `dok_id`, `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
+                                                  "FROM `dokument` WHERE `guid` = ?"),
+                             {dok.GUID()});
+        if (!row.next() || row.value(4).toString() != dok.GUID())
+            throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+        const int dokId = row.value(0).toInt();
+        dok.SetIDHard(dokId);
+        if (row.value(1).toString() != dok.Numer() || row.value(2).toInt() != dok.DokTyp() ||
+            row.value(3).toDate() != dok.DataWyst())
+            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do rekordu "
+                                         "innego dokumentu."));
+        if (!row.value(5).isNull() && !row.value(5).toByteArray().isEmpty())
+            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument zawiera już "
+                                         "jakieś dane."));
+        writeBlob(loader, dokId);
+        verify(loader);
+        paymentRows(dok, dokId);
+        tx.Commit();
+        m_remembered.LastNumerId = dok.NumerId;
+    } catch (const KvError& e) {
+        dok.SetIDHard(-1);
+        before.restore(dok);
+        throw KvError(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli:\r\n") + e.message(),
+                      e.detail());
+    }
+}
+
+void TDokStore::UpdateDok(TDokLoader& loader)
+{
+    TDokSprzedazy& dok = *loader.Dok();
+    const QString missing = QStringLiteral("Nie można modyfikować dokumentu. Brak takiego dokumentu w bazie.");
+    if (!dok.Wystawiony())
+        throw KvError(missing);
+    try {
+        TDbTransaction tx(m_db);
+        QSqlQuery row = exec(m_db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dok.ID()});
+        if (!row.next())
+            throw KvError(missing);
+        if (row.value(0).toString() != dok.GUID())
+            throw KvError(QStringLiteral("Nie można modyfikować dokumentu. Bieżący dokument pochodzi z innej bazy danych "
+                                         "niż dokument w Twojej bazie."));
+        const auto resaved = TNumbering::ResavedNumber(dok);
+        writeRowColumns(dok, false, dok.ID(), resaved ? resaved->numer : QString(), resaved ? resaved->num_num : -1,
+                        resaved ? resaved->num_rok_mies : 0, resaved.has_value());
+        writeBlob(loader, dok.ID());
+        verify(loader);
+        tx.Commit();
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli. Treść błędu:\r\n") +
+                          e.message(),
+                      e.detail());
+    }
+}
+
+TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
+{
+    TDokSprzedazy& dok = *loader.Dok();
+    if (dok.GrupID() >= 0) {
+        if (ui.Warn)
+            ui.Warn(QStringLiteral("Wzorzec dla grupy kontrahentów wystawia się z okna dokumentu."));
+        return TIssueResult::Refused;
+    }
+    if (!CheckForIssue(dok, ui))
+        return TIssueResult::Refused;
+    auto ask = [&](const QString& q) { return ui.Ask ? ui.Ask(q) : false; };
+    if (dok.Wystawiony()) {
+        if (!ask(QStringLiteral("Ten dokument był już wystawiony. Czy chcesz mimo tego zapisać dokument w bazie danych "
+                                "pod tą samą pozycją z uwzględnieniem wszystkich zmian?")))
+            return TIssueResult::Cancelled;
+        UpdateDok(loader);
+        dok.SetModified(false);
+        return TIssueResult::Updated;
+    }
+    if (!ask(QStringLiteral("Czy dokument jest już na pewno przygotowany i chcesz go teraz wystawić?")))
+        return TIssueResult::Cancelled;
+    // What new documents take over from this one.
+    m_remembered.MiejsceWyst = dok.MiejsceWyst();
+    m_remembered.Wystawil = dok.Wystawil();
+    m_remembered.HasReverseCharge = inList(dok.DokTyp(), {30, 31, 230, 231});
+    m_remembered.ReverseCharge = dok.ReverseCharge();
+    m_remembered.ProceduraMarzy = -1;
+    if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&dok))
+        m_remembered.ProceduraMarzy = mz->ProceduraMarzy();
+    dok.SetGUID(TDokument::NewGUID());
+    AddDok(loader);
+    dok.ChangeFileName(DokTypTitle(dok.DokTyp()) + QLatin1Char(' ') + dok.Numer());
+    dok.SetModified(false);
+    if (OnRemember)
+        OnRemember(m_remembered);
+    return TIssueResult::Issued;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "document/money.h"
+
+class TDokLoader;
+class TDokServices;
+class TDokSprzedazy;
+class TNumbering;
+class TPodmiot;
+class TTowar;
+
+// Per-user choices that issuing reads.
+struct TIssueOptions {
+    bool AutoAddTowar = true;       // goods typed by hand go into the goods table
+    bool AutoAddKontrahent = true;  // buyer and recipient go into the customers table
+    bool AutoAddOther = true;       // units and payment forms go into their tables
+};
+
+// How the issuing workflow talks to the person issuing: a refusal shown as a warning, a Yes/No
+// question. The document window shows boxes; the command-line tool answers by its options.
+struct TIssueUi {
+    std::function<void(const QString& message)> Warn;
+    std::function<bool(const QString& question)> Ask;
+};
+
+// The result of "Gotowe".
+enum class TIssueResult { Refused, Cancelled, Issued, Updated };
+
+// A two-letter member code of the EU. `countryCode` true for a country (GR counts as EL),
+// false for the prefix of a VAT number (GR is not a prefix).
+bool IsEuMember(const QString& code, bool countryCode);
+
+// Storage of documents in the `dokument` table: issuing in one transaction (final number, master
+// data, the row with its compressed XML, payment rows), storing an issued document again, and the
+// checks that come before. Shared by the document window and the command-line tool.
+class TDokStore {
+public:
+    TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices& settings, int userId,
+              TIssueOptions options = TIssueOptions());
+
+    // The issuing checks, in order; false when a check refused or the person answered No.
+    bool CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui);
+    // A document not issued yet becomes a new row; see the class comment. On failure the
+    // database is unchanged, the document is not issued, and KvError carries the message.
+    void AddDok(TDokLoader& loader);
+    // Rewrites the row of an issued document.
+    void UpdateDok(TDokLoader& loader);
+    // "Gotowe" without the window: checks, the final question, the store, and the remembered
+    // settings. Group templates are not issued here (the window runs group issuing).
+    TIssueResult Issue(TDokLoader& loader, const TIssueUi& ui);
+
+    // The settings a new document takes from the last one issued.
+    struct TRemembered {
+        QString MiejsceWyst;
+        QString Wystawil;
+        bool ReverseCharge = false;
+        bool HasReverseCharge = false;
+        int ProceduraMarzy = -1;
+        int LastNumerId = -1;
+    };
+    const TRemembered& Remembered() const { return m_remembered; }
+    // Called after a successful issue with what to remember.
+    std::function<void(const TRemembered&)> OnRemember;
+
+    // Payment forms: the form with that text (any case), or -1.
+    int FindPaymentForm(const QString& text);
+    // Adds or updates a payment form; -1 when the text is empty or adding is off.
+    int AddPlatnosc(const QString& text, int bankId, int language, const QString& translated, bool paidInFull,
+                    int term);
+    // Recomputes `pozdozapl`/`pozdozapl_b` of a document row from its confirmed payments.
+    void RecomputeRemaining(int dokId);
+
+private:
+    void masterData(TDokSprzedazy& dok);
+    void addTowar(TTowar& line, const QString& waluta, int jezyk);
+    int addKontrahent(TPodmiot& party, int id, Money rabat);
+    void addJM(const QString& text);
+    void writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
+                         int numRokMies, bool writeNumber);
+    void writeBlob(TDokLoader& loader, int dokId);
+    void verify(TDokLoader& loader);
+    void paymentRows(TDokSprzedazy& dok, int dokId);
+    bool isSqlite() const;
+
+    QSqlDatabase m_db;
+    TNumbering& m_numbering;
+    const TDokServices& m_settings;
+    int m_userId = 0;
+    TIssueOptions m_options;
+    TRemembered m_remembered;
+};

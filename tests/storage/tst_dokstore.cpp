@@ -1,0 +1,335 @@
+#include <QSqlQuery>
+#include <QTest>
+
+#include "document/currencyformat.h"
+#include "document/dokkorekta.h"
+#include "document/dokleaves.h"
+#include "document/dokloader.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/xmlvalues.h"
+#include "storage/dokservices.h"
+#include "storage/dokstore.h"
+#include "storage/numbering.h"
+#include "support/storagetest.h"
+
+namespace {
+
+Money m(const char* s)
+{
+    return Money::parse(QString::fromLatin1(s));
+}
+
+// Settings of a seller who filled in the program settings.
+class Settings : public TDokServices {
+public:
+    QString DbString(const QString& name, const QString& fallback) const override
+    {
+        if (name == QLatin1String("SprzedNazwa"))
+            return QStringLiteral("Sklep");
+        if (name == QLatin1String("SprzedAdres"))
+            return QStringLiteral("Rynek 1, Kraków");
+        if (name == QLatin1String("SprzedKodKraju"))
+            return QStringLiteral("PL");
+        return fallback;
+    }
+};
+
+QString scalar(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+QStringList payments(QSqlDatabase& db, int dokId)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT `amount`, `currency`, `confirmed` IS NOT NULL FROM `payment` WHERE `doc_id` = %1 "
+                          "ORDER BY `paym_id`")
+               .arg(dokId));
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(Money::fromString(q.value(0).toString()).toString(2), q.value(1).toString(),
+                        q.value(2).toBool() ? QStringLiteral("confirmed") : QStringLiteral("expected"));
+    return out;
+}
+
+} // namespace
+
+class TestDokStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TModuleFixture> f;
+    Settings settings;
+    TIssueUi yes{[](const QString&) {}, [](const QString&) { return true; }};
+
+    QSqlDatabase& db() { return f->module->MainADConnection().Db(); }
+
+    // The loader's services of the open database: numbering schemes are created as in the program.
+    std::shared_ptr<TDokServices> services()
+    {
+        m_numbering = std::make_unique<TNumbering>(db());
+        return std::make_shared<TDbDokServices>(f->DbMain(), nullptr, m_numbering.get(), db());
+    }
+    std::unique_ptr<TNumbering> m_numbering;
+
+    std::unique_ptr<TDokLoader> invoice(const char* paid = "0")
+    {
+        auto loader = std::make_unique<TDokLoader>(services());
+        loader->OpenNew(30);
+        TDokSprzedazy& d = *loader->Dok();
+        d.SetOdCenBrutto(false);
+        d.SetZaplaconoCalosc(false);
+        d.SetZaplacono(m(paid));
+        d.SetDataWyst(QDate(2026, 3, 10));
+        d.SetFormaPl(1, QStringLiteral("przelew"));
+        d.Sprzedawca().SetName(QStringLiteral("Sklep"));
+        d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1"));
+        d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
+        d.Nabywca().SetName(QStringLiteral("Klient"));
+        d.Nabywca().SetAddress(QStringLiteral("Długa 2"));
+        d.Nabywca().SetCountryCode(QStringLiteral("PL"));
+        d.Towary().NewTowar(QStringLiteral("A1"), QStringLiteral("Papier"), QString(), QString(), QStringLiteral("ryza"),
+                            QString(), QString(), -1, 2, m("40.65"), false, false, 0, m("0.23"), Money(), 0, Money(),
+                            QString(), QString(), ZeroDate(), Money(), false);
+        return loader;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+        LoadLanguageFiles();
+    }
+    void init()
+    {
+        ChangeLocales(QStringLiteral("PLN"));
+        f = std::make_unique<TModuleFixture>();
+        f->module->Startup();
+        QVERIFY(f->module->MainADConnection().Connected());
+    }
+    void cleanup()
+    {
+        m_numbering.reset();
+        f.reset();
+    }
+
+    // Reports the program's error text instead of an unhandled exception.
+    void runGuarded(const std::function<void()>& body)
+    {
+        try {
+            body();
+        } catch (const KvError& e) {
+            QFAIL(qPrintable(QString(e.message() + QStringLiteral(" | ") + e.detail()).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))));
+        }
+    }
+
+    void issueStoresEverything()
+    {
+        runGuarded([this] { issueStoresEverythingBody(); });
+    }
+    void failedIssueLeavesNothing()
+    {
+        runGuarded([this] { failedIssueLeavesNothingBody(); });
+    }
+    void correctionAndNoPaymentTypes()
+    {
+        runGuarded([this] { correctionAndNoPaymentTypesBody(); });
+    }
+
+private:
+    void issueStoresEverythingBody()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto loader = invoice("30");
+        TDokStore::TRemembered remembered;
+        store.OnRemember = [&](const TDokStore::TRemembered& r) { remembered = r; };
+        const QString oldGuid = loader->Dok()->GUID();
+        QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+        TDokSprzedazy& d = *loader->Dok();
+        QVERIFY(d.Wystawiony());
+        QVERIFY(d.GUID() != oldGuid);
+        QVERIFY(!d.Modified());
+        QVERIFY(d.NumerId >= 0);
+        QCOMPARE(remembered.LastNumerId, d.NumerId);
+        const int id = d.ID();
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `numer` FROM `dokument` WHERE `dok_id` = %1").arg(id)), d.Numer());
+        QCOMPARE(Money::fromString(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_id` = %1").arg(id))),
+                 m("100.00"));
+        QCOMPARE(Money::fromString(scalar(db(), QStringLiteral("SELECT `pozdozapl` FROM `dokument` WHERE `dok_id` = %1").arg(id))),
+                 m("70.00"));
+        // Paid 30 of 100: a confirmed row and an expected one.
+        QCOMPARE(payments(db(), id), (QStringList{QStringLiteral("30.00 PLN confirmed"), QStringLiteral("70.00 PLN expected")}));
+        // Master data: the goods, the customer, the unit and the payment form were added.
+        QVERIFY(d.Towary().Item(0)->TowID() > 0);
+        QVERIFY(d.Nabywca().ID > 0);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `jm` WHERE `tekst` = 'ryza'")), QStringLiteral("1"));
+        // The stored XML reads back as the same document.
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_id` = %1").arg(id));
+        QVERIFY(q.next());
+        TDokLoader back;
+        back.OpenFromStream(q.value(0).toByteArray());
+        QCOMPARE(back.Dok()->GUID(), d.GUID());
+        QCOMPARE(back.Dok()->ID(), id);
+        QCOMPARE(back.Dok()->Numer(), d.Numer());
+        QCOMPARE(back.Dok()->DoZaplaty(), m("100.00"));
+
+        // Paying a confirmed rest and recomputing.
+        q.exec(QStringLiteral("UPDATE `payment` SET `confirmed` = '2026-03-11' WHERE `doc_id` = %1").arg(id));
+        store.RecomputeRemaining(id);
+        QCOMPARE(Money::fromString(scalar(db(), QStringLiteral("SELECT `pozdozapl` FROM `dokument` WHERE `dok_id` = %1").arg(id))),
+                 Money());
+
+        // Stored again under the same row.
+        d.SetUwagi(QStringLiteral("poprawka"));
+        QCOMPARE(store.Issue(*loader, yes), TIssueResult::Updated);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
+        q.exec(QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_id` = %1").arg(id));
+        QVERIFY(q.next());
+        back.OpenFromStream(q.value(0).toByteArray());
+        QCOMPARE(back.Dok()->Uwagi(), QStringLiteral("poprawka"));
+    }
+
+    void failedIssueLeavesNothingBody()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto first = invoice();
+        QCOMPARE(store.Issue(*first, yes), TIssueResult::Issued);
+        const QString counterBefore = scalar(db(), QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(first->Dok()->NumerId));
+        const QString docsBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`"));
+        const QString goodsBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `towar`"));
+        const QString paymentsBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `payment`"));
+
+        // A document whose GUID is already stored fails after numbering and master data.
+        auto second = invoice();
+        second->Dok()->SetGUID(first->Dok()->GUID());
+        const int towIdBefore = second->Dok()->Towary().Item(0)->TowID();
+        try {
+            store.AddDok(*second);
+            QFAIL("no error");
+        } catch (const KvError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli:\r\n"
+                                                 "Dokument o takim GUID już istnieje w bazie danych."));
+        }
+        QVERIFY(!second->Dok()->Wystawiony());
+        QCOMPARE(second->Dok()->Towary().Item(0)->TowID(), towIdBefore);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(first->Dok()->NumerId)),
+                 counterBefore);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), docsBefore);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `towar`")), goodsBefore);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `payment`")), paymentsBefore);
+        // The window keeps the document for another try, which succeeds with the next number.
+        second->Dok()->SetGUID(TDokument::NewGUID());
+        store.AddDok(*second);
+        QVERIFY(second->Dok()->Wystawiony());
+        QCOMPARE(second->Dok()->Num_num, first->Dok()->Num_num + 1);
+    }
+
+private slots:
+    void checks_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("buyerCC");
+        QTest::addColumn<QString>("buyerNip");
+        QTest::addColumn<QString>("formaPl");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no payment form") << 30 << "PL" << "" << "" << "Nie podano formy płatności. Dokument nie może być wystawiony.";
+        QTest::newRow("receipt needs no form") << 10 << "PL" << "" << "" << "";
+        QTest::newRow("EU invoice to Poland") << 31 << "PL" << "PL1234563218" << "przelew"
+                                              << "Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju sprzedawcy. Dokument nie może być wystawiony.";
+        QTest::newRow("EU invoice, VAT number of another country") << 31 << "DE" << "FR12345678901" << "przelew"
+                                                                   << "Kod kraju nabywcy nie odpowiada krajowi numeru VAT. Dokument nie może być wystawiony.";
+        QTest::newRow("EU invoice to Greece with an EL number") << 31 << "GR" << "EL123456789" << "przelew" << "";
+        QTest::newRow("MOSS outside the EU") << 35 << "US" << "" << "przelew"
+                                             << "Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju sprzedawcy. Dokument nie może być wystawiony.";
+    }
+    void checks()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, buyerCC);
+        QFETCH(QString, buyerNip);
+        QFETCH(QString, formaPl);
+        QFETCH(QString, message);
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        TDokLoader loader(services());
+        loader.OpenNew(typ);
+        TDokSprzedazy& d = *loader.Dok();
+        d.Sprzedawca().SetName(QStringLiteral("Sklep"));
+        d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1"));
+        d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
+        d.Nabywca().SetName(QStringLiteral("Klient"));
+        d.Nabywca().SetAddress(QStringLiteral("Adres"));
+        d.Nabywca().SetCountryCode(buyerCC);
+        d.Nabywca().SetNIP(buyerNip);
+        d.SetFormaPl(1, formaPl);
+        d.Towary().NewTowar(QString(), QStringLiteral("X"), QString(), QString(), QStringLiteral("szt."), QString(),
+                            QString(), -1, 1, m("10"), false, false, 0, typ == 31 ? Money() : m("0.23"), Money(), 0,
+                            Money(), QString(), QString(), ZeroDate(), Money(), false);
+        QString warned;
+        TIssueUi ui{[&](const QString& w) { warned = w; }, [](const QString&) { return true; }};
+        const bool ok = store.CheckForIssue(d, ui);
+        QCOMPARE(warned, message);
+        QCOMPARE(ok, message.isEmpty());
+    }
+
+    void questions()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto loader = invoice();
+        QStringList asked;
+        TIssueUi no{[](const QString&) {}, [&](const QString& q) {
+                        asked << q;
+                        return false;
+                    }};
+        QCOMPARE(store.Issue(*loader, no), TIssueResult::Cancelled);
+        QCOMPARE(asked, QStringList{QStringLiteral("Czy dokument jest już na pewno przygotowany i chcesz go teraz wystawić?")});
+        QVERIFY(!loader->Dok()->Wystawiony());
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("0"));
+        // Reverse charge without an OO line.
+        loader->Dok()->SetReverseCharge(true);
+        asked.clear();
+        QCOMPARE(store.Issue(*loader, no), TIssueResult::Refused);
+        QVERIFY(asked.first().startsWith(QStringLiteral("Dokument ma włączoną informację \"Odwrotne obciążenie\"")));
+    }
+
+private:
+    void correctionAndNoPaymentTypesBody()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto inv = invoice();
+        QCOMPARE(store.Issue(*inv, yes), TIssueResult::Issued);
+        // Stock of the goods record now known: give it a quantity and correct the invoice.
+        QSqlQuery q(db());
+        const int towId = inv->Dok()->Towary().Item(0)->TowID();
+        q.exec(QStringLiteral("UPDATE `towar` SET `ilosc` = 10 WHERE `towar_id` = %1").arg(towId));
+        TDokLoader kor(services());
+        kor.OpenNew(230);
+        kor.Dok()->Assign(inv->Dok());
+        kor.Dok()->Towary().Item(0)->SetIlosc(1); // 2 -> 1: one piece comes back
+        QCOMPARE(store.Issue(kor, yes), TIssueResult::Issued);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `ilosc` FROM `towar` WHERE `towar_id` = %1").arg(towId)).toDouble(), 11.0);
+        QCOMPARE(payments(db(), kor.Dok()->ID()), QStringList{QStringLiteral("-50.00 PLN expected")});
+
+        TDokLoader receipt(services());
+        receipt.OpenNew(10);
+        receipt.Dok()->Sprzedawca().Assign(&inv->Dok()->Sprzedawca());
+        receipt.Dok()->Nabywca().SetCountryCode(QStringLiteral("PL"));
+        receipt.Dok()->Towary().Assign(&inv->Dok()->Towary());
+        QCOMPARE(store.Issue(receipt, yes), TIssueResult::Issued);
+        QCOMPARE(payments(db(), receipt.Dok()->ID()), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDokStore)
+#include "tst_dokstore.moc"
