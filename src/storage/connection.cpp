@@ -1,0 +1,632 @@
+#include "storage/connection.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include "document/kverror.h"
+#include "storage/connbackup.h"
+#include "storage/connsettings.h"
+#include "storage/dbtransaction.h"
+#include "storage/dbupgrade.h"
+#include "storage/sqlitecollation.h"
+
+namespace {
+
+const QString kPrepareFailed =
+    QStringLiteral("Nie udało się przygotować struktur i początkowych danych dla bazy danych. Treść błędu:\r\n%1");
+const QString kConnectFailed =
+    QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n%1");
+const QString kLostDef = QStringLiteral(
+    "Połączenie z bazą danych zdefiniowane nieprawidłowo lub utracono definicję połączenia.\r\n"
+    "Otwórz z menu polecenie Plik -> Baza danych aby wybrać lub zdefiniować połączenie z bazą danych.");
+const QString kConnectionLost = QStringLiteral("Połaczenie z bazą danych zostało zerwane.");
+
+int g_qtConnectionCounter = 0;
+
+QString WithSlash(QString path)
+{
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool RegBool(TConnSettings* s, const char* name, bool def)
+{
+    if (!s || !s->RegMain().Exists(QString::fromLatin1(name)) || s->RegMain().IsEmpty(QString::fromLatin1(name)))
+        return def;
+    return s->RegMain().GetBool(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TDbConnection::TDbConnection(QString name, bool isMain)
+    : m_name(std::move(name)), m_isMain(isMain),
+      m_qtName(QStringLiteral("%1#%2").arg(m_name).arg(++g_qtConnectionCounter))
+{
+}
+
+TDbConnection::~TDbConnection()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_qtName);
+    }
+}
+
+bool TDbConnection::Connected() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QString TDbConnection::BaseId() const
+{
+    const TDriverLink* d = m_def.Driver();
+    return d ? d->baseId : QString();
+}
+
+TDbDialect TDbConnection::Dialect() const
+{
+    return DialectFromBaseId(BaseId());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TAnyDacModule::TAnyDacModule(QString localAppDataPath, TConnSettings* settings)
+    : m_localAppData(WithSlash(std::move(localAppDataPath))), m_settings(settings), m_defs(m_localAppData),
+      m_main(std::make_unique<TDbConnection>(QStringLiteral("MainADConnection"), true)),
+      m_sec(std::make_unique<TDbConnection>(QStringLiteral("SecADConnection"), false))
+{
+    if (!m_localAppData.isEmpty())
+        FSQLBackupFolder = m_localAppData + QStringLiteral("kopie_zap_sql/");
+    m_pingTimer.setInterval(30000);
+    QObject::connect(&m_pingTimer, &QTimer::timeout, &m_pingTimer, [this] { Ping(); });
+    m_pingTimer.start();
+    TDbTransaction::SetLogger(m_main->m_qtName,
+                              [this](const QString& what) { Log(m_main->Name() + QStringLiteral(": ") + what); });
+}
+
+TAnyDacModule::~TAnyDacModule()
+{
+    TDbTransaction::SetLogger(m_main->m_qtName, {});
+    m_pingTimer.stop();
+    for (TDbConnection* c : {m_sec.get(), m_main.get()}) {
+        try {
+            if (c->Connected())
+                Disconnect(*c);
+        } catch (...) {
+        }
+    }
+}
+
+void TAnyDacModule::Log(const QString& text, TConsoleKind kind)
+{
+    if (FOnConsolePut)
+        FOnConsolePut(text, kind);
+}
+
+const TDriverLink* TAnyDacModule::ActiveDriverLink(const TDbConnection& conn) const
+{
+    if (!conn.HasDef() || !m_defs.Find(conn.Def().Name()))
+        return nullptr;
+    return m_defs.Find(conn.Def().Name())->Driver();
+}
+
+QString TAnyDacModule::ActiveDriverBaseId(const TDbConnection& conn) const
+{
+    const TDriverLink* d = ActiveDriverLink(conn);
+    return d ? d->baseId : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TAnyDacModule::Startup()
+{
+    if (m_localAppData.isEmpty())
+        throw KvError(QStringLiteral("ADManagerOnStartup: Incorrect PathTool.LocalAppData."));
+    QDir().mkpath(m_localAppData);
+    m_defs.Load();
+
+    if (m_defs.Count() > 0) {
+        const QString name = m_settings ? m_settings->RegMain().GetStr(QStringLiteral("DbConnDef")) : QString();
+        if (name.isEmpty())
+            return;
+        const TConnDef* def = m_defs.Find(name);
+        if (!def)
+            throw KvError(kLostDef, name);
+        Assign(*m_main, *def);
+        if (RegBool(m_settings, "DbAutoConnect", true))
+            OpenDatabase(*m_main, QString());
+        return;
+    }
+
+    bool create = RegBool(m_settings, "DbCreateConnDef", true);
+    if (!create && FPrepareDefConnDefNotify)
+        FPrepareDefConnDefNotify(create);
+    if (!create)
+        return;
+    const QString folder = m_localAppData + DefaultDBFolderName + QLatin1Char('/');
+    TConnDef def(DefaultDBFileName + QStringLiteral(", ") + GetHumanDriverName(GetDriverLink("LocSQLiteDriver")));
+    def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+    def.SetParam(QStringLiteral("Database"), folder + DefaultDBFileName);
+    def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
+    def.SetParam(QStringLiteral("MonitorBy"), QStringLiteral("Remote"));
+    def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
+    m_defs.Add(def);
+    m_defs.Save();
+    QDir().mkpath(folder);
+    Assign(*m_main, def);
+    // The first open goes through both phases as well, so that the new database is prepared
+    // with foreign keys off and then worked on with them enforced.
+    OpenDatabase(*m_main, QString());
+}
+
+void TAnyDacModule::DeleteConnDef(const QString& name)
+{
+    if (m_main->HasDef() && m_main->Def().Name() == name) {
+        CloseDatabase(*m_main);
+        m_main->m_def = TConnDef();
+    }
+    if (m_settings && m_settings->RegMain().GetStr(QStringLiteral("DbConnDef")) == name) {
+        m_settings->RegMain().SetStr(QStringLiteral("DbConnDef"), QString());
+        m_settings->SaveRegMain();
+    }
+    m_defs.Remove(name);
+    m_defs.Save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void TAnyDacModule::Assign(TDbConnection& conn, const TConnDef& def)
+{
+    if (conn.Connected())
+        Disconnect(conn);
+    conn.m_def = def;
+}
+
+void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionDefName)
+{
+    try {
+        if (!connectionDefName.isEmpty() && connectionDefName != conn.Def().Name()) {
+            if (conn.Connected())
+                Disconnect(conn);
+            const TConnDef* def = m_defs.Find(connectionDefName);
+            if (!def)
+                throw KvError(QStringLiteral("Połączenie z bazą danych o tej nazwie nie istnieje."), connectionDefName);
+            conn.m_def = *def;
+        }
+        if (!conn.HasDef())
+            return;
+        if (conn.Connected())
+            Disconnect(conn);
+        m_backupMade = false;
+        conn.m_foreignKeys = false;
+        m_onlyUpdate = true;
+        Connect(conn);
+        Disconnect(conn);
+        conn.m_foreignKeys = true;
+        m_onlyUpdate = false;
+        Connect(conn);
+    } catch (const KvError& e) {
+        m_onlyUpdate = false;
+        conn.m_foreignKeys = true;
+        try {
+            if (conn.Connected())
+                Disconnect(conn);
+        } catch (const KvError&) {
+        }
+        throw KvError(kConnectFailed.arg(e.message()), e.detail());
+    }
+}
+
+void TAnyDacModule::CloseDatabase(TDbConnection& conn)
+{
+    if (conn.Connected())
+        Disconnect(conn);
+}
+
+void TAnyDacModule::OpenQt(TDbConnection& conn)
+{
+    const TDriverLink* driver = conn.Def().Driver();
+    if (!driver)
+        throw KvError(QStringLiteral("Nie określono rodzaju połączenia z bazą danych."));
+    if (conn.m_db.isValid() && conn.m_db.driverName() != driver->qtDriver) {
+        conn.m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(conn.m_qtName);
+    }
+    if (!conn.m_db.isValid())
+        conn.m_db = QSqlDatabase::addDatabase(driver->qtDriver, conn.m_qtName);
+    if (!conn.m_db.isValid())
+        throw KvError(QStringLiteral("Brak sterownika bazy danych %1 (%2).").arg(driver->displayName, driver->qtDriver));
+    QSqlDatabase& db = conn.m_db;
+    const TConnDef& def = conn.Def();
+    if (driver->baseId == QLatin1String("SQLite")) {
+        db.setDatabaseName(def.Database());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open())
+            throw KvError(db.lastError().text(), def.Database());
+        // The collation must exist before anything touches a table that uses it.
+        RegisterNoCaseCollation(db);
+        QSqlQuery q(db);
+        if (def.Param(QStringLiteral("OpenMode")).compare(QLatin1String("CreateUTF16"), Qt::CaseInsensitive) == 0) {
+            // A file without tables takes UTF-16 text before its first table is made.
+            if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() && q.value(0).toInt() == 0) {
+                q.finish();
+                ExecSql(db, QStringLiteral("PRAGMA encoding = 'UTF-16'"));
+            }
+            q.finish();
+        }
+        ExecSql(db, conn.m_foreignKeys ? QStringLiteral("PRAGMA foreign_keys = ON")
+                                       : QStringLiteral("PRAGMA foreign_keys = OFF"));
+    } else {
+        db.setHostName(def.Server());
+        if (def.Port() > 0)
+            db.setPort(def.Port());
+        db.setDatabaseName(def.Database());
+        db.setUserName(def.UserName());
+        db.setPassword(def.Password());
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+        if (!db.open())
+            throw KvError(db.lastError().text(), def.Server());
+        // Empty strings stay empty strings; the session follows the server's strict mode.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
+    }
+}
+
+void TAnyDacModule::Connect(TDbConnection& conn)
+{
+    Log(conn.Name() + QStringLiteral(": connecting to database."));
+    // The application chooses its scripts for this connection's dialect here.
+    Notify(conn, csOpening);
+    try {
+        OpenQt(conn);
+    } catch (const KvError& e) {
+        Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
+        if (conn.m_db.isValid())
+            conn.m_db.close();
+        throw;
+    }
+    try {
+        AfterConnect(conn);
+    } catch (const KvError& e) {
+        Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
+        if (m_settings && m_settings->DbSettings(conn.IsMain()))
+            m_settings->CloseDbSettings(conn.IsMain());
+        conn.m_db.close();
+        throw KvError(kPrepareFailed.arg(e.message()), e.detail());
+    }
+}
+
+void TAnyDacModule::AfterConnect(TDbConnection& conn)
+{
+    Log(conn.Name() + QStringLiteral(": database connection established."));
+    const TDbDialect dialect = conn.Dialect();
+    QSqlDatabase& db = conn.m_db;
+    if (dialect == TDbDialect::SQLite) {
+        // A full check once per opening, in its preparing phase (or a single-phase connect).
+        if (m_onlyUpdate)
+            IntegrityCheck(conn);
+        MigrateOldSettingsTable(conn);
+    }
+    const TScriptSet* app = FCreateScriptComp;
+    static const TScriptSet empty(TDbDialect::SQLite, {});
+    static const TScriptSet emptyMy(TDbDialect::MySQL, {});
+    if (!app || app->Dialect() != dialect)
+        app = dialect == TDbDialect::SQLite ? &empty : &emptyMy;
+    const QStringList created = CreateMissingTables(db, ManagerScripts(dialect), *app, FCreateTableCallback,
+                                                    [this](const QString& line) { Log(line); });
+    // A database whose tables were all made just now holds nothing a backup could save.
+    if (created.contains(QStringLiteral("dokument")) && created.contains(QStringLiteral("settings")))
+        m_backupMade = true;
+
+    if (conn.IsMain() && m_settings) {
+        m_settings->RegMain().SetStr(QStringLiteral("DbConnDef"), conn.Def().Name());
+        m_settings->SaveRegMain();
+    }
+    if (!SettingsTableName.isEmpty() && m_settings && (conn.IsMain() || !PreventSecConnectionStructureUpdate))
+        StructureCheck(conn);
+    if (conn.IsMain() && !m_onlyUpdate) {
+        StorageOnOpened(conn);
+        Notify(conn, csOpened);
+    }
+}
+
+void TAnyDacModule::IntegrityCheck(TDbConnection& conn)
+{
+    QSqlQuery q(conn.m_db);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + q.lastError().text(),
+                      conn.Def().Database());
+    QStringList messages;
+    while (q.next())
+        messages << q.value(0).toString();
+    q.finish();
+    if (messages == QStringList{QStringLiteral("ok")}) {
+        Log(conn.Name() + QStringLiteral(": integrity check: ok."));
+        return;
+    }
+    for (const QString& m : messages)
+        Log(conn.Name() + QStringLiteral(": integrity check: ") + m, ckError);
+    throw KvError(QStringLiteral("Plik bazy danych jest uszkodzony: %1").arg(conn.Def().Database()),
+                  messages.join(QLatin1Char('\n')));
+}
+
+void TAnyDacModule::MigrateOldSettingsTable(TDbConnection& conn)
+{
+    QSqlDatabase& db = conn.m_db;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(`settings`)")))
+        throw KvError(q.lastError().text());
+    bool textValue = false;
+    while (q.next())
+        if (q.value(1).toString() == QLatin1String("value") &&
+            q.value(2).toString().compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0)
+            textValue = true;
+    q.finish();
+    if (!textValue)
+        return;
+    Log(conn.Name() + QStringLiteral(": converting the old settings table."));
+    TDbTransaction tr(db);
+    ExecSql(db, QStringLiteral("ALTER TABLE `settings` RENAME TO `settings_old`"));
+    ExecSql(db, QStringLiteral("DROP INDEX IF EXISTS `settings_unique`"));
+    for (const QString& s : ManagerScripts(TDbDialect::SQLite).Script(QStringLiteral("settings")).Statements(TDbDialect::SQLite))
+        ExecSql(db, s);
+    auto insert = [&](const char* name, int type, const QByteArray& value) {
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("INSERT INTO `settings` (`name`, `type`, `value`) VALUES (:p1, :p2, :p3)"));
+        ins.bindValue(0, QString::fromLatin1(name));
+        ins.bindValue(1, type);
+        ins.bindValue(2, value);
+        if (!ins.exec())
+            throw KvError(ins.lastError().text());
+    };
+    TMemorySettings v;
+    v.SetInt(QStringLiteral("i0"), 0);
+    v.SetInt(QStringLiteral("i1"), 1);
+    v.SetDateTime(QStringLiteral("now"), QDateTime::currentDateTime());
+    v.SetBool(QStringLiteral("no"), false);
+    insert("ManagerDbVersion", stInteger, v.Find(QStringLiteral("i0"))->SData());
+    insert("LastUserId", stInteger, v.Find(QStringLiteral("i1"))->SData());
+    // A date-time stored as a plain double, as the older release wrote it.
+    insert("LastUserLoginDate", stDouble, v.Find(QStringLiteral("now"))->SData());
+    insert("AutoLoginIfNoPass", stBool, QByteArray(1, '\0'));
+    insert("NewDbFirstRun", stBool, QByteArray(1, '\0'));
+    ExecSql(db, QStringLiteral("DROP TABLE `settings_old`"));
+    tr.Commit();
+}
+
+void TAnyDacModule::StructureCheck(TDbConnection& conn)
+{
+    try {
+        TVariableList* list = m_settings->OpenDbSettings(conn.m_db, conn.IsMain());
+        if (!list)
+            throw KvError(QStringLiteral("Brak ustawień bazy danych."));
+        const int managerVersion =
+            list->Exists(QStringLiteral("ManagerDbVersion")) ? list->GetInt(QStringLiteral("ManagerDbVersion")) : 0;
+        if (managerVersion > 0)
+            throw KvError(NewerDatabaseMessage());
+        if (managerVersion < 0) {
+            MakeBackup(conn);
+            m_backupMade = true;
+            TDbTransaction tr(conn.m_db);
+            list->SetInt(QStringLiteral("ManagerDbVersion"), 0);
+            list->Save();
+            tr.Commit();
+        }
+        if (FStructUpdateCallback)
+            FStructUpdateCallback(conn.m_db, conn.IsMain(), conn.BaseId(), m_backupMade);
+    } catch (const KvError&) {
+        m_settings->CloseDbSettings(conn.IsMain());
+        throw;
+    }
+}
+
+void TAnyDacModule::StorageOnOpened(TDbConnection& conn)
+{
+    if (!m_settings)
+        return;
+    TVariableList* list = m_settings->DbSettings(true);
+    if (list && !list->Exists(QStringLiteral("NewDbFirstRun"))) {
+        list->SetBool(QStringLiteral("NewDbFirstRun"), true);
+        list->Save();
+    }
+    if (conn.Dialect() == TDbDialect::SQLite)
+        ExecSql(conn.m_db, QStringLiteral("REINDEX"));
+}
+
+void TAnyDacModule::StorageOnClosing(TDbConnection& conn)
+{
+    if (!conn.IsMain() || m_onlyUpdate || !m_settings)
+        return;
+    if (TVariableList* list = m_settings->DbSettings(true))
+        list->SetBool(QStringLiteral("NewDbFirstRun"), false);
+}
+
+void TAnyDacModule::Disconnect(TDbConnection& conn)
+{
+    Log(conn.Name() + QStringLiteral(": closing database connection."));
+    Notify(conn, csClosing);
+    StorageOnClosing(conn);
+    if (conn.Connected() && m_settings && m_settings->DbSettings(conn.IsMain()))
+        m_settings->CloseDbSettings(conn.IsMain());
+    conn.m_db.close();
+    Notify(conn, csClosed);
+    Log(conn.Name() + QStringLiteral(": database connection closed."));
+}
+
+void TAnyDacModule::Notify(TDbConnection& conn, TConnectionStatus status)
+{
+    if (FConnectionNotify)
+        FConnectionNotify(conn, status);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TAnyDacModule::Ping()
+{
+    for (TDbConnection* c : {m_main.get(), m_sec.get()}) {
+        if (!c->Connected() || c->BaseId() != QLatin1String("MySQL"))
+            continue;
+        QSqlQuery q(c->m_db);
+        if (!q.exec(QStringLiteral("SELECT 1")))
+            Log(c->Name() + QStringLiteral(": ") + kConnectionLost, ckError);
+    }
+}
+
+QString TAnyDacModule::MakeBackup(TDbConnection& conn)
+{
+    TVariableList* list = m_settings ? m_settings->DbSettings(conn.IsMain()) : nullptr;
+    if (conn.Dialect() == TDbDialect::SQLite) {
+        QString file;
+        try {
+            file = BackupSqliteDatabase(conn.Db(), conn.Def().Database(),
+                                        [this](const QString& l) { Log(l); });
+        } catch (const KvError& e) {
+            Log(QStringLiteral("MakeBackup: Failed: ") + e.message(), ckError);
+            return {};
+        }
+        if (list)
+            list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        Log(QStringLiteral("MakeBackup: Done."));
+        return file;
+    }
+    try {
+        QString file = DumpServerDatabase(conn.Db(), FSQLBackupFolder, conn.Def().Server(), conn.Def().Database(),
+                                          [this](const QString& l) { Log(l); });
+        Log(QStringLiteral("MakeBackup: Data saved."));
+        if (list)
+            list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        if (FOnBackupMade)
+            FOnBackupMade(conn.BaseId(), file);
+        Log(QStringLiteral("MakeBackup: Done."));
+        return file;
+    } catch (const KvError& e) {
+        Log(QStringLiteral("MakeBackup: Failed: ") + e.message(), ckError);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server helpers
+
+QString QuoteServerIdentifier(const QString& name)
+{
+    static const QRegularExpression ok(QStringLiteral("^[A-Za-z0-9_$]{1,64}$"));
+    if (!ok.match(name).hasMatch())
+        throw KvError(QStringLiteral("Nieprawidłowa nazwa bazy danych: \"%1\". Dozwolone są litery łacińskie, "
+                                     "cyfry oraz znaki _ i $ (najwyżej 64 znaki).")
+                          .arg(name));
+    return QLatin1Char('`') + name + QLatin1Char('`');
+}
+
+namespace {
+// A short-lived server connection without a database.
+struct TServerSession {
+    QString qtName = QStringLiteral("kv_server_probe_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QSqlDatabase db;
+    explicit TServerSession(const TConnDef& def)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), qtName);
+        db.setHostName(def.Server());
+        if (def.Port() > 0)
+            db.setPort(def.Port());
+        db.setUserName(def.UserName());
+        db.setPassword(def.Password());
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(qtName);
+            throw KvError(err);
+        }
+    }
+    ~TServerSession()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(qtName);
+    }
+};
+} // namespace
+
+bool TAnyDacModule::ServerDatabaseExists(const TConnDef& def)
+{
+    const QString quoted = QuoteServerIdentifier(def.Database());
+    TServerSession s(def);
+    QSqlQuery q(s.db);
+    return q.exec(QStringLiteral("USE ") + quoted);
+}
+
+void TAnyDacModule::CreateServerDatabase(const TConnDef& def)
+{
+    const QString quoted = QuoteServerIdentifier(def.Database());
+    try {
+        TServerSession s(def);
+        QSqlQuery q(s.db);
+        if (!q.exec(QStringLiteral("CREATE DATABASE ") + quoted +
+                    QStringLiteral(" default character set utf8 collate utf8_unicode_ci")))
+            throw KvError(q.lastError().text());
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Nie udalo się utworzyć bazy danych na serwerze. Być może brak odpowiednich "
+                                     "uprawnień. Treść błędu:\r\n%1")
+                          .arg(e.message()));
+    }
+}
+
+void TAnyDacModule::TestConnection(const TConnDef& def)
+{
+    if (!def.Driver())
+        throw KvError(kConnectFailed.arg(QStringLiteral("Nie określono rodzaju połączenia z bazą danych.")));
+    if (def.Driver()->baseId == QLatin1String("MySQL"))
+        QuoteServerIdentifier(def.Database());
+    TDbConnection probe(QStringLiteral("TestConnDef"), false);
+    probe.m_def = def;
+    try {
+        OpenQt(probe);
+        probe.m_db.close();
+    } catch (const KvError& e) {
+        throw KvError(kConnectFailed.arg(e.message()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void UseApplicationSchema(TAnyDacModule& module)
+{
+    TAnyDacModule* m = &module;
+    auto previous = module.FConnectionNotify;
+    module.FConnectionNotify = [m, previous](TDbConnection& conn, TConnectionStatus status) {
+        if (status == csOpening && !conn.BaseId().isEmpty())
+            m->FCreateScriptComp = &AppScripts(conn.Dialect());
+        if (previous)
+            previous(conn, status);
+    };
+    module.FCreateTableCallback = SeedApplicationTable;
+    module.FStructUpdateCallback = [m](QSqlDatabase& db, bool isMain, const QString& baseId, bool& backupMade) {
+        TDbConnection& conn = isMain ? m->MainADConnection() : m->SecADConnection();
+        TVariableList* list = m->Settings() ? m->Settings()->DbSettings(isMain) : nullptr;
+        UpdateTablesCallback(
+            db, list, baseId, backupMade, [m, &conn] { m->MakeBackup(conn); },
+            [m](const QString& sender, const QString& text) {
+                if (m->FLogInfo)
+                    m->FLogInfo(sender, text);
+                else
+                    m->Log(sender + QStringLiteral(": ") + text);
+            });
+    };
+}

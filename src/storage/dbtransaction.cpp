@@ -1,0 +1,98 @@
+#include "storage/dbtransaction.h"
+
+#include <QHash>
+#include <QSqlError>
+
+#include "document/kverror.h"
+
+namespace {
+QHash<QString, int>& Depths()
+{
+    static QHash<QString, int> depths;
+    return depths;
+}
+QHash<QString, std::function<void(const QString&)>>& Loggers()
+{
+    static QHash<QString, std::function<void(const QString&)>> loggers;
+    return loggers;
+}
+std::function<void(const QString&, const QString&)>& Monitor()
+{
+    static std::function<void(const QString&, const QString&)> monitor;
+    return monitor;
+}
+void Log(const QString& conn, const char* what)
+{
+    if (Monitor())
+        Monitor()(conn, QString::fromLatin1(what));
+    const auto it = Loggers().constFind(conn);
+    if (it != Loggers().constEnd() && *it)
+        (*it)(QString::fromLatin1(what));
+}
+} // namespace
+
+TDbTransaction::TDbTransaction(QSqlDatabase& db) : m_db(db)
+{
+    int& depth = Depths()[m_db.connectionName()];
+    if (depth == 0) {
+        Log(m_db.connectionName(), "Start transaction.");
+        if (!m_db.transaction())
+            throw KvError(m_db.lastError().text(), QStringLiteral("BEGIN"));
+        m_outer = true;
+    }
+    ++depth;
+}
+
+TDbTransaction::~TDbTransaction()
+{
+    if (!m_done)
+        Rollback();
+}
+
+void TDbTransaction::Commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const QString name = m_db.connectionName();
+    --Depths()[name];
+    if (!m_outer)
+        return;
+    Log(name, "Commit.");
+    if (!m_db.commit()) {
+        const QString err = m_db.lastError().text();
+        m_db.rollback();
+        throw KvError(err, QStringLiteral("COMMIT"));
+    }
+}
+
+void TDbTransaction::Rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const QString name = m_db.connectionName();
+    --Depths()[name];
+    if (!m_outer)
+        return;
+    Log(name, "Rollback.");
+    m_db.rollback();
+}
+
+bool TDbTransaction::Active(const QString& connectionName)
+{
+    return Depths().value(connectionName) > 0;
+}
+
+void TDbTransaction::SetLogger(const QString& connectionName, std::function<void(const QString&)> logger)
+{
+    if (logger)
+        Loggers()[connectionName] = std::move(logger);
+    else
+        Loggers().remove(connectionName);
+}
+
+void TDbTransaction::SetLogger(std::function<void(const QString&, const QString&)> monitor)
+{
+    Monitor() = std::move(monitor);
+}

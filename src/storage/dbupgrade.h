@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "storage/schema.h"
+
+class TVariableList;
+
+// Brings the application tables from any version 0–8 to version 9, one numbered step per
+// transaction. The version is the database setting `AppDbVersion`.
+class TAppDataUpdater {
+public:
+    static constexpr int AppDbVersion = 9;
+
+    TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
+
+    // Log lines: sender ("AppDataUpdater", "Update_8") and text.
+    std::function<void(const QString& sender, const QString& text)> FLogInfo;
+    // Makes the backup the runner asks for before the first step; throws to stop the upgrade.
+    std::function<void()> FMakeBackup;
+
+    // Runs the steps the database lacks; returns the number of the last step run (0 for none).
+    int CallNeededUpdates(bool doBackup);
+    // Runs step n (1..9) in its own transaction and stores n as the version.
+    void RunStep(int n);
+
+    void Update_1();
+    void Update_2();
+    void Update_3();
+    void Update_4();
+    void Update_5();
+    void Update_6();
+    void Update_7();
+    void Update_8();
+    void Update_9();
+
+    // Fills the names of numbering schemes that have none; the numbering module installs it.
+    static void SetEmptyNumerSymbolFiller(std::function<void(QSqlDatabase&)> filler);
+
+private:
+    void Log(const QString& text, const QString& sender = QStringLiteral("AppDataUpdater"));
+    void Exec(const QString& sql);
+    bool IsSqlite() const { return m_dialect == TDbDialect::SQLite; }
+    // SQLite rebuilds (see the .cpp).
+    void RebuildByRename(const TTableScript& script, const QStringList& dropIndexes, bool dropAllIndexes);
+    void RebuildThroughScratch(const TTableScript& script, const QStringList& newColumns,
+                               const QStringList& initialValues, const std::function<void()>& probe = {});
+    int ForeignKeysPragma();
+
+    QSqlDatabase m_db;
+    TVariableList* m_settings;
+    TDbDialect m_dialect;
+};
+
+// The structure-update hook of the application: takes the version from `dbSettings`, refuses a
+// newer database, runs the missing steps (with a backup unless one was made during this
+// opening) and adds the columns later modules need. Throws KvError with the messages of the
+// upgrade.
+void UpdateTablesCallback(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId,
+                          bool& backupMade, const std::function<void()>& makeBackup,
+                          const std::function<void(const QString& sender, const QString& text)>& log);
+
+// The refusal of a database made by a newer program.
+QString NewerDatabaseMessage();

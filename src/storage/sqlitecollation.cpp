@@ -1,0 +1,84 @@
+#include "storage/sqlitecollation.h"
+
+#include <optional>
+
+#include <QCollator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include "document/kverror.h"
+
+namespace {
+
+std::optional<QLocale>& ChosenLocale()
+{
+    static std::optional<QLocale> chosen;
+    return chosen;
+}
+
+QCollator& Collator()
+{
+    static QCollator collator;
+    static QLocale current(QLocale::C);
+    static bool ready = false;
+    const QLocale wanted = NoCaseCollationLocale();
+    if (!ready || wanted != current) {
+        collator = QCollator(wanted);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setIgnorePunctuation(true);
+        collator.setNumericMode(false);
+        current = wanted;
+        ready = true;
+    }
+    return collator;
+}
+
+int CompareUtf16(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    // SQLite hands over UTF-16 in the machine's byte order, lengths in bytes.
+    const QStringView va(static_cast<const char16_t*>(a), lenA / 2);
+    const QStringView vb(static_cast<const char16_t*>(b), lenB / 2);
+    return NoCaseCompare(va, vb);
+}
+
+} // namespace
+
+QLocale NoCaseCollationLocale()
+{
+    if (ChosenLocale())
+        return *ChosenLocale();
+    const QLocale sys;
+    if (sys.language() == QLocale::C || sys.language() == QLocale::AnyLanguage)
+        return QLocale(QLocale::Polish, QLocale::Poland);
+    return sys;
+}
+
+void SetNoCaseCollationLocale(const QLocale& locale)
+{
+    ChosenLocale() = locale;
+}
+
+int NoCaseCompare(QStringView a, QStringView b)
+{
+    const int r = Collator().compare(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void RegisterNoCaseCollation(QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw KvError(QStringLiteral("Nie udało się zarejestrować porównywania UTF16NoCase."),
+                      QStringLiteral("not an SQLite connection"));
+    sqlite3* handle = *static_cast<sqlite3* const*>(v.data());
+    if (!handle)
+        throw KvError(QStringLiteral("Nie udało się zarejestrować porównywania UTF16NoCase."),
+                      QStringLiteral("connection is not open"));
+    const int rc = sqlite3_create_collation16(handle, u"UTF16NoCase", SQLITE_UTF16, nullptr, &CompareUtf16);
+    if (rc != SQLITE_OK)
+        throw KvError(QStringLiteral("Nie udało się zarejestrować porównywania UTF16NoCase."),
+                      QString::fromUtf8(sqlite3_errstr(rc)));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLocale>
+
+class QSqlDatabase;
+
+// `UTF16NoCase`: the collation of names and texts in SQLite databases. Locale-aware, ignores
+// letter case and symbols (punctuation and spacing). It follows the program's locale; a locale
+// without a language (C, POSIX) falls back to Polish, the language of the data.
+QLocale NoCaseCollationLocale();
+void SetNoCaseCollationLocale(const QLocale& locale);
+
+// Registers `UTF16NoCase` on an open SQLite connection. Throws KvError on failure.
+void RegisterNoCaseCollation(QSqlDatabase& db);
+
+// The comparison itself (negative, 0, positive), for tests and for sorting in memory.
+int NoCaseCompare(QStringView a, QStringView b);

@@ -1,0 +1,243 @@
+#include <QtTest>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "document/kverror.h"
+#include "storage/connbackup.h"
+#include "storage/dbupgrade.h"
+#include "support/storagetest.h"
+
+// Connection definitions, start-up, opening, refusals and the closing of SQLite connections.
+class TstConnection : public QObject {
+    Q_OBJECT
+
+private:
+    static QString ErrorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const KvError& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+private slots:
+    void definitionsFile()
+    {
+        QTemporaryDir dir;
+        TConnDefs defs(dir.path());
+        TConnDef sqlite;
+        sqlite.SetParam("DriverID", "LocSQLiteDriver");
+        sqlite.SetParam("Database", dir.filePath("data/kalvero2.sqlite"));
+        sqlite.SetName(defs.MakeConnDefName(sqlite));
+        QCOMPARE(sqlite.Name(), QStringLiteral("kalvero2.sqlite, Lokalna baza SQLite"));
+        defs.Add(sqlite);
+        sqlite.SetName(defs.MakeConnDefName(sqlite));
+        QCOMPARE(sqlite.Name(), QStringLiteral("kalvero2.sqlite, Lokalna baza SQLite (1)"));
+        defs.Add(sqlite);
+
+        TConnDef server;
+        server.SetParam("DriverID", "SrvMariaDbDriver");
+        server.SetParam("Server", "localhost");
+        server.SetParam("Port", "3307");
+        server.SetParam("Database", "kalvero2db");
+        server.SetParam("User_Name", "kasia");
+        server.SetParam("Password", "tajne'hasło");
+        server.SetName(defs.MakeConnDefName(server));
+        QCOMPARE(server.Name(), QStringLiteral("kalvero2db na localhost, Serwer MariaDB"));
+        defs.Add(server);
+        server.SetParam("DriverID", "SrvMySQLDriver");
+        server.SetName(defs.MakeConnDefName(server));
+        QCOMPARE(server.Name(), QStringLiteral("kalvero2db na localhost, Serwer MySQL"));
+        defs.Add(server);
+
+        // A fifth definition is refused.
+        TConnDef fifth = sqlite;
+        fifth.SetName("piąta");
+        QCOMPARE(ErrorOf([&] { defs.Add(fifth); }),
+                 QStringLiteral("Obecnie nie ma możliwości tworzenia większej liczby połączeń."));
+        defs.Save();
+
+        // The password never appears in the definitions file, and its own file is private.
+        QFile ini(defs.FileName());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray text = ini.readAll();
+        QVERIFY(!text.contains("tajne"));
+        QVERIFY(!text.contains("Password"));
+        QVERIFY(text.contains("[kalvero2db na localhost, Serwer MariaDB]\r\nDriverID=SrvMariaDbDriver\r\n"));
+        QCOMPARE(QFile::permissions(defs.SecretFileName()) & 0x0077, QFileDevice::Permissions());
+        QFile secret(defs.SecretFileName());
+        QVERIFY(secret.open(QIODevice::ReadOnly));
+        QVERIFY(!secret.readAll().contains("tajne"));
+
+        TConnDefs back(dir.path());
+        back.Load();
+        QCOMPARE(back.Count(), 4);
+        QCOMPARE(back.At(2).Password(), QStringLiteral("tajne'hasło"));
+        QCOMPARE(back.At(2).Port(), 3307);
+        QCOMPARE(back.At(0).Database(), dir.filePath("data/kalvero2.sqlite"));
+        QVERIFY(back.Remove(back.At(1).Name()));
+        back.Save();
+        TConnDefs again(dir.path());
+        again.Load();
+        QCOMPARE(again.Count(), 3);
+    }
+
+    void lostDefinitionIsReported()
+    {
+        TModuleFixture f;
+        f.module->Startup();
+        f.module.reset();
+        // The definition named last is gone from the file.
+        f.settings.RegMain().SetStr("DbConnDef", "usunięta, Lokalna baza SQLite");
+        f.module = std::make_unique<TAnyDacModule>(f.DataPath(), &f.settings);
+        QCOMPARE(ErrorOf([&] { f.module->Startup(); }),
+                 QStringLiteral("Połączenie z bazą danych zdefiniowane nieprawidłowo lub utracono definicję połączenia."
+                                "\r\nOtwórz z menu polecenie Plik -> Baza danych aby wybrać lub zdefiniować połączenie "
+                                "z bazą danych."));
+        QVERIFY(!f.module->MainADConnection().Connected());
+    }
+
+    void startWithoutAutomaticDefinition()
+    {
+        TModuleFixture f;
+        f.settings.RegMain().SetBool("DbCreateConnDef", false);
+        bool asked = false;
+        f.module->FPrepareDefConnDefNotify = [&](bool& prepare) {
+            asked = true;
+            prepare = false;
+        };
+        f.module->Startup();
+        QVERIFY(asked);
+        QVERIFY(!f.module->MainADConnection().Connected());
+        QCOMPARE(f.module->ConnDefs().Count(), 0);
+    }
+
+    void deletingTheOpenDefinition()
+    {
+        TModuleFixture f;
+        f.module->Startup();
+        const QString name = f.module->MainADConnection().Def().Name();
+        const QString file = f.module->MainADConnection().Def().Database();
+        f.module->DeleteConnDef(name);
+        QVERIFY(!f.module->MainADConnection().Connected());
+        QCOMPARE(f.settings.RegMain().GetStr("DbConnDef"), QString());
+        QCOMPARE(f.module->ConnDefs().Count(), 0);
+        QVERIFY(QFile::exists(file));
+    }
+
+    void damagedFileFailsTheIntegrityCheck()
+    {
+        TModuleFixture f;
+        f.module->Startup();
+        const QString file = f.module->MainADConnection().Def().Database();
+        f.module->CloseDatabase(f.module->MainADConnection());
+        {
+            // Overwrite the middle of the file: pages of tables and indexes become garbage.
+            QFile db(file);
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            const qint64 size = db.size();
+            QVERIFY(size > 8 * 4096);
+            db.seek(4 * 4096);
+            db.write(QByteArray(int(size / 2), '\x5a'));
+        }
+        const QString err = ErrorOf([&] { f.module->OpenDatabase(f.module->MainADConnection(), QString()); });
+        QVERIFY2(err.startsWith("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n"
+                                "Nie udało się przygotować struktur i początkowych danych dla bazy danych. Treść "
+                                "błędu:\r\n"),
+                 qPrintable(err));
+        QVERIFY(!f.module->MainADConnection().Connected());
+    }
+
+    void newerDatabaseIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::newRow("application version 10") << "AppDbVersion" << 10;
+        QTest::newRow("manager version 1") << "ManagerDbVersion" << 1;
+    }
+
+    void newerDatabaseIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        TModuleFixture f;
+        f.module->Startup();
+        f.DbMain()->SetInt(name, value);
+        f.DbMain()->Save();
+        const QString err = ErrorOf([&] { f.module->OpenDatabase(f.module->MainADConnection(), QString()); });
+        QVERIFY2(err.endsWith(NewerDatabaseMessage()), qPrintable(err));
+        QVERIFY(!f.module->MainADConnection().Connected());
+    }
+
+    void olderSettingsTableIsMigrated()
+    {
+        TModuleFixture f;
+        QDir().mkpath(f.DataPath() + "data");
+        const QString file = f.DataPath() + "data/old.sqlite";
+        {
+            QSqlDatabase db = OpenPlainSqlite(file, "old");
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE settings (sett_id INTEGER PRIMARY KEY, name VARCHAR(100), value TEXT)"));
+            QVERIFY(q.exec("CREATE UNIQUE INDEX settings_unique ON settings (name)"));
+            QVERIFY(q.exec("INSERT INTO settings (name, value) VALUES ('SprzedNazwa', 'Stara firma')"));
+        }
+        RemoveQtConnection("old");
+        const QString def = f.AddSqliteDef(file);
+        f.module->OpenDatabase(f.module->MainADConnection(), def);
+        TVariableList* s = f.DbMain();
+        QCOMPARE(s->GetInt("ManagerDbVersion"), 0);
+        QCOMPARE(s->GetInt("LastUserId"), 1);
+        QCOMPARE(s->GetBool("AutoLoginIfNoPass"), false);
+        QVERIFY(s->Exists("LastUserLoginDate"));
+        QVERIFY(!s->Exists("SprzedNazwa"));
+        QCOMPARE(s->GetInt("AppDbVersion"), 9);
+        // The migration wrote NewDbFirstRun false: not a newly made database.
+        QCOMPARE(s->GetBool("NewDbFirstRun"), false);
+    }
+
+    void closingLogsAndClearsFirstRun()
+    {
+        QStringList statuses;
+        TModuleFixture f;
+        f.module->FConnectionNotify = [&, prev = f.module->FConnectionNotify](TDbConnection& c, TConnectionStatus s) {
+            if (prev)
+                prev(c, s);
+            statuses << QString::number(int(s));
+        };
+        f.module->Startup();
+        QCOMPARE(statuses.join(','), QStringLiteral("0,2,3,0,1"));
+        f.log.clear();
+        f.module->CloseDatabase(f.module->MainADConnection());
+        QCOMPARE(f.log.first(), QStringLiteral("MainADConnection: closing database connection."));
+        QCOMPARE(f.log.last(), QStringLiteral("MainADConnection: database connection closed."));
+        f.module->OpenDatabase(f.module->MainADConnection(), QString());
+        QCOMPARE(f.DbMain()->GetBool("NewDbFirstRun"), false);
+    }
+
+    void backupOfSqliteFile()
+    {
+        TModuleFixture f;
+        f.module->Startup();
+        TDbConnection& main = f.module->MainADConnection();
+        const QString first = f.module->MakeBackup(main);
+        const QString second = f.module->MakeBackup(main);
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        QCOMPARE(QFileInfo(first).fileName(), day + "_kalvero2.sqlite");
+        QCOMPARE(QFileInfo(second).fileName(), day + "_1_kalvero2.sqlite");
+        QCOMPARE(QFileInfo(first).absolutePath(), QFileInfo(main.Def().Database()).absolutePath() + "/kopie_zap");
+        {
+            QSqlDatabase copy = OpenPlainSqlite(first, "copy", false);
+            QSqlQuery q(copy);
+            QVERIFY(q.exec("SELECT count(*) FROM vat") && q.next());
+            QCOMPARE(q.value(0).toInt(), 11);
+        }
+        RemoveQtConnection("copy");
+        QCOMPARE(f.DbMain()->GetDateTime("LastDbBackupDate").date(), QDate::currentDate());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"
