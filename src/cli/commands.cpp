@@ -244,6 +244,19 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  .kv2 document file, anything else the database value. --legacy reads IN as a\n"
                          "  legacy stored value.\n"),
           convert}},
+        {QStringLiteral("render"),
+         {QStringLiteral("kalvero2-cli render FILE --png DIR [--dpi N] [--mode original|copy|both] [--legacy]\n"
+                         "  Page images of the printout (page-001.png...); prints the page count.\n"),
+          RenderCommand}},
+        {QStringLiteral("db"),
+         {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
+                         "kalvero2-cli db check DBSPEC\n"
+                         "kalvero2-cli db issue DBSPEC FILE\n"
+                         "kalvero2-cli db list DBSPEC\n"
+                         "  DBSPEC is a SQLite file or mysql://user@host:port/database; the server password is\n"
+                         "  read from KALVERO_DB_PASSWORD. issue stores the document as \"Gotowe\" does and\n"
+                         "  prints its number; list prints the documents table as JSON.\n"),
+          DbCommand}},
     };
     return commands;
 }

@@ -4,6 +4,8 @@
 #include <map>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <QStringList>
 
 #include "cli/commands.h"
@@ -32,7 +34,11 @@ void writeErr(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The printout needs fonts and painting: a GUI application on the offscreen platform.
+    const bool needsGui = argc > 1 && qstrcmp(argv[1], "render") == 0;
+    if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("kalvero2-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvelt"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));

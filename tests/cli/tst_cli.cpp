@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +123,46 @@ private slots:
         QVERIFY(!r.err.contains(QLatin1Char('\r')));
     }
 
+    void renderPages()
+    {
+        QTemporaryDir dir;
+        const Run r = cli({"render", doc("korekta.xml"), "--png", dir.path(), "--dpi", "72", "--mode", "original"});
+        QCOMPARE(r.status, 0);
+        const int pages = r.out.trimmed().toInt();
+        QVERIFY(pages >= 1);
+        for (int i = 1; i <= pages; ++i) {
+            QImage img(dir.filePath(QStringLiteral("page-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+            QVERIFY(!img.isNull());
+            QCOMPARE(img.width(), 595); // A4 at 72 dpi
+        }
+        QCOMPARE(cli({"render", doc("nota.xml"), "--png", dir.path(), "--mode", "sometimes"}).status, 2);
+    }
+
+    // The same issuing as the program: numbers from the schemes, rows listed back.
+    void database()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "check", dbPath}).status, 1);
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        const Run first = cli({"db", "issue", dbPath, doc("faktura_eur.xml")});
+        QCOMPARE(first.err, QString());
+        QCOMPARE(first.out, QStringLiteral("F0001/03/26\n"));
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}).out, QStringLiteral("F0002/03/26\n"));
+        QCOMPARE(cli({"db", "issue", dbPath, doc("nota.xml")}).out, QStringLiteral("NKS0001/03/26\n"));
+        const Run list = cli({"db", "list", dbPath});
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.out.count(QStringLiteral("\"number\"")), 3);
+        QVERIFY(list.out.contains(QStringLiteral("\"number\":\"F0002/03/26\",\"issued\":\"2026-03-02\"")));
+        QVERIFY(list.out.contains(QStringLiteral("\"amount\":\"460.90\",\"left\":\"360.90\"")));
+        QCOMPARE(cli({"db", "check", dbPath}).out, QStringLiteral("OK: 3 dokumentów\n"));
+        // A document that is already issued is refused.
+        const Run again = cli({"db", "issue", dbPath, QStringLiteral(KV_TEST_DATA "/layout/faktura.xml")});
+        QCOMPARE(again.status, 1);
+        QVERIFY(again.err.startsWith(QStringLiteral("Dokument był już wystawiony")));
+        QCOMPARE(cli({"db", "frob", dbPath}).status, 2);
+    }
+
     void helpAndVersion()
     {
         QCOMPARE(cli({"--version"}).out, QStringLiteral("kalvero2-cli 2.0\n"));
@@ -133,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -1,0 +1,173 @@
+// The database commands of kalvero2-cli: the same connection module, numbering and issuing code
+// as the program.
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "cli/commands.h"
+#include "cli/documentio.h"
+#include "cli/jsonwriter.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "storage/conndef.h"
+#include "storage/connection.h"
+#include "storage/connsettings.h"
+#include "storage/dokservices.h"
+#include "storage/dokstore.h"
+#include "storage/numbering.h"
+
+namespace {
+
+// A connection module over a private data folder: the tool never touches the user's own
+// connection definitions, and a server password comes only from the environment.
+struct Session {
+    QTemporaryDir dir;
+    TBasicConnSettings settings;
+    std::unique_ptr<TAnyDacModule> module;
+
+    explicit Session(const QString& spec)
+    {
+        module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
+        UseApplicationSchema(*module);
+        TConnDef def;
+        if (spec.startsWith(QLatin1String("mysql://")) || spec.startsWith(QLatin1String("mariadb://"))) {
+            const QUrl url(spec);
+            const QString database = url.path().mid(1);
+            if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || url.userName().isEmpty())
+                throw CliUsageError{QStringLiteral("Nieprawidłowy adres serwera: %1 (mysql://użytkownik@host:port/baza)").arg(spec)};
+            def.SetParam(QStringLiteral("DriverID"), QStringLiteral("SrvMariaDbDriver"));
+            def.SetParam(QStringLiteral("Server"), url.host());
+            def.SetParam(QStringLiteral("Port"), QString::number(url.port(3306)));
+            def.SetParam(QStringLiteral("Database"), database);
+            def.SetParam(QStringLiteral("User_Name"), url.userName());
+            def.SetParam(QStringLiteral("Password"), qEnvironmentVariable("KALVERO_DB_PASSWORD"));
+            def.SetParam(QStringLiteral("CharacterSet"), QStringLiteral("utf8"));
+            def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
+        } else {
+            def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+            def.SetParam(QStringLiteral("Database"), QFileInfo(spec).absoluteFilePath());
+            def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
+            def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
+        }
+        def.SetParam(QStringLiteral("MonitorBy"), QStringLiteral("Remote"));
+        def.SetName(module->MakeConnDefName(def));
+        module->ConnDefs().Add(def);
+        module->OpenDatabase(module->MainADConnection(), def.Name());
+    }
+    QSqlDatabase& db() { return module->MainADConnection().Db(); }
+};
+
+QString defaultDatabasePath()
+{
+    return QDir::homePath() + QStringLiteral("/kalvero2.sqlite");
+}
+
+CliResult dbInit(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--server")}, {});
+    if (args.positional().size() > 1 || (args.has(QStringLiteral("--server")) && !args.positional().isEmpty()))
+        throw CliUsageError{QStringLiteral("Podaj jedną bazę: ścieżkę pliku albo --server URL.")};
+    const QString spec = args.has(QStringLiteral("--server"))
+                             ? args.value(QStringLiteral("--server"))
+                             : (args.positional().isEmpty() ? defaultDatabasePath() : args.positional().first());
+    if (!args.has(QStringLiteral("--server")))
+        QDir().mkpath(QFileInfo(spec).absolutePath());
+    Session s(spec);
+    return {QStringLiteral("Baza danych gotowa: %1\n").arg(spec), 0};
+}
+
+CliResult dbCheck(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
+    if (!args.positional().first().contains(QLatin1String("://")) && !QFileInfo::exists(args.positional().first()))
+        throw KvError(QStringLiteral("Nie ma takiej bazy danych: %1").arg(args.positional().first()));
+    Session s(args.positional().first());
+    QSqlQuery q(s.db());
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM `dokument`"));
+    const int docs = q.next() ? q.value(0).toInt() : 0;
+    return {QStringLiteral("OK: %1 dokumentów\n").arg(docs), 0};
+}
+
+CliResult dbIssue(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {QStringLiteral("--legacy")});
+    if (args.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych i plik dokumentu.")};
+    Session s(args.positional().at(0));
+    TNumbering numbering(s.db());
+    auto services = std::make_shared<TDbDokServices>(s.settings.DbSettings(true), &s.settings.RegMain(), &numbering, s.db());
+    TDokLoader loader(services);
+    OpenDocumentFile(loader, args.positional().at(1), args.has(QStringLiteral("--legacy")));
+    if (loader.Dok()->Wystawiony())
+        throw KvError(QStringLiteral("Dokument był już wystawiony (ID %1).").arg(loader.Dok()->ID()));
+    // A document from a file gets its provisional scheme as it would in the window.
+    if (loader.Dok()->NumerId < 0 && !loader.Dok()->ManualNum)
+        numbering.ProvisionalNumber(*loader.Dok(), -1, loader.Dok()->DataWyst());
+    TDokStore store(s.db(), numbering, *services, 1);
+    QString refusal;
+    TIssueUi ui{[&](const QString& m) { refusal = m; }, [](const QString&) { return true; }};
+    const TIssueResult r = store.Issue(loader, ui);
+    if (r != TIssueResult::Issued)
+        throw KvError(refusal.isEmpty() ? QStringLiteral("Dokument nie został wystawiony.") : refusal);
+    return {loader.Dok()->Numer() + QLatin1Char('\n'), 0};
+}
+
+CliResult dbList(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
+    Session s(args.positional().first());
+    QSqlQuery q(s.db());
+    if (!q.exec(QStringLiteral("SELECT `dok_id`, `dok_typ`, `numer`, `datawyst`, `datasprz`, `termin`, `kontr_id`, "
+                               "`waluta`, `dozaplaty`, `pozdozapl`, `guid` FROM `dokument` ORDER BY `dok_id`")))
+        throw KvError(QStringLiteral("Nie można odczytać tabeli dokumentów."));
+    auto text = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toString(); };
+    auto date = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toDate().toString(Qt::ISODate); };
+    auto money = [&](int col) {
+        return q.value(col).isNull() ? QString() : Money::fromString(q.value(col).toString()).toString(2, QLatin1Char('.'));
+    };
+    JsonWriter w;
+    w.beginArray();
+    while (q.next()) {
+        w.beginObject();
+        w.key(QStringLiteral("id")).raw(text(0));
+        w.key(QStringLiteral("type")).raw(text(1));
+        w.field(QStringLiteral("number"), text(2));
+        w.field(QStringLiteral("issued"), date(3));
+        w.field(QStringLiteral("sold"), date(4));
+        w.field(QStringLiteral("due"), date(5));
+        w.field(QStringLiteral("customer"), text(6));
+        w.field(QStringLiteral("currency"), text(7));
+        w.field(QStringLiteral("amount"), money(8));
+        w.field(QStringLiteral("left"), money(9));
+        w.field(QStringLiteral("guid"), text(10));
+        w.endObject();
+    }
+    w.endArray();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
+} // namespace
+
+CliResult DbCommand(const QStringList& argv)
+{
+    if (argv.isEmpty())
+        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list.")};
+    const QString sub = argv.first();
+    const QStringList rest = argv.mid(1);
+    if (sub == QLatin1String("init"))
+        return dbInit(rest);
+    if (sub == QLatin1String("check"))
+        return dbCheck(rest);
+    if (sub == QLatin1String("issue"))
+        return dbIssue(rest);
+    if (sub == QLatin1String("list"))
+        return dbList(rest);
+    throw CliUsageError{QStringLiteral("Nieznane polecenie bazy danych: %1").arg(sub)};
+}
