@@ -1,6 +1,10 @@
 #include "app/desktopintegration.h"
 
+#include "app/appicons.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QPixmap>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -103,6 +107,11 @@ bool Install(const QString& dataHome, const QString& exePath, bool refreshCaches
     const QByteArray icon = resourceBytes(QStringLiteral(":/kalvero2/kalvero2.svg"));
     if (!icon.isEmpty())
         writeIfDifferent(home.filePath(QStringLiteral("icons/hicolor/scalable/apps/kalvero2.svg")), icon);
+    // A bitmap as well, for desktops that do not draw SVG icons.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && AppIcon().pixmap(64, 64).save(&buffer, "PNG"))
+        writeIfDifferent(home.filePath(QStringLiteral("icons/hicolor/64x64/apps/kalvero2.png")), png);
     if (refreshCaches) {
         // Fixed programs with fixed arguments; a missing tool only means the cache stays old.
         const QString mimeTool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));

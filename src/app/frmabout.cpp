@@ -1,5 +1,7 @@
 #include "app/frmabout.h"
 
+#include "app/appicons.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +16,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, bool splash) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/kalvero2/kalvero2.svg")).pixmap(64, 64));
+    icon->setPixmap(AppIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* name = new QLabel(QStringLiteral("kalVERO 2"), this);

@@ -98,6 +98,7 @@ TfrmConnDef::TfrmConnDef(TAnyDacModule& module, const QString& editName, QWidget
     connect(m_mariaLink, &QLabel::linkActivated, this, &TfrmConnDef::showServerInstallHelp);
     m_form->addRow(QString(), m_mariaLink);
 
+    setMinimumWidth(520);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmConnDef::accept);

@@ -38,7 +38,8 @@ TfrmDbManager::TfrmDbManager(TAnyDacModule& module, TDbSettingsManager& settings
     m_list->setObjectName(QStringLiteral("lstConnections"));
     m_list->setSpacing(2);
     m_list->setAlternatingRowColors(true);
-    m_list->setMinimumSize(460, 300);
+    m_list->setMinimumSize(600, 320);
+    m_list->setIconSize(QSize(32, 32));
     layout->addWidget(m_list, 1);
     auto* side = new QVBoxLayout;
     layout->addLayout(side);

@@ -25,6 +25,7 @@ TFrmDokView::TFrmDokView(std::shared_ptr<TDokServices> services, QWidget* parent
     m_preview = new TpgPreview(this);
     layout->addWidget(m_preview, 1);
     m_preview->SetReport(&m_report->Report());
+    connect(m_preview, &TpgPreview::pageChanged, this, &TFrmDokBase::statusChanged);
 }
 
 TFrmDokView::~TFrmDokView()
@@ -82,5 +83,6 @@ void TFrmDokView::ReMakeReport()
         return;
     m_report->ReMakeReport();
     m_preview->RedrawAll();
+    m_preview->SetPage(qMax(1, m_preview->Page()));
     emit statusChanged();
 }

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include "app/appconnsettings.h"
+#include "app/appicons.h"
 #include "app/desktopintegration.h"
 #include "app/frmabout.h"
 #include "app/frmdbexplorer.h"
@@ -574,29 +575,29 @@ void TfrmMain::createToolBar()
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tb->setIconSize(QSize(22, 22));
-    auto add = [&](const char* n, QStyle::StandardPixmap icon, const QString& text) {
+    auto add = [&](const char* n, const char* icon, const QString& text) {
         QAction* a = m_actions.value(QLatin1String(n));
-        a->setIcon(style()->standardIcon(icon));
+        a->setIcon(ToolIcon(QLatin1String(icon)));
         a->setIconText(text);
         tb->addAction(a);
     };
-    add("actNewDok", QStyle::SP_FileIcon, QStringLiteral("Nowy"));
-    add("actPrint", QStyle::SP_DialogSaveButton, QStringLiteral("Drukuj"));
-    add("actSettings", QStyle::SP_FileDialogDetailedView, QStringLiteral("Ustawienia"));
+    add("actNewDok", "new", QStringLiteral("Nowy"));
+    add("actPrint", "print", QStringLiteral("Drukuj"));
+    add("actSettings", "settings", QStringLiteral("Ustawienia"));
     tb->addSeparator();
-    add("actTableDokumenty", QStyle::SP_FileDialogListView, QStringLiteral("Dokumenty"));
-    add("actTableKontrahenci", QStyle::SP_DirHomeIcon, QStringLiteral("Kontrahenci"));
-    add("actTableTowary", QStyle::SP_DriveHDIcon, QStringLiteral("Towary"));
+    add("actTableDokumenty", "documents", QStringLiteral("Dokumenty"));
+    add("actTableKontrahenci", "customers", QStringLiteral("Kontrahenci"));
+    add("actTableTowary", "goods", QStringLiteral("Towary"));
     tb->addSeparator();
-    add("actViewPageWidth", QStyle::SP_TitleBarMaxButton, QStringLiteral("Szerokość"));
-    add("actViewOnePage", QStyle::SP_TitleBarNormalButton, QStringLiteral("Strona"));
-    add("actViewTwoPages", QStyle::SP_FileDialogContentsView, QStringLiteral("Dwie strony"));
-    add("actViewPrev", QStyle::SP_ArrowLeft, QStringLiteral("Poprzednia"));
-    add("actViewNext", QStyle::SP_ArrowRight, QStringLiteral("Następna"));
+    add("actViewPageWidth", "pagewidth", QStringLiteral("Szerokość"));
+    add("actViewOnePage", "onepage", QStringLiteral("Strona"));
+    add("actViewTwoPages", "twopages", QStringLiteral("Dwie strony"));
+    add("actViewPrev", "prev", QStringLiteral("Poprzednia"));
+    add("actViewNext", "next", QStringLiteral("Następna"));
     tb->addSeparator();
-    add("actMail", QStyle::SP_CommandLink, QStringLiteral("E-mail"));
-    add("actExportPdf", QStyle::SP_DialogSaveButton, QStringLiteral("PDF"));
-    add("actExportHtml", QStyle::SP_DialogSaveButton, QStringLiteral("HTML"));
+    add("actMail", "mail", QStringLiteral("E-mail"));
+    add("actExportPdf", "pdf", QStringLiteral("PDF"));
+    add("actExportHtml", "html", QStringLiteral("HTML"));
     m_pageBox = new QSpinBox(tb);
     m_pageBox->setObjectName(QStringLiteral("PageBox"));
     m_pageBox->setMinimum(0);
@@ -946,10 +947,12 @@ void TfrmMain::UpdateActions()
         m_pageBox->blockSignals(true);
         if (preview) {
             m_pageBox->setEnabled(true);
+            m_pageBox->setSpecialValueText(QString());
             m_pageBox->setMaximum(qMax(1, preview->AllPages()));
             m_pageBox->setMinimum(preview->AllPages() > 0 ? 1 : 0);
             m_pageBox->setValue(preview->Page());
         } else {
+            m_pageBox->setSpecialValueText(QStringLiteral(" "));
             m_pageBox->setMinimum(0);
             m_pageBox->setValue(0);
             m_pageBox->setEnabled(false);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QIcon>
 
+#include "app/appicons.h"
 #include "app/frmmain.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
@@ -34,7 +35,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Orvelt"));
     QApplication::setDesktopFileName(QStringLiteral("kalvero2"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kalvero2/kalvero2.svg")));
+    QApplication::setWindowIcon(AppIcon());
 
     // Files are named relative to where the user started the program, also when a running
     // instance takes them over.
