@@ -30,7 +30,10 @@ namespace numtest {
 
 // Issued documents of the workers: type 30, dated in one month.
 inline constexpr int kDokTyp = 30;
-inline QDate IssueDate() { return QDate(2024, 5, 20); }
+inline QDate IssueDate()
+{
+    return QDate(2024, 5, 20);
+}
 // The type whose scheme the workers of the "create" mode make.
 inline constexpr int kNewTyp = 31;
 
@@ -66,8 +69,9 @@ inline TIssuedNumber IssueOne(TNumbering& numbering, int numerId, bool rollBack)
     TDbTransaction tr(db);
     const TIssuedNumber n = numbering.IssueNumber(*dok);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO `dokument` (`user_id`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
-                             "`datawyst`, `guid`) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO `dokument` (`user_id`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
+                       "`datawyst`, `guid`) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7)"));
     q.bindValue(0, 1);
     q.bindValue(1, kDokTyp);
     q.bindValue(2, n.numer);
@@ -127,7 +131,8 @@ inline int RunNumberingWorker()
 // Starts `workers` copies of this program against one database and waits for them. Returns the
 // number of documents they committed; throws with the workers' output when one fails.
 inline int RunWorkers(const QString& driver, const QString& target, int scheme, int workers, int count,
-                      const QString& scratchDir, const QString& mode = QString(), QStringList* outputs = nullptr)
+                      const QString& scratchDir, const QString& mode = QString(),
+                      QStringList* outputs = nullptr)
 {
     const QString go = scratchDir + QStringLiteral("/go");
     QFile::remove(go);
@@ -182,7 +187,8 @@ inline TStoredNumbers StoredNumbers(QSqlDatabase& db)
 {
     TStoredNumbers s;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT `num_num`, `numer` FROM `dokument` WHERE `dok_typ` = :p1 ORDER BY `num_num`"));
+    q.prepare(
+        QStringLiteral("SELECT `num_num`, `numer` FROM `dokument` WHERE `dok_typ` = :p1 ORDER BY `num_num`"));
     q.bindValue(0, kDokTyp);
     if (!q.exec())
         throw KvError(q.lastError().text());

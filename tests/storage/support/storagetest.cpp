@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -125,13 +126,23 @@ TSchemaShape DescribeSchema(QSqlDatabase& db, bool withTypes)
         }
         return shape;
     }
+    // COLUMN_KEY calls a unique key of NOT NULL columns "PRI" when a table has no primary key;
+    // the real primary key is the index named PRIMARY.
+    QSet<QString> primary;
+    {
+        QSqlQuery p(db);
+        p.exec(QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.STATISTICS "
+                              "WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = 'PRIMARY'"));
+        while (p.next())
+            primary.insert(p.value(0).toString() + QLatin1Char('.') + p.value(1).toString());
+    }
     QSqlQuery c(db);
     c.exec(QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_KEY FROM "
                           "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                           "ORDER BY TABLE_NAME, ORDINAL_POSITION"));
     while (c.next()) {
         QString col = c.value(1).toString();
-        const bool pk = c.value(4).toString() == QLatin1String("PRI");
+        const bool pk = primary.contains(c.value(0).toString() + QLatin1Char('.') + col);
         if (withTypes)
             col += QLatin1Char(' ') + c.value(2).toString().toUpper() +
                    (c.value(3).toString() == QLatin1String("NO") ? QStringLiteral(" NN") : QString()) +
