@@ -23,6 +23,7 @@ TfrmDbExplorer::TfrmDbExplorer(TDbConnection& connection, QWidget* parent) : QDi
     auto* split = new QSplitter(this);
     m_tables = new QListWidget(split);
     m_tables->setObjectName(QStringLiteral("lstTables"));
+    m_tables->setMaximumWidth(240);
     m_view = new QTableView(split);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setAlternatingRowColors(true);

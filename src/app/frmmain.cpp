@@ -375,7 +375,7 @@ void TfrmMain::createActions()
     addAction(QStringLiteral("actHelpGuide"), QStringLiteral("&Przewodnik"));
     addAction(QStringLiteral("actHelpOnline"), QStringLiteral("&Pomoc online"));
     addAction(QStringLiteral("actHelpWeb"), QStringLiteral("&kalVERO 2 w Internecie"));
-    addAction(QStringLiteral("actHelpTopics"), QStringLiteral("Tematy &pomocy"), QKeySequence(Qt::Key_F1));
+    addAction(QStringLiteral("actHelpTopics"), QStringLiteral("&Tematy pomocy"), QKeySequence(Qt::Key_F1));
     addAction(QStringLiteral("actHelpAbout"), QStringLiteral("&O programie..."));
     addAction(QStringLiteral("actMaintenance"), QStringLiteral("Panel serwisowy"),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));

@@ -10,6 +10,7 @@
 #include "app/applog.h"
 #include "app/desktopintegration.h"
 #include "app/helptopics.h"
+#include "app/helpwindow.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
 #include "support/apptestenv.h"
@@ -24,6 +25,7 @@ private slots:
     void logLine();
     void helpTemplate();
     void helpTopics();
+    void helpWindow();
     void desktopEntry();
     void desktopInstall();
     void handOverToRunningInstance();
@@ -133,6 +135,22 @@ void TestAppShell::helpTopics()
     }
     QCOMPARE(THelpTopics::TopicOfPage(QStringLiteral("untMain.html")), QStringLiteral("Main"));
     QCOMPARE(THelpTopics::TopicOfPage(QStringLiteral("help/storage_dok.html")), QStringLiteral("Magazyn"));
+}
+
+void TestAppShell::helpWindow()
+{
+    THelpWindow w;
+    w.ShowTopic(QStringLiteral("MenadzerBaz"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Pomoc - Menadżer baz danych"));
+    QVERIFY(w.Browser()->toPlainText().contains(QStringLiteral("Nowe połączenie...")));
+    // The style sheet comes from the program itself; nothing else is loaded.
+    QCOMPARE(w.Browser()->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("default.css"))).toString(),
+             THelpTopics::StyleSheet());
+    QVERIFY(!w.Browser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
+    w.ShowPage(QStringLiteral("untMain.html"));
+    QCOMPARE(w.CurrentTopic(), QStringLiteral("Main"));
+    w.ShowTopic(QStringLiteral("NieMaTakiego"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Pomoc"));
 }
 
 void TestAppShell::desktopEntry()
