@@ -1014,6 +1014,24 @@ TFrmDokBase* TfrmMain::CreateFrmDok(const QString& fileName)
     return w;
 }
 
+TFrmDokBase* TfrmMain::CreateFrmDok(int dokTyp, int grupId)
+{
+    if (!m_factory.New)
+        return nullptr;
+    TFrmDokBase* w = m_factory.New(dokTyp, grupId);
+    addDokWindow(w);
+    return w;
+}
+
+TFrmDokBase* TfrmMain::CreateFrmDokFromStream(const QByteArray& value)
+{
+    if (!m_factory.FromStream)
+        return nullptr;
+    TFrmDokBase* w = m_factory.FromStream(value);
+    addDokWindow(w);
+    return w;
+}
+
 void TfrmMain::addDokWindow(TFrmDokBase* w)
 {
     if (!w)

@@ -63,6 +63,13 @@ public:
     // --- documents ------------------------------------------------------------------------
     TFrmDokFactory& DokFactory() { return m_factory; }
     TFrmDokBase* CreateFrmDok(const QString& fileName);
+    // A new, empty document of a type (group id -1 for an ordinary document); nullptr while
+    // no document windows are installed.
+    TFrmDokBase* CreateFrmDok(int dokTyp, int grupId);
+    // The document of a database value (the documents table).
+    TFrmDokBase* CreateFrmDokFromStream(const QByteArray& value);
+    // Shows a document window made elsewhere (a similar document, a correction) in a tab.
+    void AddDokWindow(TFrmDokBase* w) { addDokWindow(w); }
     TFrmDokBase* ActiveFrmDok() const;
     QList<TFrmDokBase*> DokWindows() const;
     bool IsDocOpened(const QString& guidOrFile, TFrmDokBase** window = nullptr, bool byGuid = true) const;
