@@ -146,14 +146,29 @@ QString FormatNumerText(const QString& s, const QDate& date)
         out.remove(i, last ? 1 : 2);
         QString insert;
         switch (c.unicode()) {
-        case 'd': insert = QString::number(d.day()); break;
-        case 'D': insert = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')); break;
-        case 'm': insert = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')); break;
-        case 'M': insert = QLocale().monthName(d.month(), QLocale::ShortFormat).toUpper(); break;
-        case 'r': insert = QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0')); break;
-        case 'R': insert = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')); break;
-        case 's': insert = QStringLiteral(" "); break;
-        default: break;
+        case 'd':
+            insert = QString::number(d.day());
+            break;
+        case 'D':
+            insert = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+            break;
+        case 'm':
+            insert = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+            break;
+        case 'M':
+            insert = QLocale().monthName(d.month(), QLocale::ShortFormat).toUpper();
+            break;
+        case 'r':
+            insert = QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+            break;
+        case 'R':
+            insert = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            break;
+        case 's':
+            insert = QStringLiteral(" ");
+            break;
+        default:
+            break;
         }
         // A locale's month name never holds "%", so the loop ends.
         insert.remove(QLatin1Char('%'));
@@ -199,8 +214,9 @@ bool TNumerRow::LastMonthExists() const
 int TNumerRow::LastMonthDifference(const QDate& date) const
 {
     if (!LastMonthExists())
-        throw KvError(QStringLiteral("Nie wystawiano jeszcze dokumentu w tej numeracji i nie można ustalić róznicy "
-                                     "w miesiącach."));
+        throw KvError(
+            QStringLiteral("Nie wystawiano jeszcze dokumentu w tej numeracji i nie można ustalić róznicy "
+                           "w miesiącach."));
     const QDate d = effective(date);
     return (d.year() * 12 + d.month()) - (*last_year * 12 + *last_month);
 }
@@ -222,7 +238,8 @@ int TNumerRow::CalcNumer(const QDate& date) const
         return -1;
     if (diff > 0 && hasLast && reset_month)
         return 1;
-    if (diff > 0 && hasLast && reset_year && QString::number(*last_year) != d.toString(QStringLiteral("yyyy")))
+    if (diff > 0 && hasLast && reset_year &&
+        QString::number(*last_year) != d.toString(QStringLiteral("yyyy")))
         return 1;
     return numer;
 }
@@ -274,7 +291,8 @@ bool TNumbering::isSqlite() const
 
 void TNumbering::Refresh()
 {
-    QSqlQuery q = prepared(m_db, QStringLiteral("SELECT %1 FROM `numer` ORDER BY `dok_typ`, `num_id`").arg(kColumns), {});
+    QSqlQuery q = prepared(
+        m_db, QStringLiteral("SELECT %1 FROM `numer` ORDER BY `dok_typ`, `num_id`").arg(kColumns), {});
     std::vector<TNumerRow> rows;
     while (q.next())
         rows.push_back(readRow(q));
@@ -299,7 +317,8 @@ const TNumerRow* TNumbering::FirstOfType(int dokTyp) const
 
 std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVariant& value, bool forUpdate)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM `numer` WHERE %2 ORDER BY `num_id` LIMIT 1").arg(kColumns, where);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM `numer` WHERE %2 ORDER BY `num_id` LIMIT 1").arg(kColumns, where);
     if (forUpdate && !isSqlite())
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery q = prepared(m_db, sql, {value});
@@ -343,8 +362,8 @@ TNumerRow TNumbering::createForType(int dokTyp)
     return row;
 }
 
-QString TNumbering::GetTempNumer(int DokTyp, const QDate& d, int& NumerId, int& Num, int& Size, QString& Prefix,
-                                 QString& Sufix)
+QString TNumbering::GetTempNumer(int DokTyp, const QDate& d, int& NumerId, int& Num, int& Size,
+                                 QString& Prefix, QString& Sufix)
 {
     if (!Connected())
         return QString();
@@ -487,12 +506,13 @@ void TNumbering::Insert(TNumerRow& row)
 {
     QSqlQuery q = prepared(
         m_db,
-        QStringLiteral("INSERT INTO `numer` (`symbol`, `opis`, `dok_typ`, `prefix`, `numer`, `size`, `sufix`, "
-                       "`reset_month`, `reset_year`, `last_month`, `last_year`, `last_month_num`) VALUES "
-                       "(:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
-        {nullableText(row.symbol), nullableText(row.opis), row.dok_typ, nullableText(row.prefix), row.numer, row.size,
-         nullableText(row.sufix), row.reset_month ? 1 : 0, row.reset_year ? 1 : 0, nullableInt(row.last_month),
-         nullableInt(row.last_year), nullableInt(row.last_month_num)});
+        QStringLiteral(
+            "INSERT INTO `numer` (`symbol`, `opis`, `dok_typ`, `prefix`, `numer`, `size`, `sufix`, "
+            "`reset_month`, `reset_year`, `last_month`, `last_year`, `last_month_num`) VALUES "
+            "(:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
+        {nullableText(row.symbol), nullableText(row.opis), row.dok_typ, nullableText(row.prefix), row.numer,
+         row.size, nullableText(row.sufix), row.reset_month ? 1 : 0, row.reset_year ? 1 : 0,
+         nullableInt(row.last_month), nullableInt(row.last_year), nullableInt(row.last_month_num)});
     const QVariant id = q.lastInsertId();
     if (!id.isValid())
         throw KvError(QStringLiteral("Błąd bazy danych: nie odczytano numeru nowej numeracji."));
@@ -502,12 +522,14 @@ void TNumbering::Insert(TNumerRow& row)
 void TNumbering::Update(const TNumerRow& row)
 {
     prepared(m_db,
-             QStringLiteral("UPDATE `numer` SET `symbol` = :p1, `opis` = :p2, `dok_typ` = :p3, `prefix` = :p4, "
-                            "`numer` = :p5, `size` = :p6, `sufix` = :p7, `reset_month` = :p8, `reset_year` = :p9, "
-                            "`last_month` = :p10, `last_year` = :p11, `last_month_num` = :p12 WHERE `num_id` = :p13"),
-             {nullableText(row.symbol), nullableText(row.opis), row.dok_typ, nullableText(row.prefix), row.numer,
-              row.size, nullableText(row.sufix), row.reset_month ? 1 : 0, row.reset_year ? 1 : 0,
-              nullableInt(row.last_month), nullableInt(row.last_year), nullableInt(row.last_month_num), row.num_id});
+             QStringLiteral(
+                 "UPDATE `numer` SET `symbol` = :p1, `opis` = :p2, `dok_typ` = :p3, `prefix` = :p4, "
+                 "`numer` = :p5, `size` = :p6, `sufix` = :p7, `reset_month` = :p8, `reset_year` = :p9, "
+                 "`last_month` = :p10, `last_year` = :p11, `last_month_num` = :p12 WHERE `num_id` = :p13"),
+             {nullableText(row.symbol), nullableText(row.opis), row.dok_typ, nullableText(row.prefix),
+              row.numer, row.size, nullableText(row.sufix), row.reset_month ? 1 : 0, row.reset_year ? 1 : 0,
+              nullableInt(row.last_month), nullableInt(row.last_year), nullableInt(row.last_month_num),
+              row.num_id});
 }
 
 void TNumbering::Remove(int numId)
@@ -575,7 +597,8 @@ void SetManualNumberText(TDokument& dok, const QString& text)
     dok.SetNeedRefresh(true);
 }
 
-QString ManualNumberPreview(const TDokument& dok, int counter, int size, const QString& prefix, const QString& sufix)
+QString ManualNumberPreview(const TDokument& dok, int counter, int size, const QString& prefix,
+                            const QString& sufix)
 {
     return FormatNumer(std::clamp(counter, 1, 1000000000), std::clamp(size, 1, 10), prefix, sufix,
                        effective(dok.IssueDate()));
@@ -614,7 +637,8 @@ QString StoreDocNumberText(int num, int stordocType, const QString& storSymbol, 
 
 namespace {
 
-TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocType, const QDate& date, bool lock)
+TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocType, const QDate& date,
+                                     bool lock)
 {
     const int year = effective(date).year();
     if (lock && isSqliteDb(db))
@@ -626,10 +650,11 @@ TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocTy
     QSqlQuery q = prepared(db, sql, {storId, stordocType, year});
     if (q.next())
         return {q.value(0).toInt(), q.value(1).toInt()};
-    QSqlQuery ins = prepared(db,
-                             QStringLiteral("INSERT INTO `storedocnum` (`stor_id`, `stordoc_type`, `rok_mies`, `num`) "
-                                            "VALUES (:p1, :p2, :p3, :p4)"),
-                             {storId, stordocType, year, 1});
+    QSqlQuery ins =
+        prepared(db,
+                 QStringLiteral("INSERT INTO `storedocnum` (`stor_id`, `stordoc_type`, `rok_mies`, `num`) "
+                                "VALUES (:p1, :p2, :p3, :p4)"),
+                 {storId, stordocType, year, 1});
     return {ins.lastInsertId().toInt(), 1};
 }
 

@@ -74,8 +74,9 @@ QString TNumerEditor::PlaceholderHelp()
 
 QString TNumerEditor::AdvancedNote()
 {
-    return QStringLiteral("Zwykle poniższych ustawień nie trzeba zmieniać. Skoryguj je gdy numeracja nie działa "
-                          "poprawnie przy przestawianiu daty wystawienia dokumentu.");
+    return QStringLiteral(
+        "Zwykle poniższych ustawień nie trzeba zmieniać. Skoryguj je gdy numeracja nie działa "
+        "poprawnie przy przestawianiu daty wystawienia dokumentu.");
 }
 
 void TNumerEditor::SetSize(int v)

@@ -26,10 +26,12 @@ QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iteration
 {
     const QByteArray pw = password.toUtf8();
     QByteArray out(kDigestSize, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), kDigestSize,
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), kDigestSize,
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
-        throw KvError(QStringLiteral("Nie można zabezpieczyć hasła użytkownika."), QStringLiteral("PKCS5_PBKDF2_HMAC"));
+        throw KvError(QStringLiteral("Nie można zabezpieczyć hasła użytkownika."),
+                      QStringLiteral("PKCS5_PBKDF2_HMAC"));
     return out;
 }
 
@@ -55,7 +57,8 @@ bool parseHash(const QString& stored, ParsedHash& out)
     out.iterations = parts[0].toInt(&ok);
     if (!ok || out.iterations < 1)
         return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[1].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
     const auto digest =
         QByteArray::fromBase64Encoding(parts[2].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !digest || salt.decoded.isEmpty() || digest.decoded.size() != kDigestSize)
@@ -71,7 +74,8 @@ QString UserPassword::Hash(const QString& password)
 {
     QByteArray salt(kSaltSize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltSize) != 1)
-        throw KvError(QStringLiteral("Nie można zabezpieczyć hasła użytkownika."), QStringLiteral("RAND_bytes"));
+        throw KvError(QStringLiteral("Nie można zabezpieczyć hasła użytkownika."),
+                      QStringLiteral("RAND_bytes"));
     return kTag + QString::number(kIterations) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64(kB64)) +
            QLatin1Char('$') + QString::fromLatin1(pbkdf2(password, salt, kIterations).toBase64(kB64));
 }
@@ -165,10 +169,11 @@ void TUser::ClearConnection()
 bool TUser::readAccount(int userId, Account& out) const
 {
     QSqlDatabase db = m_db;
-    QSqlQuery q = run(db,
-                      QStringLiteral("SELECT `pass`, `enabled`, `firstname`, `lastname`, `loggedin`, `emailbox`, "
-                                     "`created`, `signature` FROM `user` WHERE `user_id` = :p1"),
-                      {userId});
+    QSqlQuery q =
+        run(db,
+            QStringLiteral("SELECT `pass`, `enabled`, `firstname`, `lastname`, `loggedin`, `emailbox`, "
+                           "`created`, `signature` FROM `user` WHERE `user_id` = :p1"),
+            {userId});
     if (!q.next())
         return false;
     out.pass = q.value(0).toString();
@@ -209,7 +214,9 @@ void TUser::AutoLogin()
     Logout();
     if (!m_settings || !m_db.isOpen())
         return;
-    const int n = m_settings->Exists(QStringLiteral("LastUserId")) ? m_settings->GetInt(QStringLiteral("LastUserId")) : 0;
+    const int n = m_settings->Exists(QStringLiteral("LastUserId"))
+                      ? m_settings->GetInt(QStringLiteral("LastUserId"))
+                      : 0;
     const bool allowed = m_settings->Exists(QStringLiteral("AutoLoginIfNoPass")) &&
                          m_settings->GetBool(QStringLiteral("AutoLoginIfNoPass"));
     if (n <= 0 || !allowed)
@@ -245,7 +252,9 @@ void TUser::Login(int AUserId, const QString& password)
     }
     values << AUserId;
     run(m_db,
-        QStringLiteral("UPDATE `user` SET %1 WHERE `user_id` = :p%2").arg(sets.join(QStringLiteral(", "))).arg(values.size()),
+        QStringLiteral("UPDATE `user` SET %1 WHERE `user_id` = :p%2")
+            .arg(sets.join(QStringLiteral(", ")))
+            .arg(values.size()),
         values);
     if (m_settings) {
         m_settings->SetInt(QStringLiteral("LastUserId"), AUserId);
@@ -258,12 +267,13 @@ bool TUser::HasPermission(int PermId) const
     if (!IsLogged() || !m_db.isOpen())
         return false;
     QSqlDatabase db = m_db;
-    QSqlQuery q = run(db,
-                      QStringLiteral("SELECT `role_permission`.perm_id FROM `role` LEFT JOIN `user_role` ON "
-                                     "`role`.role_id=`user_role`.role_id LEFT JOIN `role_permission` ON "
-                                     "`role`.role_id=`role_permission`.role_id WHERE `user_role`.user_id=:p1 AND "
-                                     "`role_permission`.perm_id=:p2"),
-                      {FUserId, PermId});
+    QSqlQuery q =
+        run(db,
+            QStringLiteral("SELECT `role_permission`.perm_id FROM `role` LEFT JOIN `user_role` ON "
+                           "`role`.role_id=`user_role`.role_id LEFT JOIN `role_permission` ON "
+                           "`role`.role_id=`role_permission`.role_id WHERE `user_role`.user_id=:p1 AND "
+                           "`role_permission`.perm_id=:p2"),
+            {FUserId, PermId});
     return q.next();
 }
 
@@ -304,7 +314,8 @@ bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
 
 void TUser::SetPassword(QSqlDatabase& db, int userId, const QString& password)
 {
-    const QVariant value = password.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(UserPassword::Hash(password));
+    const QVariant value =
+        password.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(UserPassword::Hash(password));
     run(db, QStringLiteral("UPDATE `user` SET `pass` = :p1 WHERE `user_id` = :p2"), {value, userId});
 }
 

@@ -30,7 +30,8 @@ class TUser {
 public:
     // Asks the user for the password of `userName`; `error` is the reason of a repeated
     // question (empty the first time). False when the user gives up.
-    using TPasswordPrompt = std::function<bool(const QString& userName, const QString& error, QString& password)>;
+    using TPasswordPrompt =
+        std::function<bool(const QString& userName, const QString& error, QString& password)>;
 
     TUser() = default;
 

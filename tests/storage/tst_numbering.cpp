@@ -30,8 +30,9 @@ class TstNumbering : public QObject {
     }
 
     // A scheme of type 30 "F/nnnn/%m/%r" with the given flags and period.
-    TNumerRow Scheme(int numer, bool month, bool year, std::optional<int> lastMonth, std::optional<int> lastYear,
-                     std::optional<int> lastMonthNum = std::nullopt, int dokTyp = 30)
+    TNumerRow Scheme(int numer, bool month, bool year, std::optional<int> lastMonth,
+                     std::optional<int> lastYear, std::optional<int> lastMonthNum = std::nullopt,
+                     int dokTyp = 30)
     {
         TNumerRow r;
         r.symbol = QStringLiteral("Faktury");
@@ -81,8 +82,13 @@ class TstNumbering : public QObject {
 
     static QString State(const TNumerRow& r)
     {
-        auto opt = [](const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("NULL"); };
-        return QStringLiteral("%1/%2 numer %3 prev %4").arg(opt(r.last_month), opt(r.last_year)).arg(r.numer).arg(opt(r.last_month_num));
+        auto opt = [](const std::optional<int>& v) {
+            return v ? QString::number(*v) : QStringLiteral("NULL");
+        };
+        return QStringLiteral("%1/%2 numer %3 prev %4")
+            .arg(opt(r.last_month), opt(r.last_year))
+            .arg(r.numer)
+            .arg(opt(r.last_month_num));
     }
 
 private slots:
@@ -116,18 +122,36 @@ private slots:
         QTest::addColumn<QString>("sufix");
         QTest::addColumn<QString>("expected");
         const QString p = "F/";
-        QTest::newRow("month and two-digit year") << 7 << 4 << p << "/%m/%r" << "F/0007/05/24";
-        QTest::newRow("day, month, four-digit year") << 7 << 4 << p << "/%D.%m.%R" << "F/0007/03.05.2024";
-        QTest::newRow("day without leading zero") << 7 << 4 << p << "/%d" << "F/0007/3";
-        QTest::newRow("size 0 counts as 1") << 7 << 0 << p << "" << "F/7";
-        QTest::newRow("size 15 counts as 10") << 7 << 15 << p << "" << "F/0000000007";
-        QTest::newRow("wider counter is never cut") << 123456 << 4 << p << "" << "F/123456";
-        QTest::newRow("counter -1") << -1 << 4 << p << "/%m/%r" << "F/??" "?/05/24";
-        QTest::newRow("space placeholder") << 1 << 2 << "A%s" << "" << "A 01";
-        QTest::newRow("unknown placeholder vanishes with its letter") << 1 << 1 << "%xA%" << "%q" << "A1";
-        QTest::newRow("final lone percent vanishes") << 1 << 1 << "" << "/%" << "1/";
-        QTest::newRow("doubled percent leaves the letter") << 1 << 1 << "%%m/" << "" << "m/1";
-        QTest::newRow("placeholders are case-sensitive") << 1 << 1 << "%r%R%d%D" << "" << "2420243031";
+        QTest::newRow("month and two-digit year") << 7 << 4 << p << "/%m/%r"
+                                                  << "F/0007/05/24";
+        QTest::newRow("day, month, four-digit year") << 7 << 4 << p << "/%D.%m.%R"
+                                                     << "F/0007/03.05.2024";
+        QTest::newRow("day without leading zero") << 7 << 4 << p << "/%d"
+                                                  << "F/0007/3";
+        QTest::newRow("size 0 counts as 1") << 7 << 0 << p << ""
+                                            << "F/7";
+        QTest::newRow("size 15 counts as 10") << 7 << 15 << p << ""
+                                              << "F/0000000007";
+        QTest::newRow("wider counter is never cut") << 123456 << 4 << p << ""
+                                                    << "F/123456";
+        QTest::newRow("counter -1") << -1 << 4 << p << "/%m/%r"
+                                    << "F/??"
+                                       "?/05/24";
+        QTest::newRow("space placeholder") << 1 << 2 << "A%s"
+                                           << ""
+                                           << "A 01";
+        QTest::newRow("unknown placeholder vanishes with its letter") << 1 << 1 << "%xA%"
+                                                                      << "%q"
+                                                                      << "A1";
+        QTest::newRow("final lone percent vanishes") << 1 << 1 << ""
+                                                     << "/%"
+                                                     << "1/";
+        QTest::newRow("doubled percent leaves the letter") << 1 << 1 << "%%m/"
+                                                           << ""
+                                                           << "m/1";
+        QTest::newRow("placeholders are case-sensitive") << 1 << 1 << "%r%R%d%D"
+                                                         << ""
+                                                         << "2420243031";
     }
 
     void formatNumer()
@@ -194,15 +218,20 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("state");
         QTest::newRow("yearly: January after December restarts")
-            << false << true << 12 << 2023 << QDate(2024, 1, 5) << "F/0001/01/24" << "1/2024 numer 2 prev 9";
+            << false << true << 12 << 2023 << QDate(2024, 1, 5) << "F/0001/01/24"
+            << "1/2024 numer 2 prev 9";
         QTest::newRow("yearly: earlier month takes the counter")
-            << false << true << 12 << 2023 << QDate(2023, 11, 5) << "F/0009/11/23" << "12/2023 numer 10 prev NULL";
+            << false << true << 12 << 2023 << QDate(2023, 11, 5) << "F/0009/11/23"
+            << "12/2023 numer 10 prev NULL";
         QTest::newRow("yearly: next month of the same year continues")
-            << false << true << 5 << 2024 << QDate(2024, 6, 5) << "F/0009/06/24" << "6/2024 numer 10 prev 9";
+            << false << true << 5 << 2024 << QDate(2024, 6, 5) << "F/0009/06/24"
+            << "6/2024 numer 10 prev 9";
         QTest::newRow("continuous: a new year continues")
-            << false << false << 12 << 2023 << QDate(2024, 3, 5) << "F/0009/03/24" << "3/2024 numer 10 prev NULL";
+            << false << false << 12 << 2023 << QDate(2024, 3, 5) << "F/0009/03/24"
+            << "3/2024 numer 10 prev NULL";
         QTest::newRow("monthly: previous month without remembered counter")
-            << true << false << 5 << 2024 << QDate(2024, 4, 5) << "F/0009/04/24" << "5/2024 numer 10 prev NULL";
+            << true << false << 5 << 2024 << QDate(2024, 4, 5) << "F/0009/04/24"
+            << "5/2024 numer 10 prev NULL";
         QTest::newRow("monthly: two months back cannot be numbered")
             << true << false << 5 << 2024 << QDate(2024, 3, 5)
             << "error: Nie podano poprawnego numeru. Dokument nie może być wystawiony."
@@ -305,8 +334,9 @@ private slots:
         auto orphan = Dok(QDate(2024, 5, 3), 99999);
         QSqlQuery(m_db).exec("DELETE FROM numer WHERE dok_typ = 30");
         const int before = Stored(any.num_id).numer;
-        QCOMPARE(Issue(n, *orphan), QStringLiteral("error: Nie można wygenerować numeru dokumentu! Brak pasującej "
-                                                   "numeracji dla tego dokumentu."));
+        QCOMPARE(Issue(n, *orphan),
+                 QStringLiteral("error: Nie można wygenerować numeru dokumentu! Brak pasującej "
+                                "numeracji dla tego dokumentu."));
         QCOMPARE(Stored(any.num_id).numer, before);
     }
 
@@ -453,8 +483,9 @@ private slots:
     void emptySymbolsAreFilled()
     {
         QSqlQuery q(m_db);
-        QVERIFY(q.exec("INSERT INTO numer (num_id, symbol, dok_typ, numer, size, reset_month, reset_year) VALUES "
-                       "(41, NULL, 11, 1, 4, 0, 0), (42, '', 0, 1, 4, 0, 0), (43, 'Mine', 30, 1, 4, 0, 0)"));
+        QVERIFY(
+            q.exec("INSERT INTO numer (num_id, symbol, dok_typ, numer, size, reset_month, reset_year) VALUES "
+                   "(41, NULL, 11, 1, 4, 0, 0), (42, '', 0, 1, 4, 0, 0), (43, 'Mine', 30, 1, 4, 0, 0)"));
         TNumbering::AutoUpdateEmptySymbolsInTableNumer(m_db);
         QCOMPARE(Stored(41).symbol, QStringLiteral("Paragon (bez VAT)"));
         QCOMPARE(Stored(41).opis, QStringLiteral("Automatycznie utworzona numeracja"));
@@ -475,7 +506,8 @@ private slots:
     void warehouseCounters()
     {
         QSqlQuery q(m_db);
-        QVERIFY(q.exec("INSERT INTO storage (stor_id, symbol, name, added_by) VALUES (3, 'MG', 'Główny', 1)"));
+        QVERIFY(
+            q.exec("INSERT INTO storage (stor_id, symbol, name, added_by) VALUES (3, 'MG', 'Główny', 1)"));
         const QDate d(2024, 2, 10);
         const TStoreDocNum prepared = PrepareStoreDocNum(m_db, 3, 1, d);
         QVERIFY(prepared.numId > 0);

@@ -81,9 +81,9 @@ private slots:
         TNumbering n(m_db);
         n.Insert(s);
         const QList<QPair<QDate, QString>> steps = {{QDate(2024, 6, 3), "F/0001/06/24"},
-                                                     {QDate(2024, 5, 30), "F/0015/05/24"},
-                                                     {QDate(2024, 6, 4), "F/0002/06/24"},
-                                                     {QDate(2024, 5, 31), "F/0003/05/24"}};
+                                                    {QDate(2024, 5, 30), "F/0015/05/24"},
+                                                    {QDate(2024, 6, 4), "F/0002/06/24"},
+                                                    {QDate(2024, 5, 31), "F/0003/05/24"}};
         for (const auto& [date, number] : steps) {
             auto dok = DokClassFor(30);
             dok->SetDataWyst(date);
@@ -115,7 +115,8 @@ private slots:
         int committed = 0;
         QTemporaryDir scratch;
         try {
-            committed = numtest::RunWorkers("mysql", m_server->Name(), s.num_id, workers, each, scratch.path());
+            committed =
+                numtest::RunWorkers("mysql", m_server->Name(), s.num_id, workers, each, scratch.path());
         } catch (const KvError& e) {
             QFAIL(e.what());
         }
