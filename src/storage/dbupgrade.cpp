@@ -8,6 +8,7 @@
 #include "document/kverror.h"
 #include "document/variablelist.h"
 #include "storage/dbtransaction.h"
+#include "storage/numbering.h"
 
 namespace {
 
@@ -254,8 +255,11 @@ void TAppDataUpdater::Update_2()
         Exec(QStringLiteral("ALTER TABLE formaplatn ADD `termin` DATE AFTER `bank_id`"));
         Exec(QStringLiteral("ALTER TABLE formaplatn ADD `zapl_cal` BOOL AFTER `termin`"));
     }
+    // Schemes made before names existed get their automatic names.
     if (SymbolFiller())
         SymbolFiller()(m_db);
+    else
+        TNumbering::AutoUpdateEmptySymbolsInTableNumer(m_db);
 }
 
 void TAppDataUpdater::Update_3()

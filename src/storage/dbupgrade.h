@@ -37,7 +37,8 @@ public:
     void Update_8();
     void Update_9();
 
-    // Fills the names of numbering schemes that have none; the numbering module installs it.
+    // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
+    // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
     static void SetEmptyNumerSymbolFiller(std::function<void(QSqlDatabase&)> filler);
 
 private:

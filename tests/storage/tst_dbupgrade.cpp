@@ -96,6 +96,10 @@ private slots:
         QCOMPARE(Count(db, "SELECT count(*) FROM kontrahent WHERE kraj IS NULL AND kod IS NULL"), 2);
         QCOMPARE(Count(db, "SELECT count(*) FROM kontrahent WHERE nip = '5260250995' AND termin = 14"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM numer WHERE dok_typ = 30 AND numer = 7"), 1);
+        // Step 2 named the scheme that had no name.
+        QCOMPARE(Count(db, "SELECT count(*) FROM numer WHERE symbol <> '' AND opis = 'Automatycznie utworzona "
+                           "numeracja'"),
+                 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM payment WHERE amount = 123.45"), 1);
         QCOMPARE(Count(db, "PRAGMA foreign_key_check"), -1);
         QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND (name LIKE '%_old' OR name = 'kalvero2_temp_table')"), 0);

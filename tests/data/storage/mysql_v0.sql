@@ -103,7 +103,7 @@ INSERT INTO `settings` (`sett_id`,`name`,`description`,`type`,`value`) VALUES (1
 INSERT INTO `settings` (`sett_id`,`name`,`description`,`type`,`value`) VALUES (2,'AppDbVersion',NULL,2,X'00000000')
 INSERT INTO `towar` (`towar_id`,`symbol`,`nazwa`,`pkwiu`,`jm`,`ilosc`,`limit`,`data`) VALUES (1,'ŻAR-1','Żarówka LED 10W','27.40.15','szt.',12.5,2,'2019-03-01')
 INSERT INTO `towar` (`towar_id`,`symbol`,`nazwa`,`pkwiu`,`jm`,`ilosc`,`limit`,`data`) VALUES (2,'USŁ','Usługa montażu',NULL,'godz.',NULL,NULL,'2019-03-02')
-INSERT INTO `user` (`user_id`,`lang_id`,`pass`,`emailbox`,`phone`,`signature`,`firstname`,`lastname`,`created`,`loggedin`,`enabled`) VALUES (1,1,NULL,NULL,NULL,NULL,'Administrator','','2026-12-14 15:39:28',NULL,1)
+INSERT INTO `user` (`user_id`,`lang_id`,`pass`,`emailbox`,`phone`,`signature`,`firstname`,`lastname`,`created`,`loggedin`,`enabled`) VALUES (1,1,NULL,NULL,NULL,NULL,'Administrator','','2026-12-14 16:01:32',NULL,1)
 INSERT INTO `user_role` (`role_id`,`user_id`) VALUES (1,1)
 INSERT INTO `vat` (`stawka`,`skrot`,`opis`,`enabled`) VALUES (-3,'  ','bez rozliczania VAT',1)
 INSERT INTO `vat` (`stawka`,`skrot`,`opis`,`enabled`) VALUES (-2,'NP','nie podlega opodatkowaniu',1)

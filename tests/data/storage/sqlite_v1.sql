@@ -80,7 +80,7 @@ INSERT INTO `settings` (`sett_id`,`name`,`description`,`type`,`value`) VALUES (2
 INSERT INTO `lang` (`lang_id`,`symb`,`englishname`,`nativename`) VALUES (1,'PL','Polish','Polski')
 INSERT INTO `lang` (`lang_id`,`symb`,`englishname`,`nativename`) VALUES (2,'EN','English','English')
 INSERT INTO `lang` (`lang_id`,`symb`,`englishname`,`nativename`) VALUES (3,'DE','German','Deutsch')
-INSERT INTO `user` (`user_id`,`lang_id`,`pass`,`emailbox`,`phone`,`signature`,`firstname`,`lastname`,`created`,`loggedin`,`enabled`) VALUES (1,1,NULL,NULL,NULL,NULL,'Administrator','','2026-12-14 15:39:29',NULL,1)
+INSERT INTO `user` (`user_id`,`lang_id`,`pass`,`emailbox`,`phone`,`signature`,`firstname`,`lastname`,`created`,`loggedin`,`enabled`) VALUES (1,1,NULL,NULL,NULL,NULL,'Administrator','','2026-12-14 16:01:34',NULL,1)
 INSERT INTO `role` (`role_id`,`name`,`description`) VALUES (1,'Administrator',NULL)
 INSERT INTO `user_role` (`role_id`,`user_id`) VALUES (1,1)
 INSERT INTO `permission` (`perm_id`,`title`,`description`) VALUES (1,'Zarządzanie uprawnieniami','Pozwala decydować jakie uprawnienia otrzymują użytkownicy')
