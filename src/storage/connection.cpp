@@ -282,9 +282,6 @@ void TAnyDacModule::OpenQt(TDbConnection& conn)
         db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
         if (!db.open())
             throw KvError(db.lastError().text(), def.Server());
-        // Empty strings stay empty strings; the session follows the server's strict mode.
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
     }
 }
 
