@@ -575,9 +575,18 @@ QStringList CreateMissingTables(QSqlDatabase& db, const TScriptSet& manager, con
     try {
         if (log)
             log(QStringLiteral("Creating missing tables."));
-        for (const TTableScript* s : missing)
-            for (const QString& stmt : s->Statements(dialect))
-                ExecSql(db, stmt);
+        // The statements stop at the first error, which the script reports as a whole.
+        try {
+            for (const TTableScript* s : missing)
+                for (const QString& stmt : s->Statements(dialect))
+                    ExecSql(db, stmt);
+        } catch (const KvError& e) {
+            if (log) {
+                log(QStringLiteral("ScriptCreate: ") + e.message());
+                log(QStringLiteral("Script execution interrupted. Error count: 1"));
+            }
+            throw KvError(QStringLiteral("Skrypt FCreateScriptComp zawiera błędy."), e.message() + QLatin1Char('\n') + e.detail());
+        }
         for (const TTableScript* s : missing) {
             QString statement;
             const bool managerTable = manager.Has(s->name) && &manager.Script(s->name) == s;

@@ -95,6 +95,34 @@ private slots:
         QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
     }
 
+    void failingCreationScriptCreatesNothing()
+    {
+        TModuleFixture f;
+        const QString file = f.DataPath() + "blocked.sqlite";
+        {
+            // A view takes the name of a table the script makes.
+            QSqlDatabase db = OpenPlainSqlite(file, "blocked");
+            QVERIFY(QSqlQuery(db).exec("CREATE VIEW bank AS SELECT 1 AS x"));
+        }
+        RemoveQtConnection("blocked");
+        QString err;
+        try {
+            f.module->OpenDatabase(f.module->MainADConnection(), f.AddSqliteDef(file));
+        } catch (const KvError& e) {
+            err = e.message();
+        }
+        QVERIFY2(err.endsWith("Treść błędu:\r\nSkrypt FCreateScriptComp zawiera błędy."), qPrintable(err));
+        const QString log = f.log.join('\n');
+        QVERIFY(log.contains("Script execution interrupted. Error count: 1"));
+        QVERIFY(log.contains("Creating missing tables interrupted with error."));
+        QVERIFY(!f.module->MainADConnection().Connected());
+        QSqlDatabase db = OpenPlainSqlite(file, "check", false);
+        QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 0);
+        db.close();
+        db = QSqlDatabase();
+        RemoveQtConnection("check");
+    }
+
     void warehouseDocumentCanBeStored()
     {
         TModuleFixture f;
