@@ -1,0 +1,79 @@
+#include "app/dokwindowwiring.h"
+
+#include <QAction>
+
+#include "app/frmmain.h"
+#include "document/doksprzedazy.h"
+#include "storage/connection.h"
+#include "storage/dokservices.h"
+#include "storage/numbering.h"
+#include "storage/settingsmanager.h"
+
+namespace {
+
+// The main-window command behind each after-issue task.
+QString actionFor(const QString& task)
+{
+    if (task == QLatin1String("Drukuj"))
+        return QStringLiteral("actPrint");
+    if (task == QLatin1String("Wyślij"))
+        return QStringLiteral("actMail");
+    if (task == QLatin1String("Eksportuj PDF"))
+        return QStringLiteral("actExportPdf");
+    if (task == QLatin1String("Eksportuj HTML"))
+        return QStringLiteral("actExportHtml");
+    return QString();
+}
+
+} // namespace
+
+TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
+{
+    TFrmDokEnv e;
+    TfrmMain* m = &main;
+    if (main.Connected()) {
+        e.Db = main.Db().MainADConnection().Db();
+        // The numbering schemes live as long as the services that read them.
+        auto numbering = std::make_shared<TNumbering>(e.Db);
+        auto services = std::shared_ptr<TDbDokServices>(
+            new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), e.Db),
+            [numbering](TDbDokServices* s) { delete s; });
+        e.Services = services;
+    }
+    // The program logs in its one administrator account until users are kept in the database.
+    e.UserId = main.IsLogged() ? 1 : 0;
+    e.DbMain = main.DbMain();
+    e.RegMain = &main.SettingsManager().RegMain();
+    e.DataFolder = main.Env().LocalAppData;
+    e.AddWindow = std::move(addWindow);
+    e.HasTask = [m](const QString& task) {
+        if (task == QLatin1String("Help"))
+            return true;
+        const QString name = actionFor(task);
+        return !name.isEmpty() && m->HasHandler(name);
+    };
+    e.RunTask = [m](TfrmDok*, const QString& task) {
+        if (task == QLatin1String("Help")) {
+            m->ShowHelp(QStringLiteral("DokForm"));
+            return;
+        }
+        const QString name = actionFor(task);
+        if (QAction* a = name.isEmpty() ? nullptr : m->Action(name))
+            a->trigger();
+    };
+    return e;
+}
+
+void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
+{
+    TfrmMain* m = &main;
+    main.DokFactory().New = [m, addWindow](int dokTyp, int grupId) -> TFrmDokBase* {
+        return TfrmDok::CreateNew(MakeFrmDokEnv(*m, addWindow), dokTyp, grupId);
+    };
+    main.DokFactory().FromFile = [m, addWindow](const QString& fileName) -> TFrmDokBase* {
+        return TfrmDok::CreateFromFile(MakeFrmDokEnv(*m, addWindow), fileName);
+    };
+    main.DokFactory().FromStream = [m, addWindow](const QByteArray& value) -> TFrmDokBase* {
+        return TfrmDok::CreateFromStream(MakeFrmDokEnv(*m, addWindow), value);
+    };
+}

@@ -1,0 +1,912 @@
+#include "app/frmdok.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/messagedlg.h"
+#include "app/preview/pgpreview.h"
+#include "document/dokkorekta.h"
+#include "document/dokleaves.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/doktypes.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/variablelist.h"
+#include "output/bankform.h"
+#include "output/dokform.h"
+#include "storage/groupissue.h"
+#include "storage/numbering.h"
+
+namespace {
+
+bool inList(int v, std::initializer_list<int> list)
+{
+    for (int x : list)
+        if (x == v)
+            return true;
+    return false;
+}
+
+// The seller of a document not issued yet follows the program settings at every rebuild.
+void refreshSeller(const TDokServices& s, TDokSprzedazy& d)
+{
+    TSprzedawca& seller = d.Sprzedawca();
+    seller.SetName(s.DbString(QStringLiteral("SprzedNazwa"), QString()));
+    seller.SetAddress(s.DbString(QStringLiteral("SprzedAdres"), QString()));
+    seller.SetCountryCode(s.DbString(QStringLiteral("SprzedKodKraju"), QString()));
+    seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
+    seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
+    seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
+    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d); vat && inList(d.DokTyp(), {30, 31, 35}))
+        vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
+}
+
+// Writing a remembered value must not fail an issue that has already been stored.
+template <typename F>
+void quietly(F&& f)
+{
+    try {
+        f();
+    } catch (const KvError&) {
+    }
+}
+
+} // namespace
+
+int SimilarTypeFor(const QString& command, bool vatPayer)
+{
+    const QString c = QString(command).remove(QLatin1Char('&'));
+    if (c == QLatin1String("Ten sam typ"))
+        return 0;
+    if (c == QLatin1String("Faktura"))
+        return vatPayer ? 30 : 22;
+    if (c == QLatin1String("Faktura UE"))
+        return 31;
+    if (c == QLatin1String("Faktura marża"))
+        return 32;
+    if (c == QLatin1String("Faktura pro forma"))
+        return vatPayer ? 40 : 41;
+    if (c == QLatin1String("Faktura pro forma - marża"))
+        return 42;
+    if (c == QLatin1String("Faktura wewnętrzna"))
+        return 34;
+    if (c == QLatin1String("Rachunek"))
+        return 20;
+    if (c == QLatin1String("Kosztorys"))
+        return vatPayer ? 1 : 3;
+    if (c == QLatin1String("Nota księgowa"))
+        return 50;
+    if (c == QLatin1String("WZ"))
+        return 199;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmDok::TfrmDok(TFrmDokEnv env, QWidget* parent)
+    : TFrmDokBase(parent), m_env(std::move(env)), m_loader(std::make_unique<TDokLoader>(m_env.Services)),
+      m_report(std::make_unique<TDokReport>())
+{
+    setObjectName(QStringLiteral("TfrmDok"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_report->RefreshSeller = [this](TDokSprzedazy& d) { refreshSeller(m_loader->Services(), d); };
+    buildUi();
+    m_refresh = new QTimer(this);
+    m_refresh->setInterval(500);
+    connect(m_refresh, &QTimer::timeout, this, &TfrmDok::refreshTick);
+    m_refresh->start();
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setInterval(200);
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { RunSearch(); });
+}
+
+TfrmDok::~TfrmDok()
+{
+    m_refresh->stop();
+    // The preview is a child widget and goes before the report it shows.
+    m_preview->SetReport(nullptr);
+    if (TDokSprzedazy* d = m_loader->Dok()) {
+        d->OnChange = nullptr;
+        d->OnFileNameChange = nullptr;
+    }
+}
+
+TfrmDok* TfrmDok::CreateNew(const TFrmDokEnv& env, int dokTyp, int grupId)
+{
+    auto w = std::make_unique<TfrmDok>(env);
+    w->m_loader->OpenNew(dokTyp, grupId);
+    if (grupId >= 0) {
+        TKontrahent& b = w->Dok()->Nabywca();
+        b.SetName(QStringLiteral("[Dane nabywcy zostaną pobrane]"));
+        b.SetAddress(QStringLiteral("[z ustawień grupy kontrahentów]"));
+        w->Dok()->SetModified(false);
+    }
+    w->loaded();
+    return w.release();
+}
+
+TfrmDok* TfrmDok::CreateSimilar(const TFrmDokEnv& env, const TDokSprzedazy& source, int dokTyp)
+{
+    auto w = std::make_unique<TfrmDok>(env);
+    w->m_loader->OpenSimilarTo(source, dokTyp);
+    w->loaded();
+    return w.release();
+}
+
+TfrmDok* TfrmDok::CreateFromFile(const TFrmDokEnv& env, const QString& fileName)
+{
+    auto w = std::make_unique<TfrmDok>(env);
+    w->m_loader->OpenFromFile(fileName);
+    w->loaded();
+    return w.release();
+}
+
+TfrmDok* TfrmDok::CreateFromStream(const TFrmDokEnv& env, const QByteArray& value)
+{
+    auto w = std::make_unique<TfrmDok>(env);
+    w->m_loader->OpenFromStream(value);
+    w->loaded();
+    return w.release();
+}
+
+TDokSprzedazy* TfrmDok::Dok() const
+{
+    return m_loader->Dok();
+}
+
+void TfrmDok::loaded()
+{
+    TDokSprzedazy* dok = m_loader->Dok();
+    m_report->SetDok(dok);
+    if (dok) {
+        dok->OnChange = [this](TDokument&) {
+            SetCaption();
+            UpdateCommands();
+            emit statusChanged();
+        };
+        dok->OnFileNameChange = [this](TDokument&) {
+            SetCaption();
+            emit statusChanged();
+        };
+    }
+    SetCaption();
+    UpdateCommands();
+    if (m_env.RegMain && m_env.RegMain->Exists(QStringLiteral("MaximizeDokForm"))
+        && m_env.RegMain->GetBool(QStringLiteral("MaximizeDokForm")))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+QAction* TfrmDok::addCommand(const QString& name, const QString& caption, const QKeySequence& key,
+                             std::function<void()> handler)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const KvError& e) {
+            error(e.message());
+        }
+    });
+    addAction(a);
+    m_commands << a;
+    return a;
+}
+
+void TfrmDok::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_toolBar);
+    m_preview = new TpgPreview(this);
+    layout->addWidget(m_preview, 1);
+    m_preview->SetReport(&m_report->Report());
+    connect(m_preview, &TpgPreview::pageChanged, this, &TFrmDokBase::statusChanged);
+
+    QAction* dane = addCommand(QStringLiteral("actDaneDokumentu"), QStringLiteral("&Dane dokumentu"),
+                               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { runTask(QStringLiteral("DaneDokumentu")); });
+    QAction* dodaj = addCommand(QStringLiteral("actDodajTowar"), QStringLiteral("D&odaj towar"),
+                                QKeySequence(Qt::Key_Insert), [this] { runTask(QStringLiteral("DodajTowar")); });
+    QAction* towary = addCommand(QStringLiteral("actTowary"), QStringLiteral("&Towary"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_T), [this] { runTask(QStringLiteral("Towary")); });
+    QAction* gotowe = addCommand(QStringLiteral("actGotowe"), QStringLiteral("&Gotowe"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { Gotowe(); });
+    QAction* korekta = addCommand(QStringLiteral("actKorekta"), QStringLiteral("&Korekta"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_K), [this] { Korekta(); });
+    QAction* help = addCommand(QStringLiteral("actHelp"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1),
+                               [this] { runTask(QStringLiteral("Help")); });
+    QAction* find = addCommand(QStringLiteral("actZnajdzNabywce"), QStringLiteral("Znajdź &nabywcę"), QKeySequence(),
+                               [this] { ShowBuyerSearch(); });
+    QAction* next = addCommand(QStringLiteral("actNastepny"), QStringLiteral("Następny"), QKeySequence(),
+                               [this] { NextBuyer(); });
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_F3)});
+    QAction* blankiet = addCommand(QStringLiteral("actBlankietWplaty"), QStringLiteral("&Blankiet wpłaty"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BlankietWplaty(); });
+    QAction* wyslij = addCommand(QStringLiteral("actWyslij"), QStringLiteral("&Wyślij pocztą e-mail"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_W), [this] { runTask(QStringLiteral("Wyślij")); });
+    QAction* ustaw = addCommand(QStringLiteral("actUstawieniaDokumentu"), QStringLiteral("&Ustawienia dokumentu"),
+                                QKeySequence(Qt::CTRL | Qt::Key_U), [this] { runTask(QStringLiteral("UstawieniaDokumentu")); });
+
+    m_similar = new QMenu(QStringLiteral("Utwórz podobny"), this);
+    m_similar->setObjectName(QStringLiteral("mnuPodobny"));
+    const QStringList similar{QStringLiteral("Ten sam typ"),        QStringLiteral("&Faktura"),
+                              QStringLiteral("Faktura &UE"),        QStringLiteral("Faktura &marża"),
+                              QStringLiteral("Faktura &pro forma"), QStringLiteral("Faktura pro &forma - marża"),
+                              QStringLiteral("Faktura &wewnętrzna"), QStringLiteral("&Rachunek"),
+                              QStringLiteral("&Kosztorys"),         QStringLiteral("&Nota księgowa"),
+                              QStringLiteral("&WZ")};
+    for (int i = 0; i < similar.size(); ++i) {
+        const QString caption = similar[i];
+        QAction* a = addCommand(QStringLiteral("actPodobny%1").arg(i), caption, QKeySequence(),
+                                [this, caption] { Similar(caption); });
+        m_similar->addAction(a);
+    }
+
+    for (QAction* a : {dane, dodaj, towary, gotowe, korekta, help, find})
+        m_toolBar->addAction(a);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("edtSzukajNabywcy"));
+    m_search->setPlaceholderText(QStringLiteral("Szukaj nabywcy..."));
+    m_search->setMaximumWidth(260);
+    // The arrow button goes to the next match, the table button picks from the customers table.
+    QAction* arrow = m_search->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    arrow->setToolTip(QStringLiteral("Następny"));
+    connect(arrow, &QAction::triggered, this, [this] { NextBuyer(); });
+    QAction* table = m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogListView), QLineEdit::TrailingPosition);
+    table->setToolTip(QStringLiteral("Wybierz z tabeli kontrahentów"));
+    connect(table, &QAction::triggered, this, [this] { SelectBuyer(); });
+    connect(m_search, &QLineEdit::textChanged, this, &TfrmDok::searchChanged);
+    m_searchBoxAction = m_toolBar->addWidget(m_search);
+    m_searchBoxAction->setVisible(false);
+    m_toolBar->addAction(next);
+
+    m_context = new QMenu(this);
+    for (QAction* a : {dane, dodaj, towary, gotowe, korekta, help, find})
+        m_context->addAction(a);
+    m_context->addSeparator();
+    m_context->addMenu(m_similar);
+    m_context->addAction(blankiet);
+    m_context->addAction(wyslij);
+    m_context->addAction(ustaw);
+
+    connect(m_preview, &TpgPreview::doubleClicked, this, [this] {
+        const int mode = m_loader->Services().DbInt(QStringLiteral("ItfDocDblClick"), 0);
+        static const char* names[] = {"actDodajTowar", "actTowary", "actDaneDokumentu"};
+        if (mode >= 0 && mode <= 2)
+            if (QAction* a = Command(QLatin1String(names[mode])); a && a->isEnabled())
+                a->trigger();
+    });
+}
+
+QAction* TfrmDok::Command(const QString& objectName) const
+{
+    for (QAction* a : m_commands)
+        if (a->objectName() == objectName)
+            return a;
+    return nullptr;
+}
+
+bool TfrmDok::vatPayer() const
+{
+    return m_loader->Services().DbBool(QStringLiteral("SprzedVAT"), true);
+}
+
+void TfrmDok::UpdateCommands()
+{
+    TDokSprzedazy* d = Dok();
+    const int typ = d ? d->DokTyp() : 0;
+    const bool issued = d && d->Wystawiony();
+    auto hasTask = [this](const char* task) {
+        return m_env.RunTask && (!m_env.HasTask || m_env.HasTask(QLatin1String(task)));
+    };
+    Command(QStringLiteral("actDaneDokumentu"))->setEnabled(d && hasTask("DaneDokumentu"));
+    Command(QStringLiteral("actDodajTowar"))->setEnabled(d && hasTask("DodajTowar"));
+    Command(QStringLiteral("actTowary"))->setEnabled(d && hasTask("Towary"));
+    Command(QStringLiteral("actWyslij"))->setEnabled(d && hasTask("Wyślij"));
+    Command(QStringLiteral("actUstawieniaDokumentu"))->setEnabled(d && hasTask("UstawieniaDokumentu"));
+    Command(QStringLiteral("actHelp"))->setEnabled(hasTask("Help"));
+    Command(QStringLiteral("actGotowe"))->setEnabled(d != nullptr && m_env.Db.isValid());
+    Command(QStringLiteral("actKorekta"))->setEnabled(issued && inList(typ, {20, 22, 30, 31, 32}));
+    Command(QStringLiteral("actBlankietWplaty"))->setEnabled(d != nullptr);
+    Command(QStringLiteral("actNastepny"))->setEnabled(!m_matches.isEmpty());
+
+    const bool vat = vatPayer();
+    const bool below200 = d && typ < 200;
+    const bool sameTypeList = inList(typ, {10, 30, 31, 32, 34, 35, 40, 42});
+    for (int i = 0; i < 11; ++i) {
+        QAction* a = Command(QStringLiteral("actPodobny%1").arg(i));
+        a->setEnabled(below200);
+        a->setVisible(true);
+    }
+    Command(QStringLiteral("actPodobny0"))->setEnabled(below200 && (vat ? sameTypeList : !sameTypeList));
+    if (vat) {
+        Command(QStringLiteral("actPodobny7"))->setVisible(false); // Rachunek
+    } else {
+        for (int i : {2, 3, 4, 5, 6}) // UE, marża, pro forma, pro forma - marża, wewnętrzna
+            Command(QStringLiteral("actPodobny%1").arg(i))->setVisible(false);
+    }
+}
+
+void TfrmDok::runTask(const QString& task)
+{
+    if (m_env.RunTask)
+        m_env.RunTask(this, task);
+}
+
+QString TfrmDok::ReportTitle() const
+{
+    TDokSprzedazy* d = Dok();
+    if (d && d->Wystawiony())
+        return DokCaptionNumFirst(*d);
+    return windowTitle();
+}
+
+void TfrmDok::SetCaption()
+{
+    TDokSprzedazy* d = Dok();
+    if (!d)
+        return;
+    QString caption = DokCaption(*d);
+    if (d->GrupID() >= 0)
+        caption += QStringLiteral(" - wzorzec dla grupy kontrahentów ") + QString::number(d->GrupID());
+    setWindowTitle(caption);
+    m_report->Report().Title = ReportTitle();
+}
+
+void TfrmDok::showEvent(QShowEvent* event)
+{
+    TFrmDokBase::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    try {
+        ReMakeReport();
+    } catch (const KvError& e) {
+        error(e.message());
+    }
+    if (Dok())
+        Dok()->SetModified(false);
+    emit statusChanged();
+}
+
+void TfrmDok::ReMakeReport()
+{
+    if (!Dok())
+        return;
+    m_report->ReMakeReport();
+    Dok()->NeedRefresh(); // the rebuild shows every change so far
+    m_preview->RedrawAll();
+    m_preview->SetPage(qMax(1, m_preview->Page()));
+    emit statusChanged();
+}
+
+void TfrmDok::RefreshReport()
+{
+    if (!Dok())
+        return;
+    m_report->RefreshReport();
+    m_preview->RedrawAll();
+    m_preview->SetPage(qBound(1, m_preview->Page(), qMax(1, m_report->PagesCount())));
+}
+
+void TfrmDok::refreshTick()
+{
+    TDokSprzedazy* d = Dok();
+    if (!d || !m_shown || !d->NeedRefresh())
+        return;
+    try {
+        RefreshReport();
+    } catch (const KvError& e) {
+        m_refresh->stop();
+        error(e.message());
+        m_refresh->start();
+    }
+}
+
+void TfrmDok::PrevPage()
+{
+    m_preview->Prev();
+}
+
+void TfrmDok::NextPage()
+{
+    m_preview->Next();
+}
+
+int TfrmDok::PagesCount() const
+{
+    return m_report->PagesCount();
+}
+
+int TfrmDok::PageNumber() const
+{
+    return m_preview->Page();
+}
+
+void TfrmDok::PrintReport(const QString& pages, int copies)
+{
+    if (!Dok())
+        return;
+    m_report->PrintReport(pages, copies, Dok()->PrintMode);
+    emit statusChanged();
+}
+
+void TfrmDok::PrintOnCanvas(QPainter* canvas, int page, int dpi)
+{
+    m_report->PrintOnCanvas(canvas, page, dpi);
+}
+
+void TfrmDok::SaveToFile(const QString& fileName)
+{
+    m_loader->SaveToFile(fileName, true);
+    SetCaption();
+    emit statusChanged();
+}
+
+bool TfrmDok::MaybeClose()
+{
+    TDokSprzedazy* d = Dok();
+    if (!d || !d->Modified() || d->Wystawiony())
+        return true;
+    return bsMessageDlg(QStringLiteral("W dokumencie %1 zostały wykonane zmiany.\r\nCzy na pewno chcesz zamknąć dokument?")
+                            .arg(windowTitle()),
+                        mtConfirmation, windowTitle(), mbYesNo, this)
+           == mrYes;
+}
+
+void TfrmDok::storeMaximized()
+{
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (m_env.RegMain)
+        quietly([&] { m_env.RegMain->SetBool(QStringLiteral("MaximizeDokForm"), frame->isMaximized()); });
+}
+
+void TfrmDok::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing && !MaybeClose()) {
+        event->ignore();
+        return;
+    }
+    storeMaximized();
+    event->accept();
+}
+
+void TfrmDok::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        storeMaximized();
+    TFrmDokBase::changeEvent(event);
+}
+
+void TfrmDok::contextMenuEvent(QContextMenuEvent* event)
+{
+    UpdateCommands();
+    m_context->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool TfrmDok::ask(const QString& question)
+{
+    return bsMessageDlg(question, mtConfirmation, windowTitle(), mbYesNo, this) == mrYes;
+}
+
+void TfrmDok::warn(const QString& message)
+{
+    bsMessageDlg(message, mtWarning, windowTitle(), mbOK, this);
+}
+
+void TfrmDok::error(const QString& message)
+{
+    bsMessageDlg(message, mtError, windowTitle(), mbOK, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Issuing
+
+void TfrmDok::remember(const TDokStore::TRemembered& r)
+{
+    if (TVariableList* db = m_env.DbMain) {
+        quietly([&] { db->SetStr(QStringLiteral("DokMiejsceWyst"), r.MiejsceWyst); });
+        quietly([&] { db->SetStr(QStringLiteral("SprzedWystawil"), r.Wystawil); });
+    }
+    if (TVariableList* reg = m_env.RegMain) {
+        if (r.HasReverseCharge)
+            quietly([&] { reg->SetBool(QStringLiteral("ReverseCharge"), r.ReverseCharge); });
+        if (r.ProceduraMarzy >= 0)
+            quietly([&] { reg->SetInt(QStringLiteral("ProceduraMarzy"), r.ProceduraMarzy); });
+        if (r.LastNumerId >= 0)
+            quietly([&] { reg->SetInt(QStringLiteral("LastNumerId"), r.LastNumerId); });
+    }
+}
+
+TIssueResult TfrmDok::Gotowe()
+{
+    TDokSprzedazy* d = Dok();
+    if (!d)
+        return TIssueResult::Refused;
+    TNumbering numbering(m_env.Db);
+    TDokStore store(m_env.Db, numbering, m_loader->Services(), m_env.UserId, m_env.Options);
+    store.OnRemember = [this](const TDokStore::TRemembered& r) { remember(r); };
+
+    if (d->GrupID() >= 0) {
+        try {
+            return groupIssue(store) ? TIssueResult::Issued : TIssueResult::Cancelled;
+        } catch (const KvError& e) {
+            error(e.message());
+            return TIssueResult::Refused;
+        }
+    }
+
+    TIssueUi ui{[this](const QString& m) { warn(m); }, [this](const QString& q) { return ask(q); }};
+    TIssueResult result = TIssueResult::Refused;
+    try {
+        result = store.Issue(*m_loader, ui);
+    } catch (const KvError& e) {
+        error(e.message());
+        SetCaption();
+        UpdateCommands();
+        emit statusChanged();
+        return TIssueResult::Refused;
+    }
+    if (result != TIssueResult::Issued && result != TIssueResult::Updated)
+        return result;
+    SetCaption();
+    UpdateCommands();
+    emit statusChanged();
+    if (m_env.AfterIssue)
+        m_env.AfterIssue(this);
+    else
+        defaultAfterIssue();
+    const bool close = result == TIssueResult::Updated
+                       || m_loader->Services().DbBool(QStringLiteral("ItfAutoCloseMadeDok"), false);
+    if (close) {
+        m_closing = true;
+        QWidget* frame = qobject_cast<QWidget*>(parent());
+        if (frame && frame->inherits("QMdiSubWindow"))
+            frame->close();
+        else
+            this->close();
+    }
+    return result;
+}
+
+bool TfrmDok::groupIssue(TDokStore& store)
+{
+    TDokSprzedazy& d = *Dok();
+    TGroupIssue group(m_env.Db, store);
+    const QString name = group.GroupName(d.GrupID());
+    if (!ask(TGroupIssue::Question(name)))
+        return false;
+    bool print = false;
+    TGroupPrintChoice choice;
+    if (ask(QStringLiteral("Czy wykonać natychmiast wydruk wystawionych dokumentów?"))) {
+        if (m_env.GroupPrintDialog) {
+            print = m_env.GroupPrintDialog(choice);
+        } else {
+            QDialog dlg(this);
+            dlg.setWindowTitle(QStringLiteral("Wydruk dokumentów grupowych"));
+            auto* lay = new QVBoxLayout(&dlg);
+            auto* orig = new QCheckBox(QStringLiteral("Oryginał"), &dlg);
+            auto* self = new QCheckBox(QStringLiteral("Oryginał i kopia na papierze samokopiującym"), &dlg);
+            auto* copy = new QCheckBox(QStringLiteral("Kopia"), &dlg);
+            orig->setChecked(true);
+            lay->addWidget(orig);
+            lay->addWidget(self);
+            lay->addWidget(copy);
+            auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+            connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+            connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+            lay->addWidget(box);
+            print = dlg.exec() == QDialog::Accepted;
+            choice.Original = orig->isChecked();
+            choice.SelfCopy = self->isChecked();
+            choice.Copies = copy->isChecked();
+        }
+    }
+    // The settings of the template are remembered as for any issue.
+    TDokStore::TRemembered r;
+    r.MiejsceWyst = d.MiejsceWyst();
+    r.Wystawil = d.Wystawil();
+    r.HasReverseCharge = inList(d.DokTyp(), {30, 31, 230, 231});
+    r.ReverseCharge = d.ReverseCharge();
+    if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&d))
+        r.ProceduraMarzy = mz->ProceduraMarzy();
+    remember(r);
+
+    group.AskContinue = [this](const QString& err) {
+        return bsMessageDlg(QStringLiteral("Wystąpił błąd o treści: ") + err + QStringLiteral("\r\r")
+                                + QStringLiteral("Czy kontynuować wystawianie kolejnych pozycji?"),
+                            mtError, windowTitle(), mbYesNo, this)
+               == mrYes;
+    };
+    if (print)
+        group.AfterStore = [this, choice](TDokLoader&) {
+            try {
+                m_report->PrintForGroup(choice);
+            } catch (const KvError& e) {
+                error(e.message());
+            }
+        };
+    group.Run(*m_loader);
+    if (TVariableList* reg = m_env.RegMain; reg && Dok()->NumerId >= 0)
+        quietly([&] { reg->SetInt(QStringLiteral("LastNumerId"), Dok()->NumerId); });
+    QString folder = m_env.DataFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QDir().mkpath(folder);
+    m_groupReport = group.WriteReport(folder);
+    if (m_env.OpenExternal)
+        m_env.OpenExternal(m_groupReport);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_groupReport));
+    m_closing = true;
+    QWidget* frame = qobject_cast<QWidget*>(parent());
+    if (frame && frame->inherits("QMdiSubWindow"))
+        frame->close();
+    else
+        close();
+    return true;
+}
+
+void TfrmDok::defaultAfterIssue()
+{
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dlgDokumentWystawiony"));
+    dlg.setWindowTitle(windowTitle());
+    auto* lay = new QVBoxLayout(&dlg);
+    auto* head = new QLabel(QStringLiteral("<b>Dokument wystawiony</b>"), &dlg);
+    lay->addWidget(head);
+    lay->addWidget(new QLabel(QStringLiteral("Dokument został wystawiony i zapisany do tabeli dokumentów."), &dlg));
+    lay->addWidget(new QLabel(QStringLiteral("Jakie zadanie wykonać na tym dokumencie?"), &dlg));
+    auto* hint = new QLabel(QStringLiteral("Kliknij aby wykonać zadanie. Możesz to zrobić wiele razy. "), &dlg);
+    hint->setEnabled(false);
+    lay->addWidget(hint);
+    struct Task {
+        const char* caption;
+        const char* task;
+        QList<QKeySequence> keys;
+    };
+    const Task tasks[] = {{"Drukuj", "Drukuj", {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_P)}},
+                          {"Wyślij", "Wyślij", {QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_W)}},
+                          {"Eksportuj PDF", "Eksportuj PDF", {QKeySequence(Qt::Key_F3)}},
+                          {"Eksportuj HTML", "Eksportuj HTML", {QKeySequence(Qt::Key_F4)}}};
+    for (const Task& t : tasks) {
+        const QString task = QString::fromUtf8(t.task);
+        auto* b = new QPushButton(QString::fromUtf8(t.caption) + QStringLiteral(" (") + t.keys.first().toString()
+                                      + QLatin1Char(')'),
+                                  &dlg);
+        b->setAutoDefault(false);
+        b->setEnabled(m_env.RunTask && (!m_env.HasTask || m_env.HasTask(task)));
+        connect(b, &QPushButton::clicked, this, [this, task] { runTask(task); });
+        for (const QKeySequence& k : t.keys) {
+            auto* a = new QAction(&dlg);
+            a->setShortcut(k);
+            connect(a, &QAction::triggered, b, &QPushButton::click);
+            dlg.addAction(a);
+        }
+        lay->addWidget(b);
+    }
+    auto* done = new QPushButton(QStringLiteral("Zakończ obsługę dokumentu"), &dlg);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, &dlg, &QDialog::accept);
+    lay->addWidget(done);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived documents
+
+TfrmDok* TfrmDok::Korekta()
+{
+    TDokSprzedazy* d = Dok();
+    if (!d || !d->Wystawiony() || !inList(d->DokTyp(), {20, 22, 30, 31, 32}))
+        return nullptr;
+    const int typ = KorektaTypeFor(d->DokTyp());
+    if (typ <= 0)
+        return nullptr;
+    TfrmDok* w = nullptr;
+    try {
+        w = CreateNew(m_env, typ, -1);
+        if (m_env.AddWindow)
+            m_env.AddWindow(w);
+        w->Dok()->Assign(d);
+        w->SetCaption();
+        w->ReMakeReport();
+    } catch (const KvError& e) {
+        error(QStringLiteral("Wystąpił błąd podczas tworzenia korekty. Treść błędu:\r\n") + e.message());
+    }
+    return w;
+}
+
+TfrmDok* TfrmDok::openSimilar(int typ, bool euRates)
+{
+    TfrmDok* w = nullptr;
+    try {
+        w = CreateSimilar(m_env, *Dok(), typ);
+    } catch (const KvError& e) {
+        error(e.message());
+        return nullptr;
+    }
+    if (euRates) {
+        TDokSprzedazy& nd = *w->Dok();
+        const Money rate = Money::fromReal(nd.Stngs().GetDouble(QStringLiteral("DokDefEuStawka")));
+        for (int i = 0; i < nd.Towary().Count(); ++i)
+            nd.Towary().Item(i)->SetStawkaVat(rate);
+        nd.SetModified(false);
+    }
+    if (m_env.AddWindow)
+        m_env.AddWindow(w);
+    return w;
+}
+
+TfrmDok* TfrmDok::Similar(const QString& command)
+{
+    TDokSprzedazy* d = Dok();
+    const int typ = SimilarTypeFor(command, vatPayer());
+    if (!d || typ < 0 || d->DokTyp() >= 200)
+        return nullptr;
+    return openSimilar(typ == 0 ? d->DokTyp() : typ, typ == 31);
+}
+
+QString TfrmDok::BlankietWplaty()
+{
+    if (!Dok())
+        return QString();
+    try {
+        const QString path = WriteBankForm(*Dok(), QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        if (m_env.OpenExternal)
+            m_env.OpenExternal(path);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return path;
+    } catch (const KvError& e) {
+        error(e.message());
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buyer search
+
+void TfrmDok::ShowBuyerSearch()
+{
+    Command(QStringLiteral("actZnajdzNabywce"))->setVisible(false);
+    m_searchBoxAction->setVisible(true);
+    m_search->clear();
+    m_search->setFocus();
+}
+
+void TfrmDok::SetSearchText(const QString& text)
+{
+    m_search->setText(text);
+}
+
+void TfrmDok::searchChanged(const QString& text)
+{
+    m_searchTimer->stop();
+    if (text.size() > 2) {
+        NeedSearch = true;
+        m_searchTimer->start();
+    }
+}
+
+bool TfrmDok::RunSearch()
+{
+    if (!NeedSearch)
+        return false;
+    NeedSearch = false;
+    m_matches.clear();
+    m_matchIndex = -1;
+    const QString text = m_search->text();
+    const QString pattern = QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
+    bool isNumber = false;
+    const int id = text.trimmed().toInt(&isNumber);
+    QString sql = QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE upper(`symbol`) LIKE :p OR upper(`nazwa`) LIKE :p "
+                                 "OR upper(`adres`) LIKE :p OR upper(`nip`) LIKE :p OR upper(`osoba`) LIKE :p "
+                                 "OR upper(`telefon`) LIKE :p OR upper(`fax`) LIKE :p OR upper(`email`) LIKE :p");
+    if (isNumber)
+        sql += QStringLiteral(" OR `kontr_id` = :id");
+    sql += QStringLiteral(" ORDER BY `nazwa`, `kontr_id`");
+    QSqlQuery q(m_env.Db);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":p"), pattern);
+    if (isNumber)
+        q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec()) {
+        error(QStringLiteral("Nie można przeszukać tabeli kontrahentów."));
+        return false;
+    }
+    while (q.next())
+        m_matches << q.value(0).toInt();
+    UpdateCommands();
+    if (m_matches.isEmpty())
+        return false;
+    m_matchIndex = 0;
+    return TakeBuyer(m_matches.first());
+}
+
+void TfrmDok::NextBuyer()
+{
+    if (m_matches.isEmpty())
+        return;
+    m_matchIndex = (m_matchIndex + 1) % m_matches.size();
+    TakeBuyer(m_matches[m_matchIndex]);
+}
+
+void TfrmDok::SelectBuyer()
+{
+    if (!m_env.SelectCustomer || !Dok())
+        return;
+    const int id = m_env.SelectCustomer(Dok()->Nabywca().ID);
+    if (id < 0)
+        return;
+    TakeBuyer(id);
+    m_matches.clear();
+    m_matchIndex = -1;
+    UpdateCommands();
+}
+
+bool TfrmDok::TakeBuyer(int kontrId)
+{
+    TDokSprzedazy* d = Dok();
+    if (!d)
+        return false;
+    QSqlQuery q(m_env.Db);
+    q.prepare(QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `termin` FROM `kontrahent` "
+                             "WHERE `kontr_id` = ?"));
+    q.addBindValue(kontrId);
+    if (!q.exec() || !q.next())
+        return false;
+    TKontrahent& b = d->Nabywca();
+    b.ID = q.value(0).toInt();
+    b.SetName(q.value(1).toString());
+    b.SetAddress(q.value(2).toString());
+    b.SetCountryCode(q.value(3).toString());
+    b.SetNIP(q.value(4).toString());
+    b.SetRabat(q.value(5).isNull() ? Money() : Money::fromString(q.value(5).toString()));
+    const bool noTerm = q.value(6).isNull() || q.value(6).toInt() < 0;
+    const int term = noTerm ? 0 : q.value(6).toInt();
+    if (!noTerm) {
+        if (term == 0)
+            d->SetTerminPlatnosci(QDate());
+        else
+            d->SetTerminPlatnosci(d->DataWyst().addDays(term));
+    }
+    b.Termin = term;
+    d->SetModified(true);
+    runTask(QStringLiteral("OdswiezDane"));
+    return true;
+}

@@ -1,0 +1,139 @@
+#include "storage/groupissue.h"
+
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/money.h"
+#include "document/podmiot.h"
+#include "storage/dokstore.h"
+
+namespace {
+
+struct TMember {
+    int Id = -1;
+    QString Name, Address, Country, Nip;
+    Money Rabat;
+};
+
+} // namespace
+
+TGroupIssue::TGroupIssue(QSqlDatabase db, TDokStore& store) : m_db(std::move(db)), m_store(store) {}
+
+QString TGroupIssue::GroupName(int grupId)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT `nazwa` FROM `grupa` WHERE `grupa_id` = ?"));
+    q.addBindValue(grupId);
+    if (!q.exec())
+        throw KvError(QStringLiteral("Nie można odczytać grupy kontrahentów."), q.lastError().text());
+    if (!q.next())
+        throw KvError(QStringLiteral("Nie odnaleziono grupy kontrahentów o numerze %1.").arg(grupId));
+    return q.value(0).toString();
+}
+
+QString TGroupIssue::Question(const QString& groupName)
+{
+    const QString quoted = QLatin1Char('"') + groupName + QLatin1Char('"');
+    return QStringLiteral("Za chwilę nastąpi wystawienie dokumentu grupowego dla grupy ") + quoted
+           + QStringLiteral(". Wystawienie polega na wygenerowaniu serii dokumentów dla poszczególnych kontrahentów z "
+                            "tej grupy wg utworzonego wzorca faktury. \n\r\n\rUpewnij się że Automatyczna numeracja "
+                            "dokumentów jest ustawiona prawidłowo (Tabele → Numeracja dokumentów). \n\r\n\rKliknięcie "
+                            "\"Nie\" daje możliwość poprawienia ustawień Automatycznej numeracji dokumentów a także "
+                            "ustawień grupy ")
+           + quoted
+           + QStringLiteral(" (Tabele → Grupy kontrahentów).\n\r\n\rRezultat przeprowadzonej operacji zostanie "
+                            "wyświetlony w postaci raportu zawierającego listę wystawionych dokumentów i listę błędów."
+                            "\n\r\n\rCzy wzorzec jest już na pewno przygotowany i chcesz teraz wystawić serię "
+                            "dokumentów dla grupy kontrahentów?");
+}
+
+void TGroupIssue::Run(TDokLoader& loader)
+{
+    TDokSprzedazy& dok = *loader.Dok();
+    const int grupId = dok.GrupID();
+    m_count = 0;
+    m_issued.clear();
+    m_errors.clear();
+
+    // The members are read before the first store: stores add customers to the same tables.
+    std::vector<TMember> members;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT k.`kontr_id`, k.`nazwa`, k.`adres`, k.`kraj`, k.`nip`, k.`rabat` "
+                                 "FROM `kontr_gr` g JOIN `kontrahent` k ON k.`kontr_id` = g.`kontr_id` "
+                                 "WHERE g.`grup_id` = ? ORDER BY k.`kontr_id`"));
+        q.addBindValue(grupId);
+        if (!q.exec())
+            throw KvError(QStringLiteral("Nie można odczytać członków grupy kontrahentów."), q.lastError().text());
+        while (q.next()) {
+            TMember m;
+            m.Id = q.value(0).toInt();
+            m.Name = q.value(1).toString();
+            m.Address = q.value(2).toString();
+            m.Country = q.value(3).toString();
+            m.Nip = q.value(4).toString();
+            m.Rabat = q.value(5).isNull() ? Money() : Money::fromString(q.value(5).toString());
+            members.push_back(std::move(m));
+        }
+    }
+
+    dok.SetGrupID(-1);
+    for (const TMember& m : members) {
+        dok.SetIDHard(-1);
+        dok.SetGUID(TDokument::NewGUID());
+        TKontrahent& b = dok.Nabywca();
+        b.ID = m.Id;
+        b.SetName(m.Name);
+        b.SetAddress(m.Address);
+        b.SetCountryCode(m.Country);
+        b.SetNIP(m.Nip);
+        b.SetRabat(m.Rabat);
+        const QString memberText = m.Name + QStringLiteral(" NIP:") + m.Nip + QStringLiteral(" (ID:")
+                                   + QString::number(m.Id) + QLatin1Char(')');
+        try {
+            m_store.AddDok(loader);
+        } catch (const KvError& e) {
+            m_errors << memberText << QStringLiteral("  ") + dok.Numer() << QStringLiteral("  ") + e.message();
+            if (!AskContinue || !AskContinue(e.message()))
+                break;
+            continue;
+        }
+        ++m_count;
+        m_issued << QString::number(m_count) + QStringLiteral(") ") + dok.Numer() + QStringLiteral("  ") + memberText;
+        if (AfterStore)
+            AfterStore(loader);
+    }
+    dok.SetModified(false);
+}
+
+QString TGroupIssue::ReportText() const
+{
+    const QString dash(36, QLatin1Char('-'));
+    QStringList lines;
+    lines << QStringLiteral("Liczba dokumentów wystawionych: ") + QString::number(m_count) << QString()
+          << QStringLiteral("Dokumenty wystawione") << dash;
+    lines += m_issued;
+    lines << dash << QString() << QStringLiteral("Lista błędów") << dash;
+    lines += m_errors;
+    lines << dash;
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString TGroupIssue::WriteReport(const QString& folder) const
+{
+    const QString path = QDir(folder).filePath(ReportFileName());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw KvError(QStringLiteral("Nie można zapisać pliku: ") + path, f.errorString());
+    const QByteArray bytes = ReportText().toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw KvError(QStringLiteral("Wystąpił błąd podczas zapisywania pliku: ") + path, f.errorString());
+    return path;
+}
