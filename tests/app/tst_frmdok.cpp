@@ -327,7 +327,14 @@ private slots:
                                   "VALUES (123, 'ZET', 'Zakład Zet', 'Polna 1', '1234563218', 'PL', 0)"));
         exec(db(), QStringLiteral("INSERT INTO `kontrahent` (`kontr_id`, `symbol`, `nazwa`, `adres`, `nip`, `kraj`, `termin`) "
                                   "VALUES (7, 'ALFA', 'Alfa 123 sp. z o.o.', 'Leśna 2', '', 'PL', 14)"));
+        exec(db(), QStringLiteral("INSERT INTO `kontrahent` (`kontr_id`, `symbol`, `nazwa`, `adres`, `nip`, `kraj`) "
+                                  "VALUES (8, 'BEZ', 'Bez terminu', 'Krótka 3', '', 'PL')"));
         auto w = fromFixture("faktura_eur.xml");
+        // A customer without a payment term leaves the due date as it was.
+        const QDate due = w->Dok()->TerminPl();
+        QVERIFY(w->TakeBuyer(8));
+        QCOMPARE(w->Dok()->TerminPl(), due);
+        QCOMPARE(w->Dok()->Nabywca().Termin, 0);
         w->ShowBuyerSearch();
         w->SetSearchText(QStringLiteral("ze"));
         QVERIFY(!w->RunSearch());
@@ -366,6 +373,13 @@ private slots:
                                   "SELECT RAISE(ABORT, 'odmowa'); END"));
         auto w = fromFixture("faktura_eur.xml");
         w->Dok()->SetGrupID(5);
+        // No to the first question: nothing stored, the template stays in its window.
+        answer = mrNo;
+        QCOMPARE(w->Gotowe(), TIssueResult::Cancelled);
+        QCOMPARE(w->Dok()->GrupID(), 5);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("0"));
+        QVERIFY(opened.isEmpty());
+        answer = mrYes;
         QStringList questions;
         SetMessageAnswerer([&](TMessageRequest& r) {
             questions << r.Text;
