@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "app/appicons.h"
+#include "app/dokwindowwiring.h"
 #include "app/frmmain.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
         return 0;
 
     TfrmMain window(TAppEnvironment::Default());
+    InstallDokWindows(window, [&window](TFrmDokBase* w) { window.AddDokWindow(w); });
     window.SetStartArgs(args);
     QObject::connect(&instance, &TSingleInstance::received, &window, &TfrmMain::HandOverReceived);
     window.show();
