@@ -234,6 +234,58 @@ private:
     }
 
 private slots:
+    // The database fails at each write of the issuing transaction in turn: afterwards it holds the
+    // whole document or nothing of it, and the document stays ready for another try.
+    void failureAtEveryStep_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("numbering scheme") << "BEFORE UPDATE ON `numer`";
+        QTest::newRow("goods record") << "BEFORE INSERT ON `towar`";
+        QTest::newRow("goods price") << "BEFORE INSERT ON `tow_cena`";
+        QTest::newRow("customer") << "BEFORE INSERT ON `kontrahent`";
+        QTest::newRow("unit") << "BEFORE INSERT ON `jm`";
+        QTest::newRow("document row") << "BEFORE INSERT ON `dokument`";
+        QTest::newRow("document text") << "BEFORE UPDATE ON `dokument`";
+        QTest::newRow("payment row") << "BEFORE INSERT ON `payment`";
+    }
+    void failureAtEveryStep()
+    {
+        QFETCH(QString, trigger);
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            auto loader = invoice("10");
+            const QStringList tables{"dokument", "payment", "towar", "tow_cena", "kontrahent", "jm", "formaplatn"};
+            auto counts = [&] {
+                QStringList c;
+                for (const QString& t : tables)
+                    c << scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(t));
+                c << scalar(db(), QStringLiteral("SELECT group_concat(`numer`) FROM `numer`"));
+                return c;
+            };
+            const QStringList before = counts();
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER `kv_fail` %1 BEGIN SELECT RAISE(ABORT, 'awaria'); END").arg(trigger)));
+            bool failed = false;
+            try {
+                store.AddDok(*loader);
+            } catch (const KvError& e) {
+                failed = true;
+                QVERIFY(e.message().startsWith(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli:")));
+            }
+            QVERIFY(failed);
+            QVERIFY(!loader->Dok()->Wystawiony());
+            QCOMPARE(loader->Dok()->Towary().Item(0)->TowID(), -1);
+            QCOMPARE(loader->Dok()->Nabywca().ID, -1);
+            QCOMPARE(counts(), before);
+            QVERIFY(q.exec(QStringLiteral("DROP TRIGGER `kv_fail`")));
+            store.AddDok(*loader);
+            QVERIFY(loader->Dok()->Wystawiony());
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
+            QCOMPARE(payments(db(), loader->Dok()->ID()).size(), 2);
+        });
+    }
+
     void checks_data()
     {
         QTest::addColumn<int>("typ");
