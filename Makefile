@@ -28,4 +28,7 @@ clean:
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	for b in build-bench/bin/bench_*; do "$$b"; done
+	bash scripts/mariadb-test-server.sh start $(CURDIR)/build-bench/mariadb 33399
+	KV_MARIADB_HOST=127.0.0.1 KV_MARIADB_PORT=33399 KV_MARIADB_USER=kvtest KV_MARIADB_PASSWORD=kvtest \
+	  sh -c 'status=0; for b in build-bench/bin/bench_*; do "$$b" || status=1; done; exit $$status'; \
+	  status=$$?; bash scripts/mariadb-test-server.sh stop $(CURDIR)/build-bench/mariadb 33399; exit $$status
