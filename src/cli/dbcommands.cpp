@@ -28,16 +28,16 @@ struct Session {
     TBasicConnSettings settings;
     std::unique_ptr<TAnyDacModule> module;
 
-    explicit Session(const QString& spec)
+    explicit Session(const QString& dbTarget)
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
         TConnDef def;
-        if (spec.startsWith(QLatin1String("mysql://")) || spec.startsWith(QLatin1String("mariadb://"))) {
-            const QUrl url(spec);
+        if (dbTarget.startsWith(QLatin1String("mysql://")) || dbTarget.startsWith(QLatin1String("mariadb://"))) {
+            const QUrl url(dbTarget);
             const QString database = url.path().mid(1);
             if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || url.userName().isEmpty())
-                throw CliUsageError{QStringLiteral("Nieprawidłowy adres serwera: %1 (mysql://użytkownik@host:port/baza)").arg(spec)};
+                throw CliUsageError{QStringLiteral("Nieprawidłowy adres serwera: %1 (mysql://użytkownik@host:port/baza)").arg(dbTarget)};
             def.SetParam(QStringLiteral("DriverID"), QStringLiteral("SrvMariaDbDriver"));
             def.SetParam(QStringLiteral("Server"), url.host());
             def.SetParam(QStringLiteral("Port"), QString::number(url.port(3306)));
@@ -48,7 +48,7 @@ struct Session {
             def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
         } else {
             def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
-            def.SetParam(QStringLiteral("Database"), QFileInfo(spec).absoluteFilePath());
+            def.SetParam(QStringLiteral("Database"), QFileInfo(dbTarget).absoluteFilePath());
             def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
             def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
         }
@@ -70,13 +70,13 @@ CliResult dbInit(const QStringList& argv)
     CliArgs args(argv, {QStringLiteral("--server")}, {});
     if (args.positional().size() > 1 || (args.has(QStringLiteral("--server")) && !args.positional().isEmpty()))
         throw CliUsageError{QStringLiteral("Podaj jedną bazę: ścieżkę pliku albo --server URL.")};
-    const QString spec = args.has(QStringLiteral("--server"))
+    const QString dbTarget = args.has(QStringLiteral("--server"))
                              ? args.value(QStringLiteral("--server"))
                              : (args.positional().isEmpty() ? defaultDatabasePath() : args.positional().first());
     if (!args.has(QStringLiteral("--server")))
-        QDir().mkpath(QFileInfo(spec).absolutePath());
-    Session s(spec);
-    return {QStringLiteral("Baza danych gotowa: %1\n").arg(spec), 0};
+        QDir().mkpath(QFileInfo(dbTarget).absolutePath());
+    Session s(dbTarget);
+    return {QStringLiteral("Baza danych gotowa: %1\n").arg(dbTarget), 0};
 }
 
 CliResult dbCheck(const QStringList& argv)
