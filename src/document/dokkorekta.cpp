@@ -17,48 +17,6 @@ namespace {
 
 const QDate kVat2013(2013, 1, 1);
 
-QString line2(const char* name, const QString& value)
-{
-    return QStringLiteral("  <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
-}
-
-void rethrow(TXmlParser& parser, const KvError& e)
-{
-    if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
-        throw e;
-    throw XmlReadError(parser, e.message(), true);
-}
-
-// Reads the text of elements at their closing tags from `start` to the end.
-void scanClosing(TXmlParser& parser, qsizetype start, const std::function<void(const QString&, const QString&)>& take)
-{
-    parser.SetPosition(start);
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag:
-                collected.clear();
-                break;
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEndTag: {
-                const QString name = parser.CurName();
-                take(name, collected);
-                collected.clear();
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    } catch (const KvError& e) {
-        rethrow(parser, e);
-    }
-}
-
 } // namespace
 
 int KorektaTypeFor(int typ)
@@ -184,10 +142,10 @@ void TDokKorekta::Assign(const TDokument* source)
 void TDokKorekta::WriteData(QString& out) const
 {
     TDokSprzedazy::WriteData(out);
-    out += line2("Dotyczy", XmlEscape(m_dotyczy));
-    out += line2("DotyczyNr", XmlEscape(m_dotyczyNr));
-    out += line2("DotyczyTyp", QString::number(m_dotyczyTyp));
-    out += line2("DotyczyData", DateToXml(m_dotyczyData));
+    out += XmlLine2(QStringLiteral("Dotyczy"), XmlEscape(m_dotyczy));
+    out += XmlLine2(QStringLiteral("DotyczyNr"), XmlEscape(m_dotyczyNr));
+    out += XmlLine2(QStringLiteral("DotyczyTyp"), QString::number(m_dotyczyTyp));
+    out += XmlLine2(QStringLiteral("DotyczyData"), DateToXml(m_dotyczyData));
     m_towaryBylo->WriteData(out, QStringLiteral("ByloTowar"));
 }
 
@@ -242,7 +200,7 @@ void TDokKorekta::ScanXml(TXmlParser& parser, qsizetype start)
             }
         }
     } catch (const KvError& e) {
-        rethrow(parser, e);
+        RethrowAsReadError(parser, e);
     }
     m_towaryBylo->First();
 }
@@ -377,14 +335,14 @@ void TDokFakturaKor::SetLangData()
 void TDokFakturaKor::WriteData(QString& out) const
 {
     TDokKorekta::WriteData(out);
-    out += line2("JestMP", BoolToXml(m_isMP));
-    out += line2("DotyczyMP", BoolToXml(m_dotyczyMP));
+    out += XmlLine2(QStringLiteral("JestMP"), BoolToXml(m_isMP));
+    out += XmlLine2(QStringLiteral("DotyczyMP"), BoolToXml(m_dotyczyMP));
 }
 
 void TDokFakturaKor::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokKorekta::ScanXml(parser, start);
-    scanClosing(parser, start, [this](const QString& name, const QString& text) {
+    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
         if (name == QLatin1String("JestMP"))
             m_isMP = XmlToBool(text);
         else if (name == QLatin1String("DotyczyMP"))
@@ -432,13 +390,13 @@ void TDokFakturaMarzaKor::SetLangData()
 void TDokFakturaMarzaKor::WriteData(QString& out) const
 {
     TDokFakturaKor::WriteData(out);
-    out += line2("ProceduraMarzy", QString::number(m_proceduraMarzy));
+    out += XmlLine2(QStringLiteral("ProceduraMarzy"), QString::number(m_proceduraMarzy));
 }
 
 void TDokFakturaMarzaKor::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokFakturaKor::ScanXml(parser, start);
-    scanClosing(parser, start, [this](const QString& name, const QString& text) {
+    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
         if (name == QLatin1String("ProceduraMarzy"))
             m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
     });

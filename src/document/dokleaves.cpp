@@ -14,39 +14,6 @@ namespace {
 
 const QDate kVat2013(2013, 1, 1);
 
-// Reads the text of the named elements (at their closing tags) from `start` to the end.
-void scanSimple(TXmlParser& parser, qsizetype start,
-                const std::function<void(const QString& name, const QString& text)>& take)
-{
-    parser.SetPosition(start);
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag:
-                collected.clear();
-                break;
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEndTag: {
-                const QString name = parser.CurName();
-                take(name, collected);
-                collected.clear();
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    } catch (const KvError& e) {
-        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
-            throw;
-        throw XmlReadError(parser, e.message(), true);
-    }
-}
-
 } // namespace
 
 // --- simple kinds ---
@@ -116,7 +83,7 @@ void TDokFakturaVAT::WriteData(QString& out) const
 void TDokFakturaVAT::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokSprzedazy::ScanXml(parser, start);
-    scanSimple(parser, start, [this](const QString& name, const QString& text) {
+    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
         if (name == QLatin1String("JestMP"))
             m_isMP = XmlToBool(text);
     });
@@ -212,7 +179,7 @@ void TDokFakturaMarza::WriteData(QString& out) const
 void TDokFakturaMarza::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokFakturaVAT::ScanXml(parser, start);
-    scanSimple(parser, start, [this](const QString& name, const QString& text) {
+    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
         if (name == QLatin1String("ProceduraMarzy"))
             m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
     });

@@ -17,11 +17,6 @@ namespace {
 
 const QDate kVat2013(2013, 1, 1);
 
-QString line2(const char* name, const QString& value)
-{
-    return QStringLiteral("  <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
-}
-
 QString dateText(const QDate& d)
 {
     return DateToXml(d);
@@ -392,37 +387,37 @@ void TDokSprzedazy::WriteData(QString& out) const
     m_sprzedawca->WriteData(out, QStringLiteral("Sprzedawca"));
     m_nabywca->WriteData(out, QStringLiteral("Nabywca"));
     m_odbiorca->WriteData(out, QStringLiteral("Odbiorca"));
-    out += line2("MiejsceWyst", XmlEscape(m_miejsceWyst));
-    out += line2("DataWyst", dateText(m_dataWyst));
-    out += line2("DataSprz", dateText(m_dataSprz));
-    out += line2("DataSprzKonc", dateText(m_dataSprzKonc));
-    out += line2("SprzCiagla", BoolToXml(m_sprzedazCiagla));
-    out += line2("TypRabatu", QString::number(m_typRabatu));
-    out += line2("ReverseCharge", BoolToXml(m_reverseCharge));
-    out += line2("GrupID", QString::number(m_grupID));
-    out += line2("FormaPl1", XmlEscape(m_formaPl1));
-    out += line2("FormaPl2", XmlEscape(m_formaPl2));
-    out += line2("TerminPl", dateText(m_terminPl));
-    out += line2("Zaplacono", MoneyToXml(m_zaplacono, 2));
-    out += line2("ZaplaconoCalosc", BoolToXml(m_zaplaconoCalosc));
-    out += line2("ZaplaconoB", MoneyToXml(m_zaplaconoB, 2));
-    out += line2("ZaplaconoCaloscB", BoolToXml(m_zaplaconoCaloscB));
-    out += line2("DwieWaluty", BoolToXml(m_dwieWaluty));
-    out += line2("Wystawil", XmlEscape(m_wystawil));
-    out += line2("Odebral", XmlEscape(m_odebral));
-    out += line2("Uwagi", XmlEscape(m_uwagi));
-    out += line2("UwagiSp", XmlEscape(m_uwagiSp));
-    out += line2("StalaUwaga", XmlEscape(m_stalaUwaga));
-    out += line2("NaglUmowy", XmlEscape(m_naglUmowy));
-    out += line2("TekstUmowy", XmlEscape(m_tekstUmowy));
-    out += line2("NumerZamow", XmlEscape(m_numerZamow));
-    out += line2("KontoBankowe", XmlEscape(m_kontoBankowe));
-    out += line2("VatInfo", XmlEscape(m_vatInfo));
-    out += line2("VatInfo2", XmlEscape(m_vatInfo2));
-    out += line2("SprzedazWysylkowa", BoolToXml(m_sprzedazWysylkowa));
-    out += line2("MechPodzielPlatn", BoolToXml(m_mechPodzielPlatn));
-    out += line2("PowiazaniaNabSprz", BoolToXml(m_powiazaniaNabSprz));
-    out += line2("UslugiElektronicz", BoolToXml(m_uslugiElektronicz));
+    out += XmlLine2(QStringLiteral("MiejsceWyst"), XmlEscape(m_miejsceWyst));
+    out += XmlLine2(QStringLiteral("DataWyst"), dateText(m_dataWyst));
+    out += XmlLine2(QStringLiteral("DataSprz"), dateText(m_dataSprz));
+    out += XmlLine2(QStringLiteral("DataSprzKonc"), dateText(m_dataSprzKonc));
+    out += XmlLine2(QStringLiteral("SprzCiagla"), BoolToXml(m_sprzedazCiagla));
+    out += XmlLine2(QStringLiteral("TypRabatu"), QString::number(m_typRabatu));
+    out += XmlLine2(QStringLiteral("ReverseCharge"), BoolToXml(m_reverseCharge));
+    out += XmlLine2(QStringLiteral("GrupID"), QString::number(m_grupID));
+    out += XmlLine2(QStringLiteral("FormaPl1"), XmlEscape(m_formaPl1));
+    out += XmlLine2(QStringLiteral("FormaPl2"), XmlEscape(m_formaPl2));
+    out += XmlLine2(QStringLiteral("TerminPl"), dateText(m_terminPl));
+    out += XmlLine2(QStringLiteral("Zaplacono"), MoneyToXml(m_zaplacono, 2));
+    out += XmlLine2(QStringLiteral("ZaplaconoCalosc"), BoolToXml(m_zaplaconoCalosc));
+    out += XmlLine2(QStringLiteral("ZaplaconoB"), MoneyToXml(m_zaplaconoB, 2));
+    out += XmlLine2(QStringLiteral("ZaplaconoCaloscB"), BoolToXml(m_zaplaconoCaloscB));
+    out += XmlLine2(QStringLiteral("DwieWaluty"), BoolToXml(m_dwieWaluty));
+    out += XmlLine2(QStringLiteral("Wystawil"), XmlEscape(m_wystawil));
+    out += XmlLine2(QStringLiteral("Odebral"), XmlEscape(m_odebral));
+    out += XmlLine2(QStringLiteral("Uwagi"), XmlEscape(m_uwagi));
+    out += XmlLine2(QStringLiteral("UwagiSp"), XmlEscape(m_uwagiSp));
+    out += XmlLine2(QStringLiteral("StalaUwaga"), XmlEscape(m_stalaUwaga));
+    out += XmlLine2(QStringLiteral("NaglUmowy"), XmlEscape(m_naglUmowy));
+    out += XmlLine2(QStringLiteral("TekstUmowy"), XmlEscape(m_tekstUmowy));
+    out += XmlLine2(QStringLiteral("NumerZamow"), XmlEscape(m_numerZamow));
+    out += XmlLine2(QStringLiteral("KontoBankowe"), XmlEscape(m_kontoBankowe));
+    out += XmlLine2(QStringLiteral("VatInfo"), XmlEscape(m_vatInfo));
+    out += XmlLine2(QStringLiteral("VatInfo2"), XmlEscape(m_vatInfo2));
+    out += XmlLine2(QStringLiteral("SprzedazWysylkowa"), BoolToXml(m_sprzedazWysylkowa));
+    out += XmlLine2(QStringLiteral("MechPodzielPlatn"), BoolToXml(m_mechPodzielPlatn));
+    out += XmlLine2(QStringLiteral("PowiazaniaNabSprz"), BoolToXml(m_powiazaniaNabSprz));
+    out += XmlLine2(QStringLiteral("UslugiElektronicz"), BoolToXml(m_uslugiElektronicz));
 }
 
 void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
@@ -526,9 +521,7 @@ void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
             }
         }
     } catch (const KvError& e) {
-        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
-            throw;
-        throw XmlReadError(parser, e.message(), true);
+        RethrowAsReadError(parser, e);
     }
     SetLangData();
 }

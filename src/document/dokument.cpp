@@ -26,11 +26,6 @@ const char* const kDocSettings[] = {
     "DokShowKalVEROFooter",     "DokKodKrajuWAdresie",
 };
 
-QString line2(const QString& name, const QString& value)
-{
-    return QStringLiteral("  <%1>%2</%1>\r\n").arg(name, value);
-}
-
 } // namespace
 
 QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount)
@@ -231,7 +226,7 @@ QString TDokument::GetValue2(const QString& name)
 
 void TDokument::WriteData(QString& out) const
 {
-    out += line2(QStringLiteral("GUID"), XmlEscape(m_guid));
+    out += XmlLine2(QStringLiteral("GUID"), XmlEscape(m_guid));
     out += QStringLiteral("  <DokTyp numer=\"%1\">%2</DokTyp>\r\n").arg(m_dokTyp).arg(XmlEscape(DokTypName(m_dokTyp)));
     out += QStringLiteral("  <DokJezyk numer=\"%1\">%2</DokJezyk>\r\n").arg(m_jezyk).arg(DokLangCode(m_jezyk));
     out += QStringLiteral("  <Numer manual=\"%1\" numerid=\"%2\" num=\"%3\" size=\"%4\" prefix=\"%5\" sufix=\"%6\">%7</Numer>\r\n")
@@ -296,9 +291,7 @@ void TDokument::ScanXml(TXmlParser& parser, qsizetype start)
             }
         }
     } catch (const KvError& e) {
-        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
-            throw;
-        throw XmlReadError(parser, e.message(), true);
+        RethrowAsReadError(parser, e);
     }
 }
 
@@ -465,8 +458,8 @@ void TDokTowarowy::Assign(const TDokument* source)
 void TDokTowarowy::WriteData(QString& out) const
 {
     TDokument::WriteData(out);
-    out += line2(QStringLiteral("OdCenBrutto"), BoolToXml(m_odCenBrutto));
-    out += line2(QStringLiteral("PodatekJakoSuma"), BoolToXml(m_podatekJakoSuma));
+    out += XmlLine2(QStringLiteral("OdCenBrutto"), BoolToXml(m_odCenBrutto));
+    out += XmlLine2(QStringLiteral("PodatekJakoSuma"), BoolToXml(m_podatekJakoSuma));
     out += QStringLiteral("  <Waluta kurs=\"%1\" tabela=\"%2\" data=\"%3\">%4</Waluta>\r\n")
                .arg(MoneyToXml(m_kurs, 4), XmlEscape(m_tabelaWalut),
                     IsZeroDate(m_dataWaluty) ? QString() : DateToXml(m_dataWaluty), XmlEscape(m_waluta));
@@ -533,9 +526,7 @@ void TDokTowarowy::ScanXml(TXmlParser& parser, qsizetype start)
             }
         }
     } catch (const KvError& e) {
-        if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
-            throw;
-        throw XmlReadError(parser, e.message(), true);
+        RethrowAsReadError(parser, e);
     }
     rebuildStoreIDs();
 }

@@ -265,3 +265,45 @@ KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCa
         text += QStringLiteral("\r\nTreść błędu: \r\n") + cause;
     return KvError(text, cause);
 }
+
+void RethrowAsReadError(const TXmlParser& parser, const KvError& e)
+{
+    if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
+        throw e;
+    throw XmlReadError(parser, e.message(), true);
+}
+
+void ScanClosingTags(TXmlParser& parser, qsizetype start,
+                     const std::function<void(const QString& name, const QString& text)>& take)
+{
+    parser.SetPosition(start);
+    QString collected;
+    try {
+        while (parser.Scan()) {
+            switch (parser.CurPartType()) {
+            case TXmlParser::ptStartTag:
+                collected.clear();
+                break;
+            case TXmlParser::ptContent:
+            case TXmlParser::ptCData:
+                collected += parser.CurContent();
+                break;
+            case TXmlParser::ptEndTag: {
+                const QString name = parser.CurName();
+                take(name, collected);
+                collected.clear();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    } catch (const KvError& e) {
+        RethrowAsReadError(parser, e);
+    }
+}
+
+QString XmlLine2(const QString& name, const QString& value)
+{
+    return QStringLiteral("  <%1>%2</%1>\r\n").arg(name, value);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -73,3 +75,15 @@ private:
 // "Błąd w pliku w pobliżu:" followed by the text ahead of the parser; with `withCause`, the
 // underlying message after "Treść błędu:".
 KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCause);
+
+// Raises `e` as the file-position error of a document reader; an error that already is one
+// (from a nested line, party or position) goes on unchanged.
+[[noreturn]] void RethrowAsReadError(const TXmlParser& parser, const KvError& e);
+
+// Scans from `start` to the end of the input and hands each element's character data to `take`
+// at its closing tag (the reading scheme of the document classes' own simple elements).
+void ScanClosingTags(TXmlParser& parser, qsizetype start,
+                     const std::function<void(const QString& name, const QString& text)>& take);
+
+// One element directly under the document element: two spaces, the element, CR LF.
+QString XmlLine2(const QString& name, const QString& value);

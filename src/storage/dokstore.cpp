@@ -63,6 +63,17 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values 
     return q;
 }
 
+// The term a payment form records: none (-1) when the buyer has its own term, else the days to the
+// due date, else 0.
+int paymentTerm(const TDokSprzedazy& dok)
+{
+    if (dok.Nabywca().Termin >= 1)
+        return -1;
+    if (dok.HasTerminPl())
+        return static_cast<int>(dok.DataWyst().daysTo(dok.TerminPl()));
+    return 0;
+}
+
 // What master data writes back into the document, kept to undo it when issuing fails.
 struct DocIds {
     std::vector<int> towIds;
@@ -113,6 +124,13 @@ TDokStore::TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices&
 bool TDokStore::isSqlite() const
 {
     return m_db.driverName() == QLatin1String("QSQLITE");
+}
+
+int TDokStore::lastInsertId()
+{
+    QSqlQuery q = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
+                                        : QStringLiteral("SELECT LAST_INSERT_ID()"));
+    return q.next() ? q.value(0).toInt() : -1;
 }
 
 // --- checks ---
@@ -225,10 +243,9 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
          QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
          {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
-    QSqlQuery id = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
-    if (!id.next())
+    const int towId = lastInsertId();
+    if (towId < 0)
         throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
-    const int towId = id.value(0).toInt();
     if (jezyk != 0 && !t.Nazwa2().isEmpty())
         exec(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
              {towId, LangCode(jezyk), t.Nazwa2()});
@@ -256,10 +273,7 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
               party.NIP(), moneyValue(rabat, 4), QDate::currentDate()});
-        QSqlQuery last = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
-                                               : QStringLiteral("SELECT LAST_INSERT_ID()"));
-        if (last.next())
-            id = last.value(0).toInt();
+        id = lastInsertId();
     }
     return id;
 }
@@ -290,12 +304,8 @@ void TDokStore::masterData(TDokSprzedazy& dok)
         dok.Odbiorca().ID = addKontrahent(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat());
     }
     if (m_options.AutoAddOther && !withoutPayments(typ)) {
-        int term = 0;
-        if (dok.Nabywca().Termin >= 1)
-            term = -1;
-        else if (dok.HasTerminPl())
-            term = static_cast<int>(dok.DataWyst().daysTo(dok.TerminPl()));
-        AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(), term);
+        AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
+                    paymentTerm(dok));
     }
 }
 
@@ -409,15 +419,9 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
         return;
     auto add = [&](Money amount, const QString& currency, bool confirmed) {
         int forma = FindPaymentForm(dok.FormaPl1());
-        if (forma < 0) {
-            int term = 0;
-            if (dok.Nabywca().Termin >= 1)
-                term = -1;
-            else if (dok.HasTerminPl())
-                term = static_cast<int>(dok.DataWyst().daysTo(dok.TerminPl()));
+        if (forma < 0)
             forma = AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
-                                term);
-        }
+                                paymentTerm(dok));
         if (forma < 1)
             throw KvError(kPaymentFormError);
         const QVariant when(dok.DataWyst().startOfDay());

@@ -86,6 +86,8 @@ private:
     void verify(TDokLoader& loader);
     void paymentRows(TDokSprzedazy& dok, int dokId);
     bool isSqlite() const;
+    // Key of the row the last INSERT on this connection added; -1 when unknown.
+    int lastInsertId();
 
     QSqlDatabase m_db;
     TNumbering& m_numbering;
