@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/dokprint.h"
 #include "app/frmmain.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
@@ -25,6 +26,18 @@ QString actionFor(const QString& task)
     return QString();
 }
 
+// The print command's surroundings in the main window.
+TDokPrintEnv printEnv(TfrmMain* m)
+{
+    TDokPrintEnv p;
+    p.Program = &m->ProgramSettings();
+    p.DbMain = m->DbMain();
+    p.PrinterSetup = [m] { m->PrinterSetupDialog(); };
+    p.PrinterSetupEnabled = m->PrinterInstalled();
+    p.Parent = m;
+    return p;
+}
+
 } // namespace
 
 TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
@@ -46,6 +59,9 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.RegMain = &main.SettingsManager().RegMain();
     e.DataFolder = main.Env().LocalAppData;
     e.AddWindow = std::move(addWindow);
+    e.Printer = main.Printer();
+    e.FillLayoutSettings = [m](TLayoutSettings& s) { s = LayoutSettingsFrom(m->ProgramSettings(), m->DbMain()); };
+    e.GroupPrintDialog = [m](TGroupPrintChoice& choice) { return AskGroupPrint(choice, printEnv(m)); };
     e.HasTask = [m](const QString& task) {
         if (task == QLatin1String("Help"))
             return true;
@@ -67,6 +83,10 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
 void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
+    main.PrintHook = [m](TFrmDokBase* w) {
+        if (auto* dok = qobject_cast<TfrmDok*>(w))
+            PrintDokWindow(*dok, printEnv(m));
+    };
     main.DokFactory().New = [m, addWindow](int dokTyp, int grupId) -> TFrmDokBase* {
         return TfrmDok::CreateNew(MakeFrmDokEnv(*m, addWindow), dokTyp, grupId);
     };

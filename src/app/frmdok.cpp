@@ -24,6 +24,7 @@
 
 #include "app/messagedlg.h"
 #include "app/preview/pgpreview.h"
+#include "app/printdialogs.h"
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
@@ -111,6 +112,7 @@ TfrmDok::TfrmDok(TFrmDokEnv env, QWidget* parent)
     setObjectName(QStringLiteral("TfrmDok"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_report->RefreshSeller = [this](TDokSprzedazy& d) { refreshSeller(m_loader->Services(), d); };
+    m_report->Report().SetPrinter(m_env.Printer);
     buildUi();
     m_refresh = new QTimer(this);
     m_refresh->setInterval(500);
@@ -404,6 +406,8 @@ void TfrmDok::ReMakeReport()
 {
     if (!Dok())
         return;
+    if (m_env.FillLayoutSettings)
+        m_env.FillLayoutSettings(m_report->Settings);
     m_report->ReMakeReport();
     Dok()->NeedRefresh(); // the rebuild shows every change so far
     m_preview->RedrawAll();
@@ -616,24 +620,9 @@ bool TfrmDok::groupIssue(TDokStore& store)
         if (m_env.GroupPrintDialog) {
             print = m_env.GroupPrintDialog(choice);
         } else {
-            QDialog dlg(this);
-            dlg.setWindowTitle(QStringLiteral("Wydruk dokumentów grupowych"));
-            auto* lay = new QVBoxLayout(&dlg);
-            auto* orig = new QCheckBox(QStringLiteral("Oryginał"), &dlg);
-            auto* self = new QCheckBox(QStringLiteral("Oryginał i kopia na papierze samokopiującym"), &dlg);
-            auto* copy = new QCheckBox(QStringLiteral("Kopia"), &dlg);
-            orig->setChecked(true);
-            lay->addWidget(orig);
-            lay->addWidget(self);
-            lay->addWidget(copy);
-            auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-            connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-            connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-            lay->addWidget(box);
+            TfrmGroupPrint dlg({}, false, this);
             print = dlg.exec() == QDialog::Accepted;
-            choice.Original = orig->isChecked();
-            choice.SelfCopy = self->isChecked();
-            choice.Copies = copy->isChecked();
+            choice = dlg.Choice();
         }
     }
     // The settings of the template are remembered as for any issue.

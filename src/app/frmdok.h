@@ -13,6 +13,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPainter;
+class QPrinter;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -23,6 +24,7 @@ class TNumbering;
 class TVariableList;
 class TfrmDok;
 struct TGroupPrintChoice;
+struct TLayoutSettings;
 
 // What a document window needs from the program around it. Hooks left empty switch their
 // commands off (the dialogs of later windows install theirs).
@@ -46,8 +48,13 @@ struct TFrmDokEnv {
     std::function<int(int currentId)> SelectCustomer;
     // The dialog after an issue; the default shows "Dokument wystawiony".
     std::function<void(TfrmDok*)> AfterIssue;
-    // The group print dialog; false when cancelled. The default asks with three tick boxes.
+    // The group print dialog; false when cancelled. The default is "Wybór stron do wydruku"
+    // without the printer set-up.
     std::function<bool(TGroupPrintChoice&)> GroupPrintDialog;
+    // The printer the image is laid out for and printed on (the program's printer set-up).
+    QPrinter* Printer = nullptr;
+    // Fills the print layout's settings from the program's settings before each rebuild.
+    std::function<void(TLayoutSettings&)> FillLayoutSettings;
     // Opens a file with the program the system associates with it.
     std::function<void(const QString& path)> OpenExternal;
 };

@@ -42,6 +42,7 @@
 #include "app/appconnsettings.h"
 #include "app/appicons.h"
 #include "app/desktopintegration.h"
+#include "app/dokprint.h"
 #include "app/frmabout.h"
 #include "app/frmdbexplorer.h"
 #include "app/frmdbmanager.h"
@@ -176,6 +177,7 @@ void TfrmMain::createSettings()
         LogInfo(QStringLiteral("Settings"), e);
     m_program = std::make_unique<TSettings>(m_env.IniFile);
     m_program->Load();
+    SetModelSettings(ModelSettingsFrom(*m_program));
     InstallApplicationDbDefaults(*m_settings, *m_program);
     m_settings->SetTableName(QStringLiteral("settings"));
 }
@@ -1243,6 +1245,11 @@ void TfrmMain::ResetGrids()
 void TfrmMain::openLocalAppData()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_env.LocalAppData));
+}
+
+QPrinter* TfrmMain::Printer() const
+{
+    return m_printer ? m_printer->printer() : nullptr;
 }
 
 void TfrmMain::printerSetup()

@@ -21,6 +21,7 @@ class QSpinBox;
 class QSplitter;
 class QToolButton;
 class PrinterSetup;
+class QPrinter;
 class TAnyDacModule;
 class TAppConnSettings;
 class TDbConnection;
@@ -101,6 +102,12 @@ public:
     QString FileToTryOpen() const { return m_fileToTryOpen; }
     bool TryToPrint() const { return m_tryToPrint; }
     const TAppEnvironment& Env() const { return m_env; }
+    // The printer of the printer set-up (kept in "PrinterSetup.cfg"); documents are laid out
+    // for its page and printed on it.
+    QPrinter* Printer() const;
+    bool PrinterInstalled() const { return printerInstalled(); }
+    // "&Ustawienia drukarki...": the set-up dialog; on OK every document window is rebuilt.
+    void PrinterSetupDialog() { printerSetup(); }
 
     // The login step after connecting: returns the user's name, or empty when nobody could
     // log in. Until users are kept in the database the one user is "Administrator".
