@@ -38,17 +38,26 @@ QPushButton* findButton(const QList<QPushButton*>& buttons, const QString& capti
     return nullptr;
 }
 
-QPushButton* printerSetupButton(QWidget* parent, const std::function<void()>& setup, bool enabled)
+// "&Ustawienia drukarki..." on the left, "Anuluj" on the right.
+QHBoxLayout* bottomRow(QDialog* dlg, const std::function<void()>& setup, bool setupEnabled)
 {
-    auto* b = new QPushButton(QStringLiteral("&Ustawienia drukarki..."), parent);
+    auto* row = new QHBoxLayout;
+    auto* b = new QPushButton(QStringLiteral("&Ustawienia drukarki..."), dlg);
     b->setObjectName(QStringLiteral("btnPrinterSetup"));
     b->setAutoDefault(false);
-    b->setEnabled(enabled && setup != nullptr);
-    QObject::connect(b, &QPushButton::clicked, parent, [setup] {
+    b->setEnabled(setupEnabled && setup != nullptr);
+    QObject::connect(b, &QPushButton::clicked, dlg, [setup] {
         if (setup)
             setup();
     });
-    return b;
+    row->addWidget(b);
+    row->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Anuluj"), dlg);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace
@@ -108,15 +117,7 @@ TfrmPrintDok::TfrmPrintDok(const TOptions& options, QWidget* parent) : QDialog(p
     m_conversion->setEnabled(options.ConversionPossible);
     layout->addWidget(m_conversion);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(printerSetupButton(this, options.PrinterSetup, options.PrinterSetupEnabled));
-    bottom->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Anuluj"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(cancel);
-    layout->addLayout(bottom);
+    layout->addLayout(bottomRow(this, options.PrinterSetup, options.PrinterSetupEnabled));
     setMinimumWidth(380);
 }
 
@@ -185,15 +186,7 @@ TfrmGroupPrint::TfrmGroupPrint(std::function<void()> printerSetup, bool printerS
         layout->addWidget(b);
     }
     m_buttons.first()->setDefault(true);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(printerSetupButton(this, printerSetup, printerSetupEnabled));
-    bottom->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Anuluj"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(cancel);
-    layout->addLayout(bottom);
+    layout->addLayout(bottomRow(this, printerSetup, printerSetupEnabled));
     setMinimumWidth(360);
 }
 

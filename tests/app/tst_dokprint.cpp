@@ -17,10 +17,6 @@
 #include "document/lang.h"
 #include "document/variablelist.h"
 #include "output/dokform.h"
-#include "storage/connection.h"
-#include "storage/connsettings.h"
-#include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/settings.h"
 #include "support/apptestenv.h"
 
@@ -43,25 +39,13 @@ class TestDokPrint : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    std::unique_ptr<TBasicConnSettings> settings;
-    std::unique_ptr<TAnyDacModule> module;
-    std::unique_ptr<TNumbering> numbering;
+    std::unique_ptr<TDokWindowDb> base;
     QStringList messages;
     int answer = mrYes;
 
-    QSqlDatabase& db() { return module->MainADConnection().Db(); }
-
     std::unique_ptr<TfrmDok> window(QPrinter* printer)
     {
-        TFrmDokEnv e;
-        e.Db = db();
-        numbering = std::make_unique<TNumbering>(db());
-        e.Services = std::make_shared<TDbDokServices>(settings->DbSettings(true), &settings->RegMain(),
-                                                      numbering.get(), db());
-        e.UserId = 1;
-        e.DbMain = settings->DbSettings(true);
-        e.RegMain = &settings->RegMain();
-        e.DataFolder = dir.path();
+        TFrmDokEnv e = base->Env(dir.path());
         e.Printer = printer;
         const QString path = MakeKv2Fixture(dir.path(), QStringLiteral("faktura_eur.xml"), QStringLiteral("dok.kv2"));
         auto w = std::unique_ptr<TfrmDok>(TfrmDok::CreateFromFile(e, path));
@@ -85,20 +69,15 @@ private slots:
     {
         ChangeLocales(QStringLiteral("PLN"));
         SetModelSettings(TModelSettings());
-        settings = std::make_unique<TBasicConnSettings>();
         static int n = 0;
-        module = std::make_unique<TAnyDacModule>(dir.path() + QStringLiteral("/db%1/").arg(++n), settings.get());
-        UseApplicationSchema(*module);
-        module->Startup();
-        QVERIFY(module->MainADConnection().Connected());
+        base = std::make_unique<TDokWindowDb>(dir.path() + QStringLiteral("/db%1").arg(++n));
+        QVERIFY(base->Connected());
         messages.clear();
         answer = mrYes;
     }
     void cleanup()
     {
-        numbering.reset();
-        module.reset();
-        settings.reset();
+        base.reset();
         SetModelSettings(TModelSettings());
     }
 
@@ -239,7 +218,7 @@ private slots:
         program.Load();
         TDokPrintEnv env;
         env.Program = &program;
-        env.DbMain = settings->DbSettings(true);
+        env.DbMain = base->DbMain();
         int dialogs = 0;
         QString dialogButton;
         bool tick = false;
@@ -303,7 +282,7 @@ private slots:
         program.DocTemplate = 1;
         program.PageNumbering = 2;
         program.PageMargin = {11, 12, 13, 14};
-        TVariableList* dbs = settings->DbSettings(true);
+        TVariableList* dbs = base->DbMain();
         dbs->SetBool(QStringLiteral("WyglWystawilZPrawej"), true);
         const TLayoutSettings s = LayoutSettingsFrom(program, dbs);
         QCOMPARE(s.DocTemplate, 1);
@@ -313,10 +292,7 @@ private slots:
         QVERIFY(s.WyglWystawilZPrawej);
         QCOMPARE(s.FontSize, program.FontSize);
 
-        TFrmDokEnv e;
-        e.Db = db();
-        numbering = std::make_unique<TNumbering>(db());
-        e.Services = std::make_shared<TDbDokServices>(dbs, &settings->RegMain(), numbering.get(), db());
+        TFrmDokEnv e = base->Env(dir.path());
         int fills = 0;
         e.FillLayoutSettings = [&](TLayoutSettings& out) {
             ++fills;

@@ -45,28 +45,18 @@ class TestFrmDok : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    std::unique_ptr<TBasicConnSettings> settings;
-    std::unique_ptr<TAnyDacModule> module;
-    std::unique_ptr<TNumbering> numbering;
+    std::unique_ptr<TDokWindowDb> base;
     QStringList messages;   // every box shown: "<caption>|<text>"
     int answer = mrYes;     // the answer to every question
     QList<TFrmDokBase*> added;
     int afterIssue = 0;
     QStringList opened;
 
-    QSqlDatabase& db() { return module->MainADConnection().Db(); }
+    QSqlDatabase& db() { return base->Db(); }
 
     TFrmDokEnv env()
     {
-        TFrmDokEnv e;
-        e.Db = db();
-        numbering = std::make_unique<TNumbering>(db());
-        e.Services = std::make_shared<TDbDokServices>(settings->DbSettings(true), &settings->RegMain(),
-                                                      numbering.get(), db());
-        e.UserId = 1;
-        e.DbMain = settings->DbSettings(true);
-        e.RegMain = &settings->RegMain();
-        e.DataFolder = dir.path();
+        TFrmDokEnv e = base->Env(dir.path());
         e.AddWindow = [this](TFrmDokBase* w) { added << w; };
         e.AfterIssue = [this](TfrmDok*) { ++afterIssue; };
         e.OpenExternal = [this](const QString& p) { opened << p; };
@@ -95,7 +85,7 @@ class TestFrmDok : public QObject {
 
     void seller()
     {
-        TVariableList* s = settings->DbSettings(true);
+        TVariableList* s = base->DbMain();
         s->SetStr(QStringLiteral("SprzedNazwa"), QStringLiteral("Sklep"));
         s->SetStr(QStringLiteral("SprzedAdres"), QStringLiteral("Rynek 1, Kraków"));
         s->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
@@ -116,13 +106,8 @@ private slots:
     void init()
     {
         ChangeLocales(QStringLiteral("PLN"));
-        settings = std::make_unique<TBasicConnSettings>();
-        module = std::make_unique<TAnyDacModule>(dir.path() + QStringLiteral("/") + QString::number(nextFolder())
-                                                     + QStringLiteral("/"),
-                                                 settings.get());
-        UseApplicationSchema(*module);
-        module->Startup();
-        QVERIFY(module->MainADConnection().Connected());
+        base = std::make_unique<TDokWindowDb>(dir.path() + QStringLiteral("/") + QString::number(nextFolder()));
+        QVERIFY(base->Connected());
         seller();
         messages.clear();
         answer = mrYes;
@@ -134,9 +119,7 @@ private slots:
     {
         qDeleteAll(added);
         added.clear();
-        numbering.reset();
-        module.reset();
-        settings.reset();
+        base.reset();
     }
 
     // A VAT invoice from a file is issued through the window: the row holds the same XML.
@@ -157,7 +140,7 @@ private slots:
         QCOMPARE(storedXml(d.ID()), w->Loader().XmlBytes(true));
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `numer` FROM `dokument`")), d.Numer());
         // The remembered number scheme is the one the document used.
-        QCOMPARE(settings->RegMain().GetInt(QStringLiteral("LastNumerId")), d.NumerId);
+        QCOMPARE(base->RegMain().GetInt(QStringLiteral("LastNumerId")), d.NumerId);
 
         // "Gotowe" again stores under the same row and closes the window.
         d.SetUwagi(QStringLiteral("zmiana"));
@@ -229,13 +212,13 @@ private slots:
 
     void similarVisibility()
     {
-        settings->DbSettings(true)->SetBool(QStringLiteral("SprzedVAT"), false);
+        base->DbMain()->SetBool(QStringLiteral("SprzedVAT"), false);
         auto w = fromFixture("faktura_eur.xml");
         // Not a VAT payer: the VAT-only commands are hidden and "Ten sam typ" is off for an invoice.
         QVERIFY(!w->Command(QStringLiteral("actPodobny0"))->isEnabled());
         QVERIFY(!w->Command(QStringLiteral("actPodobny2"))->isVisible());
         QVERIFY(w->Command(QStringLiteral("actPodobny7"))->isVisible());
-        settings->DbSettings(true)->SetBool(QStringLiteral("SprzedVAT"), true);
+        base->DbMain()->SetBool(QStringLiteral("SprzedVAT"), true);
         w->UpdateCommands();
         QVERIFY(w->Command(QStringLiteral("actPodobny0"))->isEnabled());
         QVERIFY(w->Command(QStringLiteral("actPodobny2"))->isVisible());
@@ -272,7 +255,7 @@ private slots:
             d.SetFormaPl(1, QStringLiteral("  "));
             break;
         case 3:
-            settings->DbSettings(true)->SetStr(QStringLiteral("SprzedNazwa"), QString());
+            base->DbMain()->SetStr(QStringLiteral("SprzedNazwa"), QString());
             d.Sprzedawca().SetName(QString());
             break;
         }

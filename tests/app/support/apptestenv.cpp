@@ -6,6 +6,10 @@
 
 #include "document/doksprzedazy.h"
 #include "document/dokloader.h"
+#include "storage/connection.h"
+#include "storage/connsettings.h"
+#include "storage/dokservices.h"
+#include "storage/numbering.h"
 
 TAppTestHome::TAppTestHome()
 {
@@ -43,4 +47,52 @@ QString MakeKv2Fixture(const QString& folder, const QString& xmlFixture, const Q
     QDir().mkpath(folder);
     loader.SaveToFile(path, true);
     return path;
+}
+
+TDokWindowDb::TDokWindowDb(const QString& folder)
+    : m_settings(std::make_unique<TBasicConnSettings>()),
+      m_module(std::make_unique<TAnyDacModule>(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'),
+                                               m_settings.get()))
+{
+    UseApplicationSchema(*m_module);
+    m_module->Startup();
+    m_numbering = std::make_unique<TNumbering>(Db());
+}
+
+TDokWindowDb::~TDokWindowDb()
+{
+    m_numbering.reset();
+    m_module.reset();
+}
+
+bool TDokWindowDb::Connected() const
+{
+    return m_module->MainADConnection().Connected();
+}
+
+QSqlDatabase& TDokWindowDb::Db()
+{
+    return m_module->MainADConnection().Db();
+}
+
+TVariableList* TDokWindowDb::DbMain()
+{
+    return m_settings->DbSettings(true);
+}
+
+TVariableList& TDokWindowDb::RegMain()
+{
+    return m_settings->RegMain();
+}
+
+TFrmDokEnv TDokWindowDb::Env(const QString& dataFolder)
+{
+    TFrmDokEnv e;
+    e.Db = Db();
+    e.Services = std::make_shared<TDbDokServices>(DbMain(), &RegMain(), m_numbering.get(), Db());
+    e.UserId = 1;
+    e.DbMain = DbMain();
+    e.RegMain = &RegMain();
+    e.DataFolder = dataFolder;
+    return e;
 }
