@@ -248,7 +248,9 @@ private:
         }
         TpgMemoView* frame = memo(b, 0, 90, 0, QStringLiteral(" "));
         frame->TrimWhiteChars = false;
-        if (m_s.FrameOverLogo)
+        // The frame goes round the logo and the seller's information; with neither it would be
+        // an empty box on the customer's copy.
+        if (m_s.FrameOverLogo && (logo || !m_d.GetValue(QStringLiteral("Info")).trimmed().isEmpty()))
             frame->FrameEdges = feAll;
         TpgMemoView* info = memo(b, 2, 86, 0, QStringLiteral("[Info]"), -2, 2);
         info->BelowView = logo;
@@ -429,6 +431,8 @@ private:
             const double top = (col.Id == 15 || col.Id == 16) ? hh : 0;
             TpgMemoView* m = memo(h, left, col.Right - left, hh, caption(col), sizeDelta, top);
             m->Stretcheable = col.Id != 14;
+            // A caption is made smaller rather than cut inside a word ("Raba" over "t").
+            m->Shrink = smWords;
             m->Font.Bold = true;
             m->HAlign = haCenter;
             m->VAlign = vaCenter;
@@ -444,8 +448,27 @@ private:
             TpgMemoView* m = memo(d, left, col.Right - left, 3, cell(col), sizeDelta);
             m->HAlign = align(col.Id);
             m->VAlign = rowAlign();
+            m->Shrink = cellShrink(col.Id);
             m->FrameEdges = feAll;
             left = col.Right;
+        }
+    }
+
+    // Narrow columns of a wide table: amounts, quantities and codes are made smaller rather
+    // than broken at their decimal comma or thousands space, or run into the next cell; short
+    // texts rather than cut inside a word. Names wrap as they are.
+    static TShrinkMode cellShrink(int id)
+    {
+        switch (id) {
+        case 1:
+        case 3:
+        case 5:
+            return smWords;
+        case 2:
+        case 52:
+            return smNone;
+        default:
+            return smLines;
         }
     }
 
@@ -551,6 +574,7 @@ private:
             if (marks && i > 0)
                 t += (i == 2 && stng("DokCurrPLNOnlyVAT")) ? QStringLiteral("\n(PLN)") : QStringLiteral("\n([Waluta]/PLN)");
             TpgMemoView* m = memo(h, edges[i], edges[i + 1] - edges[i], 2, t, -2);
+            m->Shrink = smWords;
             m->Font.Bold = true;
             m->HAlign = haCenter;
             m->VAlign = vaCenter;
@@ -575,6 +599,7 @@ private:
         for (size_t i = 0; i < 4; ++i) {
             TpgMemoView* m = memo(d, edges[i], edges[i + 1] - edges[i], 2, texts[i], -2);
             m->FrameEdges = feAll;
+            m->Shrink = i == 0 ? smWords : smLines;
             if (i == 0) {
                 m->HAlign = haCenter;
                 m->VAlign = vaCenter;
@@ -621,6 +646,8 @@ private:
         z->FrameEdges = feTop | feBottom;
         TpgMemoView* v = memo(p, 140, 40, 0, QStringLiteral("[Zaplacono]\n[PozDoZapl]"));
         v->HAlign = haRight;
+        // Each amount stays on the line of its caption.
+        v->Shrink = smLines;
         v->FrameEdges = design1 ? (feTop | feBottom) : (feTop | feRight | feBottom);
         TpgBand* k = band(btNone, true, 0, m_ed + 0.5);
         TpgMemoView* km = memo(k, 0, 180, 0, QStringLiteral("[KontoBankowe%1]").arg(nr(foreign)));
@@ -697,6 +724,7 @@ private:
     void closing()
     {
         TpgBand* h = band(btReportSummary, true, m_ed + 1.5, m_ed + 0.5);
+        h->StickWithNext = true; // the contract's heading goes with its text
         TpgMemoView* hm = memo(h, 0, 180, 0, QStringLiteral("[NaglUmowy]"), 2);
         hm->Font.Bold = true;
         hm->HAlign = haCenter;
@@ -733,6 +761,8 @@ private:
         }
         if (stng("DokShowUwagiWord")) {
             TpgBand* w = band(btReportSummary, true, m_ed + 1.5);
+            // A heading never stays behind at the foot of a page without its text.
+            w->StickWithNext = true;
             memo(w, 0, 180, 0, QStringLiteral("[SlowoUwagi]"))->Font.Bold = true;
         }
         TpgBand* u = band(btReportSummary, true, 0, m_ed + 1.5);

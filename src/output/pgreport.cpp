@@ -268,15 +268,20 @@ void TpgMemoView::LayoutText()
         fallback.setDotsPerMeterY(int(std::lround(R / 0.0254)));
         canvas = &fallback;
     }
-    QFont f = Font.physical();
-    f = fontForDevice(f, Font.Size * R / 72.0, canvas);
-    const int spacing = pgutil::mmToDevice(CharacterSpacing, R);
-    if (spacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    const QFontMetricsF fm(f, canvas);
-    TextHeight = pgutil::deviceToMm(fm.height(), R) * LineSpacing;
     const double availMm = Rotate90 ? FHeight - 2 * gapy : FWidth - 2 * gapx;
     const double W = pgutil::mmToDeviceF(availMm, R);
+    m_fittedSize = (WordWrap && !Rotate90 && Shrink != smNone) ? fitSize(W, *canvas, R) : 0;
+    const int spacing = pgutil::mmToDevice(CharacterSpacing, R);
+    auto font = [&](double size) {
+        QFont f = fontForDevice(Font.physical(), size * R / 72.0, canvas);
+        if (spacing != 0)
+            f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        return f;
+    };
+    // Shrunk text keeps the line pitch of its size, so that its lines stay level with those of
+    // the boxes beside it.
+    TextHeight = pgutil::deviceToMm(QFontMetricsF(font(Font.Size), canvas).height(), R) * LineSpacing;
+    const QFontMetricsF fm(font(FittedSize()), canvas);
     for (const QString& line : std::as_const(Memo1)) {
         if (!WordWrap)
             m_lines.push_back({line, fm.horizontalAdvance(line), true});
@@ -285,6 +290,37 @@ void TpgMemoView::LayoutText()
     }
     CalculatedHeight = Rotate90 ? FHeight : double(m_lines.size()) * TextHeight + 2 * gapy;
     m_laidOut = true;
+}
+
+double TpgMemoView::fitSize(double W, const QImage& canvas, double R) const
+{
+    // The pieces that must not be broken: whole lines, or the words between spaces.
+    QStringList pieces;
+    for (const QString& line : std::as_const(Memo1)) {
+        if (Shrink == smLines)
+            pieces << line;
+        else
+            pieces << line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    const int spacing = pgutil::mmToDevice(CharacterSpacing, R);
+    auto fits = [&](double size) {
+        QFont f = fontForDevice(Font.physical(), size * R / 72.0, &canvas);
+        if (spacing != 0)
+            f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        const QFontMetricsF fm(f, &canvas);
+        for (const QString& p : std::as_const(pieces))
+            if (fm.horizontalAdvance(p) > W)
+                return false;
+        return true;
+    };
+    if (fits(Font.Size))
+        return 0;
+    // Quarter points down to the floor; below it the text breaks as any other would.
+    const double floor = Font.Size * ShrinkFloor;
+    for (double size = Font.Size - 0.25; size > floor; size -= 0.25)
+        if (fits(size))
+            return size;
+    return floor;
 }
 
 void TpgMemoView::breakLine(const QString& L, double W, const QFontMetricsF& fm)
@@ -396,9 +432,14 @@ void TpgMemoView::drawLines(double pitch)
     const QPaintDevice* device = Canvas->device();
     // The exact size, not a whole number of pixels: the glyphs then keep their proportions at
     // every zoom, and the small remainder is taken up by spreading to the recorded width below.
-    const double pixelSize = report->Printing ? Font.Size * report->PrinterDpiY / 72.0
-                                              : Font.Size * report->DrawingDpi * ScaleY / 72.0;
+    const double pixelSize = report->Printing ? FittedSize() * report->PrinterDpiY / 72.0
+                                              : FittedSize() * report->DrawingDpi * ScaleY / 72.0;
     QFont base = fontForDevice(Font.physical(), pixelSize, device);
+    // Shrunk text sits on the baseline of its full size (see LayoutText).
+    const double fullAscent =
+        FittedSize() < Font.Size
+            ? QFontMetricsF(fontForDevice(Font.physical(), pixelSize * Font.Size / FittedSize(), device), device).ascent()
+            : 0;
     const int spacing = pgutil::mmToDevice(CharacterSpacing, dpiX());
     if (spacing != 0)
         base.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
@@ -473,7 +514,7 @@ void TpgMemoView::drawLines(double pitch)
         const QFontMetricsF fm(f, device);
         if (clipLine)
             Canvas->setClipRect(clip);
-        Canvas->drawText(QPointF(devX(xMm), devY(topMm) + fm.ascent()), line.Text);
+        Canvas->drawText(QPointF(devX(xMm), devY(topMm) + std::max(fm.ascent(), fullAscent)), line.Text);
         if (clipLine)
             Canvas->setClipping(false);
         ++CurStrNo;
@@ -496,6 +537,7 @@ void TpgMemoView::Assign(const TpgView& From)
         Rotate90 = m->Rotate90;
         Memo = m->Memo;
         Memo1 = m->Memo1;
+        m_fittedSize = m->m_fittedSize;
         m_laidOut = false;
     }
 }
@@ -510,6 +552,7 @@ void TpgMemoView::AssignFormat(const TpgView& From)
         LineSpacing = m->LineSpacing;
         CharacterSpacing = m->CharacterSpacing;
         WordWrap = m->WordWrap;
+        Shrink = m->Shrink;
     }
 }
 

@@ -47,6 +47,12 @@ constexpr TFrameEdges feAll = feLeft | feTop | feRight | feBottom;
 
 enum TViewType { vtMemo, vtPicture, vtLine };
 
+// How a word-wrapped text box treats text that does not fit its width: smNone breaks it as
+// usual; smWords lowers the font size (to no less than ShrinkFloor of it) until no word has to
+// be cut; smLines until no line has to be broken at all, for amounts that must stay in one
+// piece.
+enum TShrinkMode { smNone, smWords, smLines };
+
 enum TpgPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
 
 struct TPageMargin {
@@ -153,6 +159,8 @@ public:
     bool Rotate90 = false;
     bool TrimWhiteChars = true;
     bool WordWrap = true;
+    TShrinkMode Shrink = smNone;
+    static constexpr double ShrinkFloor = 0.6;
     TpgDataset* FDataset = nullptr;
     double TextHeight = 0; // line pitch in mm
     int CurStrNo = 0;      // lines drawn by the last drawing
@@ -164,6 +172,8 @@ public:
     // Breaks Memo1 into lines at the printer's resolution; sets TextHeight and CalculatedHeight.
     void LayoutText();
     const std::vector<TpgTextLine>& laidOutLines() const { return m_lines; }
+    // The point size the text was laid out in: Font.Size unless Shrink lowered it.
+    double FittedSize() const { return m_fittedSize > 0 ? m_fittedSize : Font.Size; }
     // Memo1 as one text, each line ended by CR LF.
     QString text() const;
 
@@ -177,10 +187,12 @@ public:
 private:
     QString replaceReferences(const QString& line);
     void breakLine(const QString& L, double maxDots, const class QFontMetricsF& fm);
+    double fitSize(double maxDots, const class QImage& canvas, double R) const;
     void drawLines(double pitch);
 
     std::vector<TpgTextLine> m_lines;
     bool m_laidOut = false;
+    double m_fittedSize = 0;
 };
 
 class TpgPictureView : public TpgView {

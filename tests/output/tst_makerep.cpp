@@ -651,6 +651,131 @@ private slots:
         QVERIFY(AllTexts(rep.Report()).contains(QStringLiteral("Dostawa zwolniona [art. 42 ust. 1]")));
     }
 
+    // Crowded tables and large foreign amounts: no amount is broken at its decimal comma or
+    // thousands space or runs out of its box, and no caption is cut inside a word.
+    void amountsKeptWhole_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("value in a crowded table") << "faktura" << "711 627,53";
+        QTest::newRow("gross value beside it") << "faktura" << "875 301,86";
+        QTest::newRow("rate in the narrow rate column") << "faktura" << "23%";
+        QTest::newRow("discount caption") << "faktura" << "Rabat";
+        QTest::newRow("amount left to pay in EUR and PLN") << "faktura_eur_de" << "188.458,14 € (794 068,37 zł)";
+    }
+
+    void amountsKeptWhole()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, text);
+        Built b = build(sample, TLayoutSettings(), [](TDokSprzedazy& d) {
+            if (d.Waluta() == QLatin1String("EUR")) {
+                d.Towary().Item(0)->SetIlosc(200);
+                return;
+            }
+            for (const char* k : {"DokShowSymbol", "DokShowWZ", "DokShowNettoBrutto"})
+                d.Stngs().SetBool(QLatin1String(k), true);
+            d.SetTypRabatu(1);
+            d.Towary().Item(1)->SetIlosc(1234.5);
+            d.Towary().Item(1)->SetRabat(Money::parse(QStringLiteral("10")));
+        });
+        TpgMemoView* box = nullptr;
+        for (const auto& v : b.r().Pages[0]->Views) {
+            auto* m = dynamic_cast<TpgMemoView*>(v.get());
+            if (m && !box && m->Memo1.contains(text))
+                box = m; // the first: the table's cell before the summary's
+        }
+        QVERIFY2(box, qPrintable(AllTexts(b.r()).join(QLatin1Char('\n'))));
+        box->CalcViewHeight();
+        const double inner = pgutil::mmToDeviceF(box->FWidth - 2 * box->gapx, b.r().PrinterDpiX);
+        QCOMPARE(box->laidOutLines().size(), size_t(box->Memo1.size()));
+        for (const TpgTextLine& l : box->laidOutLines())
+            QVERIFY2(l.WidthDots <= inner, qPrintable(l.Text));
+    }
+
+    // Design 2 frames the logo and the seller's information; with neither there is no frame.
+    void designTwoFrame_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<bool>("info");
+        QTest::addColumn<bool>("frameOverLogo");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("logo and information") << true << true << true << true;
+        QTest::newRow("information only") << false << true << true << true;
+        QTest::newRow("logo only") << true << false << true << true;
+        QTest::newRow("neither: no empty box") << false << false << true << false;
+        QTest::newRow("frame switched off") << true << true << false << false;
+    }
+
+    void designTwoFrame()
+    {
+        QFETCH(bool, logo);
+        QFETCH(bool, info);
+        QFETCH(bool, frameOverLogo);
+        QFETCH(bool, framed);
+        TLayoutSettings s;
+        s.DocTemplate = 1;
+        s.FrameOverLogo = frameOverLogo;
+        if (logo)
+            s.LogoFileName = QStringLiteral(KV_TEST_DATA "/layout/logo.png");
+        Built b = build(QStringLiteral("faktura"), s, [&](TDokSprzedazy& d) { d.Sprzedawca().SetPrintInfo(info); });
+        auto [band, infoBox] = findView(b.r(), QStringLiteral("[Info]"));
+        QVERIFY(band && band->Typ == btReportTitle);
+        const TpgView* frame = band->Views[band->Views.IndexOf(infoBox) - 1];
+        QCOMPARE(memoText(frame), QStringLiteral(" "));
+        QCOMPARE(frame->FrameEdges, framed ? feAll : TFrameEdges(0));
+    }
+
+    // A heading is never left at the foot of a page with its text on the next: remarks after
+    // "Uwagi:", a contract's text after its heading. Lines are added one by one so that every
+    // position of the heading near the page's end is tried.
+    void headingsKeptWithText_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("remarks") << "[SlowoUwagi]" << "[Uwagi]";
+        QTest::newRow("contract") << "[NaglUmowy]" << "[TekstUmowy]";
+    }
+
+    void headingsKeptWithText()
+    {
+        QFETCH(QString, heading);
+        QFETCH(QString, text);
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), [](TDokSprzedazy& d) {
+            d.Stngs().SetBool(QStringLiteral("DokShowUwagiWord"), true);
+            d.SetNaglUmowy(QStringLiteral("Warunki umowy"));
+            d.SetTekstUmowy(QStringLiteral("§1. Wykonawca wykona meble.\r\n§2. Zapłata w terminie 14 dni.\r\n"
+                                           "§3. Spory rozstrzyga sąd właściwy dla Wykonawcy."));
+        });
+        auto [band, view] = findView(b.r(), heading);
+        QVERIFY(band && band->StickWithNext);
+        QVERIFY(memoText(b.r().Bands.NextTo(band)->Views[0]).contains(text));
+        const QString headingText = heading == QLatin1String("[SlowoUwagi]")
+                                        ? DokLabel(QStringLiteral("Uwagi")) + QLatin1Char(':')
+                                        : QStringLiteral("Warunki umowy");
+        const QString body = heading == QLatin1String("[SlowoUwagi]") ? b.dok().Uwagi() : QStringLiteral("§1. Wykonawca");
+        auto pageOf = [&](const QString& t) {
+            for (int p = 0; p < b.r().Pages.Count(); ++p)
+                for (const QString& s : PageTexts(b.r(), p))
+                    if (s.startsWith(t))
+                        return p;
+            return -1;
+        };
+        bool crossed = false;
+        for (int n = 0; n < 45; ++n) {
+            b.dok().Towary().NewTowar(QString(), QStringLiteral("Listwa %1").arg(n), QString(), QString(),
+                                      QStringLiteral("mb"), QString(), QString(), -1, 1, Money::parse(QStringLiteral("10")),
+                                      false, false, 0, Money::parse(QStringLiteral("0.23")), Money(), 0, Money(),
+                                      QString(), QString(), QDate(), Money(), false);
+            b.rep->ReMakeReport();
+            const int h = pageOf(headingText);
+            QVERIFY(h >= 0);
+            QCOMPARE(pageOf(body), h);
+            crossed = crossed || h > 0;
+        }
+        QVERIFY(crossed); // the heading did move over a page break on the way
+    }
+
     // The amount due must not be left at the foot of a page while its words start the next:
     // a band kept with the next one measures the next band's text before it is expanded.
     void stickWithNextMeasuresNextText()

@@ -513,6 +513,66 @@ private slots:
         QCOMPARE(m->CalculatedHeight, got.size() * m->TextHeight + 0.8);
     }
 
+    // A box that may shrink its text: amounts stay in one line, captions keep their words, and
+    // the line pitch stays that of the full size so neighbouring boxes stay level.
+    void shrinkToFit_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fits");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("amount kept in one line") << int(smLines) << "711 627,53" << "711 627" << "711 627,53" << true;
+        QTest::newRow("amount without shrinking breaks") << int(smNone) << "711 627,53" << "711 627" << "711|627,53" << false;
+        QTest::newRow("caption breaks at spaces only") << int(smWords) << "Cena brutto po rabacie" << "rabac"
+                                                       << "Cena|brutto|po|rabacie" << true;
+        QTest::newRow("room enough: full size") << int(smLines) << "23%" << "23% 1" << "23%" << false;
+        QTest::newRow("no room even at the floor: breaks small")
+            << int(smLines) << "1234567890123456" << "1234" << "" << true;
+    }
+    void shrinkToFit()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, fits);
+        QFETCH(QString, lines);
+        QFETCH(bool, shrunk);
+        TpgReport r;
+        TpgMemoView* m = memo(r.Bands.NewBand(btNone, 5, true), QString());
+        m->Shrink = TShrinkMode(mode);
+        m->Memo1 = QStringList{text};
+        const QImage& canvas = r.measureCanvas();
+        const QFontMetricsF fm(m->Font.physical(), &canvas);
+        const double W = fm.horizontalAdvance(fits) + 1;
+        m->FWidth = pgutil::deviceToMm(W, r.PrinterDpiX) + 2 * 0.4;
+        m->CalcViewHeight();
+        QStringList got;
+        for (const TpgTextLine& l : m->laidOutLines()) {
+            got << l.Text;
+            if (!lines.isEmpty())
+                QVERIFY2(l.WidthDots <= W, qPrintable(l.Text));
+        }
+        if (lines.isEmpty()) {
+            QVERIFY(got.size() > 1);
+            QCOMPARE(m->FittedSize(), m->Font.Size * TpgMemoView::ShrinkFloor);
+        } else {
+            QCOMPARE(got.join(QLatin1Char('|')), lines);
+        }
+        QCOMPARE(m->FittedSize() < m->Font.Size, shrunk);
+        QVERIFY(m->FittedSize() >= m->Font.Size * TpgMemoView::ShrinkFloor);
+        // The pitch is the full size's.
+        TpgMemoView plain(nullptr);
+        plain.Memo1 = QStringList{QStringLiteral("x")};
+        plain.FWidth = 100;
+        plain.LayoutText();
+        QVERIFY(qAbs(m->TextHeight - plain.TextHeight) < 0.05);
+        // A page copy draws in the fitted size too.
+        TpgMemoView copy(m->Parent());
+        copy.Assign(*m);
+        copy.LayoutText();
+        QCOMPARE(copy.FittedSize(), m->FittedSize());
+    }
+
     void pictures()
     {
         TpgReport r;
