@@ -177,6 +177,7 @@ private:
         TpgMemoView* t = memo(b, 0, m_s.PageNumbering == 0 ? 90 : 180, 3, QStringLiteral("[Tytul] [Numer]"), -2);
         t->FrameEdges = feBottom;
         t->WordWrap = false;
+        t->Shrink = smLines; // a long bilingual title and number stay clear of the page number
         if (m_s.PageNumbering == 0) {
             TpgMemoView* n = memo(b, 90, 90, 3, L("Strona") + QStringLiteral(" [_page]"), -2);
             n->HAlign = haRight;
@@ -750,7 +751,9 @@ private:
         for (const auto& [x, text] : {std::pair{xIssuer, "[Wystawil]"}, std::pair{xReceiver, "[Odebral]"}}) {
             TpgMemoView* m = memo(sg, x, 90, 0, QLatin1String(text), 1);
             m->Font.Bold = true;
-            m->WordWrap = false;
+            // A long name with a position wraps in its own half: on one line it would run
+            // over the other signature or off the sheet.
+            m->WordWrap = true;
             m->TrimWhiteChars = false;
         }
         const QImage sign = loadPicture(m_s.SignFileName);

@@ -270,7 +270,7 @@ void TpgMemoView::LayoutText()
     }
     const double availMm = Rotate90 ? FHeight - 2 * gapy : FWidth - 2 * gapx;
     const double W = pgutil::mmToDeviceF(availMm, R);
-    m_fittedSize = (WordWrap && !Rotate90 && Shrink != smNone) ? fitSize(W, *canvas, R) : 0;
+    m_fittedSize = (!Rotate90 && Shrink != smNone) ? fitSize(W, *canvas, R) : 0;
     const int spacing = pgutil::mmToDevice(CharacterSpacing, R);
     auto font = [&](double size) {
         QFont f = fontForDevice(Font.physical(), size * R / 72.0, canvas);
@@ -297,7 +297,7 @@ double TpgMemoView::fitSize(double W, const QImage& canvas, double R) const
     // The pieces that must not be broken: whole lines, or the words between spaces.
     QStringList pieces;
     for (const QString& line : std::as_const(Memo1)) {
-        if (Shrink == smLines)
+        if (Shrink == smLines || !WordWrap)
             pieces << line;
         else
             pieces << line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -315,7 +315,7 @@ double TpgMemoView::fitSize(double W, const QImage& canvas, double R) const
     };
     if (fits(Font.Size))
         return 0;
-    // Quarter points down to the floor; below it the text breaks as any other would.
+    // Quarter points down to the floor; below it the text breaks (or runs on) as any other would.
     const double floor = Font.Size * ShrinkFloor;
     for (double size = Font.Size - 0.25; size > floor; size -= 0.25)
         if (fits(size))

@@ -47,10 +47,10 @@ constexpr TFrameEdges feAll = feLeft | feTop | feRight | feBottom;
 
 enum TViewType { vtMemo, vtPicture, vtLine };
 
-// How a word-wrapped text box treats text that does not fit its width: smNone breaks it as
-// usual; smWords lowers the font size (to no less than ShrinkFloor of it) until no word has to
-// be cut; smLines until no line has to be broken at all, for amounts that must stay in one
-// piece.
+// How a text box treats text that does not fit its width: smNone breaks it as usual (or lets
+// it run on without WordWrap); smWords lowers the font size (to no less than ShrinkFloor of it)
+// until no word has to be cut; smLines until no line has to be broken at all, for amounts that
+// must stay in one piece. A box without WordWrap shrinks until every line fits.
 enum TShrinkMode { smNone, smWords, smLines };
 
 enum TpgPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };

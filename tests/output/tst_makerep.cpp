@@ -623,7 +623,7 @@ private slots:
         QVERIFY(band && band->Typ == btReportSummary);
         QCOMPARE(band->Height, 26.0);
         QCOMPARE(issuer->FX, 90.0);
-        QVERIFY(!issuer->TrimWhiteChars && !issuer->WordWrap);
+        QVERIFY(!issuer->TrimWhiteChars);
         QCOMPARE(findView(b.r(), QStringLiteral("[WystLabel]")).second->FX, 90.0);
         QCOMPARE(findView(b.r(), QStringLiteral("[OdebrLabel]")).second->FX, 0.0);
         QCOMPARE(findView(b.r(), QStringLiteral("[Uwagi]")).second->HAlign, haJustify);
@@ -689,6 +689,40 @@ private slots:
         box->CalcViewHeight();
         const double inner = pgutil::mmToDeviceF(box->FWidth - 2 * box->gapx, b.r().PrinterDpiX);
         QCOMPARE(box->laidOutLines().size(), size_t(box->Memo1.size()));
+        for (const TpgTextLine& l : box->laidOutLines())
+            QVERIFY2(l.WidthDots <= inner, qPrintable(l.Text));
+    }
+
+    // Texts that are longer than their box keep inside it: a long name with a position wraps in
+    // its half of the signature band, a long number in the page header is set smaller.
+    void longTextsInsideTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("issuer's name") << "Jan Maria Kowalski-Wierzchowski, starszy specjalista ds. sprzedaży" << 2;
+        QTest::newRow("receiver's name") << "Anna Wierchowa-Zakopiańska, kierownik recepcji hotelu" << 2;
+        QTest::newRow("page header") << "Faktura FV/2026/12/000154/ODDZIAŁ-ZAKOPANE-KRUPÓWKI-SKLEP-NR-2" << 1;
+    }
+
+    void longTextsInsideTheirBoxes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        Built b = build(QStringLiteral("faktura"), TLayoutSettings(), [](TDokSprzedazy& d) {
+            d.SetNumer(QStringLiteral("FV/2026/12/000154/ODDZIAŁ-ZAKOPANE-KRUPÓWKI-SKLEP-NR-2"));
+            d.SetWystawil(QStringLiteral("Jan Maria Kowalski-Wierzchowski, starszy specjalista ds. sprzedaży"));
+            d.SetOdebral(QStringLiteral("Anna Wierchowa-Zakopiańska, kierownik recepcji hotelu"));
+        });
+        TpgMemoView* box = nullptr;
+        for (const auto& v : b.r().Pages[0]->Views) {
+            auto* m = dynamic_cast<TpgMemoView*>(v.get());
+            if (m && !box && m->Memo1 == QStringList{text})
+                box = m;
+        }
+        QVERIFY2(box, qPrintable(AllTexts(b.r()).join(QLatin1Char('\n'))));
+        box->CalcViewHeight();
+        const double inner = pgutil::mmToDeviceF(box->FWidth - 2 * box->gapx, b.r().PrinterDpiX);
+        QCOMPARE(int(box->laidOutLines().size()), lines);
         for (const TpgTextLine& l : box->laidOutLines())
             QVERIFY2(l.WidthDots <= inner, qPrintable(l.Text));
     }

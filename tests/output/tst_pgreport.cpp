@@ -522,13 +522,15 @@ private slots:
         QTest::addColumn<QString>("fits");
         QTest::addColumn<QString>("lines");
         QTest::addColumn<bool>("shrunk");
-        QTest::newRow("amount kept in one line") << int(smLines) << "711 627,53" << "711 627" << "711 627,53" << true;
-        QTest::newRow("amount without shrinking breaks") << int(smNone) << "711 627,53" << "711 627" << "711|627,53" << false;
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("amount kept in one line") << int(smLines) << "711 627,53" << "711 627" << "711 627,53" << true << true;
+        QTest::newRow("amount without shrinking breaks") << int(smNone) << "711 627,53" << "711 627" << "711|627,53" << false << true;
         QTest::newRow("caption breaks at spaces only") << int(smWords) << "Cena brutto po rabacie" << "rabac"
-                                                       << "Cena|brutto|po|rabacie" << true;
-        QTest::newRow("room enough: full size") << int(smLines) << "23%" << "23% 1" << "23%" << false;
+                                                       << "Cena|brutto|po|rabacie" << true << true;
+        QTest::newRow("room enough: full size") << int(smLines) << "23%" << "23% 1" << "23%" << false << true;
+        QTest::newRow("no wrap: the line is set smaller") << int(smLines) << "711 627,53" << "711 627" << "711 627,53" << true << false;
         QTest::newRow("no room even at the floor: breaks small")
-            << int(smLines) << "1234567890123456" << "1234" << "" << true;
+            << int(smLines) << "1234567890123456" << "1234" << "" << true << true;
     }
     void shrinkToFit()
     {
@@ -537,9 +539,11 @@ private slots:
         QFETCH(QString, fits);
         QFETCH(QString, lines);
         QFETCH(bool, shrunk);
+        QFETCH(bool, wrap);
         TpgReport r;
         TpgMemoView* m = memo(r.Bands.NewBand(btNone, 5, true), QString());
         m->Shrink = TShrinkMode(mode);
+        m->WordWrap = wrap;
         m->Memo1 = QStringList{text};
         const QImage& canvas = r.measureCanvas();
         const QFontMetricsF fm(m->Font.physical(), &canvas);
