@@ -203,7 +203,9 @@ private:
         const QImage logo = loadPicture(m_s.LogoFileName);
         if (!logo.isNull()) {
             TpgBand* b = band(btPageFooter, true, 1, 1);
-            TpgPictureView* p = b->Views.NewPicture((180.0 - m_s.LogoWidth) / 2, 0, m_s.LogoWidth, 0, true);
+            // Never wider than the printed width, where it would run over the margins.
+            const double w = std::min(double(m_s.LogoWidth), 180.0);
+            TpgPictureView* p = b->Views.NewPicture((180.0 - w) / 2, 0, w, 0, true);
             p->Picture = logo;
             p->FileName = m_s.LogoFileName;
         }
@@ -243,7 +245,8 @@ private:
         TpgPictureView* logo = nullptr;
         const QImage img = loadPicture(m_s.LogoFileName);
         if (!img.isNull()) {
-            logo = b->Views.NewPicture(2, 2, m_s.LogoWidth, 0, true);
+            // Kept inside its frame; a wider logo would cover the place and dates beside it.
+            logo = b->Views.NewPicture(2, 2, std::min(double(m_s.LogoWidth), 86.0), 0, true);
             logo->Picture = img;
             logo->FileName = m_s.LogoFileName;
         }

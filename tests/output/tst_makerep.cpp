@@ -727,6 +727,40 @@ private slots:
             QVERIFY2(l.WidthDots <= inner, qPrintable(l.Text));
     }
 
+    // An oversized logo stays within the printed width (design 1) or its frame (design 2).
+    void logoWidth_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("w");
+        QTest::newRow("footer logo as set") << 0 << 40 << 70.0 << 40.0;
+        QTest::newRow("footer logo wider than the page") << 0 << 200 << 0.0 << 180.0;
+        QTest::newRow("heading logo as set") << 1 << 40 << 2.0 << 40.0;
+        QTest::newRow("heading logo wider than its frame") << 1 << 120 << 2.0 << 86.0;
+    }
+
+    void logoWidth()
+    {
+        QFETCH(int, design);
+        QFETCH(int, width);
+        QFETCH(double, x);
+        QFETCH(double, w);
+        TLayoutSettings s;
+        s.DocTemplate = design;
+        s.LogoFileName = QStringLiteral(KV_TEST_DATA "/layout/logo.png");
+        s.LogoWidth = width;
+        Built b = build(QStringLiteral("faktura"), s);
+        const TpgPictureView* logo = nullptr;
+        for (int i = 0; i < b.r().Bands.Count(); ++i)
+            for (const auto& v : b.r().Bands[i]->Views)
+                if (auto* p = dynamic_cast<const TpgPictureView*>(v.get()))
+                    logo = p;
+        QVERIFY(logo);
+        QCOMPARE(logo->FX, x);
+        QCOMPARE(logo->FWidth, w);
+    }
+
     // Design 2 frames the logo and the seller's information; with neither there is no frame.
     void designTwoFrame_data()
     {
