@@ -733,6 +733,7 @@ private:
         hm->Font.Bold = true;
         hm->HAlign = haCenter;
         TpgBand* t = band(btReportSummary, true, 0, m_ed + 1.5);
+        t->SplitAcrossPages = true; // a contract's text may well be longer than a page
         memo(t, 0, 180, 0, QStringLiteral("[TekstUmowy]"), -1);
         if (m_typ != 199) {
             TpgBand* s = band(btReportSummary, true, m_ed + 1.5, m_ed + 1.5);
@@ -772,6 +773,7 @@ private:
             memo(w, 0, 180, 0, QStringLiteral("[SlowoUwagi]"))->Font.Bold = true;
         }
         TpgBand* u = band(btReportSummary, true, 0, m_ed + 1.5);
+        u->SplitAcrossPages = true;
         memo(u, 0, 180, 0, QStringLiteral("[Uwagi]"))->HAlign = haJustify;
         if (stng("DokShowKalVEROFooter")) {
             TpgBand* f = band(btReportSummary, true, m_ed + 1.5);

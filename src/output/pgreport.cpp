@@ -292,6 +292,18 @@ void TpgMemoView::LayoutText()
     m_laidOut = true;
 }
 
+void TpgMemoView::SetLaidOutLines(std::vector<TpgTextLine> lines)
+{
+    recalcGap();
+    m_lines = std::move(lines);
+    Memo1.clear();
+    for (const TpgTextLine& l : m_lines)
+        Memo1 << l.Text;
+    m_laidOut = true;
+    CalculatedHeight = double(m_lines.size()) * TextHeight + 2 * gapy;
+    FHeight = CalculatedHeight;
+}
+
 double TpgMemoView::fitSize(double W, const QImage& canvas, double R) const
 {
     // The pieces that must not be broken: whole lines, or the words between spaces.
@@ -1107,14 +1119,21 @@ void TpgReport::EmitBand(TpgBand* b)
     TpgPage* page = Pages.CurPage;
     // Bands emitted while a page is being started never break it again: a page header or a
     // repeated header taller than the page would otherwise start pages without end.
+    bool split = false;
     if (m_pageSetupDepth == 0 && needed > Height - page->CurPos - page->BottomRsrvd) {
-        if (testFirst)
-            throw KvError(QStringLiteral("Cannot build band. Band is too big."));
-        BeginNewPage();
+        split = oversize(b);
+        if (!split) {
+            if (testFirst)
+                throw KvError(QStringLiteral("Cannot build band. Band is too big."));
+            BeginNewPage();
+        }
     }
     if (OnBeginBand)
         OnBeginBand(b);
-    PlaceBand(b);
+    if (split)
+        placeSplit(b);
+    else
+        PlaceBand(b);
     if (b->NewPageAfter && (b->Typ == btReportTitle || b->Typ == btDataFooter || b->Typ == btNone))
         BeginNewPage();
     if (OnEndBand)
@@ -1156,6 +1175,60 @@ void TpgReport::BeginNewPage()
         throw;
     }
     --m_pageSetupDepth;
+    page->ContentTop = page->CurPos;
+}
+
+bool TpgReport::oversize(TpgBand* b) const
+{
+    if (!b->SplitAcrossPages || !b->Stretcheable || b->Views.Count() != 1 || !Pages.CurPage)
+        return false;
+    auto* m = dynamic_cast<TpgMemoView*>(b->Views[0]);
+    if (!m || !m->WordWrap || m->Rotate90 || m->laidOutLines().size() < 2)
+        return false;
+    const TpgPage* page = Pages.CurPage;
+    return b->MarginTop + b->CalculatedHeight > Height - page->ContentTop - page->BottomRsrvd;
+}
+
+void TpgReport::placeSplit(TpgBand* b)
+{
+    auto* m = static_cast<TpgMemoView*>(b->Views[0]);
+    const std::vector<TpgTextLine> lines = m->laidOutLines();
+    const double pitch = m->TextHeight;
+    size_t i = 0;
+    bool first = true;
+    while (i < lines.size()) {
+        TpgPage* page = Pages.CurPage;
+        const double top = std::max(page->CurPos, page->CurPos - page->LastMargin + (first ? b->MarginTop : 0));
+        const double room = Height - page->BottomRsrvd - top - m->FY - 2 * m->gapy;
+        size_t k = room > 0 ? std::min(size_t(room / pitch + 1e-9), lines.size() - i) : 0;
+        // Fewer than two lines at the foot of a page: the text starts on the next one.
+        if (k < std::min<size_t>(2, lines.size() - i) && page->CurPos > page->ContentTop + 1e-6) {
+            BeginNewPage();
+            continue;
+        }
+        k = std::max<size_t>(k, 1); // a page too low for one line still takes one, or this never ends
+        std::unique_ptr<TpgView> copy = m->Create(b);
+        copy->Assign(*m);
+        copy->FX = m->FX + Margin.lt;
+        copy->FY = m->FY + top;
+        auto* part = static_cast<TpgMemoView*>(copy.get());
+        part->SetLaidOutLines(std::vector<TpgTextLine>(lines.begin() + qsizetype(i), lines.begin() + qsizetype(i + k)));
+        page->CurPos = part->FY + part->FHeight;
+        page->LastMargin = 0;
+        page->Views.Add(std::move(copy));
+        i += k;
+        first = false;
+        if (i < lines.size())
+            BeginNewPage();
+    }
+    TpgPage* page = Pages.CurPage;
+    page->CurPos += b->MarginBottom;
+    page->LastMargin = b->MarginBottom;
+    ++m_progress;
+    if (OnProgress)
+        OnProgress(m_progress, m_progressMax);
+    if (Terminate)
+        throw ETerminate();
 }
 
 double TpgReport::NeededHeight(TpgBand* b)
@@ -1174,8 +1247,16 @@ double TpgReport::NeededHeight(TpgBand* b)
                 bool allEmpty = true;
                 for (const auto& v : n->Views)
                     allEmpty = v->IsViewEmpty() && allEmpty;
-                if (!allEmpty)
-                    h += NeededHeight(n);
+                if (!allEmpty) {
+                    const double nh = NeededHeight(n);
+                    if (oversize(n)) {
+                        // A text that goes on over pages anyway: its first lines are enough.
+                        auto* m = static_cast<TpgMemoView*>(n->Views[0]);
+                        h += std::min(nh, n->MarginTop + m->FY + 2 * m->TextHeight + 2 * m->gapy);
+                    } else {
+                        h += nh;
+                    }
+                }
             }
         }
     }

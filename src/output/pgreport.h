@@ -172,6 +172,8 @@ public:
     // Breaks Memo1 into lines at the printer's resolution; sets TextHeight and CalculatedHeight.
     void LayoutText();
     const std::vector<TpgTextLine>& laidOutLines() const { return m_lines; }
+    // Makes a page copy hold these laid-out lines (a part of a text split across pages).
+    void SetLaidOutLines(std::vector<TpgTextLine> lines);
     // The point size the text was laid out in: Font.Size unless Shrink lowered it.
     double FittedSize() const { return m_fittedSize > 0 ? m_fittedSize : Font.Size; }
     // Memo1 as one text, each line ended by CR LF.
@@ -266,6 +268,9 @@ public:
     bool OnFirstPage = false;
     bool BandRepeatHeader = false;
     bool StickWithNext = false;
+    // A band of one word-wrapped text box that is taller than a whole page continues on the
+    // following pages, broken between its lines, instead of running past the page's bottom.
+    bool SplitAcrossPages = false;
     int Level = 0;
     double MarginTop = 0;
     double MarginBottom = 0;
@@ -305,6 +310,7 @@ public:
     double CurPos = 0;
     double BottomRsrvd = 0;
     double LastMargin = 0;
+    double ContentTop = 0; // where the page's bands start, below its headers
 };
 
 class TpgPages {
@@ -402,6 +408,9 @@ private:
     void EmitBand(TpgBand* b);
     void BeginNewPage();
     double NeededHeight(TpgBand* b);
+    // A SplitAcrossPages band (already measured) that no page can hold whole.
+    bool oversize(TpgBand* b) const;
+    void placeSplit(TpgBand* b);
     void PlaceBand(TpgBand* b);
     void logInfo(const QString& text);
 

@@ -727,6 +727,63 @@ private slots:
             QVERIFY2(l.WidthDots <= inner, qPrintable(l.Text));
     }
 
+    // A contract's text or remarks longer than a page go on over the next pages: every paragraph
+    // is printed once, and none runs into the footer or off the sheet.
+    void longTextsOverPages_data()
+    {
+        QTest::addColumn<bool>("contract");
+        QTest::newRow("contract text") << true;
+        QTest::newRow("remarks") << false;
+    }
+
+    void longTextsOverPages()
+    {
+        QFETCH(bool, contract);
+        QStringList paragraphs;
+        for (int i = 1; i <= 70; ++i)
+            paragraphs << QStringLiteral("§%1. Postanowienie numer %1, na tyle długie, że zajmuje całą szerokość wiersza "
+                                         "i jeszcze trochę następnego.").arg(i);
+        // A contract of the invoice's parties and lines.
+        auto sample = BuildSample(QStringLiteral("faktura"));
+        TDokLoader l;
+        l.OpenNew(contract ? 60 : 30);
+        TDokSprzedazy& d = *l.Dok();
+        d.Assign(sample->Dok());
+        d.Sprzedawca().SetPrintInfo(true);
+        if (contract) {
+            d.SetNaglUmowy(QStringLiteral("Umowa o dzieło"));
+            d.SetTekstUmowy(paragraphs.join(QStringLiteral("\r\n")));
+        } else {
+            d.SetUwagi(paragraphs.join(QStringLiteral("\r\n")));
+        }
+        TDokReport rep(&d);
+        rep.ReMakeReport();
+        const TpgReport& r = rep.Report();
+        QVERIFY(rep.PagesCount() >= 2);
+        QStringList printed;
+        for (int p = 0; p < rep.PagesCount(); ++p) {
+            double footerTop = r.Height;
+            for (const auto& v : r.Pages[p]->Views)
+                if (PageTexts(r, p).contains(d.GetValue(QStringLiteral("Info"))) && dynamic_cast<const TpgMemoView*>(v.get()) &&
+                    static_cast<const TpgMemoView*>(v.get())->Memo == QStringList{QStringLiteral("[Info]")})
+                    footerTop = std::min(footerTop, v->FY);
+            QVERIFY(footerTop < r.Height);
+            for (const auto& v : r.Pages[p]->Views) {
+                auto* m = dynamic_cast<const TpgMemoView*>(v.get());
+                if (!m || !m->Memo1.join(QString()).startsWith(QLatin1Char(0xa7)))
+                    continue;
+                for (const QString& l : m->Memo1)
+                    if (l.startsWith(QLatin1Char(0xa7)))
+                        printed << l.section(QLatin1Char(' '), 0, 0);
+                QVERIFY2(v->FY + v->FHeight <= footerTop, qPrintable(QString::number(p + 1)));
+            }
+        }
+        QStringList expected;
+        for (int i = 1; i <= 70; ++i)
+            expected << QStringLiteral("§%1.").arg(i);
+        QCOMPARE(printed, expected);
+    }
+
     // An oversized logo stays within the printed width (design 1) or its frame (design 2).
     void logoWidth_data()
     {

@@ -451,6 +451,68 @@ private slots:
         QVERIFY(find(r, 2, QStringLiteral("Po nim")));
     }
 
+    // A text band taller than a page that may be split goes on over the following pages between
+    // its lines, every line once and in order, none past a page's bottom; a heading kept with it
+    // stays with its first lines wherever the page break falls.
+    void longTextContinuesOnNextPages()
+    {
+        TpgReport r;
+        memo(r.Bands.NewBand(btPageFooter, 0, true), QStringLiteral("Stopka"));
+        TpgBand* filler = r.Bands.NewBand(btNone, 200, true);
+        memo(filler, QStringLiteral("Początek"));
+        TpgBand* heading = r.Bands.NewBand(btNone, 0, true);
+        heading->StickWithNext = true;
+        memo(heading, QStringLiteral("Nagłówek"));
+        TpgBand* text = r.Bands.NewBand(btNone, 0, true);
+        text->SplitAcrossPages = true;
+        text->MarginBottom = 3;
+        QStringList lines;
+        for (int i = 1; i <= 150; ++i)
+            lines << QStringLiteral("Wiersz %1").arg(i);
+        memo(text, lines.join(QLatin1Char('\n')), 0, 0, 100, 0);
+        memo(r.Bands.NewBand(btNone, 0, true), QStringLiteral("Po nim"));
+        auto pageOf = [&](const QString& prefix) {
+            for (int p = 0; p < r.Pages.Count(); ++p)
+                if (find(r, p, prefix))
+                    return p;
+            return -1;
+        };
+        for (double h = 215; h <= 245; h += 1) {
+            filler->Height = h;
+            r.PrepareReport();
+            QVERIFY(r.Pages.Count() >= 3);
+            QStringList got;
+            for (int p = 0; p < r.Pages.Count(); ++p) {
+                double footerTop = r.Height;
+                for (const auto& v : r.Pages[p]->Views)
+                    if (textOf(v.get()) == QLatin1String("Stopka"))
+                        footerTop = v->FY;
+                for (const auto& v : r.Pages[p]->Views) {
+                    const QString t = textOf(v.get());
+                    if (!t.startsWith(QLatin1String("Wiersz")))
+                        continue;
+                    got << t.split(QLatin1Char('|'));
+                    QVERIFY2(v->FY + v->FHeight <= footerTop + 1e-6, qPrintable(QString::number(h)));
+                }
+            }
+            QCOMPARE(got, lines);
+            QVERIFY(pageOf(QStringLiteral("Nagłówek")) >= 0);
+            QCOMPARE(pageOf(QStringLiteral("Wiersz 1|Wiersz 2")), pageOf(QStringLiteral("Nagłówek")));
+            if (h < 230) // room for the heading and a few lines: the text starts at once
+                QCOMPARE(pageOf(QStringLiteral("Nagłówek")), 0);
+            const TpgView* after = find(r, r.Pages.Count() - 1, QStringLiteral("Po nim"));
+            const TpgView* last = find(r, r.Pages.Count() - 1, QStringLiteral("Wiersz"));
+            QVERIFY(after && last && after->FY >= last->FY + last->FHeight + 3 - 1e-6);
+        }
+        // Without the flag the band keeps to the documented rule and runs past the page.
+        text->SplitAcrossPages = false;
+        r.PrepareReport();
+        int copies = 0;
+        for (int p = 0; p < r.Pages.Count(); ++p)
+            copies += countOn(r, p, QStringLiteral("Wiersz"));
+        QCOMPARE(copies, 1);
+    }
+
     void pageHeaderTallerThanPageDoesNotLoop()
     {
         TpgReport r;
