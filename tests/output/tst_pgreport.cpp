@@ -504,7 +504,7 @@ private slots:
             const TpgView* last = find(r, r.Pages.Count() - 1, QStringLiteral("Wiersz"));
             QVERIFY(after && last && after->FY >= last->FY + last->FHeight + 3 - 1e-6);
         }
-        // Without the flag the band keeps to the documented rule and runs past the page.
+        // Without the flag a band taller than a page is placed whole on a fresh page, as before.
         text->SplitAcrossPages = false;
         r.PrepareReport();
         int copies = 0;
