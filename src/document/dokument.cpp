@@ -558,7 +558,10 @@ QString TDokTowarowy::conversionNote(const TTowar& t, int labelIndex) const
     note += QStringLiteral("%1: %2 %3.").arg(label(t.IsCenaBrutto() ? "CenaB" : "CenaN"), prevCena, t.PrevWaluta());
     note += QStringLiteral("\r\n%1: 1 %2 = %3 %4.")
                 .arg(label("Kurs"), t.PrevWaluta(), FormatAmount(false, false, false, t.PrevKurs()), m_waluta);
-    if (!t.PrevNumerTabeli().isEmpty())
+    // A table known by its number alone is printed without a date rather than with the zero date.
+    if (!t.PrevNumerTabeli().isEmpty() && IsZeroDate(t.PrevDataPublikacji()))
+        note += QStringLiteral("\r\n%1: %2.").arg(label("TabelaWalut"), t.PrevNumerTabeli());
+    else if (!t.PrevNumerTabeli().isEmpty())
         note += QStringLiteral("\r\n%1: %2 (%3).")
                     .arg(label("TabelaWalut"), t.PrevNumerTabeli(), DateToXml(t.PrevDataPublikacji()));
     note += QLatin1Char(']');
@@ -640,8 +643,11 @@ QString TDokTowarowy::GetValue(const QString& name)
         if (m_kurs > Money())
             v = MoneyToXml(m_kurs, 4);
     } else if (name == QLatin1String("TabelaWalut")) {
-        if (m_kurs > Money() && !m_tabelaWalut.isEmpty() && Wersja() >= 2007)
-            v = m_tabelaWalut + QStringLiteral(" (") + DateToXml(m_dataWaluty) + QLatin1Char(')');
+        if (m_kurs > Money() && !m_tabelaWalut.isEmpty() && Wersja() >= 2007) {
+            v = m_tabelaWalut;
+            if (!IsZeroDate(m_dataWaluty))
+                v += QStringLiteral(" (") + DateToXml(m_dataWaluty) + QLatin1Char(')');
+        }
     } else if (name.startsWith(QLatin1String("T_"))) {
         if (m_towary->Count() > 0) {
             const TTowar* t = m_towary->Current();

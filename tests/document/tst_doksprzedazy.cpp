@@ -233,6 +233,9 @@ private slots:
         QCOMPARE(d.GetValue(QStringLiteral("WalutaKurs")), QStringLiteral("EUR  (1 EUR = 4,3210 PLN)"));
         QCOMPARE(d.GetValue(QStringLiteral("SlowoKursKurs")), L("Kurs") + QStringLiteral(":   4,3210"));
         QCOMPARE(d.GetValue(QStringLiteral("TabelaWalut")), QStringLiteral("012/A/NBP/2026 (2026-01-19)"));
+        // A table without a publication date: no zero date on the invoice.
+        d.SetDataWaluty(ZeroDate());
+        QCOMPARE(d.GetValue(QStringLiteral("TabelaWalut")), QStringLiteral("012/A/NBP/2026"));
         d.SetWersja(2006);
         QCOMPARE(d.GetValue(QStringLiteral("TabelaWalut")), QString());
         d.SetDataWyst(QDate(2012, 5, 1));
@@ -274,6 +277,8 @@ private slots:
         QCOMPARE(d.GetValue(QStringLiteral("T_Nazwa1")),
                  QStringLiteral("Towar\r\n[%1: 2,50 EUR.\r\n%2: 1 EUR = 4,321 PLN.\r\n%3: 012/A/NBP/2026 (2026-01-19).]")
                      .arg(L("CenaN"), L("Kurs"), L("TabelaWalut")));
+        t->SetPrevDataPublikacji(ZeroDate());
+        QVERIFY(d.GetValue(QStringLiteral("T_Nazwa1")).endsWith(L("TabelaWalut") + QStringLiteral(": 012/A/NBP/2026.]")));
         d.SetJezyk(1);
         QVERIFY(d.GetValue(QStringLiteral("T_Nazwa2")).contains(L("CenaN", 2) + QStringLiteral(": 2,50 EUR.")));
     }
