@@ -117,17 +117,16 @@ bool PrintDokWindow(TfrmDok& window, const TDokPrintEnv& env)
         }
     }
 
+    // Each job lays the document out for its print mode and shows it again afterwards.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         report.Print(dlg.Choice(), dlg.Pages(), dlg.Copies(), o.ConversionPossible && dlg.WithoutConversion());
     } catch (const KvError& e) {
         QApplication::restoreOverrideCursor();
-        window.ReMakeReport();
         bsMessageDlg(e.message(), mtError, QString(), mbOK, parent);
         return false;
     }
     QApplication::restoreOverrideCursor();
-    window.ReMakeReport();
     emit window.statusChanged();
     return true;
 }

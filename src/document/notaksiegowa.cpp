@@ -108,53 +108,12 @@ void TPozycjaNK::Assign(const TPozycjaNK* source)
 
 // --- list ---
 
-void TPozycjeNK::Notify()
-{
-    if (OnChange)
-        OnChange(*this);
-}
-
 int TPozycjeNK::Add(std::unique_ptr<TPozycjaNK> poz)
 {
     if (!poz)
         throw KvError(QStringLiteral("Nie mogę utworzyć nowej pozycji."));
     poz->m_parent = this;
-    m_items.push_back(std::move(poz));
-    Notify();
-    return Count() - 1;
-}
-
-void TPozycjeNK::Delete(int index)
-{
-    if (index < 0 || index >= Count())
-        return;
-    m_items.erase(m_items.begin() + index);
-    Notify();
-}
-
-int TPozycjeNK::IndexOf(const TPozycjaNK* poz) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (m_items[static_cast<size_t>(i)].get() == poz)
-            return i;
-    return -1;
-}
-
-void TPozycjeNK::Move(int curIndex, int newIndex)
-{
-    if (curIndex < 0 || curIndex >= Count() || newIndex < 0 || newIndex >= Count())
-        return;
-    auto item = std::move(m_items[static_cast<size_t>(curIndex)]);
-    m_items.erase(m_items.begin() + curIndex);
-    m_items.insert(m_items.begin() + newIndex, std::move(item));
-    Notify();
-}
-
-void TPozycjeNK::Clear()
-{
-    while (Count() > 0)
-        Delete(0);
-    First();
+    return append(std::move(poz));
 }
 
 void TPozycjeNK::Assign(const TPozycjeNK* source)
@@ -182,30 +141,6 @@ TPozycjaNK* TPozycjeNK::NewPoz(const QString& aTresc, const QString& aTresc2, in
     raw->SetKwotaObc(aKwotaObc);
     raw->SetKwotaUzn(aKwotaUzn);
     return raw;
-}
-
-void TPozycjeNK::First()
-{
-    m_current = m_items.empty() ? -1 : 0;
-    m_eof = m_items.empty();
-}
-
-void TPozycjeNK::Next()
-{
-    if (m_eof)
-        return;
-    ++m_current;
-    if (m_current >= Count()) {
-        m_eof = true;
-        m_current = Count() - 1;
-    }
-}
-
-TPozycjaNK* TPozycjeNK::Current() const
-{
-    if (m_current < 0 || m_current >= Count())
-        return nullptr;
-    return Item(m_current);
 }
 
 void TPozycjeNK::WriteData(QString& out, const QString& tag) const

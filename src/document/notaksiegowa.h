@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/doksprzedazy.h"
+#include "document/owninglist.h"
 
 class TPozycjeNK;
 
@@ -44,43 +45,23 @@ private:
     Money m_kwotaUzn;
 };
 
-class TPozycjeNK {
+class TPozycjeNK : public TOwningList<TPozycjaNK, TPozycjeNK> {
 public:
     explicit TPozycjeNK(TDokument* parent = nullptr) : m_parent(parent) {}
-    virtual ~TPozycjeNK() = default;
-    TPozycjeNK(const TPozycjeNK&) = delete;
-    TPozycjeNK& operator=(const TPozycjeNK&) = delete;
 
     TDokument* Parent() const { return m_parent; }
-    std::function<void(TPozycjeNK& sender)> OnChange;
-
-    int Count() const { return static_cast<int>(m_items.size()); }
-    TPozycjaNK* Item(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
     int Add(std::unique_ptr<TPozycjaNK> poz);
-    void Delete(int index);
-    int IndexOf(const TPozycjaNK* poz) const;
-    void Move(int curIndex, int newIndex);
-    void Clear();
     void Assign(const TPozycjeNK* source);
     TPozycjaNK* NewPoz(const QString& aTresc, const QString& aTresc2, int aID, Money aKwotaObc, Money aKwotaUzn);
 
-    void First();
-    void Next();
     int CurrentPoz() const { return m_current; }
-    bool Eof() const { return m_eof; }
-    TPozycjaNK* Current() const;
 
     void WriteData(QString& out, const QString& tag) const;
     // RoundToGrosz of the sum of the debit amounts.
     virtual Money Obrot() const;
 
-    void Notify();
-
 private:
     TDokument* m_parent = nullptr;
-    std::vector<std::unique_ptr<TPozycjaNK>> m_items;
-    int m_current = -1;
-    bool m_eof = true;
 };
 
 // The accounting note (type 50): a sales document with positions instead of lines.

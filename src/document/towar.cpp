@@ -401,53 +401,12 @@ void TTowarMag::Assign(const TTowar* source)
 
 // --- the list ---
 
-void TTowary::Notify()
-{
-    if (OnChange)
-        OnChange(*this);
-}
-
 int TTowary::Add(std::unique_ptr<TTowar> towar)
 {
     if (!towar)
         throw KvError(QStringLiteral("Nie mogę utworzyć nowego towaru."));
     towar->m_parent = this;
-    m_items.push_back(std::move(towar));
-    Notify();
-    return Count() - 1;
-}
-
-void TTowary::Delete(int index)
-{
-    if (index < 0 || index >= Count())
-        return;
-    m_items.erase(m_items.begin() + index);
-    Notify();
-}
-
-int TTowary::IndexOf(const TTowar* towar) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (m_items[static_cast<size_t>(i)].get() == towar)
-            return i;
-    return -1;
-}
-
-void TTowary::Move(int curIndex, int newIndex)
-{
-    if (curIndex < 0 || curIndex >= Count() || newIndex < 0 || newIndex >= Count())
-        return;
-    auto item = std::move(m_items[static_cast<size_t>(curIndex)]);
-    m_items.erase(m_items.begin() + curIndex);
-    m_items.insert(m_items.begin() + newIndex, std::move(item));
-    Notify();
-}
-
-void TTowary::Clear()
-{
-    while (Count() > 0)
-        Delete(0);
-    First();
+    return append(std::move(towar));
 }
 
 TTowar* TTowary::NewTowar(const QString& aSymbol, const QString& aNazwa1, const QString& aNazwa2, const QString& aWZ,
@@ -497,30 +456,6 @@ void TTowary::Assign(const TTowary* source)
         }
     }
     First();
-}
-
-void TTowary::First()
-{
-    m_current = m_items.empty() ? -1 : 0;
-    m_eof = m_items.empty();
-}
-
-void TTowary::Next()
-{
-    if (m_eof)
-        return;
-    ++m_current;
-    if (m_current >= Count()) {
-        m_eof = true;
-        m_current = Count() - 1;
-    }
-}
-
-TTowar* TTowary::Current() const
-{
-    if (m_current < 0 || m_current >= Count())
-        return nullptr;
-    return Item(m_current);
 }
 
 bool TTowary::AllPKWIUEmpty() const

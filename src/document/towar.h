@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "document/money.h"
+#include "document/owninglist.h"
 
 class TDocumentLink;
 class TTowary;
@@ -160,27 +161,16 @@ public:
 };
 
 // The ordered list of lines of a document; owns its lines.
-class TTowary {
+class TTowary : public TOwningList<TTowar, TTowary> {
 public:
     explicit TTowary(TDocumentLink* parent = nullptr) : m_parent(parent) {}
-    virtual ~TTowary() = default;
-    TTowary(const TTowary&) = delete;
-    TTowary& operator=(const TTowary&) = delete;
 
     TDocumentLink* Parent() const { return m_parent; }
     void SetParent(TDocumentLink* parent) { m_parent = parent; }
 
-    std::function<void(TTowary& sender)> OnChange;
-
-    int Count() const { return static_cast<int>(m_items.size()); }
-    TTowar* Item(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
     TTowar* operator[](int index) const { return Item(index); }
 
     int Add(std::unique_ptr<TTowar> towar);
-    void Delete(int index);
-    int IndexOf(const TTowar* towar) const;
-    void Move(int curIndex, int newIndex);
-    void Clear();
 
     TTowar* NewTowar(const QString& aSymbol, const QString& aNazwa1, const QString& aNazwa2, const QString& aWZ,
                      const QString& aJM1, const QString& aJM2, const QString& aPKWIU, int aID, double aIlosc,
@@ -191,12 +181,8 @@ public:
     // Plain copies of every source line, in order; then First.
     void Assign(const TTowary* source);
 
-    // Cursor used by printing.
-    void First();
-    void Next();
+    // The line under the cursor used by printing.
     int CurrentTowar() const { return m_current; }
-    bool Eof() const { return m_eof; }
-    TTowar* Current() const;
 
     bool AllPKWIUEmpty() const;
     bool AnyReverseCharge() const;
@@ -211,15 +197,9 @@ public:
     virtual Money ObrotBrutto(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bool TylkoUslugi) const;
     virtual Money CenyBrutto() const;
 
-    // A line changed, or the list itself.
-    void Notify();
-
 private:
     bool takesPart(const TTowar& t, Money Stawka, bool TylkoUslugi) const;
     Money rateVat(Money Stawka, bool OdCenBrutto, bool TylkoUslugi) const;
 
     TDocumentLink* m_parent = nullptr;
-    std::vector<std::unique_ptr<TTowar>> m_items;
-    int m_current = -1;
-    bool m_eof = true;
 };

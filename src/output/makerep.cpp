@@ -112,6 +112,18 @@ private:
         m->FillColor = m_hdrFill;
     }
 
+    // A column caption of a table header: bold, centred both ways, framed, in the header
+    // colours, made smaller rather than cut inside a word ("Raba" over "t").
+    void headerCell(TpgMemoView* m)
+    {
+        m->Shrink = smWords;
+        m->Font.Bold = true;
+        m->HAlign = haCenter;
+        m->VAlign = vaCenter;
+        m->FrameEdges = feAll;
+        headerColours(m);
+    }
+
     TVAlign rowAlign() const
     {
         switch (m_s.RowAlignment) {
@@ -435,13 +447,7 @@ private:
             const double top = (col.Id == 15 || col.Id == 16) ? hh : 0;
             TpgMemoView* m = memo(h, left, col.Right - left, hh, caption(col), sizeDelta, top);
             m->Stretcheable = col.Id != 14;
-            // A caption is made smaller rather than cut inside a word ("Raba" over "t").
-            m->Shrink = smWords;
-            m->Font.Bold = true;
-            m->HAlign = haCenter;
-            m->VAlign = vaCenter;
-            m->FrameEdges = feAll;
-            headerColours(m);
+            headerCell(m);
         }
         TpgBand* d = band(btData, true);
         d->Level = 1;
@@ -577,13 +583,7 @@ private:
             QString t = caps[i];
             if (marks && i > 0)
                 t += (i == 2 && stng("DokCurrPLNOnlyVAT")) ? QStringLiteral("\n(PLN)") : QStringLiteral("\n([Waluta]/PLN)");
-            TpgMemoView* m = memo(h, edges[i], edges[i + 1] - edges[i], 2, t, -2);
-            m->Shrink = smWords;
-            m->Font.Bold = true;
-            m->HAlign = haCenter;
-            m->VAlign = vaCenter;
-            m->FrameEdges = feAll;
-            headerColours(m);
+            headerCell(memo(h, edges[i], edges[i + 1] - edges[i], 2, t, -2));
         }
         TpgBand* d = band(btData, true);
         d->Level = 1;

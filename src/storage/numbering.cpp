@@ -13,6 +13,7 @@
 #include "document/xmlvalues.h"
 #include "storage/dbtransaction.h"
 #include "storage/dbupgrade.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -45,30 +46,6 @@ std::optional<int> optionalInt(const QVariant& v)
     return v.toInt();
 }
 
-// BOOL columns hold 0/1; older files may hold the words.
-bool boolValue(const QVariant& v)
-{
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return s == QLatin1String("true") || (s.toInt() != 0);
-    }
-    return v.toInt() != 0;
-}
-
-QSqlQuery prepared(QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
-    return q;
-}
-
 TNumerRow readRow(const QSqlQuery& q)
 {
     TNumerRow r;
@@ -80,8 +57,8 @@ TNumerRow readRow(const QSqlQuery& q)
     r.numer = q.value(5).toInt();
     r.size = q.value(6).toInt();
     r.sufix = q.value(7).toString();
-    r.reset_month = boolValue(q.value(8));
-    r.reset_year = boolValue(q.value(9));
+    r.reset_month = SqlBool(q.value(8));
+    r.reset_year = SqlBool(q.value(9));
     r.last_month = optionalInt(q.value(10));
     r.last_year = optionalInt(q.value(11));
     r.last_month_num = optionalInt(q.value(12));
@@ -98,7 +75,7 @@ bool isSqliteDb(const QSqlDatabase& db)
 // later read of that transaction current. The statement changes nothing.
 void takeSqliteWriteLock(QSqlDatabase& db)
 {
-    prepared(db, QStringLiteral("UPDATE `numer` SET `numer` = `numer` WHERE `num_id` = :p1"), {-1});
+    ExecBound(db, QStringLiteral("UPDATE `numer` SET `numer` = `numer` WHERE `num_id` = :p1"), {-1});
 }
 
 void requireTransaction(const QSqlDatabase& db)
@@ -114,7 +91,7 @@ class TServerNamedLock {
 public:
     TServerNamedLock(QSqlDatabase& db, const QString& name) : m_db(db), m_name(name)
     {
-        QSqlQuery q = prepared(m_db, QStringLiteral("SELECT GET_LOCK(:p1, 30)"), {m_name});
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT GET_LOCK(:p1, 30)"), {m_name});
         if (!q.next() || q.value(0).toInt() != 1)
             throw KvError(QStringLiteral("Nie można zablokować numeracji dokumentów. Spróbuj ponownie."),
                           QStringLiteral("GET_LOCK ") + m_name);
@@ -291,7 +268,7 @@ bool TNumbering::isSqlite() const
 
 void TNumbering::Refresh()
 {
-    QSqlQuery q = prepared(
+    QSqlQuery q = ExecBound(
         m_db, QStringLiteral("SELECT %1 FROM `numer` ORDER BY `dok_typ`, `num_id`").arg(kColumns), {});
     std::vector<TNumerRow> rows;
     while (q.next())
@@ -321,7 +298,7 @@ std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVari
         QStringLiteral("SELECT %1 FROM `numer` WHERE %2 ORDER BY `num_id` LIMIT 1").arg(kColumns, where);
     if (forUpdate && !isSqlite())
         sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery q = prepared(m_db, sql, {value});
+    QSqlQuery q = ExecBound(m_db, sql, {value});
     if (!q.next())
         return std::nullopt;
     return readRow(q);
@@ -504,7 +481,7 @@ std::optional<TIssuedNumber> TNumbering::ResavedNumber(const TDokument& dok)
 
 void TNumbering::Insert(TNumerRow& row)
 {
-    QSqlQuery q = prepared(
+    QSqlQuery q = ExecBound(
         m_db,
         QStringLiteral(
             "INSERT INTO `numer` (`symbol`, `opis`, `dok_typ`, `prefix`, `numer`, `size`, `sufix`, "
@@ -521,7 +498,7 @@ void TNumbering::Insert(TNumerRow& row)
 
 void TNumbering::Update(const TNumerRow& row)
 {
-    prepared(m_db,
+    ExecBound(m_db,
              QStringLiteral(
                  "UPDATE `numer` SET `symbol` = :p1, `opis` = :p2, `dok_typ` = :p3, `prefix` = :p4, "
                  "`numer` = :p5, `size` = :p6, `sufix` = :p7, `reset_month` = :p8, `reset_year` = :p9, "
@@ -534,7 +511,7 @@ void TNumbering::Update(const TNumerRow& row)
 
 void TNumbering::Remove(int numId)
 {
-    prepared(m_db, QStringLiteral("DELETE FROM `numer` WHERE `num_id` = :p1"), {numId});
+    ExecBound(m_db, QStringLiteral("DELETE FROM `numer` WHERE `num_id` = :p1"), {numId});
 }
 
 void TNumbering::AutoUpdateEmptySymbolInTableRowNumer(QSqlDatabase& db, TNumerRow& row)
@@ -547,7 +524,7 @@ void TNumbering::AutoUpdateEmptySymbolInTableRowNumer(QSqlDatabase& db, TNumerRo
     } else {
         row.symbol = QStringLiteral("Użytkownika [%1]").arg(row.num_id);
     }
-    prepared(db, QStringLiteral("UPDATE `numer` SET `symbol` = :p1, `opis` = :p2 WHERE `num_id` = :p3"),
+    ExecBound(db, QStringLiteral("UPDATE `numer` SET `symbol` = :p1, `opis` = :p2 WHERE `num_id` = :p3"),
              {row.symbol, nullableText(row.opis), row.num_id});
 }
 
@@ -555,7 +532,7 @@ void TNumbering::AutoUpdateEmptySymbolsInTableNumer(QSqlDatabase& db)
 {
     std::vector<TNumerRow> rows;
     {
-        QSqlQuery q = prepared(
+        QSqlQuery q = ExecBound(
             db, QStringLiteral("SELECT %1 FROM `numer` ORDER BY `dok_typ`, `num_id`").arg(kColumns), {});
         while (q.next())
             rows.push_back(readRow(q));
@@ -574,7 +551,7 @@ void TNumbering::InstallUpgradeHook()
 
 bool TNumbering::NumberExists(QSqlDatabase& db, const QString& numer, int dokTyp)
 {
-    QSqlQuery q = prepared(
+    QSqlQuery q = ExecBound(
         db, QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `numer` = :p1 AND `dok_typ` = :p2 LIMIT 1"),
         {numer, dokTyp});
     return q.next();
@@ -642,16 +619,16 @@ TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocTy
 {
     const int year = effective(date).year();
     if (lock && isSqliteDb(db))
-        prepared(db, QStringLiteral("UPDATE `storedocnum` SET `num` = `num` WHERE `num_id` = :p1"), {-1});
+        ExecBound(db, QStringLiteral("UPDATE `storedocnum` SET `num` = `num` WHERE `num_id` = :p1"), {-1});
     QString sql = QStringLiteral("SELECT `num_id`, `num` FROM `storedocnum` WHERE `stor_id` = :p1 AND "
                                  "`stordoc_type` = :p2 AND `rok_mies` = :p3 ORDER BY `num_id` LIMIT 1");
     if (lock && !isSqliteDb(db))
         sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery q = prepared(db, sql, {storId, stordocType, year});
+    QSqlQuery q = ExecBound(db, sql, {storId, stordocType, year});
     if (q.next())
         return {q.value(0).toInt(), q.value(1).toInt()};
     QSqlQuery ins =
-        prepared(db,
+        ExecBound(db,
                  QStringLiteral("INSERT INTO `storedocnum` (`stor_id`, `stordoc_type`, `rok_mies`, `num`) "
                                 "VALUES (:p1, :p2, :p3, :p4)"),
                  {storId, stordocType, year, 1});
@@ -680,5 +657,5 @@ TStoreDocNum LockStoreDocNum(QSqlDatabase& db, int storId, int stordocType, cons
 
 void AdvanceStoreDocNum(QSqlDatabase& db, int numId, int next)
 {
-    prepared(db, QStringLiteral("update storedocnum set num=:p1 where num_id=:p2"), {next, numId});
+    ExecBound(db, QStringLiteral("update storedocnum set num=:p1 where num_id=:p2"), {next, numId});
 }

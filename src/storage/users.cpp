@@ -11,6 +11,7 @@
 
 #include "document/kverror.h"
 #include "document/variablelist.h"
+#include "storage/sqlquery.h"
 
 // --- passwords ---
 
@@ -131,27 +132,6 @@ QDateTime dateTimeValue(const QVariant& v)
     return dt;
 }
 
-bool enabledValue(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return s == QLatin1String("true") || s.toInt() != 0;
-    }
-    return v.toInt() != 0;
-}
-
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
-    return q;
-}
-
 } // namespace
 
 void TUser::SetConnection(const QSqlDatabase& db, TVariableList* dbSettings)
@@ -170,14 +150,14 @@ bool TUser::readAccount(int userId, Account& out) const
 {
     QSqlDatabase db = m_db;
     QSqlQuery q =
-        run(db,
+        ExecBound(db,
             QStringLiteral("SELECT `pass`, `enabled`, `firstname`, `lastname`, `loggedin`, `emailbox`, "
                            "`created`, `signature` FROM `user` WHERE `user_id` = :p1"),
             {userId});
     if (!q.next())
         return false;
     out.pass = q.value(0).toString();
-    out.enabled = enabledValue(q.value(1));
+    out.enabled = SqlBool(q.value(1));
     out.firstName = q.value(2).toString();
     out.lastName = q.value(3).toString();
     out.loggedIn = dateTimeValue(q.value(4));
@@ -251,7 +231,7 @@ void TUser::Login(int AUserId, const QString& password)
         values << UserPassword::Hash(password);
     }
     values << AUserId;
-    run(m_db,
+    ExecBound(m_db,
         QStringLiteral("UPDATE `user` SET %1 WHERE `user_id` = :p%2")
             .arg(sets.join(QStringLiteral(", ")))
             .arg(values.size()),
@@ -268,7 +248,7 @@ bool TUser::HasPermission(int PermId) const
         return false;
     QSqlDatabase db = m_db;
     QSqlQuery q =
-        run(db,
+        ExecBound(db,
             QStringLiteral("SELECT `role_permission`.perm_id FROM `role` LEFT JOIN `user_role` ON "
                            "`role`.role_id=`user_role`.role_id LEFT JOIN `role_permission` ON "
                            "`role`.role_id=`role_permission`.role_id WHERE `user_role`.user_id=:p1 AND "
@@ -316,12 +296,12 @@ void TUser::SetPassword(QSqlDatabase& db, int userId, const QString& password)
 {
     const QVariant value =
         password.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(UserPassword::Hash(password));
-    run(db, QStringLiteral("UPDATE `user` SET `pass` = :p1 WHERE `user_id` = :p2"), {value, userId});
+    ExecBound(db, QStringLiteral("UPDATE `user` SET `pass` = :p1 WHERE `user_id` = :p2"), {value, userId});
 }
 
 bool TUser::HasPassword(QSqlDatabase& db, int userId)
 {
-    QSqlQuery q = run(db, QStringLiteral("SELECT `pass` FROM `user` WHERE `user_id` = :p1"), {userId});
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `pass` FROM `user` WHERE `user_id` = :p1"), {userId});
     return q.next() && !q.value(0).toString().isEmpty();
 }
 
