@@ -65,7 +65,7 @@ void TDokServices::CopyDocSettings(TVariableList& stngs) const
     DefaultDocSettings(stngs);
 }
 
-void TDokServices::ProvisionalNumber(TDokument&, int) const {}
+void TDokServices::ProvisionalNumber(TDokument&, int, bool) const {}
 
 QString TDokServices::TranslatePaymentForm(const QString&, int) const
 {
@@ -94,7 +94,7 @@ TDokLoader::TDokLoader(std::shared_ptr<TDokServices> services)
 
 TDokLoader::~TDokLoader() = default;
 
-void TDokLoader::InitNew(int DokTyp, int AGrupID)
+void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
 {
     m_dok.reset();
     auto dok = DokClassFor(DokTyp);
@@ -110,7 +110,8 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID)
         dok->Nabywca().SetName(QStringLiteral("[Dane nabywcy zostaną pobrane]"));
         dok->Nabywca().SetAddress(QStringLiteral("[z ustawień grupy kontrahentów]"));
     }
-    s.ProvisionalNumber(*dok, s.LastNumerId());
+    if (provisionalNumber)
+        s.ProvisionalNumber(*dok, s.LastNumerId());
     dok->SetWystawil(s.DbString(QStringLiteral("SprzedWystawil"), QString()));
     dok->SetMiejsceWyst(s.DbString(QStringLiteral("DokMiejsceWyst"), QString()));
     if (DokTyp == 30 || DokTyp == 31 || DokTyp == 230)
@@ -215,7 +216,7 @@ void TDokLoader::OpenXml(const QByteArray& xml, const QString& fileName)
 {
     m_dok.reset();
     const int typ = DokTypeOfXml(xml);
-    InitNew(typ, -1);
+    InitNew(typ, -1, false);
     ChangeLocales(QStringLiteral("PLN"));
     TXmlParser parser;
     parser.LoadFromBuffer(xml);
@@ -254,7 +255,7 @@ void TDokLoader::OpenFromFile(const QString& fileName)
     if (!d.Wystawiony() && d.Waluta() != QLatin1String("PLN"))
         m_services->SetExchangeRate(d);
     if (!d.Wystawiony() && d.NumerId < 0 && !d.ManualNum) {
-        m_services->ProvisionalNumber(d, m_services->LastNumerId());
+        m_services->ProvisionalNumber(d, m_services->LastNumerId(), false);
         d.SetModified(false);
     }
 }

@@ -29,8 +29,9 @@ public:
     virtual int LastNumerId() const { return -1; }
     virtual bool LastReverseCharge() const { return false; }
 
-    // A provisional number as of now from scheme `numerId` (-1: the type's default scheme).
-    virtual void ProvisionalNumber(TDokument& dok, int numerId) const;
+    // A provisional number as of now from scheme `numerId` (-1: the type's default scheme). A
+    // type without a scheme gets one only when `mayCreateScheme` (opening a file adds none).
+    virtual void ProvisionalNumber(TDokument& dok, int numerId, bool mayCreateScheme = true) const;
     // The payment form in the document language; empty when the dictionary has none.
     virtual QString TranslatePaymentForm(const QString& form, int jezyk) const;
     // Sets the document's exchange rate for its currency (opening an unissued file).
@@ -54,7 +55,8 @@ public:
     // Asked before an existing file (not the document's own) is replaced; false keeps it.
     std::function<bool(const QString& question)> ConfirmOverwrite;
 
-    void InitNew(int DokTyp, int AGrupID);
+    // `provisionalNumber` false: the caller sets the number (a document read from XML).
+    void InitNew(int DokTyp, int AGrupID, bool provisionalNumber = true);
     void OpenNew(int DokTyp, int AGrupID = -1);
     void OpenSimilarTo(const TDokSprzedazy& ADok, int DokTyp = 0);
     // A database value (zlib stream).

@@ -85,10 +85,10 @@ bool TDbDokServices::LastReverseCharge() const
     }
 }
 
-void TDbDokServices::ProvisionalNumber(TDokument& dok, int numerId) const
+void TDbDokServices::ProvisionalNumber(TDokument& dok, int numerId, bool mayCreateScheme) const
 {
     if (m_numbering && m_numbering->Connected())
-        m_numbering->ProvisionalNumber(dok, numerId);
+        m_numbering->ProvisionalNumber(dok, numerId, QDate(), mayCreateScheme);
 }
 
 QString TDbDokServices::TranslatePaymentForm(const QString& form, int jezyk) const

@@ -23,7 +23,7 @@ public:
     void CopyDocSettings(TVariableList& stngs) const override;
     int LastNumerId() const override;
     bool LastReverseCharge() const override;
-    void ProvisionalNumber(TDokument& dok, int numerId) const override;
+    void ProvisionalNumber(TDokument& dok, int numerId, bool mayCreateScheme = true) const override;
     QString TranslatePaymentForm(const QString& form, int jezyk) const override;
     void SetExchangeRate(TDokTowarowy& dok) const override;
 

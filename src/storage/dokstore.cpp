@@ -36,9 +36,55 @@ bool withoutPayments(int typ)
     return inList(typ, {1, 2, 3, 10, 11, 34, 50, 199});
 }
 
-QVariant moneyValue(Money v, int decimals)
+// An amount for a NUMERIC(precision, decimals) column. A value with more integer digits than
+// the column holds is refused here: SQLite would keep it as it is and a server would refuse or
+// clip it, so the same document must fail the same way on both.
+QVariant moneyValue(Money v, int precision, int decimals)
 {
-    return v.toString(decimals, QLatin1Char('.'));
+    const QString text = v.toString(decimals, QLatin1Char('.'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digits = (point < 0 ? text.size() : point) - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits > precision - decimals)
+        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
+                                     "w bazie danych (najwyżej %2 cyfr przed przecinkiem).")
+                          .arg(v.toString(2, QLatin1Char(',')))
+                          .arg(precision - decimals),
+                      QStringLiteral("NUMERIC(%1,%2): %3").arg(precision).arg(decimals).arg(text));
+    return text;
+}
+
+// Columns of amounts: documents hold grosze, prices and payments four places.
+QVariant amount2(Money v)
+{
+    return moneyValue(v, 12, 2);
+}
+
+QVariant amount4(Money v)
+{
+    return moneyValue(v, 12, 4);
+}
+
+// A currency code as the tables hold it: three capital letters.
+bool isCurrencyCode(const QString& code)
+{
+    if (code.size() != 3)
+        return false;
+    for (const QChar c : code)
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return false;
+    return true;
+}
+
+// Every currency a stored document writes: the document's own (a goods issue note stores none).
+void requireCurrencyCode(const TDokSprzedazy& dok)
+{
+    if (dok.DokTyp() == 199 || isCurrencyCode(dok.Waluta()))
+        return;
+    const QString shown = dok.Waluta().size() > 10 ? dok.Waluta().left(10) + QStringLiteral("…") : dok.Waluta();
+    throw KvError(QStringLiteral("Nieprawidłowy kod waluty dokumentu: \"%1\". Kod waluty to trzy wielkie litery, "
+                                 "np. PLN lub EUR. Dokument nie może być zapisany.")
+                      .arg(shown),
+                  QStringLiteral("currency code: ") + dok.Waluta().left(100));
 }
 
 QVariant dateOrNull(const QDate& d)
@@ -202,7 +248,7 @@ bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
     const QString badNumber = QStringLiteral("Nie podano poprawnego numeru. Dokument nie może być wystawiony.");
     if (!dok.Wystawiony() && dok.NumerId >= 0 && !dok.ManualNum) {
         m_numbering.Refresh();
-        if (const TNumerRow* row = m_numbering.Find(dok.NumerId))
+        if (const TNumerRow* row = m_numbering.SchemeFor(dok.NumerId, typ))
             if (row->CalcNumer(dok.DataWyst()) < 0)
                 return refuse(badNumber);
     }
@@ -252,7 +298,7 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
     exec(m_db,
          QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
                         "VALUES (?, ?, ?, ?, ?)"),
-         {towId, moneyValue(t.Cena(), 4), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 4)});
+         {towId, amount4(t.Cena()), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 6, 4)});
     t.SetTowID(towId);
 }
 
@@ -272,7 +318,7 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
              QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
-              party.NIP(), moneyValue(rabat, 4), QDate::currentDate()});
+              party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate()});
         id = lastInsertId();
     }
     return id;
@@ -364,11 +410,11 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
     const QVariant sprz = note ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.DataSprz());
     const QVariant termin = (note || wz) ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.TerminPl());
     const QVariant waluta = wz ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dok.Waluta());
-    const QVariant doZapl = noAmounts ? nullMoney : moneyValue(dok.DoZaplaty(), 2);
-    const QVariant pozDoZapl = noAmounts ? nullMoney : moneyValue(dok.PozostaloDoZapl(), 2);
+    const QVariant doZapl = noAmounts ? nullMoney : amount2(dok.DoZaplaty());
+    const QVariant pozDoZapl = noAmounts ? nullMoney : amount2(dok.PozostaloDoZapl());
     const QVariant walutaB = (two && !wz) ? QVariant(QStringLiteral("PLN")) : QVariant(QMetaType(QMetaType::QString));
-    const QVariant doZaplB = (two && !noAmounts) ? moneyValue(dok.DoZaplatyB(), 2) : nullMoney;
-    const QVariant pozB = (two && !noAmounts) ? moneyValue(dok.PozostaloDoZaplB(), 2) : nullMoney;
+    const QVariant doZaplB = (two && !noAmounts) ? amount2(dok.DoZaplatyB()) : nullMoney;
+    const QVariant pozB = (two && !noAmounts) ? amount2(dok.PozostaloDoZaplB()) : nullMoney;
     const QVariant kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
     if (insert) {
         exec(m_db,
@@ -430,7 +476,7 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
                             "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {forma, m_userId, dokId, nullInt(), dok.Nabywca().ID > 0 ? QVariant(dok.Nabywca().ID) : nullInt(), when,
-              moneyValue(amount, 4), currency, confirmed ? when : QVariant(QMetaType(QMetaType::QDateTime)),
+              amount4(amount), currency, confirmed ? when : QVariant(QMetaType(QMetaType::QDateTime)),
               confirmed ? QVariant(m_userId) : nullInt(), QStringLiteral("Dodano w chwili zapisania dokumentu")});
     };
     const Money paid = dok.Zaplacono();
@@ -471,7 +517,7 @@ void TDokStore::RecomputeRemaining(int dokId)
     }
     const Money leftB = dueB - b;
     exec(m_db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
-         {moneyValue(due - a, 2), leftB.isZero() ? QVariant(QMetaType(QMetaType::QString)) : moneyValue(leftB, 2), dokId});
+         {amount2(due - a), leftB.isZero() ? QVariant(QMetaType(QMetaType::QString)) : amount2(leftB), dokId});
 }
 
 // --- issuing ---
@@ -483,6 +529,7 @@ void TDokStore::AddDok(TDokLoader& loader)
         return;
     const DocIds before = DocIds::take(dok);
     try {
+        requireCurrencyCode(dok);
         m_numbering.Refresh();
         TDbTransaction tx(m_db);
         // The scheme is locked and read again first, so two workstations never share a counter.
@@ -528,6 +575,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     if (!dok.Wystawiony())
         throw KvError(missing);
     try {
+        requireCurrencyCode(dok);
         TDbTransaction tx(m_db);
         QSqlQuery row = exec(m_db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dok.ID()});
         if (!row.next())
@@ -577,6 +625,13 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
     m_remembered.ProceduraMarzy = -1;
     if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&dok))
         m_remembered.ProceduraMarzy = mz->ProceduraMarzy();
+    // A document opened from a file may name no scheme of its type, and opening adds none: the
+    // type's scheme is made now, when the document is really issued.
+    if (!dok.ManualNum) {
+        m_numbering.Refresh();
+        if (!m_numbering.SchemeFor(dok.NumerId, dok.DokTyp()))
+            m_numbering.ProvisionalNumber(dok, dok.NumerId, dok.DataWyst());
+    }
     dok.SetGUID(TDokument::NewGUID());
     AddDok(loader);
     dok.ChangeFileName(DokTypTitle(dok.DokTyp()) + QLatin1Char(' ') + dok.Numer());

@@ -292,6 +292,13 @@ const TNumerRow* TNumbering::FirstOfType(int dokTyp) const
     return nullptr;
 }
 
+const TNumerRow* TNumbering::SchemeFor(int numId, int dokTyp) const
+{
+    if (const TNumerRow* r = Find(numId); r && (r->dok_typ == 0 || r->dok_typ == dokTyp))
+        return r;
+    return FirstOfType(dokTyp);
+}
+
 std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVariant& value, bool forUpdate)
 {
     QString sql =
@@ -340,17 +347,15 @@ TNumerRow TNumbering::createForType(int dokTyp)
 }
 
 QString TNumbering::GetTempNumer(int DokTyp, const QDate& d, int& NumerId, int& Num, int& Size,
-                                 QString& Prefix, QString& Sufix)
+                                 QString& Prefix, QString& Sufix, bool createScheme)
 {
     if (!Connected())
         return QString();
     Refresh();
     std::optional<TNumerRow> row;
-    if (const TNumerRow* r = Find(NumerId); r && (r->dok_typ == 0 || r->dok_typ == DokTyp))
+    if (const TNumerRow* r = SchemeFor(NumerId, DokTyp))
         row = *r;
-    else if (const TNumerRow* t = FirstOfType(DokTyp))
-        row = *t;
-    else if (DokTyp != 0 && !DokTypName(DokTyp).isEmpty())
+    else if (createScheme && DokTyp != 0 && !DokTypName(DokTyp).isEmpty())
         row = createForType(DokTyp);
     else
         return QString();
@@ -363,14 +368,14 @@ QString TNumbering::GetTempNumer(int DokTyp, const QDate& d, int& NumerId, int& 
     return row->FormatNumer(day);
 }
 
-void TNumbering::ProvisionalNumber(TDokument& dok, int numerId, const QDate& d)
+void TNumbering::ProvisionalNumber(TDokument& dok, int numerId, const QDate& d, bool createScheme)
 {
     int id = numerId;
     int num = dok.Num_num;
     int size = dok.Num_size;
     QString prefix = dok.Num_prefix;
     QString sufix = dok.Num_sufix;
-    const QString text = GetTempNumer(dok.DokTyp(), d, id, num, size, prefix, sufix);
+    const QString text = GetTempNumer(dok.DokTyp(), d, id, num, size, prefix, sufix, createScheme);
     if (text.isEmpty())
         return;
     dok.NumerId = id;
@@ -443,7 +448,10 @@ TIssuedNumber TNumbering::IssueNumber(TDokument& dok)
     std::optional<TNumerRow> row;
     if (dok.NumerId >= 0)
         row = selectRow(QStringLiteral("`num_id` = :p1"), dok.NumerId, true);
-    // A type-0 scheme is only used when chosen; it is never the fallback here.
+    // A scheme of another type (a document file carries the id of the database it came from)
+    // does not number this one; a type-0 scheme serves when chosen but is never the fallback.
+    if (row && row->dok_typ != 0 && row->dok_typ != dok.DokTyp())
+        row.reset();
     if (!row)
         row = selectRow(QStringLiteral("`dok_typ` = :p1"), dok.DokTyp(), true);
     if (!row)

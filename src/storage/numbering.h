@@ -111,15 +111,20 @@ public:
     const TNumerRow* Find(int numId) const;
     // The first scheme of exactly that type.
     const TNumerRow* FirstOfType(int dokTyp) const;
+    // The scheme that numbers a document of type dokTyp naming scheme numId: that scheme when it
+    // serves the type (its own or type 0), else the first of the type; null when none does.
+    // A scheme id read from a file may belong to another type or another database.
+    const TNumerRow* SchemeFor(int numId, int dokTyp) const;
 
     // The scheme for a new number of type DokTyp: NumerId's when it serves the type, else the
     // first of the type, else one created for the type (a known type other than 0). Returns
     // the number for d and the scheme's parts; an empty text (outputs untouched) when no scheme
     // can serve or the database is not connected. Reads the table afresh.
+    // Without `createScheme` a type without a scheme gets none (an empty text).
     QString GetTempNumer(int DokTyp, const QDate& d, int& NumerId, int& Num, int& Size, QString& Prefix,
-                         QString& Sufix);
+                         QString& Sufix, bool createScheme = true);
     // GetTempNumer copied into the document's number fields (today when d is null).
-    void ProvisionalNumber(TDokument& dok, int numerId, const QDate& d = QDate());
+    void ProvisionalNumber(TDokument& dok, int numerId, const QDate& d = QDate(), bool createScheme = true);
     // The schemes offered for a type, each "symbol [number for d]", then the hand-typed item.
     // Leaves `items` untouched when the database is not connected.
     void GetNumeracje(QList<TNumerChoice>& items, int DokTyp, const QDate& d);

@@ -354,6 +354,117 @@ private slots:
         QVERIFY(asked.first().startsWith(QStringLiteral("Dokument ma włączoną informację \"Odwrotne obciążenie\"")));
     }
 
+    // A document file names the scheme of the database it came from, here one of margin invoices.
+    // Opening it adds no scheme; issuing numbers it in a scheme of its own type.
+    void fileNamingAnotherScheme_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::newRow("scheme of another type") << "margin";
+        QTest::newRow("no scheme") << "none";
+        QTest::newRow("unknown scheme") << "unknown";
+    }
+    void fileNamingAnotherScheme()
+    {
+        QFETCH(QString, named);
+        runGuarded([&] {
+            auto loader = invoice();
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM `numer`")));
+            TNumbering numbering(db());
+            TNumerRow margin;
+            margin.symbol = QStringLiteral("Marża");
+            margin.dok_typ = 32;
+            margin.prefix = QStringLiteral("FM");
+            margin.numer = 2;
+            margin.sufix = QStringLiteral("/%m/%r");
+            margin.last_month = 3;
+            margin.last_year = 2026;
+            numbering.Insert(margin);
+            loader->Dok()->NumerId = named == QLatin1String("margin") ? margin.num_id
+                                     : named == QLatin1String("none") ? -1
+                                                                      : margin.num_id + 100;
+            loader->Dok()->SetNumer(QStringLiteral("FM0002/03/26"));
+            const QString file = f->dir.filePath(QStringLiteral("faktura.kv2"));
+            QVERIFY(loader->SaveToFile(file, false));
+
+            TDokLoader opened(services());
+            opened.OpenFromFile(file);
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `numer`")), QStringLiteral("1"));
+
+            TDokStore store(db(), numbering, settings, 1);
+            QCOMPARE(store.Issue(opened, yes), TIssueResult::Issued);
+            QCOMPARE(opened.Dok()->Numer(), QStringLiteral("F0001/03/26"));
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(margin.num_id)),
+                     QStringLiteral("2"));
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT `dok_typ` FROM `numer` WHERE `num_id` = %1").arg(opened.Dok()->NumerId)),
+                     QStringLiteral("30"));
+        });
+    }
+
+    // Values the columns of the document row cannot hold are refused before anything is stored,
+    // the same on every database (SQLite would keep them as they are).
+    void unstorableValues_data()
+    {
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("Przekroczenie zakresu wartości kwoty.");
+        const QString currency = QStringLiteral("Nieprawidłowy kod waluty dokumentu");
+        QTest::newRow("ordinary") << "EUR" << "40.65" << "";
+        QTest::newRow("code of 33 characters") << QString(33, QLatin1Char('X')) << "40.65" << currency;
+        QTest::newRow("code of two letters") << "EU" << "40.65" << currency;
+        QTest::newRow("code with a digit") << "EU1" << "40.65" << currency;
+        QTest::newRow("lower-case code") << "eur" << "40.65" << currency;
+        QTest::newRow("empty code") << "" << "40.65" << currency;
+        // Two pieces at 23 %: the amount due has 11 digits, the row holds 10.
+        QTest::newRow("amount due beyond its column") << "PLN" << "4100000000" << range;
+        // The amount due fits (9 digits) but its payment row holds 8.
+        QTest::newRow("payment beyond its column") << "PLN" << "41000000" << range;
+        QTest::newRow("largest payment that fits") << "PLN" << "40650406.50" << "";
+    }
+    void unstorableValues()
+    {
+        QFETCH(QString, waluta);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto loader = invoice();
+        loader->Dok()->SetWaluta(waluta);
+        loader->Dok()->Towary().Item(0)->SetCena(m(price.toLatin1().constData()));
+        QString error;
+        try {
+            store.AddDok(*loader);
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY(loader->Dok()->Wystawiony());
+            // Stored again: the same check passes for the row it wrote.
+            store.UpdateDok(*loader);
+            return;
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(error.size() < 300);
+        QVERIFY(!loader->Dok()->Wystawiony());
+        for (const char* table : {"dokument", "payment", "towar", "kontrahent"})
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(QLatin1String(table))),
+                     QStringLiteral("0"));
+    }
+
+    // An issued document stored again is checked the same way.
+    void unstorableCurrencyOnUpdate()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        auto loader = invoice();
+        store.AddDok(*loader);
+        loader->Dok()->SetWaluta(QString(33, QLatin1Char('X')));
+        QVERIFY_THROWS_EXCEPTION(KvError, store.UpdateDok(*loader));
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `waluta` FROM `dokument`")), QStringLiteral("PLN"));
+    }
+
 private:
     void correctionAndNoPaymentTypesBody()
     {
