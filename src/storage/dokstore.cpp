@@ -531,6 +531,12 @@ void TDokStore::AddDok(TDokLoader& loader)
     try {
         requireCurrencyCode(dok);
         m_numbering.Refresh();
+        // A document opened from a file may name no scheme of its type, and opening adds none:
+        // the type's scheme is made now, when the document is really issued.
+        if (!dok.ManualNum && !m_numbering.SchemeFor(dok.NumerId, dok.DokTyp())) {
+            m_numbering.ProvisionalNumber(dok, dok.NumerId, dok.DataWyst());
+            m_numbering.Refresh();
+        }
         TDbTransaction tx(m_db);
         // The scheme is locked and read again first, so two workstations never share a counter.
         const TIssuedNumber num = m_numbering.IssueNumber(dok);
@@ -625,13 +631,6 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
     m_remembered.ProceduraMarzy = -1;
     if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&dok))
         m_remembered.ProceduraMarzy = mz->ProceduraMarzy();
-    // A document opened from a file may name no scheme of its type, and opening adds none: the
-    // type's scheme is made now, when the document is really issued.
-    if (!dok.ManualNum) {
-        m_numbering.Refresh();
-        if (!m_numbering.SchemeFor(dok.NumerId, dok.DokTyp()))
-            m_numbering.ProvisionalNumber(dok, dok.NumerId, dok.DataWyst());
-    }
     dok.SetGUID(TDokument::NewGUID());
     AddDok(loader);
     dok.ChangeFileName(DokTypTitle(dok.DokTyp()) + QLatin1Char(' ') + dok.Numer());
