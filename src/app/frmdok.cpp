@@ -36,6 +36,7 @@
 #include "document/variablelist.h"
 #include "output/bankform.h"
 #include "output/dokform.h"
+#include "storage/customers.h"
 #include "storage/groupissue.h"
 #include "storage/numbering.h"
 
@@ -819,27 +820,12 @@ bool TfrmDok::RunSearch()
     NeedSearch = false;
     m_matches.clear();
     m_matchIndex = -1;
-    const QString text = m_search->text();
-    const QString pattern = QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
-    bool isNumber = false;
-    const int id = text.trimmed().toInt(&isNumber);
-    QString sql = QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE upper(`symbol`) LIKE :p OR upper(`nazwa`) LIKE :p "
-                                 "OR upper(`adres`) LIKE :p OR upper(`nip`) LIKE :p OR upper(`osoba`) LIKE :p "
-                                 "OR upper(`telefon`) LIKE :p OR upper(`fax`) LIKE :p OR upper(`email`) LIKE :p");
-    if (isNumber)
-        sql += QStringLiteral(" OR `kontr_id` = :id");
-    sql += QStringLiteral(" ORDER BY `nazwa`, `kontr_id`");
-    QSqlQuery q(m_env.Db);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":p"), pattern);
-    if (isNumber)
-        q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) {
-        error(QStringLiteral("Nie można przeszukać tabeli kontrahentów."));
+    try {
+        m_matches = FindCustomers(m_env.Db, m_search->text());
+    } catch (const KvError& e) {
+        error(e.message());
         return false;
     }
-    while (q.next())
-        m_matches << q.value(0).toInt();
     UpdateCommands();
     if (m_matches.isEmpty())
         return false;
@@ -873,21 +859,22 @@ bool TfrmDok::TakeBuyer(int kontrId)
     TDokSprzedazy* d = Dok();
     if (!d)
         return false;
-    QSqlQuery q(m_env.Db);
-    q.prepare(QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `termin` FROM `kontrahent` "
-                             "WHERE `kontr_id` = ?"));
-    q.addBindValue(kontrId);
-    if (!q.exec() || !q.next())
+    std::optional<TCustomer> c;
+    try {
+        c = LoadCustomer(m_env.Db, kontrId);
+    } catch (const KvError&) {
+    }
+    if (!c)
         return false;
     TKontrahent& b = d->Nabywca();
-    b.ID = q.value(0).toInt();
-    b.SetName(q.value(1).toString());
-    b.SetAddress(q.value(2).toString());
-    b.SetCountryCode(q.value(3).toString());
-    b.SetNIP(q.value(4).toString());
-    b.SetRabat(q.value(5).isNull() ? Money() : Money::fromString(q.value(5).toString()));
-    const bool noTerm = q.value(6).isNull() || q.value(6).toInt() < 0;
-    const int term = noTerm ? 0 : q.value(6).toInt();
+    b.ID = c->id;
+    b.SetName(c->nazwa);
+    b.SetAddress(c->adres);
+    b.SetCountryCode(c->kraj);
+    b.SetNIP(c->nip);
+    b.SetRabat(c->rabat);
+    const bool noTerm = !c->termin;
+    const int term = c->termin.value_or(0);
     if (!noTerm) {
         if (term == 0)
             d->SetTerminPlatnosci(QDate());

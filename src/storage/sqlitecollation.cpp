@@ -1,6 +1,7 @@
 #include "storage/sqlitecollation.h"
 
 #include <optional>
+#include <utility>
 
 #include <QCollator>
 #include <QSqlDatabase>
@@ -44,6 +45,24 @@ int CompareUtf16(void*, int lenA, const void* a, int lenB, const void* b)
     return NoCaseCompare(va, vb);
 }
 
+// upper() and lower() over UTF-16 text; NULL stays NULL, anything else is read as text.
+template <bool Upper>
+void ChangeCase(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+    if (!text) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const QString s(reinterpret_cast<const QChar*>(text), sqlite3_value_bytes16(argv[0]) / 2);
+    const QString r = Upper ? s.toUpper() : s.toLower();
+    sqlite3_result_text16(ctx, r.utf16(), static_cast<int>(r.size() * 2), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 QLocale NoCaseCollationLocale()
@@ -81,4 +100,11 @@ void RegisterNoCaseCollation(QSqlDatabase& db)
     if (rc != SQLITE_OK)
         throw KvError(QStringLiteral("Nie udało się zarejestrować porównywania UTF16NoCase."),
                       QString::fromUtf8(sqlite3_errstr(rc)));
+    const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    for (const auto& [name, fn] : {std::pair{"upper", &ChangeCase<true>}, std::pair{"lower", &ChangeCase<false>}}) {
+        const int frc = sqlite3_create_function_v2(handle, name, 1, flags, nullptr, fn, nullptr, nullptr, nullptr);
+        if (frc != SQLITE_OK)
+            throw KvError(QStringLiteral("Nie udało się zarejestrować funkcji porównywania tekstów."),
+                          QString::fromUtf8(sqlite3_errstr(frc)));
+    }
 }

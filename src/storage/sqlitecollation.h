@@ -10,7 +10,10 @@ class QSqlDatabase;
 QLocale NoCaseCollationLocale();
 void SetNoCaseCollationLocale(const QLocale& locale);
 
-// Registers `UTF16NoCase` on an open SQLite connection. Throws KvError on failure.
+// Registers `UTF16NoCase` on an open SQLite connection, and replaces SQLite's upper() and
+// lower(), which change only ASCII letters, with Unicode ones: searches and lookups written
+// as upper(column) = upper(?) then treat "ŁÓDŹ" and "łódź" alike on SQLite as on a server.
+// Throws KvError on failure.
 void RegisterNoCaseCollation(QSqlDatabase& db);
 
 // The comparison itself (negative, 0, positive), for tests and for sorting in memory.

@@ -453,6 +453,38 @@ private slots:
                      QStringLiteral("0"));
     }
 
+    // Units and payment forms are looked up regardless of the case of Polish letters: two
+    // documents spelling one differently add one row.
+    void dictionariesIgnorePolishCase_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("payment form") << "formaplatn" << "GOTÓWKA" << "gotówka";
+        QTest::newRow("unit") << "jm" << "MIESIĄC" << "miesiąc";
+    }
+    void dictionariesIgnorePolishCase()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE `tekst` IN ('%2', '%3')").arg(table, first, second);
+            for (const QString& text : {first, second}) {
+                auto loader = invoice();
+                if (table == QLatin1String("jm"))
+                    loader->Dok()->Towary().Item(0)->SetJM(1, text);
+                else
+                    loader->Dok()->SetFormaPl(1, text);
+                QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+            }
+            QCOMPARE(scalar(db(), count), QStringLiteral("1"));
+            QCOMPARE(store.FindPaymentForm(QStringLiteral("przelew")), store.FindPaymentForm(QStringLiteral("PRZELEW")));
+        });
+    }
+
     // An issued document stored again is checked the same way.
     void unstorableCurrencyOnUpdate()
     {

@@ -1,0 +1,73 @@
+#include "storage/customers.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "document/kverror.h"
+#include "storage/sqlquery.h"
+
+QString LikeContains(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    pattern += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            pattern += QLatin1Char('!');
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
+QList<int> FindCustomers(QSqlDatabase& db, const QString& text)
+{
+    // upper() is Unicode-aware on SQLite too (registered with the collation).
+    static const char* const columns[] = {"symbol", "nazwa", "adres", "nip", "osoba", "telefon", "fax", "email"};
+    const QString pattern = LikeContains(text);
+    QStringList where;
+    QVariantList values;
+    for (const char* c : columns) {
+        where << QStringLiteral("UPPER(`%1`) LIKE UPPER(?) ESCAPE '!'").arg(QLatin1String(c));
+        values << pattern;
+    }
+    bool isNumber = false;
+    const int id = text.trimmed().toInt(&isNumber);
+    if (isNumber) {
+        where << QStringLiteral("`kontr_id` = ?");
+        values << id;
+    }
+    QSqlQuery q;
+    try {
+        q = ExecBound(db,
+                      QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE ") + where.join(QStringLiteral(" OR ")) +
+                          QStringLiteral(" ORDER BY `nazwa`, `kontr_id`"),
+                      values);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Nie można przeszukać tabeli kontrahentów."), e.message());
+    }
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+std::optional<TCustomer> LoadCustomer(QSqlDatabase& db, int kontrId)
+{
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `termin` "
+                                           "FROM `kontrahent` WHERE `kontr_id` = ?"),
+                            {kontrId});
+    if (!q.next())
+        return std::nullopt;
+    TCustomer c;
+    c.id = q.value(0).toInt();
+    c.nazwa = q.value(1).toString();
+    c.adres = q.value(2).toString();
+    c.kraj = q.value(3).toString();
+    c.nip = q.value(4).toString();
+    c.rabat = q.value(5).isNull() ? Money() : Money::fromString(q.value(5).toString());
+    if (!q.value(6).isNull() && q.value(6).toInt() >= 0)
+        c.termin = q.value(6).toInt();
+    return c;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "document/money.h"
+
+// A customer record as a document takes it for its buyer.
+struct TCustomer {
+    int id = -1;
+    QString nazwa;
+    QString adres;
+    QString kraj;
+    QString nip;
+    Money rabat;
+    std::optional<int> termin; // payment term in days; none when the record sets none
+};
+
+// The customers whose symbol, name, address, NIP, contact person, telephone, fax or e-mail
+// contain `text` regardless of letter case, ordered by name; a whole number also finds the
+// customer with that id. Throws KvError.
+QList<int> FindCustomers(QSqlDatabase& db, const QString& text);
+// The customer with that id; nothing when there is none. Throws KvError.
+std::optional<TCustomer> LoadCustomer(QSqlDatabase& db, int kontrId);
+
+// A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
+// ESCAPE '!' (a backslash would need doubling in a server's string literal).
+QString LikeContains(const QString& text);
