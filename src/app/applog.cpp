@@ -43,8 +43,11 @@ void TAppLog::WriteToFile(const QString& fileName) const
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName), f.errorString());
+    // The log names customers, documents and database files: the user's alone.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const QString& l : m_lines)
         f.write((l + QStringLiteral("\r\n")).toUtf8());
     if (!f.commit())
         throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName), f.errorString());
+    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "document/kverror.h"
+#include "storage/pathtool.h"
 
 namespace {
 
@@ -65,11 +66,13 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
     if (!src)
         throw KvError(QStringLiteral("Baza danych nie jest otwarta."));
     const QString folder = QFileInfo(dbFile).absolutePath() + QStringLiteral("/kopie_zap/");
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         throw KvError(QStringLiteral("Nie można utworzyć folderu %1.").arg(folder));
     const QString file = NextSqliteBackupName(dbFile, QDate::currentDate());
     if (log)
         log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
+    // SQLite writes into the empty file made here, keeping its mode.
+    CreatePrivateFile(file);
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
@@ -166,6 +169,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw KvError(QStringLiteral("Nie można utworzyć pliku %1.").arg(fileName), f.errorString());
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (log) {
         log(QStringLiteral("MySQL/MariaDB database backup export started."));
         log(QStringLiteral("Output file created: ") + fileName);
@@ -240,6 +244,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
     put(QStringLiteral("SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT"));
     if (!f.commit())
         throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName), f.errorString());
+    MakeFilePrivate(fileName);
     if (log)
         log(QStringLiteral("Database export finished."));
 }
@@ -247,7 +252,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
 QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QString& server, const QString& database,
                            const std::function<void(const QString&)>& log)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         throw KvError(QStringLiteral("Nie można utworzyć folderu kopii zapasowych %1.").arg(folder));
     const QString file = FreeDatedName(folder, QDate::currentDate(), server + QLatin1Char('-') + database + ".sql");
     if (log)

@@ -256,12 +256,8 @@ void TConnDefs::Save() const
         }
         ini += "\r\n";
     }
-    QSaveFile f(FileName());
-    if (!f.open(QIODevice::WriteOnly))
-        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(FileName()), f.errorString());
-    f.write(ini);
-    if (!f.commit())
-        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(FileName()), f.errorString());
+    // Server names and user names are the user's business too.
+    WriteOwnerOnly(FileName(), ini);
     if (secrets.isEmpty())
         QFile::remove(SecretFileName());
     else

@@ -132,6 +132,8 @@ QString TGroupIssue::WriteReport(const QString& folder) const
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw KvError(QStringLiteral("Nie można zapisać pliku: ") + path, f.errorString());
+    // Customers' names and tax numbers.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = ReportText().toUtf8();
     if (f.write(bytes) != bytes.size() || !f.flush())
         throw KvError(QStringLiteral("Wystąpił błąd podczas zapisywania pliku: ") + path, f.errorString());

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,12 +50,46 @@ QString ensureFolder(const QString& path)
     return withSlash(path);
 }
 
+bool makeFolders(const QString& path)
+{
+    QString built;
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'))) {
+        built += part + QLatin1Char('/');
+        if (part.isEmpty())
+            continue;
+        if (::mkdir(QFile::encodeName(built).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(path).isDir();
+}
+
 QString location(QStandardPaths::StandardLocation loc)
 {
     return QStandardPaths::writableLocation(loc);
 }
 
 } // namespace
+
+bool MakePrivateFolder(const QString& path)
+{
+    return !path.isEmpty() && makeFolders(path);
+}
+
+void CreatePrivateFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST)
+        throw KvError(QStringLiteral("Nie można utworzyć pliku %1.").arg(path), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool MakeFilePrivate(const QString& path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 TPathTool::TPathTool(const QString& vendorName, const QString& appName)
     : m_vendor(vendorName), m_app(appName), m_os(QOperatingSystemVersion::current())

@@ -3,6 +3,16 @@
 #include <QOperatingSystemVersion>
 #include <QString>
 
+// The program's data (databases, backups, dumps, the log) is the user's alone: folders it
+// makes get mode 0700, files it creates 0600.
+// Makes the folder and its missing parents; false when it cannot. Existing ones stay as they are.
+bool MakePrivateFolder(const QString& path);
+// Creates an empty file of mode 0600 when none exists (an existing file is left alone). Throws
+// KvError when it cannot be made.
+void CreatePrivateFile(const QString& path);
+// Mode 0600 for a file just written.
+bool MakeFilePrivate(const QString& path);
+
 // Well-known per-user folders and new file names.
 //
 // Every folder ends with a separator. The per-application folders append

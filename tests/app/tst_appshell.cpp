@@ -101,6 +101,10 @@ void TestAppShell::logLine()
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(!text.contains(QStringLiteral("stary")));
     QCOMPARE(text, log.Lines().first() + QStringLiteral("\r\n"));
+    // The log is the user's alone, even where an older one was readable by others.
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                         QFileDevice::WriteOther),
+             QFileDevice::Permissions());
 }
 
 void TestAppShell::helpTemplate()
