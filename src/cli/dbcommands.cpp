@@ -15,6 +15,8 @@
 #include "storage/conndef.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
+#include "storage/dbcheck.h"
+#include "storage/dbupgrade.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
@@ -22,13 +24,14 @@
 namespace {
 
 // A connection module over a private data folder: the tool never touches the user's own
-// connection definitions, and a server password comes only from the environment.
+// connection definitions, and a server password comes only from the environment. A read-only
+// session only opens the database: nothing is created, upgraded or written.
 struct Session {
     QTemporaryDir dir;
     TBasicConnSettings settings;
     std::unique_ptr<TAnyDacModule> module;
 
-    explicit Session(const QString& dbTarget)
+    explicit Session(const QString& dbTarget, bool readOnly = false)
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
@@ -55,7 +58,10 @@ struct Session {
         def.SetParam(QStringLiteral("MonitorBy"), QStringLiteral("Remote"));
         def.SetName(module->MakeConnDefName(def));
         module->ConnDefs().Add(def);
-        module->OpenDatabase(module->MainADConnection(), def.Name());
+        if (readOnly)
+            module->OpenDatabaseReadOnly(module->MainADConnection(), def.Name());
+        else
+            module->OpenDatabase(module->MainADConnection(), def.Name());
     }
     QSqlDatabase& db() { return module->MainADConnection().Db(); }
 };
@@ -86,11 +92,14 @@ CliResult dbCheck(const QStringList& argv)
         throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
     if (!args.positional().first().contains(QLatin1String("://")) && !QFileInfo::exists(args.positional().first()))
         throw KvError(QStringLiteral("Nie ma takiej bazy danych: %1").arg(args.positional().first()));
-    Session s(args.positional().first());
-    QSqlQuery q(s.db());
-    q.exec(QStringLiteral("SELECT COUNT(*) FROM `dokument`"));
-    const int docs = q.next() ? q.value(0).toInt() : 0;
-    return {QStringLiteral("OK: %1 dokumentów\n").arg(docs), 0};
+    Session s(args.positional().first(), true);
+    const TDbCheck check = CheckDatabase(s.db());
+    QString out = QStringLiteral("OK: %1 dokumentów\n").arg(check.documents);
+    if (check.version < TAppDataUpdater::AppDbVersion)
+        out += QStringLiteral("Wersja struktury bazy danych: %1; program zaktualizuje ją do wersji %2 przy otwarciu.\n")
+                   .arg(check.version)
+                   .arg(TAppDataUpdater::AppDbVersion);
+    return {out, 0};
 }
 
 CliResult dbIssue(const QStringList& argv)

@@ -18,6 +18,7 @@
 #include "storage/connsettings.h"
 #include "storage/dbtransaction.h"
 #include "storage/dbupgrade.h"
+#include "storage/pathtool.h"
 #include "storage/sqlitecollation.h"
 
 namespace {
@@ -137,7 +138,7 @@ void TAnyDacModule::Startup()
 {
     if (m_localAppData.isEmpty())
         throw KvError(QStringLiteral("ADManagerOnStartup: Incorrect PathTool.LocalAppData."));
-    QDir().mkpath(m_localAppData);
+    MakePrivateFolder(m_localAppData);
     m_defs.Load();
 
     if (m_defs.Count() > 0) {
@@ -167,7 +168,7 @@ void TAnyDacModule::Startup()
     def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
     m_defs.Add(def);
     m_defs.Save();
-    QDir().mkpath(folder);
+    MakePrivateFolder(folder);
     Assign(*m_main, def);
     // The first open goes through both phases as well, so that the new database is prepared
     // with foreign keys off and then worked on with them enforced.
@@ -233,6 +234,30 @@ void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionD
     }
 }
 
+void TAnyDacModule::OpenDatabaseReadOnly(TDbConnection& conn, const QString& connectionDefName)
+{
+    const TConnDef* def = m_defs.Find(connectionDefName);
+    if (!def)
+        throw KvError(kConnectFailed.arg(QStringLiteral("Połączenie z bazą danych o tej nazwie nie istnieje.")),
+                      connectionDefName);
+    if (conn.Connected())
+        Disconnect(conn);
+    conn.m_def = *def;
+    conn.m_readOnly = true;
+    try {
+        OpenQt(conn);
+        if (conn.Dialect() == TDbDialect::MySQL)
+            ExecSql(conn.m_db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+    } catch (const KvError& e) {
+        conn.m_readOnly = false;
+        if (conn.m_db.isValid())
+            conn.m_db.close();
+        throw KvError(kConnectFailed.arg(e.message()), e.detail());
+    }
+    conn.m_readOnly = false;
+    Log(conn.Name() + QStringLiteral(": database opened read-only."));
+}
+
 void TAnyDacModule::CloseDatabase(TDbConnection& conn)
 {
     if (conn.Connected())
@@ -256,13 +281,22 @@ void TAnyDacModule::OpenQt(TDbConnection& conn)
     const TConnDef& def = conn.Def();
     if (driver->baseId == QLatin1String("SQLite")) {
         db.setDatabaseName(def.Database());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (conn.m_readOnly) {
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY"));
+        } else {
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            // The database holds the business's customers and invoices: a new file is the user's
+            // alone. SQLite gives its journal files the same mode.
+            if (!def.Database().isEmpty() && def.Database() != QLatin1String(":memory:"))
+                CreatePrivateFile(def.Database());
+        }
         if (!db.open())
             throw KvError(db.lastError().text(), def.Database());
         // The collation must exist before anything touches a table that uses it.
         RegisterNoCaseCollation(db);
         QSqlQuery q(db);
-        if (def.Param(QStringLiteral("OpenMode")).compare(QLatin1String("CreateUTF16"), Qt::CaseInsensitive) == 0) {
+        if (!conn.m_readOnly &&
+            def.Param(QStringLiteral("OpenMode")).compare(QLatin1String("CreateUTF16"), Qt::CaseInsensitive) == 0) {
             // A file without tables takes UTF-16 text before its first table is made.
             if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() && q.value(0).toInt() == 0) {
                 q.finish();

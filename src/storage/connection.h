@@ -44,6 +44,7 @@ private:
     QSqlDatabase m_db;
     TConnDef m_def;
     bool m_foreignKeys = true;
+    bool m_readOnly = false;
 };
 
 // The connection module: the kinds of database, the user's connection definitions, opening and
@@ -91,6 +92,10 @@ public:
     // connection's own definition. Throws KvError "Nie udało się nawiązać połaczenia. …".
     void OpenDatabase(TDbConnection& conn, const QString& connectionDefName);
     void CloseDatabase(TDbConnection& conn);
+    // Opens `conn` with the named definition only to read it: no preparation, no table made, no
+    // setting written; a SQLite file is opened read-only and must exist, a server session is
+    // read-only. Throws KvError "Nie udało się nawiązać połaczenia. …".
+    void OpenDatabaseReadOnly(TDbConnection& conn, const QString& connectionDefName);
 
     const TDriverLink* ActiveDriverLink(const TDbConnection& conn) const;
     QString ActiveDriverBaseId(const TDbConnection& conn) const;

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +163,51 @@ private slots:
         QCOMPARE(again.status, 1);
         QVERIFY(again.err.startsWith(QStringLiteral("Dokument był już wystawiony")));
         QCOMPARE(cli({"db", "frob", dbPath}).status, 2);
+    }
+
+    // A check reads and never writes: a file that is not a database of the program, or one that
+    // lost a table, is reported and stays byte for byte as it was.
+    void checkNeverWrites_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty file") << "empty" << "To nie jest baza danych programu kalVERO 2.";
+        QTest::newRow("database of another program") << "foreign" << "To nie jest baza danych programu kalVERO 2.";
+        QTest::newRow("documents table dropped") << "dropped" << "W bazie danych brakuje tabel: dokument.";
+    }
+    void checkNeverWrites()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        if (kind == QLatin1String("dropped"))
+            QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        {
+            QFile f(dbPath);
+            QVERIFY(f.open(QIODevice::Append));
+        }
+        if (kind != QLatin1String("empty")) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prep"));
+            db.setDatabaseName(dbPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(kind == QLatin1String("dropped") ? q.exec(QStringLiteral("DROP TABLE `dokument`"))
+                                                     : q.exec(QStringLiteral("CREATE TABLE faktury (id INTEGER)")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("prep"));
+        auto bytes = [&] {
+            QFile f(dbPath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        const Run r = cli({"db", "check", dbPath});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(bytes() == before);
     }
 
     void helpAndVersion()

@@ -1,10 +1,13 @@
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "document/kverror.h"
 #include "storage/connbackup.h"
+#include "storage/dbcheck.h"
 #include "storage/dbupgrade.h"
 #include "support/storagetest.h"
 
@@ -13,6 +16,20 @@ class TstConnection : public QObject {
     Q_OBJECT
 
 private:
+    static QByteArray Bytes(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    static QString Mode(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("<none>");
+        return QString::number(st.st_mode & 07777, 8);
+    }
+
     static QString ErrorOf(const std::function<void()>& f)
     {
         try {
@@ -215,6 +232,85 @@ private slots:
         QCOMPARE(f.log.last(), QStringLiteral("MainADConnection: database connection closed."));
         f.module->OpenDatabase(f.module->MainADConnection(), QString());
         QCOMPARE(f.DbMain()->GetBool("NewDbFirstRun"), false);
+    }
+
+    // A check opens the file read-only: whatever it finds, the file stays byte for byte as it
+    // was, and a file that is not a database of the program is an error.
+    void checkChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notOurs = QStringLiteral("To nie jest baza danych programu kalVERO 2. ");
+        QTest::newRow("database of the program") << "ours" << "";
+        QTest::newRow("text file") << "text" << notOurs + "Plik nie jest bazą danych SQLite albo nie można go odczytać.";
+        QTest::newRow("empty file") << "empty" << notOurs + "Brak tabeli ustawień z wersją struktury.";
+        QTest::newRow("database of another program") << "foreign" << notOurs + "Brak tabeli ustawień z wersją struktury.";
+        QTest::newRow("documents table dropped") << "dropped" << "W bazie danych brakuje tabel: dokument.";
+        QTest::newRow("newer structure") << "newer" << NewerDatabaseMessage();
+    }
+    void checkChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TModuleFixture f;
+        const QString file = f.DataPath() + "check.sqlite";
+        const QString def = f.AddSqliteDef(file);
+        if (kind == "ours" || kind == "dropped" || kind == "newer") {
+            f.module->OpenDatabase(f.module->MainADConnection(), def);
+            if (kind == "newer") {
+                f.DbMain()->SetInt("AppDbVersion", TAppDataUpdater::AppDbVersion + 1);
+                f.DbMain()->Save();
+            }
+            f.module->CloseDatabase(f.module->MainADConnection());
+        }
+        if (kind == "text") {
+            QFile t(file);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(QByteArray("To jest zwykły tekst, nie baza danych.\n").repeated(200));
+        } else if (kind == "empty") {
+            QFile t(file);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+        } else if (kind == "foreign" || kind == "dropped") {
+            {
+                QSqlDatabase db = OpenPlainSqlite(file, "prep");
+                QSqlQuery q(db);
+                QVERIFY(kind == "dropped" ? q.exec("DROP TABLE `dokument`")
+                                          : q.exec("CREATE TABLE faktury (id INTEGER PRIMARY KEY, numer TEXT)"));
+            }
+            RemoveQtConnection("prep");
+        }
+        const QByteArray before = Bytes(file);
+        TDbConnection& conn = f.module->SecADConnection();
+        QString error;
+        int documents = -1;
+        try {
+            f.module->OpenDatabaseReadOnly(conn, def);
+            documents = CheckDatabase(conn.Db()).documents;
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        f.module->CloseDatabase(conn);
+        QCOMPARE(error, message);
+        QCOMPARE(documents, message.isEmpty() ? 0 : -1);
+        QVERIFY(Bytes(file) == before);
+        QVERIFY(!QFile::exists(file + "-journal"));
+    }
+
+    // The program's data is the user's alone, whatever the umask.
+    void dataIsPrivate()
+    {
+        const mode_t old = ::umask(022);
+        TModuleFixture f;
+        f.module->Startup();
+        TDbConnection& main = f.module->MainADConnection();
+        const QString db = main.Def().Database();
+        const QString backup = f.module->MakeBackup(main);
+        ::umask(old);
+        QCOMPARE(Mode(QFileInfo(db).absolutePath()), QStringLiteral("700"));
+        QCOMPARE(Mode(db), QStringLiteral("600"));
+        QCOMPARE(Mode(QFileInfo(backup).absolutePath()), QStringLiteral("700"));
+        QCOMPARE(Mode(backup), QStringLiteral("600"));
+        QCOMPARE(Mode(f.module->ConnDefs().FileName()), QStringLiteral("600"));
     }
 
     void backupOfSqliteFile()
