@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "document/kverror.h"
+#include "storage/dbcheck.h"
 #include "storage/dbupgrade.h"
 #include "support/storagetest.h"
 
@@ -147,6 +148,10 @@ private slots:
         QVERIFY(text.contains("DROP TABLE IF EXISTS `vat`;\r\n"));
         QVERIFY(text.contains("'O''Brien\\\\x\\ttab'"));
         QCOMPARE(f.DbMain()->GetDateTime("LastDbBackupDate").date(), QDate::currentDate());
+        // The dump holds the business's data: the user's alone.
+        QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                              QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
 
         // The dump loads back into an empty database.
         TServerDatabase back("dumpback");
@@ -158,6 +163,43 @@ private slots:
         db.close();
         db = QSqlDatabase();
         RemoveQtConnection("back");
+    }
+
+    // A check reads a server database in a read-only session: a missing table is reported, not
+    // made again.
+    void checkChangesNothing()
+    {
+        TServerDatabase sdb("check");
+        TModuleFixture f;
+        const QString def = f.AddDef(sdb.Def());
+        f.module->OpenDatabase(f.module->MainADConnection(), def);
+        f.module->CloseDatabase(f.module->MainADConnection());
+        TDbConnection& conn = f.module->SecADConnection();
+        f.module->OpenDatabaseReadOnly(conn, def);
+        QCOMPARE(CheckDatabase(conn.Db()).documents, 0);
+        QVERIFY(!QSqlQuery(conn.Db()).exec("INSERT INTO uwaga (symbol, tekst, typ) VALUES ('a', 'b', 1)"));
+        f.module->CloseDatabase(conn);
+        {
+            QSqlDatabase db = sdb.Open("drop");
+            QVERIFY(QSqlQuery(db).exec("DROP TABLE `dokument`"));
+        }
+        RemoveQtConnection("drop");
+        f.module->OpenDatabaseReadOnly(conn, def);
+        QString error;
+        try {
+            CheckDatabase(conn.Db());
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("W bazie danych brakuje tabel: dokument."));
+        f.module->CloseDatabase(conn);
+        QSqlDatabase db = sdb.Open("after");
+        QCOMPARE(Count(db, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                           "TABLE_NAME = 'dokument'"),
+                 0);
+        db.close();
+        db = QSqlDatabase();
+        RemoveQtConnection("after");
     }
 
     void databaseNamesAreCheckedAndQuoted()
