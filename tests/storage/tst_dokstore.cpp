@@ -286,22 +286,57 @@ private slots:
         });
     }
 
+    // Every refusal, question and storing guard of issuing, with its message: a warning refuses,
+    // a question answered No stops, a guard of storing again raises the error.
     void checks_data()
     {
         QTest::addColumn<int>("typ");
         QTest::addColumn<QString>("buyerCC");
         QTest::addColumn<QString>("buyerNip");
         QTest::addColumn<QString>("formaPl");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("reverseCharge");
+        QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no payment form") << 30 << "PL" << "" << "" << "Nie podano formy płatności. Dokument nie może być wystawiony.";
-        QTest::newRow("receipt needs no form") << 10 << "PL" << "" << "" << "";
-        QTest::newRow("EU invoice to Poland") << 31 << "PL" << "PL1234563218" << "przelew"
-                                              << "Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju sprzedawcy. Dokument nie może być wystawiony.";
-        QTest::newRow("EU invoice, VAT number of another country") << 31 << "DE" << "FR12345678901" << "przelew"
+        const QString eu = QStringLiteral("Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju sprzedawcy. "
+                                          "Dokument nie może być wystawiony.");
+        const QString update = QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli. Treść błędu:\r\n");
+        QTest::newRow("no payment form") << 30 << "PL" << "" << "" << "0.23" << false << ""
+                                         << "Nie podano formy płatności. Dokument nie może być wystawiony.";
+        QTest::newRow("receipt needs no form") << 10 << "PL" << "" << "" << "0.23" << false << "" << "";
+        QTest::newRow("no buyer country") << 30 << "" << "" << "przelew" << "0.23" << false << ""
+                                          << "Nie podano kraju kontrahenta. Dokument nie może być wystawiony.";
+        QTest::newRow("EU invoice to Poland") << 31 << "PL" << "PL1234563218" << "przelew" << "0" << false << "" << eu;
+        QTest::newRow("EU invoice, VAT number of another country") << 31 << "DE" << "FR12345678901" << "przelew" << "0"
+                                                                   << false << ""
                                                                    << "Kod kraju nabywcy nie odpowiada krajowi numeru VAT. Dokument nie może być wystawiony.";
-        QTest::newRow("EU invoice to Greece with an EL number") << 31 << "GR" << "EL123456789" << "przelew" << "";
-        QTest::newRow("MOSS outside the EU") << 35 << "US" << "" << "przelew"
-                                             << "Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju sprzedawcy. Dokument nie może być wystawiony.";
+        QTest::newRow("EU invoice to Greece with an EL number") << 31 << "GR" << "EL123456789" << "przelew" << "0" << false
+                                                                << "" << "";
+        QTest::newRow("EU invoice charging VAT") << 31 << "DE" << "DE123456789" << "przelew" << "0.23" << false << ""
+                                                 << "Faktura UE (WDT) nie powinna naliczać podatku VAT.";
+        QTest::newRow("MOSS outside the EU") << 35 << "US" << "" << "przelew" << "0.23" << false << "" << eu;
+        QTest::newRow("MOSS buyer in the seller's country") << 35 << "PL" << "" << "przelew" << "0.23" << false << "" << eu;
+        QTest::newRow("MOSS buyer in another EU country") << 35 << "DE" << "" << "przelew" << "0.23" << false << "" << "";
+        QTest::newRow("duplicate number") << 30 << "PL" << "" << "przelew" << "0.23" << false << "duplicate"
+                                          << "Dokument o takim samym numerze był już wystawiony. Czy chcesz mimo tego "
+                                             "dodać dokument do bazy danych z jednakowym numerem?";
+        QTest::newRow("same number, other type") << 34 << "PL" << "" << "przelew" << "0.23" << false << "duplicate" << "";
+        QTest::newRow("reverse charge without an OO line") << 30 << "PL" << "" << "przelew" << "0.23" << true << ""
+                                                           << "Dokument ma włączoną informację \"Odwrotne obciążenie\", lecz nie "
+                                                              "zawiera żadnej pozycji towarowej ze stawką \"OO\". Czy chcesz "
+                                                              "mimo tego dodać dokument do bazy danych?";
+        QTest::newRow("OO line with reverse charge") << 30 << "PL" << "" << "przelew" << "OO" << true << "" << "";
+        QTest::newRow("storing a document never issued") << 30 << "PL" << "" << "przelew" << "0.23" << false << "not issued"
+                                                         << "Nie można modyfikować dokumentu. Brak takiego dokumentu w bazie.";
+        QTest::newRow("storing a document whose row is gone") << 30 << "PL" << "" << "przelew" << "0.23" << false
+                                                              << "row gone"
+                                                              << update + "Nie można modyfikować dokumentu. Brak takiego "
+                                                                          "dokumentu w bazie.";
+        QTest::newRow("storing a document of another database") << 30 << "PL" << "" << "przelew" << "0.23" << false
+                                                                << "other guid"
+                                                                << update + "Nie można modyfikować dokumentu. Bieżący dokument "
+                                                                            "pochodzi z innej bazy danych niż dokument w "
+                                                                            "Twojej bazie.";
     }
     void checks()
     {
@@ -309,28 +344,65 @@ private slots:
         QFETCH(QString, buyerCC);
         QFETCH(QString, buyerNip);
         QFETCH(QString, formaPl);
+        QFETCH(QString, rate);
+        QFETCH(bool, reverseCharge);
+        QFETCH(QString, situation);
         QFETCH(QString, message);
-        TNumbering numbering(db());
-        TDokStore store(db(), numbering, settings, 1);
-        TDokLoader loader(services());
-        loader.OpenNew(typ);
-        TDokSprzedazy& d = *loader.Dok();
-        d.Sprzedawca().SetName(QStringLiteral("Sklep"));
-        d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1"));
-        d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
-        d.Nabywca().SetName(QStringLiteral("Klient"));
-        d.Nabywca().SetAddress(QStringLiteral("Adres"));
-        d.Nabywca().SetCountryCode(buyerCC);
-        d.Nabywca().SetNIP(buyerNip);
-        d.SetFormaPl(1, formaPl);
-        d.Towary().NewTowar(QString(), QStringLiteral("X"), QString(), QString(), QStringLiteral("szt."), QString(),
-                            QString(), -1, 1, m("10"), false, false, 0, typ == 31 ? Money() : m("0.23"), Money(), 0,
-                            Money(), QString(), QString(), ZeroDate(), Money(), false);
-        QString warned;
-        TIssueUi ui{[&](const QString& w) { warned = w; }, [](const QString&) { return true; }};
-        const bool ok = store.CheckForIssue(d, ui);
-        QCOMPARE(warned, message);
-        QCOMPARE(ok, message.isEmpty());
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            TDokLoader loader(services());
+            loader.OpenNew(typ);
+            TDokSprzedazy& d = *loader.Dok();
+            d.Sprzedawca().SetName(QStringLiteral("Sklep"));
+            d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1"));
+            d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
+            d.Nabywca().SetName(QStringLiteral("Klient"));
+            d.Nabywca().SetAddress(QStringLiteral("Adres"));
+            d.Nabywca().SetCountryCode(buyerCC);
+            d.Nabywca().SetNIP(buyerNip);
+            d.SetFormaPl(1, formaPl);
+            const Money vat = rate == QLatin1String("OO") ? VatCode::ReverseCharge : m(rate.toLatin1().constData());
+            d.Towary().NewTowar(QString(), QStringLiteral("X"), QString(), QString(), QStringLiteral("szt."), QString(),
+                                QString(), -1, 1, m("10"), false, false, 0, vat, Money(), 0, Money(), QString(), QString(),
+                                ZeroDate(), Money(), false);
+            d.SetReverseCharge(reverseCharge);
+            if (situation == QLatin1String("duplicate")) {
+                // An invoice stored earlier under the number this document shows.
+                QSqlQuery q(db());
+                q.prepare(QStringLiteral("INSERT INTO `dokument` (`dok_typ`, `numer`, `num_rok_mies`, `guid`) "
+                                         "VALUES (30, ?, 202603, ?)"));
+                q.addBindValue(d.Numer());
+                q.addBindValue(TDokument::NewGUID());
+                QVERIFY(q.exec());
+            }
+            QString said;
+            TIssueUi ui{[&](const QString& w) { said = w; }, [&](const QString& question) {
+                            if (said.isEmpty())
+                                said = question;
+                            return false;
+                        }};
+            if (situation.startsWith(QLatin1String("not")) || situation.startsWith(QLatin1String("row")) ||
+                situation.startsWith(QLatin1String("other"))) {
+                QVERIFY(store.CheckForIssue(d, ui));
+                if (situation != QLatin1String("not issued"))
+                    store.AddDok(loader);
+                if (situation == QLatin1String("row gone"))
+                    QVERIFY(QSqlQuery(db()).exec(QStringLiteral("DELETE FROM `dokument`")));
+                if (situation == QLatin1String("other guid"))
+                    d.SetGUID(TDokument::NewGUID());
+                try {
+                    store.UpdateDok(loader);
+                } catch (const KvError& e) {
+                    said = e.message();
+                }
+                QCOMPARE(said, message);
+                return;
+            }
+            const bool ok = store.CheckForIssue(d, ui);
+            QCOMPARE(said, message);
+            QCOMPARE(ok, message.isEmpty());
+        });
     }
 
     void questions()
