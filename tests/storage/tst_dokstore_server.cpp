@@ -1,0 +1,103 @@
+#include <QSqlQuery>
+#include <QTest>
+
+#include "document/currencyformat.h"
+#include "document/dokleaves.h"
+#include "document/dokloader.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/xmlvalues.h"
+#include "storage/dokservices.h"
+#include "storage/dokstore.h"
+#include "storage/numbering.h"
+#include "support/storagetest.h"
+
+// Issuing on the private MariaDB of the build: values the columns cannot hold are refused with
+// the program's own message, as on SQLite, and nothing is stored.
+class TstDokStoreServer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TServerDatabase> sdb;
+    std::unique_ptr<TModuleFixture> f;
+    QSqlDatabase& db() { return f->module->MainADConnection().Db(); }
+
+    int count(const QString& table)
+    {
+        QSqlQuery q(db());
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(table)) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(ServerParams().valid(), "the MariaDB test server is not configured: run through ctest");
+        SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+        LoadLanguageFiles();
+        ChangeLocales(QStringLiteral("PLN"));
+        sdb = std::make_unique<TServerDatabase>(QStringLiteral("dokstore"));
+        f = std::make_unique<TModuleFixture>();
+        f->module->OpenDatabase(f->module->MainADConnection(), f->AddDef(sdb->Def()));
+    }
+    void cleanupTestCase()
+    {
+        f.reset();
+        sdb.reset();
+    }
+
+    void unstorableValues_data()
+    {
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code of 33 characters") << QString(33, QLatin1Char('X')) << "40.65"
+                                               << "Nieprawidłowy kod waluty dokumentu";
+        QTest::newRow("amount due beyond its column") << "PLN" << "4100000000"
+                                                      << "Przekroczenie zakresu wartości kwoty.";
+        QTest::newRow("payment beyond its column") << "PLN" << "41000000" << "Przekroczenie zakresu wartości kwoty.";
+        QTest::newRow("ordinary") << "EUR" << "40.65" << "";
+    }
+    void unstorableValues()
+    {
+        QFETCH(QString, waluta);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        TNumbering numbering(db());
+        auto services = std::make_shared<TDbDokServices>(f->DbMain(), nullptr, &numbering, db());
+        TDokLoader loader(services);
+        loader.OpenNew(30);
+        TDokSprzedazy& d = *loader.Dok();
+        d.SetOdCenBrutto(false);
+        d.SetZaplaconoCalosc(false);
+        d.SetWaluta(waluta);
+        d.SetDataWyst(QDate(2026, 3, 10));
+        d.SetFormaPl(1, QStringLiteral("przelew"));
+        d.Nabywca().SetName(QStringLiteral("Klient"));
+        d.Nabywca().SetAddress(QStringLiteral("Długa 2"));
+        d.Nabywca().SetCountryCode(QStringLiteral("PL"));
+        d.Towary().NewTowar(QStringLiteral("A1"), QStringLiteral("Papier"), QString(), QString(), QStringLiteral("ryza"),
+                            QString(), QString(), -1, 2, Money::parse(price), false, false, 0,
+                            Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(), ZeroDate(),
+                            Money(), false);
+        const int before = count(QStringLiteral("dokument"));
+        TDokStore store(db(), numbering, *services, 1);
+        QString error;
+        try {
+            store.AddDok(loader);
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(count(QStringLiteral("dokument")), before + 1);
+            return;
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(count(QStringLiteral("dokument")), before);
+        QCOMPARE(count(QStringLiteral("payment")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDokStoreServer)
+#include "tst_dokstore_server.moc"
