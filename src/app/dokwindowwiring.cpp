@@ -57,6 +57,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.UserId = main.IsLogged() ? 1 : 0;
     e.DbMain = main.DbMain();
     e.RegMain = &main.SettingsManager().RegMain();
+    e.Program = &main.ProgramSettings();
     e.DataFolder = main.Env().LocalAppData;
     e.AddWindow = std::move(addWindow);
     e.Printer = main.Printer();

@@ -43,6 +43,9 @@ struct TAppEnvironment {
     static TAppEnvironment Default();
 };
 
+// The filter of the open dialog: every kind of document file the program reads first.
+QString OpenFileFilter();
+
 // The main window "kalVERO 2": the document windows in tabs, every command of the program in
 // menus and the tool bar, the status panels, the maintenance panel with the application log,
 // the database start-up and the orderly shut-down. It owns no business data.
@@ -115,6 +118,12 @@ public:
     // Opens and closes the application's tables after login and before disconnecting.
     std::function<void()> OpenStaticDatasets;
     std::function<void()> CloseStaticDatasets;
+    // The save dialog: the chosen path for a proposed one, empty when cancelled. Unset, the
+    // platform's dialog asks; tests answer here.
+    std::function<QString(const QString& proposed)> SaveFileName;
+    // The name "Z&apisz jako..." proposes: the document's own file, else its title made safe
+    // for file names in `folder`.
+    static QString ProposedFileName(const TFrmDokBase* w, const QString& folder);
     // Print, e-mail and export of the active document, installed by the output windows.
     std::function<void(TFrmDokBase*)> PrintHook;
 
@@ -136,6 +145,8 @@ public:
     // Database manager with the close-all question; false when the user declined.
     bool RunDbManager();
     bool CloseAllDocuments();
+    // Asks every document window with changes whether it may close; true when all agreed.
+    bool MaybeCloseAll();
 
     // Shut-down steps (closeEvent runs them).
     void OfferBackup();
