@@ -13,7 +13,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -65,6 +67,7 @@
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/settingsmanager.h"
+#include "storage/users.h"
 
 namespace {
 
@@ -160,7 +163,8 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
         return w.release();
     };
 
-    LoginHook = [] { return QStringLiteral("Administrator"); };
+    m_user = std::make_unique<TUser>();
+    LoginHook = [this] { return loginUser(); };
 
     auto* idle = new QTimer(this);
     idle->setInterval(300);
@@ -807,6 +811,8 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
     case csClosing:
         m_logged = false;
         m_userName.clear();
+        m_user->Logout();
+        m_user->ClearConnection();
         if (CloseStaticDatasets)
             CloseStaticDatasets();
         break;
@@ -828,6 +834,30 @@ void TfrmMain::login()
         // The user stays logged out and the menus stay disabled.
         LogInfo(QStringLiteral("Login"), e.message());
     }
+}
+
+QString TfrmMain::loginUser()
+{
+    // The automatic login of the database's users; a password-protected first user is asked for.
+    m_user->SetConnection(m_db->MainADConnection().Db(), DbMain());
+    const auto prompt = [this](const QString& userName, const QString& error, QString& password) {
+        bool ok = false;
+        QString text = error.isEmpty() ? QString() : error + QStringLiteral("\n\n");
+        text += QStringLiteral("Hasło użytkownika %1:").arg(userName.trimmed());
+        password = QInputDialog::getText(this, QStringLiteral("Logowanie"), text, QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
+    if (!m_user->LoginOnOpen(prompt))
+        return QString();
+    return m_user->UserName();
+}
+
+int TfrmMain::UserId() const
+{
+    if (!m_logged)
+        return 0;
+    // A login step installed in place of the database's users stands for the first user.
+    return m_user->IsLogged() ? m_user->UserId() : 1;
 }
 
 bool TfrmMain::Connected() const

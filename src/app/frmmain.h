@@ -29,6 +29,7 @@ class TDbSettingsManager;
 class TfrmSettInspector;
 class THelpWindow;
 class TSettings;
+class TUser;
 class TVariableList;
 
 // Where the program keeps its per-user files. Tests point everything into a scratch folder.
@@ -102,6 +103,8 @@ public:
     bool Connected() const;
     bool IsLogged() const { return m_logged; }
     const QString& UserName() const { return m_userName; }
+    // The logged-in user's number, stamped on the rows the user creates; 0 when nobody is in.
+    int UserId() const;
     QString FileToTryOpen() const { return m_fileToTryOpen; }
     bool TryToPrint() const { return m_tryToPrint; }
     const TAppEnvironment& Env() const { return m_env; }
@@ -113,7 +116,7 @@ public:
     void PrinterSetupDialog() { printerSetup(); }
 
     // The login step after connecting: returns the user's name, or empty when nobody could
-    // log in. Until users are kept in the database the one user is "Administrator".
+    // log in. By default the database's users log in automatically.
     std::function<QString()> LoginHook;
     // Opens and closes the application's tables after login and before disconnecting.
     std::function<void()> OpenStaticDatasets;
@@ -171,6 +174,7 @@ private:
     void wireDatabase();
     void connectionNotify(TDbConnection& conn, int status);
     void login();
+    QString loginUser();
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& key = {},
                        const QString& tip = {});
     void runCommand(const QString& name);
@@ -201,6 +205,7 @@ private:
     TAppLog m_log;
     TFrmDokFactory m_factory;
 
+    std::unique_ptr<TUser> m_user;
     QString m_userName;
     bool m_logged = false;
     QString m_fileToTryOpen;

@@ -130,7 +130,8 @@ void TestFrmMain::firstStartCreatesDefaultDatabase()
              QStringLiteral("kalvero2.sqlite, Lokalna baza SQLite"));
 
     QCOMPARE(label(w, "stDb"), QStringLiteral("Baza danych aktywna."));
-    QCOMPARE(label(w, "stUser"), QStringLiteral("Użytkownik: Administrator"));
+    QVERIFY(w.IsLogged());
+    QCOMPARE(w.UserId(), 1);
     QVERIFY(w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
     QVERIFY(w.Menu(QStringLiteral("mnuNarzedzia"))->isEnabled());
     QVERIFY(w.Menu(QStringLiteral("mnuRaporty"))->isEnabled());
@@ -157,6 +158,21 @@ void TestFrmMain::firstStartCreatesDefaultDatabase()
     QVERIFY(!w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
     QVERIFY(!w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
     QVERIFY(!w.Action(QStringLiteral("actOpen"))->isEnabled());
+
+    // The user panel names the user logged in from the database's users.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rename"));
+        db.setDatabaseName(env.LocalAppData + QStringLiteral("data/kalvero2.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("UPDATE `user` SET `firstname` = 'Jan', `lastname` = 'Kowalski' WHERE `user_id` = 1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rename"));
+    w.Db().OpenDatabase(w.Db().MainADConnection(), w.SettingsManager().RegMain().GetStr(QStringLiteral("DbConnDef")));
+    QVERIFY(w.Connected());
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Użytkownik: Jan Kowalski"));
+    QCOMPARE(w.UserId(), 1);
 }
 
 void TestFrmMain::askedBeforeCreatingWhenSwitchedOff()
