@@ -100,8 +100,8 @@ QString OpenFileFilter()
     QStringList patterns;
     for (const QString& ext : DokContainer::FileExtensions())
         patterns << QStringLiteral("*.") + ext;
-    return QStringLiteral("Dokumenty programu kalVERO 2 (%1);;Dokumenty programu kalVERO 2 (*.kv2);;"
-                          "Dokumenty XML (*.xml);;Wszystkie pliki (*)")
+    return QStringLiteral("Dokumenty programu kalVERO 2 (%1);;Pliki kv2 (*.kv2);;Pliki XML (*.xml);;"
+                          "Wszystkie pliki (*)")
         .arg(patterns.join(QLatin1Char(' ')));
 }
 
