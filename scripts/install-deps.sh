@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   # Qt 6: Core, Gui, Widgets, Sql, Network, PrintSupport, Test and the SQL drivers
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libgl-dev
+  # Qt's own dialogs in Polish
+  qt6-translations-l10n
   # libraries
   zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
   # servers used by the tests

@@ -53,10 +53,10 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
             [numbering](TDbDokServices* s) { delete s; });
         e.Services = services;
     }
-    // The program logs in its one administrator account until users are kept in the database.
-    e.UserId = main.IsLogged() ? 1 : 0;
+    e.UserId = main.UserId();
     e.DbMain = main.DbMain();
     e.RegMain = &main.SettingsManager().RegMain();
+    e.Program = &main.ProgramSettings();
     e.DataFolder = main.Env().LocalAppData;
     e.AddWindow = std::move(addWindow);
     e.Printer = main.Printer();

@@ -31,6 +31,7 @@
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/modelsettings.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
@@ -39,6 +40,7 @@
 #include "storage/customers.h"
 #include "storage/groupissue.h"
 #include "storage/numbering.h"
+#include "storage/settings.h"
 
 namespace {
 
@@ -499,7 +501,7 @@ void TfrmDok::storeMaximized()
 
 void TfrmDok::closeEvent(QCloseEvent* event)
 {
-    if (!m_closing && !MaybeClose()) {
+    if (!m_closing && !CloseConfirmed() && !MaybeClose()) {
         event->ignore();
         return;
     }
@@ -543,6 +545,16 @@ void TfrmDok::error(const QString& message)
 
 void TfrmDok::remember(const TDokStore::TRemembered& r)
 {
+    // New margin invoices start from the procedure of the last one (the program setting).
+    if (r.ProceduraMarzy >= 0) {
+        if (m_env.Program) {
+            m_env.Program->ProceduraMarzy = r.ProceduraMarzy;
+            quietly([&] { m_env.Program->Save(); });
+        }
+        TModelSettings ms = ModelSettings();
+        ms.ProceduraMarzy = r.ProceduraMarzy;
+        SetModelSettings(ms);
+    }
     if (TVariableList* db = m_env.DbMain) {
         quietly([&] { db->SetStr(QStringLiteral("DokMiejsceWyst"), r.MiejsceWyst); });
         quietly([&] { db->SetStr(QStringLiteral("SprzedWystawil"), r.Wystawil); });
@@ -550,8 +562,6 @@ void TfrmDok::remember(const TDokStore::TRemembered& r)
     if (TVariableList* reg = m_env.RegMain) {
         if (r.HasReverseCharge)
             quietly([&] { reg->SetBool(QStringLiteral("ReverseCharge"), r.ReverseCharge); });
-        if (r.ProceduraMarzy >= 0)
-            quietly([&] { reg->SetInt(QStringLiteral("ProceduraMarzy"), r.ProceduraMarzy); });
         if (r.LastNumerId >= 0)
             quietly([&] { reg->SetInt(QStringLiteral("LastNumerId"), r.LastNumerId); });
     }

@@ -21,6 +21,7 @@ class TDokLoader;
 class TDokReport;
 class TDokServices;
 class TNumbering;
+class TSettings;
 class TVariableList;
 class TfrmDok;
 struct TGroupPrintChoice;
@@ -35,6 +36,7 @@ struct TFrmDokEnv {
     TIssueOptions Options;
     TVariableList* DbMain = nullptr;  // database settings; remembered issue values go here
     TVariableList* RegMain = nullptr; // per-user values (MaximizeDokForm, LastNumerId, ...)
+    TSettings* Program = nullptr;     // program settings; the margin procedure last used goes here
     QString DataFolder;               // per-user data folder (the group report)
 
     // Shows a newly made document window (similar document, correction) in the main window.

@@ -26,6 +26,10 @@ public:
     virtual void ReMakeReport() = 0;
     // Whether the window may close; a window with changes asks the user.
     virtual bool MaybeClose() { return true; }
+    // The user already agreed (the main window asked every window first): closing does not ask
+    // again.
+    void ConfirmClose() { m_closeConfirmed = true; }
+    bool CloseConfirmed() const { return m_closeConfirmed; }
 
     QString DokFileName() const;
     QString DokGUID() const;
@@ -36,6 +40,9 @@ public:
 signals:
     // The document's modified or issued state, or its page, changed.
     void statusChanged();
+
+private:
+    bool m_closeConfirmed = false;
 };
 
 // Creates document windows; the program installs the workflow's windows here when it has them.

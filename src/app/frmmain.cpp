@@ -13,7 +13,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -51,6 +53,7 @@
 #include "app/helpwindow.h"
 #include "app/preview/pgpreview.h"
 #include "app/shellcommand.h"
+#include "document/dokcontainer.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/lang.h"
@@ -64,6 +67,7 @@
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/settingsmanager.h"
+#include "storage/users.h"
 
 namespace {
 
@@ -90,6 +94,16 @@ QColor fromColorRef(qint32 v)
 }
 
 } // namespace
+
+QString OpenFileFilter()
+{
+    QStringList patterns;
+    for (const QString& ext : DokContainer::FileExtensions())
+        patterns << QStringLiteral("*.") + ext;
+    return QStringLiteral("Dokumenty programu kalVERO 2 (%1);;Pliki kv2 (*.kv2);;Pliki XML (*.xml);;"
+                          "Wszystkie pliki (*)")
+        .arg(patterns.join(QLatin1Char(' ')));
+}
 
 TAppEnvironment TAppEnvironment::Default()
 {
@@ -120,8 +134,11 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
     createToolBar();
     createStatusBar();
 
-    for (const QString& msg : LoadLanguageFiles())
+    // Without a label file documents in that language print without their captions: say so.
+    for (const QString& msg : LoadLanguageFiles()) {
         LogInfo(QStringLiteral("Lang"), msg);
+        bsMessageDlg(msg, mtError, QStringLiteral("kalVERO 2"), mbOK, this);
+    }
 
     if (!m_env.DataHome.isEmpty())
         DesktopIntegration::Install(m_env.DataHome, m_env.ExePath);
@@ -146,7 +163,8 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
         return w.release();
     };
 
-    LoginHook = [] { return QStringLiteral("Administrator"); };
+    m_user = std::make_unique<TUser>();
+    LoginHook = [this] { return loginUser(); };
 
     auto* idle = new QTimer(this);
     idle->setInterval(300);
@@ -793,6 +811,8 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
     case csClosing:
         m_logged = false;
         m_userName.clear();
+        m_user->Logout();
+        m_user->ClearConnection();
         if (CloseStaticDatasets)
             CloseStaticDatasets();
         break;
@@ -814,6 +834,30 @@ void TfrmMain::login()
         // The user stays logged out and the menus stay disabled.
         LogInfo(QStringLiteral("Login"), e.message());
     }
+}
+
+QString TfrmMain::loginUser()
+{
+    // The automatic login of the database's users; a password-protected first user is asked for.
+    m_user->SetConnection(m_db->MainADConnection().Db(), DbMain());
+    const auto prompt = [this](const QString& userName, const QString& error, QString& password) {
+        bool ok = false;
+        QString text = error.isEmpty() ? QString() : error + QStringLiteral("\n\n");
+        text += QStringLiteral("Hasło użytkownika %1:").arg(userName.trimmed());
+        password = QInputDialog::getText(this, QStringLiteral("Logowanie"), text, QLineEdit::Password, QString(), &ok);
+        return ok;
+    };
+    if (!m_user->LoginOnOpen(prompt))
+        return QString();
+    return m_user->UserName();
+}
+
+int TfrmMain::UserId() const
+{
+    if (!m_logged)
+        return 0;
+    // A login step installed in place of the database's users stands for the first user.
+    return m_user->IsLogged() ? m_user->UserId() : 1;
 }
 
 bool TfrmMain::Connected() const
@@ -1102,13 +1146,25 @@ void TfrmMain::RefreshMDIChildren()
         w->ReMakeReport();
 }
 
+bool TfrmMain::MaybeCloseAll()
+{
+    // Every window is asked before any closes, so a "No" keeps all of them open; each is asked
+    // once, and closing does not ask again.
+    const QList<TFrmDokBase*> windows = DokWindows();
+    for (TFrmDokBase* w : windows)
+        if (!w->MaybeClose())
+            return false;
+    for (TFrmDokBase* w : windows)
+        w->ConfirmClose();
+    return true;
+}
+
 bool TfrmMain::CloseAllDocuments()
 {
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
-        if (auto* w = qobject_cast<TFrmDokBase*>(sub->widget()); w && !w->MaybeClose())
-            return false;
+    if (!MaybeCloseAll())
+        return false;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
         sub->close();
-    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return m_mdi->subWindowList().isEmpty();
 }
@@ -1138,8 +1194,7 @@ void TfrmMain::openFromFileDialog()
 {
     const QString start = m_program->DefaultDokPath.isEmpty() ? TPathTool::Instance().DocumentsPath
                                                               : m_program->DefaultDokPath;
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz z pliku"), start,
-                                                      QStringLiteral("Dokumenty programu kalVERO 2 (*.kv2)"));
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Otwórz z pliku"), start, OpenFileFilter());
     if (file.isEmpty())
         return;
     m_program->DefaultDokPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
@@ -1151,21 +1206,31 @@ void TfrmMain::saveDok(bool saveAs)
     TFrmDokBase* w = ActiveFrmDok();
     if (!w)
         return;
+    // Only a document read from or saved to a file has a path to write back to.
     QString file = w->DokFileName();
+    if (!file.isEmpty() && !QFileInfo(file).isAbsolute())
+        file.clear();
     if (saveAs || file.isEmpty()) {
         const QString folder = m_program->DefaultDokPath.isEmpty() ? TPathTool::Instance().DocumentsPath
                                                                    : m_program->DefaultDokPath;
-        const QString proposal = file.isEmpty() ? QDir(folder).filePath(TPathTool::ConvertToFileName(w->DokTitle()) +
-                                                                        QStringLiteral(".kv2"))
-                                                : file;
-        file = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), proposal,
-                                            QStringLiteral("Dokumenty programu kalVERO 2 (*.kv2)"));
+        file = SaveFileName ? SaveFileName(ProposedFileName(w, folder))
+                            : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako"), ProposedFileName(w, folder),
+                                                           QStringLiteral("Dokumenty programu kalVERO 2 (*.kv2)"));
         if (file.isEmpty())
             return;
         m_program->DefaultDokPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
     }
     w->SaveToFile(file);
     DokStatusChange();
+}
+
+QString TfrmMain::ProposedFileName(const TFrmDokBase* w, const QString& folder)
+{
+    const QString file = w->DokFileName();
+    if (!file.isEmpty() && QFileInfo(file).isAbsolute())
+        return file;
+    // The title holds the number, whose "/" must not become folders.
+    return QDir(folder).filePath(SafeFileName(w->DokTitle()) + QStringLiteral(".kv2"));
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
@@ -1178,7 +1243,7 @@ void TfrmMain::dropEvent(QDropEvent* event)
 {
     for (const QUrl& url : event->mimeData()->urls()) {
         const QString file = url.toLocalFile();
-        if (QFileInfo(file).suffix().compare(QLatin1String("kv2"), Qt::CaseInsensitive) == 0)
+        if (DokContainer::FileExtensions().contains(QFileInfo(file).suffix().toLower()))
             OpenDokFile(file);
     }
     event->acceptProposedAction();
@@ -1380,11 +1445,10 @@ void TfrmMain::OfferBackup()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (!m_shutDown) {
-        for (QMdiSubWindow* sub : m_mdi->subWindowList())
-            if (auto* w = qobject_cast<TFrmDokBase*>(sub->widget()); w && !w->MaybeClose()) {
-                event->ignore();
-                return;
-            }
+        if (!MaybeCloseAll()) {
+            event->ignore();
+            return;
+        }
         OfferBackup();
         ShutDown();
     }
@@ -1398,6 +1462,9 @@ void TfrmMain::ShutDown()
     m_shutDown = true;
     if (m_inspector)
         m_inspector->close();
+    // Past the close request nothing asks any more.
+    for (TFrmDokBase* w : DokWindows())
+        w->ConfirmClose();
     const auto subs = m_mdi->subWindowList();
     for (QMdiSubWindow* sub : subs)
         sub->close();

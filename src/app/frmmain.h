@@ -29,6 +29,7 @@ class TDbSettingsManager;
 class TfrmSettInspector;
 class THelpWindow;
 class TSettings;
+class TUser;
 class TVariableList;
 
 // Where the program keeps its per-user files. Tests point everything into a scratch folder.
@@ -42,6 +43,9 @@ struct TAppEnvironment {
     // The real places of the running program.
     static TAppEnvironment Default();
 };
+
+// The filter of the open dialog: every kind of document file the program reads first.
+QString OpenFileFilter();
 
 // The main window "kalVERO 2": the document windows in tabs, every command of the program in
 // menus and the tool bar, the status panels, the maintenance panel with the application log,
@@ -99,6 +103,8 @@ public:
     bool Connected() const;
     bool IsLogged() const { return m_logged; }
     const QString& UserName() const { return m_userName; }
+    // The logged-in user's number, stamped on the rows the user creates; 0 when nobody is in.
+    int UserId() const;
     QString FileToTryOpen() const { return m_fileToTryOpen; }
     bool TryToPrint() const { return m_tryToPrint; }
     const TAppEnvironment& Env() const { return m_env; }
@@ -110,11 +116,17 @@ public:
     void PrinterSetupDialog() { printerSetup(); }
 
     // The login step after connecting: returns the user's name, or empty when nobody could
-    // log in. Until users are kept in the database the one user is "Administrator".
+    // log in. By default the database's users log in automatically.
     std::function<QString()> LoginHook;
     // Opens and closes the application's tables after login and before disconnecting.
     std::function<void()> OpenStaticDatasets;
     std::function<void()> CloseStaticDatasets;
+    // The save dialog: the chosen path for a proposed one, empty when cancelled. Unset, the
+    // platform's dialog asks; tests answer here.
+    std::function<QString(const QString& proposed)> SaveFileName;
+    // The name "Z&apisz jako..." proposes: the document's own file, else its title made safe
+    // for file names in `folder`.
+    static QString ProposedFileName(const TFrmDokBase* w, const QString& folder);
     // Print, e-mail and export of the active document, installed by the output windows.
     std::function<void(TFrmDokBase*)> PrintHook;
 
@@ -136,6 +148,8 @@ public:
     // Database manager with the close-all question; false when the user declined.
     bool RunDbManager();
     bool CloseAllDocuments();
+    // Asks every document window with changes whether it may close; true when all agreed.
+    bool MaybeCloseAll();
 
     // Shut-down steps (closeEvent runs them).
     void OfferBackup();
@@ -160,6 +174,7 @@ private:
     void wireDatabase();
     void connectionNotify(TDbConnection& conn, int status);
     void login();
+    QString loginUser();
     QAction* addAction(const QString& name, const QString& caption, const QKeySequence& key = {},
                        const QString& tip = {});
     void runCommand(const QString& name);
@@ -190,6 +205,7 @@ private:
     TAppLog m_log;
     TFrmDokFactory m_factory;
 
+    std::unique_ptr<TUser> m_user;
     QString m_userName;
     bool m_logged = false;
     QString m_fileToTryOpen;

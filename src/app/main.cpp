@@ -7,6 +7,7 @@
 #include "app/appicons.h"
 #include "app/dokwindowwiring.h"
 #include "app/frmmain.h"
+#include "app/qttranslations.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("kalvero2"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(AppIcon());
+    const bool qtTranslated = LoadQtTranslations(app);
 
     // Files are named relative to where the user started the program, also when a running
     // instance takes them over.
@@ -49,6 +51,9 @@ int main(int argc, char* argv[])
 
     TfrmMain window(TAppEnvironment::Default());
     InstallDokWindows(window, [&window](TFrmDokBase* w) { window.AddDokWindow(w); });
+    if (!qtTranslated)
+        window.LogInfo(QStringLiteral("Qt"), QStringLiteral("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n); "
+                                                           "okna dialogowe Qt pozostaną po angielsku."));
     window.SetStartArgs(args);
     QObject::connect(&instance, &TSingleInstance::received, &window, &TfrmMain::HandOverReceived);
     window.show();

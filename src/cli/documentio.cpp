@@ -8,18 +8,6 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 
-DocContainerKind DetectContainer(const QByteArray& bytes)
-{
-    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
-        return DocContainerKind::Kv2;
-    QByteArray head = bytes.left(64);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    if (head.trimmed().startsWith('<'))
-        return DocContainerKind::Xml;
-    return DocContainerKind::DbValue;
-}
-
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile f(path);
@@ -37,17 +25,11 @@ void OpenDocumentFile(TDokLoader& loader, const QString& path, bool legacy)
         loader.OpenFromDbfStyleStream(bytes);
         return;
     }
-    switch (DetectContainer(bytes)) {
-    case DocContainerKind::Kv2:
-        loader.OpenXml(DokContainer::ReadKv2(bytes), path);
-        break;
-    case DocContainerKind::Xml:
-        loader.OpenXml(bytes, path);
-        break;
-    default:
+    // A stored database value keeps no file name, as when it is read from the database.
+    if (DokContainer::Detect(bytes) == DokContainer::Kind::DbValue)
         loader.OpenFromStream(bytes);
-        break;
-    }
+    else
+        loader.OpenXml(DokContainer::XmlOfFile(bytes), path);
 }
 
 void WriteDocumentFile(TDokLoader& loader, const QString& path, bool includeDtd)

@@ -168,6 +168,47 @@ QByteArray ReadKv2(const QByteArray& archive)
     return out;
 }
 
+Kind Detect(const QByteArray& bytes)
+{
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+        return Kind::Kv2;
+    QByteArray head = bytes.left(64);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (head.trimmed().startsWith('<'))
+        return Kind::Xml;
+    // A zlib header: deflate method, and the two bytes as a multiple of 31.
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if ((b0 & 0x0F) == 8 && (b0 >> 4) <= 7 && (b0 * 256 + b1) % 31 == 0)
+            return Kind::DbValue;
+    }
+    return Kind::Unknown;
+}
+
+QByteArray XmlOfFile(const QByteArray& bytes)
+{
+    switch (Detect(bytes)) {
+    case Kind::Kv2:
+        return ReadKv2(bytes);
+    case Kind::Xml:
+        if (bytes.size() > MaxXmlSize)
+            throw KvError(kBadDocument, QStringLiteral("document text too large"));
+        return bytes;
+    case Kind::DbValue:
+        return DecompressDbValue(bytes);
+    case Kind::Unknown:
+        break;
+    }
+    throw KvError(kBadDocument, QStringLiteral("not a document container"));
+}
+
+QStringList FileExtensions()
+{
+    return {QStringLiteral("kv2"), QStringLiteral("xml")};
+}
+
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);

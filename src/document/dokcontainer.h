@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The containers of the document XML: the compressed database value, the .kv2 file (a ZIP with
 // one entry) and the legacy stored value. Every reader is bounded: a damaged or hostile input
@@ -21,6 +22,16 @@ QByteArray InflateLegacy(const QByteArray& value);
 QByteArray MakeKv2(const QByteArray& xml, const QString& entryName);
 // The content of the one entry of a .kv2 archive (whatever its name).
 QByteArray ReadKv2(const QByteArray& archive);
+
+// What the bytes of a document file hold, told from their first bytes: a ZIP archive (.kv2),
+// XML text (an exported .xml), a stored database value (a zlib stream, as the documents table
+// extracts it), or none of these.
+enum class Kind { Kv2, Xml, DbValue, Unknown };
+Kind Detect(const QByteArray& bytes);
+// The document text of a file in any of the containers above. Throws KvError.
+QByteArray XmlOfFile(const QByteArray& bytes);
+// The extensions (without the dot) of the document files the program offers to open.
+QStringList FileExtensions();
 
 // Writes `bytes` to `fileName` through a temporary file in the same folder that replaces the
 // target only once it is complete, so an existing file is never lost.

@@ -249,8 +249,7 @@ void TDokLoader::OpenFromFile(const QString& fileName)
     if (file.size() > DokContainer::MaxXmlSize * 2)
         throw KvError(QStringLiteral("Nie można otworzyć pliku archiwum zip. Nieprawidłowy format danych."),
                       QStringLiteral("file too large"));
-    const QByteArray archive = file.readAll();
-    OpenXml(DokContainer::ReadKv2(archive), fileName);
+    OpenXml(DokContainer::XmlOfFile(file.readAll()), fileName);
     TDokSprzedazy& d = *m_dok;
     if (!d.Wystawiony() && d.Waluta() != QLatin1String("PLN"))
         m_services->SetExchangeRate(d);

@@ -64,7 +64,7 @@ public:
     QString OpenXmlFromStream(const QByteArray& value);
     // A legacy stored value: 6 bytes, then raw deflate.
     void OpenFromDbfStyleStream(const QByteArray& value);
-    // A .kv2 file.
+    // A document file: a .kv2 archive, plain XML or a stored database value.
     void OpenFromFile(const QString& fileName);
     // Plain XML bytes (a database value decompressed, an exported .xml file).
     void OpenXml(const QByteArray& xml, const QString& fileName = QString());

@@ -1368,12 +1368,15 @@ void TpgReport::PrintReport(const QString& aPageNumbers, int aCopies)
         return;
     if (!PrinterInstalled() || Pages.Count() == 0)
         return;
-    const QList<int> list = pgutil::parsePageList(aPageNumbers);
     PrepareReport();
     const int count = Pages.Count();
+    bool named = false;
+    const QList<int> list = pgutil::parsePageList(aPageNumbers, count, &named);
+    // A list naming no page means every page; one naming only pages past the end prints none.
+    const bool all = !named;
     std::vector<int> toPrint;
     for (int p = 1; p <= count; ++p) {
-        if (list.isEmpty() || list.contains(p))
+        if (all || list.contains(p))
             toPrint.push_back(p);
     }
     // Pages outside the report leave nothing to print: no job, no blank sheet.

@@ -125,8 +125,10 @@ int mmToDevice(double mm, double dpi)
     return int(std::nearbyint(mm * dpi / 25.4));
 }
 
-QList<int> parsePageList(const QString& text)
+QList<int> parsePageList(const QString& text, int lastPage, bool* named)
 {
+    if (named)
+        *named = false;
     QString s = text;
     s.remove(QLatin1Char(' '));
     QList<int> pages;
@@ -143,12 +145,18 @@ QList<int> parsePageList(const QString& text)
             continue;
         const int dash = item.indexOf(QLatin1Char('-'));
         if (dash < 0) {
-            pages << toInt(item);
+            const int p = toInt(item);
+            if (named)
+                *named = true;
+            if (p >= 1 && p <= lastPage)
+                pages << p;
             continue;
         }
-        const int a = toInt(item.left(dash));
-        const int b = toInt(item.mid(dash + 1));
-        for (int p = a; p <= b; ++p)
+        const int first = toInt(item.left(dash));
+        const int last = toInt(item.mid(dash + 1));
+        if (named && first <= last)
+            *named = true;
+        for (int p = std::max(first, 1); p <= std::min(last, lastPage); ++p)
             pages << p;
     }
     return pages;

@@ -74,7 +74,10 @@ inline double mmToDeviceF(double mm, double dpi) { return mm * dpi / 25.4; }
 inline double deviceToMm(double units, double dpi) { return units * 25.4 / dpi; }
 
 // "1,3", "2-4", " 1 - 3 , 5 ": pages in the order written; a range whose end lies below its
-// start adds nothing; empty items are ignored. Throws KvError for an item that is not a number.
-QList<int> parsePageList(const QString& text);
+// start adds nothing; empty items are ignored. Only pages 1..lastPage are kept, so a range
+// like "1-999999999" costs no more than the report has pages; `named` tells whether the text
+// named any page at all, inside the report or not. Throws KvError for an item that is not a
+// number.
+QList<int> parsePageList(const QString& text, int lastPage, bool* named = nullptr);
 
 } // namespace pgutil

@@ -633,7 +633,6 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
         m_remembered.ProceduraMarzy = mz->ProceduraMarzy();
     dok.SetGUID(TDokument::NewGUID());
     AddDok(loader);
-    dok.ChangeFileName(DokTypTitle(dok.DokTyp()) + QLatin1Char(' ') + dok.Numer());
     dok.SetModified(false);
     if (OnRemember)
         OnRemember(m_remembered);

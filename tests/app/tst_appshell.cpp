@@ -1,5 +1,9 @@
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +15,7 @@
 #include "app/desktopintegration.h"
 #include "app/helptopics.h"
 #include "app/helpwindow.h"
+#include "app/qttranslations.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
 #include "support/apptestenv.h"
@@ -30,6 +35,7 @@ private slots:
     void desktopInstall();
     void handOverToRunningInstance();
     void staleSocketIsTakenOver();
+    void qtDialogsSpeakPolish();
 };
 
 void TestAppShell::commandParams_data()
@@ -236,6 +242,22 @@ void TestAppShell::staleSocketIsTakenOver()
     // Garbage on the socket is dropped without an answer.
     QCOMPARE(TSingleInstance::Decode("nonsense").size(), 0);
     QCOMPARE(TSingleInstance::Decode(TSingleInstance::Encode({QStringLiteral("x")})), QStringList{QStringLiteral("x")});
+}
+
+// Qt's own texts (standard buttons, file dialogs) come in Polish once the translations are in.
+void TestAppShell::qtDialogsSpeakPolish()
+{
+    QVERIFY2(LoadQtTranslations(*QCoreApplication::instance()), "qt6-translations-l10n is not installed");
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Anuluj"));
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Tak"));
+    QCOMPARE(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Nie"));
+    // Qt's own file dialog (the one used where the desktop offers none).
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QCOMPARE(lookIn->text(), QStringLiteral("Szukaj w:"));
 }
 
 int main(int argc, char* argv[])

@@ -8,10 +8,12 @@
 #include "app/frmdok.h"
 #include "app/messagedlg.h"
 #include "document/currencyformat.h"
+#include "document/dokleaves.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "document/modelsettings.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
@@ -20,6 +22,7 @@
 #include "storage/dokservices.h"
 #include "storage/groupissue.h"
 #include "storage/numbering.h"
+#include "storage/settings.h"
 #include "support/apptestenv.h"
 
 namespace {
@@ -106,6 +109,7 @@ private slots:
     void init()
     {
         ChangeLocales(QStringLiteral("PLN"));
+        SetModelSettings(TModelSettings());
         base = std::make_unique<TDokWindowDb>(dir.path() + QStringLiteral("/") + QString::number(nextFolder()));
         QVERIFY(base->Connected());
         seller();
@@ -391,6 +395,33 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Lista błędów\r\n------------------------------------\r\nKlient 12 NIP: (ID:12)\r\n")));
         QCOMPARE(w->Dok()->GrupID(), -1);
         QVERIFY(!w->isVisible());
+    }
+
+    // The margin procedure of an issued margin invoice is where the next new one starts, in this
+    // session and after a restart.
+    void marginProcedureRemembered()
+    {
+        const QString ini = dir.filePath(QStringLiteral("program%1.ini").arg(nextFolder()));
+        TSettings program(ini);
+        program.Load();
+        QCOMPARE(program.ProceduraMarzy, 0);
+        TFrmDokEnv e = env();
+        e.Program = &program;
+        const QString path = MakeKv2Fixture(dir.path(), QStringLiteral("faktura_marza.xml"), QStringLiteral("marza.kv2"));
+        std::unique_ptr<TfrmDok> w(TfrmDok::CreateFromFile(e, path));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* mz = dynamic_cast<TDokFakturaMarza*>(w->Dok());
+        QVERIFY(mz);
+        mz->SetProceduraMarzy(2);
+        QCOMPARE(w->Gotowe(), TIssueResult::Issued);
+        QCOMPARE(program.ProceduraMarzy, 2);
+
+        std::unique_ptr<TfrmDok> next(TfrmDok::CreateNew(e, 32));
+        next->setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(dynamic_cast<TDokFakturaMarza*>(next->Dok())->ProceduraMarzy(), 2);
+        TSettings restarted(ini);
+        restarted.Load();
+        QCOMPARE(restarted.ProceduraMarzy, 2);
     }
 
 private:

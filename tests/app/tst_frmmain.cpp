@@ -9,14 +9,23 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "app/dokwindowwiring.h"
+#include "app/frmdok.h"
 #include "app/frmmain.h"
 #include "app/frmsettinspector.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/lang.h"
+#include "document/textutils.h"
 #include "document/variablelist.h"
 #include "document/xmlvalues.h"
 #include "storage/connection.h"
+#include "storage/pathtool.h"
 #include "storage/regsettings.h"
 #include "storage/settings.h"
 #include "storage/settingsinspectormodel.h"
@@ -49,6 +58,32 @@ QString label(TfrmMain& w, const char* name)
     return w.findChild<QLabel*>(QLatin1String(name))->text();
 }
 
+// The workflow's document windows in the main window (once connected), with the seller a
+// document needs to be issued and the window kept open after issuing.
+void installDokWindows(TfrmMain& w)
+{
+    InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
+    TVariableList* db = w.DbMain();
+    db->SetStr(QStringLiteral("SprzedNazwa"), QStringLiteral("Sklep"));
+    db->SetStr(QStringLiteral("SprzedAdres"), QStringLiteral("Rynek 1, Kraków"));
+    db->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
+    db->SetBool(QStringLiteral("ItfAutoCloseMadeDok"), false);
+}
+
+int countOf(const QStringList& list, const QString& part)
+{
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [&](const QString& s) { return s.contains(part); }));
+}
+
+// Closes the modal dialog that the next event loop shows (the after-issue dialog).
+void closeNextModal()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* dlg = QApplication::activeModalWidget())
+            dlg->close();
+    });
+}
+
 } // namespace
 
 class TestFrmMain : public QObject {
@@ -67,6 +102,11 @@ private slots:
     void maintenancePanelAndInspector();
     void databaseManagerClosesDocumentsFirst();
     void closingOffersBackupAndWritesLog();
+    void missingLabelFileIsShown();
+    void plainXmlFileOpens();
+    void savingAfterIssueWritesTheFile();
+    void changedDocumentAskedOnce_data();
+    void changedDocumentAskedOnce();
 
 private:
     TAppTestHome& m_home;
@@ -90,7 +130,8 @@ void TestFrmMain::firstStartCreatesDefaultDatabase()
              QStringLiteral("kalvero2.sqlite, Lokalna baza SQLite"));
 
     QCOMPARE(label(w, "stDb"), QStringLiteral("Baza danych aktywna."));
-    QCOMPARE(label(w, "stUser"), QStringLiteral("Użytkownik: Administrator"));
+    QVERIFY(w.IsLogged());
+    QCOMPARE(w.UserId(), 1);
     QVERIFY(w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
     QVERIFY(w.Menu(QStringLiteral("mnuNarzedzia"))->isEnabled());
     QVERIFY(w.Menu(QStringLiteral("mnuRaporty"))->isEnabled());
@@ -117,6 +158,21 @@ void TestFrmMain::firstStartCreatesDefaultDatabase()
     QVERIFY(!w.Menu(QStringLiteral("mnuTabele"))->isEnabled());
     QVERIFY(!w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
     QVERIFY(!w.Action(QStringLiteral("actOpen"))->isEnabled());
+
+    // The user panel names the user logged in from the database's users.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rename"));
+        db.setDatabaseName(env.LocalAppData + QStringLiteral("data/kalvero2.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("UPDATE `user` SET `firstname` = 'Jan', `lastname` = 'Kowalski' WHERE `user_id` = 1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rename"));
+    w.Db().OpenDatabase(w.Db().MainADConnection(), w.SettingsManager().RegMain().GetStr(QStringLiteral("DbConnDef")));
+    QVERIFY(w.Connected());
+    QCOMPARE(label(w, "stUser"), QStringLiteral("Użytkownik: Jan Kowalski"));
+    QCOMPARE(w.UserId(), 1);
 }
 
 void TestFrmMain::askedBeforeCreatingWhenSwitchedOff()
@@ -387,6 +443,149 @@ void TestFrmMain::closingOffersBackupAndWritesLog()
     QFile log(env.LocalAppData + QStringLiteral("applog.txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("database connection closed."));
+}
+
+void TestFrmMain::missingLabelFileIsShown()
+{
+    QTemporaryDir lang;
+    const QDir source(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+    for (const QString& f : source.entryList({QStringLiteral("*.lang.txt")}))
+        if (f != QLatin1String("FR.lang.txt"))
+            QVERIFY(QFile::copy(source.filePath(f), lang.filePath(f)));
+    QStringList boxes;
+    SetMessageAnswerer([&](TMessageRequest& r) {
+        boxes << r.Caption + QLatin1Char('|') + r.Text;
+        return mrOk;
+    });
+    SetLanguageFolder(lang.path());
+    {
+        TfrmMain w(m_home.Environment(QStringLiteral("lang")));
+        QCOMPARE(boxes, QStringList{QStringLiteral("kalVERO 2|Nie można załadować pliku językowego: \r\n") +
+                                    QDir::toNativeSeparators(lang.filePath(QStringLiteral("FR.lang.txt")))});
+    }
+    SetMessageAnswerer({});
+    SetLanguageFolder(QString());
+    QVERIFY(LoadLanguageFiles().isEmpty());
+}
+
+void TestFrmMain::plainXmlFileOpens()
+{
+    TAnswers a;
+    a.install();
+    const QString folder = m_home.Path() + QStringLiteral("/plainxml");
+    QDir().mkpath(folder);
+    const QString xml = folder + QStringLiteral("/faktura.xml");
+    QVERIFY(QFile::copy(QStringLiteral(KV_TEST_DATA "/documents/faktura_eur.xml"), xml));
+    TfrmMain w(m_home.Environment(QStringLiteral("plainxml")));
+    w.FirstShow();
+    installDokWindows(w);
+    // Handed over by the shell or a later start, as a file chosen in the open dialog is.
+    w.HandOverReceived({QStringLiteral("/Open:") + xml});
+    QVERIFY2(a.asked.isEmpty(), qPrintable(a.asked.join(QLatin1Char('\n'))));
+    QCOMPARE(w.DokWindows().size(), 1);
+    QCOMPARE(w.DokWindows().first()->DokFileName(), xml);
+    QVERIFY(!w.DokWindows().first()->DokGUID().isEmpty());
+}
+
+void TestFrmMain::savingAfterIssueWritesTheFile()
+{
+    TAnswers a;
+    a.fallback = mrYes;
+    a.install();
+    const QString folder = m_home.Path() + QStringLiteral("/saveissued");
+    const QString file = MakeKv2Fixture(folder, QStringLiteral("faktura_eur.xml"), QStringLiteral("a.kv2"));
+    TfrmMain w(m_home.Environment(QStringLiteral("saveissued")));
+    w.FirstShow();
+    installDokWindows(w);
+    w.OpenDokFile(file);
+    auto* dok = qobject_cast<TfrmDok*>(w.ActiveFrmDok());
+    QVERIFY(dok);
+    closeNextModal();
+    QCOMPARE(dok->Gotowe(), TIssueResult::Issued);
+    QVERIFY(dok->Dok()->Wystawiony());
+    // The document still knows its file: "Zapisz do pliku" writes the issued document there.
+    QCOMPARE(dok->DokFileName(), file);
+    a.asked.clear();
+    w.Action(QStringLiteral("actSave"))->trigger();
+    QVERIFY2(a.asked.isEmpty(), qPrintable(a.asked.join(QLatin1Char('\n'))));
+    TDokLoader back;
+    back.OpenFromFile(file);
+    QVERIFY(back.Dok()->Wystawiony());
+    QCOMPARE(back.Dok()->Numer(), dok->Dok()->Numer());
+
+    // A document without a file (from the documents table) proposes its title, made safe, in the
+    // documents folder.
+    QSqlQuery q(w.Db().MainADConnection().Db());
+    QVERIFY(q.exec(QStringLiteral("SELECT `fileblob` FROM `dokument`")) && q.next());
+    TFrmDokBase* stored = w.CreateFrmDokFromStream(q.value(0).toByteArray());
+    QVERIFY(stored && stored->DokFileName().isEmpty());
+    QString proposed;
+    const QString chosen = folder + QStringLiteral("/wybrany.kv2");
+    w.SaveFileName = [&](const QString& p) {
+        proposed = p;
+        return chosen;
+    };
+    w.Action(QStringLiteral("actSave"))->trigger();
+    QVERIFY2(a.asked.isEmpty(), qPrintable(a.asked.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(proposed).absolutePath(), QDir(TPathTool::Instance().DocumentsPath).absolutePath());
+    const QString numer = dok->Dok()->Numer();
+    QVERIFY2(numer.contains(QLatin1Char('/')), qPrintable(numer));
+    QCOMPARE(QFileInfo(proposed).fileName(), SafeFileName(stored->DokTitle()) + QStringLiteral(".kv2"));
+    QVERIFY(QFileInfo(proposed).fileName().contains(QString(numer).replace(QLatin1Char('/'), QLatin1Char('-'))));
+    QCOMPARE(stored->DokFileName(), chosen);
+    back.OpenFromFile(chosen);
+    QCOMPARE(back.Dok()->GUID(), dok->Dok()->GUID());
+}
+
+// A changed document is asked about once, whichever command closes it.
+void TestFrmMain::changedDocumentAskedOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("closing the program") << "close" << int(mrYes);
+    QTest::newRow("closing the program, No") << "close" << int(mrNo);
+    QTest::newRow("database manager") << "dbmanager" << int(mrYes);
+    QTest::newRow("database manager, No") << "dbmanager" << int(mrNo);
+}
+
+void TestFrmMain::changedDocumentAskedOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    TAnswers a;
+    a.install();
+    const QString name = QStringLiteral("askonce") + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    const QString folder = m_home.Path() + QLatin1Char('/') + name;
+    const QString file = MakeKv2Fixture(folder, QStringLiteral("faktura_eur.xml"), QStringLiteral("a.kv2"));
+    auto w = std::make_unique<TfrmMain>(m_home.Environment(name));
+    w->FirstShow();
+    installDokWindows(*w);
+    w->show();
+    w->OpenDokFile(file);
+    QCOMPARE(w->DokWindows().size(), 1);
+    QCoreApplication::processEvents();
+    w->DokWindows().first()->Dok()->SetUwagi(QStringLiteral("zmiana"));
+    QVERIFY(w->DokWindows().first()->DokModified());
+
+    // Every other question (close all, backup) is answered Yes.
+    SetMessageAnswerer([&](TMessageRequest& r) {
+        a.asked << r.Text;
+        return r.Text.contains(QStringLiteral("zostały wykonane zmiany")) ? answer : int(mrYes);
+    });
+    if (command == QLatin1String("close")) {
+        QCOMPARE(w->close(), answer == mrYes);
+    } else {
+        QTimer::singleShot(0, [] {
+            if (QWidget* dlg = QApplication::activeModalWidget())
+                dlg->close();
+        });
+        QCOMPARE(w->RunDbManager(), answer == mrYes);
+    }
+    QCOMPARE(countOf(a.asked, QStringLiteral("zostały wykonane zmiany")), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w->DokWindows().isEmpty(), answer == mrYes);
+    SetMessageAnswerer([](TMessageRequest&) { return int(mrYes); });
+    w.reset();
 }
 
 int main(int argc, char* argv[])

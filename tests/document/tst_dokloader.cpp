@@ -272,6 +272,64 @@ private slots:
         QCOMPARE(other.Dok()->Numer(), d->Numer());
     }
 
+    // A document file is read whatever container it holds: the program, the shell and the
+    // command-line tool all open files through the loader.
+    void fileContainers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("kv2 archive") << 0 << "a.kv2";
+        QTest::newRow("plain xml") << 1 << "a.xml";
+        QTest::newRow("xml with a byte-order mark and blank line") << 2 << "b.xml";
+        QTest::newRow("stored value extracted as .kv2") << 3 << "wyciag.kv2";
+    }
+    void fileContainers()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, fileName);
+        auto d = goldenInvoice();
+        const QByteArray xml = QByteArray(KV2FILE_XML) + d->SaveToString().toUtf8();
+        QByteArray bytes;
+        switch (kind) {
+        case 0: bytes = DokContainer::MakeKv2(xml, QStringLiteral("a.xml")); break;
+        case 1: bytes = xml; break;
+        case 2: bytes = "\xEF\xBB\xBF\r\n" + xml; break;
+        case 3: bytes = DokContainer::CompressDbValue(xml); break;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        TDokLoader loader;
+        loader.OpenFromFile(path);
+        QCOMPARE(loader.Dok()->GUID(), d->GUID());
+        QCOMPARE(loader.Dok()->Towary().Count(), 2);
+        QCOMPARE(loader.Dok()->FileName(), path);
+    }
+
+    void fileContainerRecognition_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("zip") << QByteArray("PK\x03\x04rest") << int(DokContainer::Kind::Kv2);
+        QTest::newRow("empty zip") << QByteArray("PK\x05\x06") << int(DokContainer::Kind::Kv2);
+        QTest::newRow("xml") << QByteArray("  <?xml version=\"1.0\"?>") << int(DokContainer::Kind::Xml);
+        QTest::newRow("zlib") << DokContainer::CompressDbValue("<a/>") << int(DokContainer::Kind::DbValue);
+        QTest::newRow("text") << QByteArray("# README") << int(DokContainer::Kind::Unknown);
+        QTest::newRow("empty") << QByteArray() << int(DokContainer::Kind::Unknown);
+    }
+    void fileContainerRecognition()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QCOMPARE(int(DokContainer::Detect(bytes)), kind);
+        if (kind == int(DokContainer::Kind::Unknown))
+            QCOMPARE(errorOf([&] { DokContainer::XmlOfFile(bytes); }),
+                     QStringLiteral("Nieprawidłowy dokument lub nieokreślony typ dokumentu."));
+    }
+
     void savingKeepsExistingFiles()
     {
         QTemporaryDir dir;

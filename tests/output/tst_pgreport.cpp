@@ -109,24 +109,36 @@ private slots:
     void pageList_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lastPage");
         QTest::addColumn<QList<int>>("pages");
-        QTest::newRow("list") << "1,3" << QList<int>{1, 3};
-        QTest::newRow("range") << "2-4" << QList<int>{2, 3, 4};
-        QTest::newRow("reversed range adds nothing") << "3-1" << QList<int>{};
-        QTest::newRow("spaces and order kept") << " 5 , 1 - 2 " << QList<int>{5, 1, 2};
-        QTest::newRow("empty") << "" << QList<int>{};
+        QTest::addColumn<bool>("named"); // false: the text stands for every page
+        QTest::newRow("list") << "1,3" << 9 << QList<int>{1, 3} << true;
+        QTest::newRow("range") << "2-4" << 9 << QList<int>{2, 3, 4} << true;
+        QTest::newRow("reversed range adds nothing") << "3-1" << 9 << QList<int>{} << false;
+        QTest::newRow("spaces and order kept") << " 5 , 1 - 2 " << 9 << QList<int>{5, 1, 2} << true;
+        QTest::newRow("empty") << "" << 9 << QList<int>{} << false;
+        QTest::newRow("range ends at the last page") << "2-9" << 5 << QList<int>{2, 3, 4, 5} << true;
+        QTest::newRow("huge range costs only the pages") << "1-999999999" << 3 << QList<int>{1, 2, 3} << true;
+        QTest::newRow("range up to the largest number") << "3-2147483647" << 4 << QList<int>{3, 4} << true;
+        QTest::newRow("pages outside the report dropped") << "0,7,2" << 5 << QList<int>{2} << true;
+        QTest::newRow("only pages past the end") << "7,9-12" << 5 << QList<int>{} << true;
+        QTest::newRow("range from below the first page") << "0-2" << 5 << QList<int>{1, 2} << true;
     }
     void pageList()
     {
         QFETCH(QString, text);
+        QFETCH(int, lastPage);
         QFETCH(QList<int>, pages);
-        QCOMPARE(pgutil::parsePageList(text), pages);
+        QFETCH(bool, named);
+        bool anyNamed = !named;
+        QCOMPARE(pgutil::parsePageList(text, lastPage, &anyNamed), pages);
+        QCOMPARE(anyNamed, named);
     }
 
     void pageListRejectsText()
     {
-        QVERIFY(!errorOf([] { pgutil::parsePageList(QStringLiteral("1,a")); }).isEmpty());
-        QVERIFY(!errorOf([] { pgutil::parsePageList(QStringLiteral("2-")); }).isEmpty());
+        QVERIFY(!errorOf([] { pgutil::parsePageList(QStringLiteral("1,a"), 5); }).isEmpty());
+        QVERIFY(!errorOf([] { pgutil::parsePageList(QStringLiteral("2-"), 5); }).isEmpty());
     }
 
     void roundingIsToNearestEven()
@@ -790,6 +802,8 @@ private slots:
         QTest::newRow("2-4") << "2-4" << "1,2,3";
         QTest::newRow("written order does not matter") << "3,1" << "0,2";
         QTest::newRow("empty prints all") << "" << "0,1,2,3,4";
+        QTest::newRow("huge range ends at the last page") << "2-999999999" << "1,2,3,4";
+        QTest::newRow("pages past the end print nothing") << "7" << "";
     }
     void printingPageLists()
     {
@@ -820,6 +834,12 @@ private slots:
         bool after = false;
         r.AfterPrint = [&](TpgReport*) { after = true; };
         r.PrintReport(list, 2);
+        if (printed.isEmpty()) {
+            // No page to print: no job, no blank sheet.
+            QVERIFY(!after);
+            QVERIFY(!QFile::exists(printer.outputFileName()));
+            return;
+        }
         QVERIFY(after);
         QCOMPARE(pages.join(QLatin1Char(',')), printed);
         QCOMPARE(title, QStringLiteral("Faktura VAT"));
