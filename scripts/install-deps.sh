@@ -13,6 +13,8 @@ PACKAGES=(
   zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
   # servers used by the tests
   mariadb-server mariadb-client
+  # certificates of the test server's TLS
+  openssl
   # fonts the printouts rely on
   fonts-dejavu-core fonts-liberation2
   # a display for screenshots, output checks

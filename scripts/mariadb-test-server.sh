@@ -8,6 +8,10 @@
 # server already running from DIR is kept. Root is reachable only through the socket in DIR with a
 # random password kept in DIR/root.pw (mode 0600); the tests log in as the user kvtest, which may
 # only touch the database kvtest and databases whose names begin with kvt_.
+#
+# The server offers TLS with a certificate made here by openssl in DIR/tls: ca.pem is the authority
+# that signed server.pem (for 127.0.0.1 and localhost), other-ca.pem an unrelated authority. The
+# user kvtls (same rights as kvtest) may connect only over TLS. Private keys never leave DIR/tls.
 set -euo pipefail
 
 cmd=${1:-}
@@ -15,15 +19,19 @@ dir=${2:-${KV_MARIADB_DIR:-$PWD/mariadb-test}}
 port=${3:-${KV_MARIADB_PORT:-33307}}
 test_user=${KV_MARIADB_USER:-kvtest}
 test_pass=${KV_MARIADB_PASSWORD:-kvtest}
+tls_user=${KV_MARIADB_TLS_USER:-kvtls}
+tls_pass=${KV_MARIADB_TLS_PASSWORD:-kvtls}
 
 datadir=$dir/data
 sock=$dir/mysqld.sock
 pidfile=$dir/mariadbd.pid
 logfile=$dir/mariadbd.log
 rootpw=$dir/root.pw
+tlsdir=$dir/tls
 
 die() { echo "mariadb-test-server: $*" >&2; exit 1; }
 
+command -v openssl >/dev/null 2>&1 || die "openssl not found (install the package openssl)"
 for tool in mariadbd mariadb-install-db mariadb mariadb-admin; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] ||
     die "$tool not found (install the packages mariadb-server and mariadb-client)"
@@ -52,12 +60,64 @@ root_sql() {
   mariadb --no-defaults --socket="$sock" --user=root --password="$(cat "$rootpw")" -e "$1"
 }
 
+# True when the certificates exist and stay valid for at least another day.
+tls_ready() {
+  local f
+  for f in ca.pem ca.key server.pem server.key other-ca.pem; do [ -s "$tlsdir/$f" ] || return 1; done
+  openssl x509 -checkend 86400 -noout -in "$tlsdir/server.pem" >/dev/null 2>&1 &&
+    openssl x509 -checkend 86400 -noout -in "$tlsdir/ca.pem" >/dev/null 2>&1
+}
+
+make_tls() {
+  rm -rf "$tlsdir"
+  mkdir -p "$tlsdir"
+  chmod 700 "$tlsdir"
+  (
+    umask 077
+    cd "$tlsdir"
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 825 -subj "/CN=kalVERO test CA" \
+      -keyout ca.key -out ca.pem
+    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 825 -subj "/CN=kalVERO other CA" \
+      -keyout other-ca.key -out other-ca.pem
+    openssl req -newkey rsa:2048 -nodes -sha256 -subj "/CN=127.0.0.1" -keyout server.key -out server.csr
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >server.ext
+    openssl x509 -req -sha256 -days 825 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+      -extfile server.ext -out server.pem
+    rm -f server.csr server.ext ca.srl other-ca.key
+    chmod 644 ca.pem other-ca.pem server.pem
+  ) >"$dir/tls.log" 2>&1 || die "openssl could not make the test certificates, see $dir/tls.log"
+}
+
+# Accounts are (re)made at every start, so that a data folder of an older run gets new ones too.
+make_accounts() {
+  root_sql "
+    CREATE DATABASE IF NOT EXISTS kvtest DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci;
+    CREATE USER IF NOT EXISTS '$test_user'@'127.0.0.1' IDENTIFIED BY '$test_pass';
+    CREATE USER IF NOT EXISTS '$test_user'@'localhost' IDENTIFIED BY '$test_pass';
+    GRANT ALL PRIVILEGES ON \`kvtest\`.* TO '$test_user'@'127.0.0.1', '$test_user'@'localhost';
+    GRANT ALL PRIVILEGES ON \`kvt\\_%\`.* TO '$test_user'@'127.0.0.1', '$test_user'@'localhost';
+    CREATE USER IF NOT EXISTS '$tls_user'@'127.0.0.1' IDENTIFIED BY '$tls_pass';
+    ALTER USER '$tls_user'@'127.0.0.1' REQUIRE SSL;
+    GRANT ALL PRIVILEGES ON \`kvtest\`.* TO '$tls_user'@'127.0.0.1';
+    GRANT ALL PRIVILEGES ON \`kvt\\_%\`.* TO '$tls_user'@'127.0.0.1';
+    FLUSH PRIVILEGES;" || die "could not create the test users"
+}
+
+has_tls() {
+  [ "$(mariadb --no-defaults --socket="$sock" --user=root --password="$(cat "$rootpw")" -N -B \
+        -e "SELECT @@have_ssl" 2>/dev/null)" = "YES" ]
+}
+
 start() {
   mkdir -p "$dir"
-  if alive; then
+  if alive && tls_ready && has_tls; then
+    make_accounts
     echo "mariadb-test-server: already running (pid $(server_pid), port $port)"
     return 0
   fi
+  # A server of an older run without TLS, or with certificates about to expire.
+  alive && stop
+  tls_ready || make_tls
   # A stale pid file of a dead server.
   rm -f "$pidfile" "$sock"
   port_in_use && die "port $port on 127.0.0.1 is taken by another program; choose another with KV_MARIADB_TEST_PORT"
@@ -76,6 +136,7 @@ start() {
   setsid "$MARIADBD" --no-defaults --user="$(id -un)" --datadir="$datadir" \
     --socket="$sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve \
     --pid-file="$pidfile" --log-error="$logfile" \
+    --ssl-ca="$tlsdir/ca.pem" --ssl-cert="$tlsdir/server.pem" --ssl-key="$tlsdir/server.key" \
     --character-set-server=utf8mb3 --collation-server=utf8mb3_unicode_ci \
     --skip-log-bin --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=0 \
     --innodb-doublewrite=0 --max-connections=200 \
@@ -101,15 +162,10 @@ start() {
       DELETE FROM mysql.global_priv WHERE User='root' AND Host<>'localhost';
       DELETE FROM mysql.global_priv WHERE User='';
       FLUSH PRIVILEGES;" || die "could not secure the root account"
-    root_sql "
-      CREATE DATABASE IF NOT EXISTS kvtest DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci;
-      CREATE USER IF NOT EXISTS '$test_user'@'127.0.0.1' IDENTIFIED BY '$test_pass';
-      CREATE USER IF NOT EXISTS '$test_user'@'localhost' IDENTIFIED BY '$test_pass';
-      GRANT ALL PRIVILEGES ON \`kvtest\`.* TO '$test_user'@'127.0.0.1', '$test_user'@'localhost';
-      GRANT ALL PRIVILEGES ON \`kvt\\_%\`.* TO '$test_user'@'127.0.0.1', '$test_user'@'localhost';
-      FLUSH PRIVILEGES;" || die "could not create the test user"
   fi
   alive || die "the server does not answer, see $logfile"
+  has_tls || die "the server does not offer TLS, see $logfile"
+  make_accounts
   echo "mariadb-test-server: running (pid $(server_pid), port $port, socket $sock)"
 }
 

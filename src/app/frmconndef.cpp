@@ -93,6 +93,29 @@ TfrmConnDef::TfrmConnDef(TAnyDacModule& module, const QString& editName, QWidget
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_form->addRow(QStringLiteral("Hasło"), m_password);
+    m_tls = new QComboBox(this);
+    m_tls->setObjectName(QStringLiteral("cbxTls"));
+    m_tls->addItem(QStringLiteral("Wyłączone"), int(TTlsMode::Off));
+    m_tls->addItem(QStringLiteral("Wymagane"), int(TTlsMode::Required));
+    m_tls->addItem(QStringLiteral("Wymagane, z weryfikacją certyfikatu serwera"), int(TTlsMode::VerifyCA));
+    m_tls->setCurrentIndex(m_tls->findData(int(TTlsMode::Required)));
+    m_tls->setToolTip(QStringLiteral("Szyfrowanie chroni hasło i dane przesyłane przez sieć. Bez weryfikacji "
+                                     "certyfikatu połączenie jest szyfrowane, ale program nie sprawdza, z jakim "
+                                     "serwerem się łączy."));
+    m_form->addRow(QStringLiteral("Szyfrowanie (TLS)"), m_tls);
+    m_caRow = new QWidget(this);
+    auto* cl = new QHBoxLayout(m_caRow);
+    cl->setContentsMargins(0, 0, 0, 0);
+    m_caFile = new QLineEdit(m_caRow);
+    m_caFile->setObjectName(QStringLiteral("edtCAFile"));
+    m_caFile->setPlaceholderText(QStringLiteral("plik PEM urzędu, który podpisał certyfikat serwera"));
+    auto* caBtn = new QToolButton(m_caRow);
+    caBtn->setText(QStringLiteral("…"));
+    caBtn->setToolTip(QStringLiteral("Wybierz plik certyfikatu CA"));
+    connect(caBtn, &QToolButton::clicked, this, &TfrmConnDef::browseCA);
+    cl->addWidget(m_caFile, 1);
+    cl->addWidget(caBtn);
+    m_form->addRow(QStringLiteral("Certyfikat CA"), m_caRow);
     m_mariaLink = new QLabel(QStringLiteral("<a href=\"#\">Pobierz i zainstaluj serwer MariaDB</a>"), this);
     m_mariaLink->setObjectName(QStringLiteral("lblMariaDb"));
     connect(m_mariaLink, &QLabel::linkActivated, this, &TfrmConnDef::showServerInstallHelp);
@@ -106,6 +129,7 @@ TfrmConnDef::TfrmConnDef(TAnyDacModule& module, const QString& editName, QWidget
     layout->addWidget(buttons);
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, &TfrmConnDef::kindChanged);
+    connect(m_tls, &QComboBox::currentIndexChanged, this, &TfrmConnDef::tlsChanged);
 
     if (const TConnDef* def = m_module.ConnDefs().Find(editName)) {
         m_original = *def;
@@ -121,6 +145,8 @@ TfrmConnDef::TfrmConnDef(TAnyDacModule& module, const QString& editName, QWidget
             m_port->setValue(def->Port() > 0 ? def->Port() : 3306);
             m_user->setText(def->UserName());
             m_password->setText(def->Password());
+            m_tls->setCurrentIndex(m_tls->findData(int(def->TlsMode())));
+            m_caFile->setText(QDir::toNativeSeparators(def->TlsCAFile()));
         }
     } else {
         m_editName.clear();
@@ -148,7 +174,7 @@ void TfrmConnDef::kindChanged()
     m_form->setRowVisible(m_fileRow, sqlite);
     for (QWidget* w : {static_cast<QWidget*>(m_database), static_cast<QWidget*>(m_server),
                        static_cast<QWidget*>(m_port), static_cast<QWidget*>(m_user),
-                       static_cast<QWidget*>(m_password)})
+                       static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_tls)})
         m_form->setRowVisible(w, server);
     m_form->setRowVisible(m_mariaLink, d && d->id == QLatin1String("SrvMariaDbDriver"));
 
@@ -163,10 +189,28 @@ void TfrmConnDef::kindChanged()
             m_database->setText(QStringLiteral("kalvero2db"));
             m_user->clear();
             m_password->clear();
+            m_tls->setCurrentIndex(m_tls->findData(int(TTlsMode::Required)));
         }
     }
     m_lastKind = index;
+    tlsChanged();
+}
+
+void TfrmConnDef::tlsChanged()
+{
+    const TDriverLink* d = GetDriverLink(driverIdAt(m_kind->currentIndex()));
+    const bool server = d && d->baseId == QLatin1String("MySQL");
+    m_form->setRowVisible(m_caRow, server && m_tls->currentData().toInt() == int(TTlsMode::VerifyCA));
     adjustSize();
+}
+
+void TfrmConnDef::browseCA()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Certyfikat CA"), QDir::fromNativeSeparators(m_caFile->text()),
+        QStringLiteral("Certyfikaty (*.pem *.crt *.cer);;Wszystkie pliki (*)"));
+    if (!file.isEmpty())
+        m_caFile->setText(QDir::toNativeSeparators(file));
 }
 
 void TfrmConnDef::browse()
@@ -224,6 +268,12 @@ TConnDef TfrmConnDef::FieldsDef() const
         def.SetParam(QStringLiteral("Password"), m_password->text());
         def.SetParam(QStringLiteral("CharacterSet"), QStringLiteral("utf8"));
         def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
+        const auto tls = TTlsMode(m_tls->currentData().toInt());
+        def.SetTlsMode(tls);
+        if (tls == TTlsMode::VerifyCA)
+            def.SetParam(QStringLiteral("TLS_CA"), QDir::fromNativeSeparators(m_caFile->text().trimmed()));
+        else
+            def.RemoveParam(QStringLiteral("TLS_CA"));
     }
     def.SetParam(QStringLiteral("MonitorBy"), QStringLiteral("Remote"));
     return def;

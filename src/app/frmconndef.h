@@ -31,6 +31,10 @@ public:
     QLineEdit* UserEdit() const { return m_user; }
     QLineEdit* PasswordEdit() const { return m_password; }
     QLabel* MariaDbLink() const { return m_mariaLink; }
+    // Encryption: "Wyłączone", "Wymagane", "Wymagane, z weryfikacją certyfikatu serwera", each
+    // carrying its TTlsMode; the CA file row shows with the last one only.
+    QComboBox* TlsBox() const { return m_tls; }
+    QLineEdit* CAFileEdit() const { return m_caFile; }
 
     // The definition the fields describe (without its final name).
     TConnDef FieldsDef() const;
@@ -44,6 +48,8 @@ public:
 private:
     void kindChanged();
     void browse();
+    void browseCA();
+    void tlsChanged();
     void showServerInstallHelp();
     void testConnection(const TConnDef& def);
 
@@ -61,5 +67,8 @@ private:
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_mariaLink = nullptr;
+    QComboBox* m_tls = nullptr;
+    QWidget* m_caRow = nullptr;
+    QLineEdit* m_caFile = nullptr;
     int m_lastKind = -1;
 };

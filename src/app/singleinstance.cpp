@@ -8,12 +8,19 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtEndian>
 
 #include <unistd.h>
 
 namespace {
 constexpr quint32 kMagic = 0x4B563249; // "KV2I"
 constexpr int kMaxRequest = 1 << 20;
+constexpr quint32 kNullString = 0xffffffff;
+
+quint32 Be32At(const QByteArray& bytes, qsizetype pos)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + pos);
+}
 } // namespace
 
 TSingleInstance::TSingleInstance(QString serverPath, QObject* parent) : QObject(parent), m_path(std::move(serverPath))
@@ -50,17 +57,45 @@ QByteArray TSingleInstance::Encode(const QStringList& args)
     return bytes;
 }
 
+// Reads what Encode wrote (the magic, then QDataStream's list: a count and per entry a byte length
+// and UTF-16 big-endian text) by hand: QDataStream reserves room for as many entries as the
+// count claims before reading one, and the count comes from whoever reaches the socket. Every
+// count and length is held against the bytes actually present before anything is allocated.
 QStringList TSingleInstance::Decode(const QByteArray& bytes, bool* ok)
 {
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint32 magic = 0;
-    QStringList args;
-    in >> magic >> args;
-    const bool good = in.status() == QDataStream::Ok && magic == kMagic;
     if (ok)
-        *ok = good;
-    return good ? args : QStringList();
+        *ok = false;
+    const qsizetype size = bytes.size();
+    if (size < 8 || Be32At(bytes, 0) != kMagic)
+        return {};
+    const quint32 count = Be32At(bytes, 4);
+    qsizetype pos = 8;
+    // Each entry takes at least its 4-byte length.
+    if (count > static_cast<quint64>(size - pos) / 4)
+        return {};
+    QStringList args;
+    args.reserve(static_cast<qsizetype>(count));
+    for (quint32 i = 0; i < count; ++i) {
+        if (size - pos < 4)
+            return {};
+        const quint32 length = Be32At(bytes, pos);
+        pos += 4;
+        if (length == kNullString) {
+            args.append(QString());
+            continue;
+        }
+        if (length % 2 != 0 || length > static_cast<quint64>(size - pos))
+            return {};
+        QString text(static_cast<qsizetype>(length / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(bytes.constData() + pos, length / 2, text.data());
+        pos += length;
+        args.append(text);
+    }
+    if (pos != size)
+        return {};
+    if (ok)
+        *ok = true;
+    return args;
 }
 
 bool TSingleInstance::HandOver(const QStringList& args, int timeoutMs)
@@ -127,9 +162,10 @@ void TSingleInstance::onNewConnection()
             *buffer += socket->readAll();
             if (buffer->size() < 4)
                 return;
-            quint32 size = 0;
-            QDataStream(*buffer) >> size;
-            if (size > static_cast<quint32>(kMaxRequest)) {
+            const quint32 size = Be32At(*buffer, 0);
+            // Neither an oversized frame nor one of somebody else's is buffered any further.
+            if (size > static_cast<quint32>(kMaxRequest) || size < 8 ||
+                (buffer->size() >= 8 && Be32At(*buffer, 4) != kMagic)) {
                 socket->abort();
                 return;
             }

@@ -84,6 +84,22 @@ void TConnDef::RemoveParam(const QString& key)
     }
 }
 
+TTlsMode TConnDef::TlsMode() const
+{
+    const QString v = Param(QStringLiteral("TLS")).trimmed();
+    if (v.compare(QLatin1String("Off"), Qt::CaseInsensitive) == 0)
+        return TTlsMode::Off;
+    if (v.compare(QLatin1String("VerifyCA"), Qt::CaseInsensitive) == 0)
+        return TTlsMode::VerifyCA;
+    return TTlsMode::Required;
+}
+
+void TConnDef::SetTlsMode(TTlsMode mode)
+{
+    static const char* const names[] = {"Off", "Required", "VerifyCA"};
+    SetParam(QStringLiteral("TLS"), QString::fromLatin1(names[static_cast<int>(mode)]));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Passwords: AES-256-GCM with a random per-user key kept in its own file of mode 0600.
 

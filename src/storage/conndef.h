@@ -22,6 +22,10 @@ QString GetHumanDriverName(const TDriverLink* d);
 // Display names of the three kinds with their drivers, for a picker.
 QList<QPair<QString, const TDriverLink*>> GetDriverObjects();
 
+// Encryption of a server connection: none; TLS required (any server certificate); TLS required
+// with the server's certificate chain checked against a CA file of the user's choice.
+enum class TTlsMode { Off, Required, VerifyCA };
+
 // A named set of connection parameters (a section of "ADConnDef.ini"). Parameters keep the
 // order in which they were set. The password of a server definition is a parameter in memory
 // only: the file never holds it (see TConnDefs).
@@ -46,6 +50,12 @@ public:
     QString UserName() const { return Param(QStringLiteral("User_Name")); }
     QString Password() const { return Param(QStringLiteral("Password")); }
     const TDriverLink* Driver() const { return GetDriverLink(DriverID()); }
+    // Parameter "TLS" ("Off", "Required", "VerifyCA"). A definition without it, or with a value
+    // the program does not know, requires TLS: nothing falls back to clear text unasked.
+    TTlsMode TlsMode() const;
+    void SetTlsMode(TTlsMode mode);
+    // Parameter "TLS_CA": the CA file (PEM) of the VerifyCA mode.
+    QString TlsCAFile() const { return Param(QStringLiteral("TLS_CA")); }
 
 private:
     QString m_name;

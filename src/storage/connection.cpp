@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -33,6 +34,65 @@ const QString kLostDef = QStringLiteral(
 const QString kConnectionLost = QStringLiteral("Połaczenie z bazą danych zostało zerwane.");
 
 int g_qtConnectionCounter = 0;
+
+// Strong suites for TLS 1.2 and older (TLS 1.3 keeps the library's own). Naming ciphers is also
+// what makes the client library start TLS when no CA file is given.
+const QString kTlsCiphers = QStringLiteral("HIGH:!aNULL:!MD5");
+// The client library's "SSL connection error" and the server's "access denied".
+const QString kErrTls = QStringLiteral("2026");
+const QString kErrAccessDenied = QStringLiteral("1045");
+
+QString ServerConnectOptions(const TConnDef& def)
+{
+    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10")};
+    const TTlsMode mode = def.TlsMode();
+    if (mode == TTlsMode::Off)
+        return options.join(QLatin1Char(';'));
+    options << QStringLiteral("SSL_CIPHER=") + kTlsCiphers;
+    if (mode == TTlsMode::VerifyCA) {
+        const QString ca = def.TlsCAFile();
+        if (ca.trimmed().isEmpty())
+            throw KvError(QStringLiteral("Nie wskazano pliku certyfikatu CA, którym ma zostać sprawdzony certyfikat "
+                                         "serwera."));
+        // The driver splits its options at ';' and folds blanks, so such a name would reach it
+        // changed or even add options of its own.
+        if (ca.contains(QLatin1Char(';')) || ca.simplified() != ca)
+            throw KvError(QStringLiteral("Ścieżka pliku certyfikatu CA nie może zawierać średnika, odstępów na "
+                                         "początku lub końcu ani kilku odstępów z rzędu: %1")
+                              .arg(QDir::toNativeSeparators(ca)));
+        QFile file(ca);
+        if (!QFileInfo(ca).isFile() || !file.open(QIODevice::ReadOnly))
+            throw KvError(QStringLiteral("Nie można odczytać pliku certyfikatu CA: %1").arg(QDir::toNativeSeparators(ca)),
+                          file.errorString());
+        options << QStringLiteral("SSL_CA=") + ca;
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+KvError ServerOpenError(const QSqlError& error, const TConnDef& def)
+{
+    const QString text = error.text();
+    const QString code = error.nativeErrorCode();
+    if (code == kErrTls || text.contains(QLatin1String("TLS/SSL"))) {
+        if (def.TlsMode() == TTlsMode::VerifyCA)
+            return KvError(QStringLiteral("Nie udało się nawiązać szyfrowanego połączenia (TLS) z serwerem %1: "
+                                          "certyfikat serwera nie został potwierdzony przez plik CA %2.")
+                               .arg(def.Server(), QDir::toNativeSeparators(def.TlsCAFile())),
+                           text);
+        return KvError(QStringLiteral("Nie udało się nawiązać szyfrowanego połączenia (TLS) z serwerem %1.")
+                           .arg(def.Server()),
+                       text);
+    }
+    if (code == kErrAccessDenied) {
+        QString message = QStringLiteral("Serwer %1 odmówił dostępu użytkownikowi \"%2\". Sprawdź nazwę użytkownika "
+                                         "i hasło.")
+                              .arg(def.Server(), def.UserName());
+        if (def.TlsMode() == TTlsMode::Off)
+            message += QStringLiteral(" Jeśli konto wymaga połączenia szyfrowanego, włącz szyfrowanie TLS.");
+        return KvError(message, text);
+    }
+    return KvError(text, def.Server());
+}
 
 QString WithSlash(QString path)
 {
@@ -279,6 +339,7 @@ void TAnyDacModule::OpenQt(TDbConnection& conn)
         throw KvError(QStringLiteral("Brak sterownika bazy danych %1 (%2).").arg(driver->displayName, driver->qtDriver));
     QSqlDatabase& db = conn.m_db;
     const TConnDef& def = conn.Def();
+    conn.m_tlsCipher.clear();
     if (driver->baseId == QLatin1String("SQLite")) {
         db.setDatabaseName(def.Database());
         if (conn.m_readOnly) {
@@ -313,10 +374,32 @@ void TAnyDacModule::OpenQt(TDbConnection& conn)
         db.setDatabaseName(def.Database());
         db.setUserName(def.UserName());
         db.setPassword(def.Password());
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
-        if (!db.open())
-            throw KvError(db.lastError().text(), def.Server());
+        conn.m_tlsCipher = OpenServerConnection(db, def);
     }
+}
+
+QString OpenServerConnection(QSqlDatabase& db, const TConnDef& def)
+{
+    db.setConnectOptions(ServerConnectOptions(def));
+    if (!db.open())
+        throw ServerOpenError(db.lastError(), def);
+    if (def.TlsMode() == TTlsMode::Off)
+        return {};
+    QString cipher;
+    {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SHOW STATUS LIKE 'Ssl_cipher'")) && q.next())
+            cipher = q.value(1).toString();
+    }
+    // The client library silently stays in clear text with a server that offers no TLS.
+    if (cipher.isEmpty()) {
+        db.close();
+        throw KvError(QStringLiteral("Serwer %1 nie zestawił połączenia szyfrowanego (TLS), a ustawienia połączenia "
+                                     "go wymagają. Jeśli mimo to chcesz łączyć się z tym serwerem bez szyfrowania, "
+                                     "wybierz w ustawieniach połączenia szyfrowanie \"Wyłączone\".")
+                          .arg(def.Server()));
+    }
+    return cipher;
 }
 
 void TAnyDacModule::Connect(TDbConnection& conn)
@@ -326,6 +409,8 @@ void TAnyDacModule::Connect(TDbConnection& conn)
     Notify(conn, csOpening);
     try {
         OpenQt(conn);
+        if (!conn.m_tlsCipher.isEmpty())
+            Log(conn.Name() + QStringLiteral(": connection encrypted with TLS (%1).").arg(conn.m_tlsCipher));
     } catch (const KvError& e) {
         Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
         if (conn.m_db.isValid())
@@ -496,6 +581,7 @@ void TAnyDacModule::Disconnect(TDbConnection& conn)
     if (conn.Connected() && m_settings && m_settings->DbSettings(conn.IsMain()))
         m_settings->CloseDbSettings(conn.IsMain());
     conn.m_db.close();
+    conn.m_tlsCipher.clear();
     Notify(conn, csClosed);
     Log(conn.Name() + QStringLiteral(": database connection closed."));
 }
@@ -578,12 +664,12 @@ struct TServerSession {
             db.setPort(def.Port());
         db.setUserName(def.UserName());
         db.setPassword(def.Password());
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
-        if (!db.open()) {
-            const QString err = db.lastError().text();
+        try {
+            OpenServerConnection(db, def);
+        } catch (const KvError&) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName);
-            throw KvError(err);
+            throw;
         }
     }
     ~TServerSession()
@@ -619,7 +705,7 @@ void TAnyDacModule::CreateServerDatabase(const TConnDef& def)
     }
 }
 
-void TAnyDacModule::TestConnection(const TConnDef& def)
+QString TAnyDacModule::TestConnection(const TConnDef& def)
 {
     if (!def.Driver())
         throw KvError(kConnectFailed.arg(QStringLiteral("Nie określono rodzaju połączenia z bazą danych.")));
@@ -631,8 +717,9 @@ void TAnyDacModule::TestConnection(const TConnDef& def)
         OpenQt(probe);
         probe.m_db.close();
     } catch (const KvError& e) {
-        throw KvError(kConnectFailed.arg(e.message()));
+        throw KvError(kConnectFailed.arg(e.message()), e.detail());
     }
+    return probe.m_tlsCipher;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,8 @@ public:
     // Base id of the definition's driver ("SQLite", "MySQL"), empty without a definition.
     QString BaseId() const;
     TDbDialect Dialect() const;
+    // The cipher of an open server connection encrypted with TLS, otherwise empty.
+    const QString& TlsCipher() const { return m_tlsCipher; }
 
 private:
     friend class TAnyDacModule;
@@ -45,6 +47,7 @@ private:
     TConnDef m_def;
     bool m_foreignKeys = true;
     bool m_readOnly = false;
+    QString m_tlsCipher;
 };
 
 // The connection module: the kinds of database, the user's connection definitions, opening and
@@ -121,7 +124,8 @@ public:
     static bool ServerDatabaseExists(const TConnDef& def);
     static void CreateServerDatabase(const TConnDef& def);
     // Opens and closes a connection with the definition; throws KvError with the driver's message.
-    void TestConnection(const TConnDef& def);
+    // Returns the TLS cipher of a server connection (empty for SQLite and unencrypted ones).
+    QString TestConnection(const TConnDef& def);
 
     void Log(const QString& text, TConsoleKind kind = ckInfo);
 
@@ -151,6 +155,12 @@ private:
 // Wires the application's side of the schema into the module: the application scripts chosen
 // by the connection's base id, the seeding hook and the structure upgrades.
 void UseApplicationSchema(TAnyDacModule& module);
+
+// Opens `db` (a QMYSQL connection with host, port, user, password and database already set) with
+// the connection options of `def`: the TLS mode decides the options and, as the driver cannot
+// refuse clear text itself, is checked on the open connection. Returns the TLS cipher (empty
+// with TLS off). Throws KvError with a Polish message; `db` is closed then.
+QString OpenServerConnection(QSqlDatabase& db, const TConnDef& def);
 
 // `name` quoted as an identifier after checking it: letters, digits, `_` and `$`, at most 64
 // characters. Throws KvError for anything else.

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDialogButtonBox>
@@ -6,9 +9,11 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include "app/applog.h"
@@ -36,6 +41,9 @@ private slots:
     void handOverToRunningInstance();
     void staleSocketIsTakenOver();
     void qtDialogsSpeakPolish();
+    void hostileRequests_data();
+    void hostileRequests();
+    void hostileClientIsDropped();
 };
 
 void TestAppShell::commandParams_data()
@@ -239,9 +247,110 @@ void TestAppShell::staleSocketIsTakenOver()
     TSingleInstance instance(path);
     QVERIFY(!instance.HandOverOrListen({QStringLiteral("a.kv2")}, 500));
     QVERIFY(instance.IsListening());
-    // Garbage on the socket is dropped without an answer.
-    QCOMPARE(TSingleInstance::Decode("nonsense").size(), 0);
-    QCOMPARE(TSingleInstance::Decode(TSingleInstance::Encode({QStringLiteral("x")})), QStringList{QStringLiteral("x")});
+}
+
+namespace {
+QByteArray Be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+const QByteArray kMagic = Be32(0x4B563249);
+} // namespace
+
+// The largest single malloc request while watched: a decoder must not ask for room that a count in
+// its input merely claims. Qt's list reader shrugs off a failed reservation, and where the system
+// overcommits the reservation succeeds unseen, so only the request itself shows the fault.
+// Sanitizer builds keep their own allocator.
+#if !defined(__SANITIZE_ADDRESS__)
+#define KV_WATCH_MALLOC 1
+namespace {
+std::atomic<bool> g_watchMalloc{false};
+std::atomic<size_t> g_largestMalloc{0};
+} // namespace
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* malloc(size_t size) noexcept
+{
+    if (g_watchMalloc.load(std::memory_order_relaxed) && size > g_largestMalloc.load(std::memory_order_relaxed))
+        g_largestMalloc.store(size, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+#endif
+
+void TestAppShell::hostileRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("args");
+    const QByteArray abc = Be32(6) + QByteArray("\0a\0b\0c", 6);
+    QTest::newRow("valid: two entries, Polish letters")
+        << TSingleInstance::Encode({QStringLiteral("/Open:/tmp/zażółć.kv2"), QString()}) << true
+        << QStringList{QStringLiteral("/Open:/tmp/zażółć.kv2"), QString()};
+    QTest::newRow("valid: no entries") << kMagic + Be32(0) << true << QStringList();
+    QTest::newRow("valid: hand-made frame") << kMagic + Be32(1) + abc << true << QStringList{QStringLiteral("abc")};
+    // "ense" read as an entry count is 1.7 billion.
+    QTest::newRow("text instead of a request") << QByteArray("nonsense") << false << QStringList();
+    QTest::newRow("empty") << QByteArray() << false << QStringList();
+    QTest::newRow("magic cut short") << kMagic.left(3) << false << QStringList();
+    QTest::newRow("wrong magic, valid rest") << Be32(0x4B563248) + Be32(1) + abc << false << QStringList();
+    QTest::newRow("count without entries") << kMagic + Be32(0x7fffffff) << false << QStringList();
+    QTest::newRow("count above the entries sent") << kMagic + Be32(2) + abc << false << QStringList();
+    QTest::newRow("entry length beyond the data") << kMagic + Be32(1) + Be32(0x7ffffffe) + "ab" << false
+                                                  << QStringList();
+    QTest::newRow("entry length odd") << kMagic + Be32(1) + Be32(3) + "abc" << false << QStringList();
+    QTest::newRow("bytes after the list") << kMagic + Be32(1) + abc + "x" << false << QStringList();
+}
+
+void TestAppShell::hostileRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, args);
+    bool ok = !accepted;
+#ifdef KV_WATCH_MALLOC
+    g_largestMalloc = 0;
+    g_watchMalloc = true;
+#endif
+    const QStringList decoded = TSingleInstance::Decode(bytes, &ok);
+#ifdef KV_WATCH_MALLOC
+    g_watchMalloc = false;
+    QVERIFY2(g_largestMalloc <= size_t(64 * bytes.size() + 4096),
+             qPrintable(QStringLiteral("asked for %1 bytes").arg(g_largestMalloc.load())));
+#endif
+    QCOMPARE(ok, accepted);
+    QCOMPARE(decoded, args);
+}
+
+void TestAppShell::hostileClientIsDropped()
+{
+    // A frame announcing more than a request may hold, and a frame whose first bytes are not our
+    // magic, end the connection without an answer and without reaching the program.
+    QTemporaryDir dir;
+    TSingleInstance instance(dir.filePath(QStringLiteral("sock")));
+    QVERIFY(instance.Listen());
+    QSignalSpy spy(&instance, &TSingleInstance::received);
+    for (const QByteArray& frame : {Be32(0xfffffff0) + kMagic, Be32(1000) + QByteArray("nonsense")}) {
+        QLocalSocket socket;
+        socket.connectToServer(instance.ServerPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(frame);
+        QVERIFY(socket.waitForBytesWritten(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 5000);
+        QVERIFY(socket.readAll().isEmpty());
+    }
+    QCOMPARE(spy.count(), 0);
+    // A proper request is still served afterwards (sent by hand: this thread runs the server).
+    QLocalSocket socket;
+    socket.connectToServer(instance.ServerPath());
+    QVERIFY(socket.waitForConnected(2000));
+    const QByteArray payload = TSingleInstance::Encode({QStringLiteral("a.kv2")});
+    socket.write(Be32(quint32(payload.size())) + payload);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toStringList(), QStringList{QStringLiteral("a.kv2")});
+    QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.state() == QLocalSocket::UnconnectedState);
+    QCOMPARE(socket.readAll(), QByteArray("1"));
 }
 
 // Qt's own texts (standard buttons, file dialogs) come in Polish once the translations are in.

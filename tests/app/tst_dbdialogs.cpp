@@ -53,6 +53,7 @@ private slots:
     void newSqliteDefinition();
     void noKindAndRefusedFile();
     void serverKindsAndPasswordNotInClear();
+    void tlsChoice();
     void managerListsAndDeletes();
     void managerOpensAndCloses();
     void atMostFourDefinitions();
@@ -159,6 +160,44 @@ void TestDbDialogs::serverKindsAndPasswordNotInClear()
     TfrmConnDef edit(db, def.Name());
     QCOMPARE(edit.PasswordEdit()->text(), QStringLiteral("TajneHaslo-77"));
     QCOMPARE(edit.PortBox()->value(), 3307);
+}
+
+void TestDbDialogs::tlsChoice()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmConnDef dlg(db, QString());
+    dlg.SetKind(kindIndex("SrvMariaDbDriver"));
+    // A new server definition requires TLS; the CA file is asked for only to verify the server.
+    QCOMPARE(dlg.TlsBox()->currentText(), QStringLiteral("Wymagane"));
+    QVERIFY(dlg.TlsBox()->isVisibleTo(&dlg));
+    QVERIFY(!dlg.CAFileEdit()->isVisibleTo(&dlg));
+    QCOMPARE(int(dlg.FieldsDef().TlsMode()), int(TTlsMode::Required));
+    dlg.TlsBox()->setCurrentIndex(dlg.TlsBox()->findData(int(TTlsMode::VerifyCA)));
+    QVERIFY(dlg.CAFileEdit()->isVisibleTo(&dlg));
+    dlg.CAFileEdit()->setText(QStringLiteral(" /etc/kalvero/ca serwera.pem "));
+    dlg.UserEdit()->setText(QStringLiteral("kalvero"));
+    TConnDef def = dlg.FieldsDef();
+    QCOMPARE(int(def.TlsMode()), int(TTlsMode::VerifyCA));
+    QCOMPARE(def.TlsCAFile(), QStringLiteral("/etc/kalvero/ca serwera.pem"));
+    def.SetName(db.MakeConnDefName(def));
+    db.ConnDefs().Add(def);
+    db.ConnDefs().Save();
+
+    // Edited again: the choice is shown; turning verification off drops the CA file.
+    TfrmConnDef edit(db, def.Name());
+    QCOMPARE(int(edit.TlsBox()->currentData().toInt()), int(TTlsMode::VerifyCA));
+    QCOMPARE(QDir::fromNativeSeparators(edit.CAFileEdit()->text()), QStringLiteral("/etc/kalvero/ca serwera.pem"));
+    edit.TlsBox()->setCurrentIndex(edit.TlsBox()->findData(int(TTlsMode::Off)));
+    QVERIFY(!edit.CAFileEdit()->isVisibleTo(&edit));
+    QCOMPARE(int(edit.FieldsDef().TlsMode()), int(TTlsMode::Off));
+    QVERIFY(!edit.FieldsDef().HasParam(QStringLiteral("TLS_CA")));
+
+    // SQLite knows no TLS.
+    TfrmConnDef local(db, QString());
+    local.SetKind(kindIndex("LocSQLiteDriver"));
+    QVERIFY(!local.TlsBox()->isVisibleTo(&local));
+    QVERIFY(!local.CAFileEdit()->isVisibleTo(&local));
+    QVERIFY(!local.FieldsDef().HasParam(QStringLiteral("TLS")));
 }
 
 void TestDbDialogs::managerListsAndDeletes()

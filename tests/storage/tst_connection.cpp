@@ -102,6 +102,52 @@ private slots:
         QCOMPARE(again.Count(), 3);
     }
 
+    void tlsSettingsInFile_data()
+    {
+        QTest::addColumn<QString>("tls"); // value written into the file; null: no such line
+        QTest::addColumn<QString>("ca");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("off") << "Off" << QString() << int(TTlsMode::Off);
+        QTest::newRow("required") << "Required" << QString() << int(TTlsMode::Required);
+        QTest::newRow("verified, CA path with blanks and Polish letters")
+            << "VerifyCA" << "/home/zażółć/moje certyfikaty/ca.pem" << int(TTlsMode::VerifyCA);
+        QTest::newRow("written by hand in lower case") << "off" << QString() << int(TTlsMode::Off);
+        // Nothing falls back to clear text unasked.
+        QTest::newRow("definition older than TLS requires it") << QString() << QString() << int(TTlsMode::Required);
+        QTest::newRow("unknown value requires it") << "Maybe" << QString() << int(TTlsMode::Required);
+    }
+
+    void tlsSettingsInFile()
+    {
+        QFETCH(QString, tls);
+        QFETCH(QString, ca);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        TConnDefs defs(dir.path());
+        QFile ini(defs.FileName());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QByteArray text = "[kalvero2db na serwer, Serwer MariaDB]\r\nDriverID=SrvMariaDbDriver\r\nServer=serwer\r\n";
+        if (!tls.isNull())
+            text += "TLS=" + tls.toUtf8() + "\r\n";
+        if (!ca.isNull())
+            text += "TLS_CA=" + ca.toUtf8() + "\r\n";
+        ini.write(text);
+        ini.close();
+        defs.Load();
+        QCOMPARE(int(defs.At(0).TlsMode()), mode);
+        QCOMPARE(defs.At(0).TlsCAFile(), ca);
+
+        // Written back and read again, the choice stays.
+        TConnDef def = defs.At(0);
+        def.SetTlsMode(TTlsMode(mode));
+        defs.Update(def.Name(), def);
+        defs.Save();
+        TConnDefs back(dir.path());
+        back.Load();
+        QCOMPARE(int(back.At(0).TlsMode()), mode);
+        QCOMPARE(back.At(0).TlsCAFile(), ca);
+    }
+
     void lostDefinitionIsReported()
     {
         TModuleFixture f;
