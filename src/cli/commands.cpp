@@ -253,7 +253,9 @@ const std::map<QString, CliCommand>& CliCommands()
                          "kalvero2-cli db check DBSPEC\n"
                          "kalvero2-cli db issue DBSPEC FILE\n"
                          "kalvero2-cli db list DBSPEC\n"
-                         "  DBSPEC is a SQLite file or mysql://user@host:port/database; the server password is\n"
+                         "  DBSPEC is a SQLite file or mysql://user@host:port/database[?tls=off|required|verify\n"
+                         "  [&ca=CAFILE]] (TLS required unless tls=off; verify checks the server certificate\n"
+                         "  against CAFILE); the server password is\n"
                          "  read from KALVERO_DB_PASSWORD. issue stores the document as \"Gotowe\" does and\n"
                          "  prints its number; list prints the documents table as JSON.\n"),
           DbCommand}},

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "cli/commands.h"
 #include "cli/documentio.h"
@@ -22,6 +23,32 @@
 #include "storage/numbering.h"
 
 namespace {
+
+// The encryption of a server address: "?tls=off|required|verify" and, for verify, "&ca=FILE".
+// Without it TLS is required, as for a new connection definition in the program.
+void applyTlsQuery(TConnDef& def, const QUrlQuery& query, const QString& dbTarget)
+{
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
+        if (item.first != QLatin1String("tls") && item.first != QLatin1String("ca"))
+            throw CliUsageError{QStringLiteral("Nieznany parametr adresu serwera: %1 (dozwolone: tls, ca)").arg(item.first)};
+    const QString tls = query.queryItemValue(QStringLiteral("tls"), QUrl::FullyDecoded).toLower();
+    const QString ca = query.queryItemValue(QStringLiteral("ca"), QUrl::FullyDecoded);
+    if (tls.isEmpty() || tls == QLatin1String("required"))
+        def.SetTlsMode(TTlsMode::Required);
+    else if (tls == QLatin1String("off"))
+        def.SetTlsMode(TTlsMode::Off);
+    else if (tls == QLatin1String("verify"))
+        def.SetTlsMode(TTlsMode::VerifyCA);
+    else
+        throw CliUsageError{QStringLiteral("Nieprawidłowe szyfrowanie w adresie serwera: %1 (tls=off, required lub verify)").arg(dbTarget)};
+    if (!ca.isEmpty() && def.TlsMode() != TTlsMode::VerifyCA)
+        throw CliUsageError{QStringLiteral("Plik CA (ca=) podaje się tylko z tls=verify.")};
+    if (def.TlsMode() == TTlsMode::VerifyCA) {
+        if (ca.isEmpty())
+            throw CliUsageError{QStringLiteral("Przy tls=verify podaj plik CA: ca=ŚCIEŻKA.")};
+        def.SetParam(QStringLiteral("TLS_CA"), QFileInfo(ca).absoluteFilePath());
+    }
+}
 
 // A connection module over a private data folder: the tool never touches the user's own
 // connection definitions, and a server password comes only from the environment. A read-only
@@ -49,6 +76,7 @@ struct Session {
             def.SetParam(QStringLiteral("Password"), qEnvironmentVariable("KALVERO_DB_PASSWORD"));
             def.SetParam(QStringLiteral("CharacterSet"), QStringLiteral("utf8"));
             def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
+            applyTlsQuery(def, QUrlQuery(url), dbTarget);
         } else {
             def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
             def.SetParam(QStringLiteral("Database"), QFileInfo(dbTarget).absoluteFilePath());

@@ -113,6 +113,14 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"summary", doc("nota.xml"), "--fast"} << 2 << "Nieznana opcja: --fast";
         QTest::newRow("line out of range") << QStringList{"value", doc("nota.xml"), "Numer", "--line", "9"} << 2 << "--line";
         QTest::newRow("bad amount") << QStringList{"words", "dużo"} << 2 << "Nieprawidłowa kwota";
+        QTest::newRow("server address: unknown encryption")
+            << QStringList{"db", "check", "mysql://kv@127.0.0.1:1/kv?tls=maybe"} << 2 << "tls=off, required lub verify";
+        QTest::newRow("server address: CA file without verify")
+            << QStringList{"db", "check", "mysql://kv@127.0.0.1:1/kv?tls=required&ca=/tmp/ca.pem"} << 2 << "tylko z tls=verify";
+        QTest::newRow("server address: verify without CA file")
+            << QStringList{"db", "check", "mysql://kv@127.0.0.1:1/kv?tls=verify"} << 2 << "podaj plik CA";
+        QTest::newRow("server address: unknown parameter")
+            << QStringList{"db", "check", "mysql://kv@127.0.0.1:1/kv?ssl=1"} << 2 << "Nieznany parametr adresu serwera: ssl";
         QTest::newRow("bad language") << QStringList{"words", "1", "--lang", "7"} << 2 << "od 0 do 6";
     }
     void failures()
