@@ -358,12 +358,12 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("cause");
         QTest::newRow("missing towid") << QByteArray("<Towar><Tow_Cena>1</Tow_Cena></Towar>") << "towid";
-        QTest::newRow("non-numeric towid") << QByteArray("<Towar towid=\"x\"></Towar>") << "'x' is not a valid integer";
+        QTest::newRow("non-numeric towid") << QByteArray("<Towar towid=\"x\"></Towar>") << "Nieprawidłowa wartość liczbowa: \"x\".";
         QTest::newRow("bad price") << QByteArray("<Towar towid=\"1\"><Tow_Cena>1,2,3</Tow_Cena></Towar>")
-                                   << "not a valid floating point";
+                                   << "Nieprawidłowa wartość liczbowa: \"1,2,3\".";
         QTest::newRow("bad date") << QByteArray("<Towar towid=\"1\"><Tow_PrevDataPublikacji>19.01.2026"
                                                 "</Tow_PrevDataPublikacji></Towar>")
-                                  << "not a valid date";
+                                  << "Nieprawidłowa data: \"19.01.2026\".";
         QTest::newRow("bad boolean") << QByteArray("<Towar towid=\"1\"><Tow_JestBrutto>maybe</Tow_JestBrutto></Towar>")
                                      << "StrToBool convert error. Cannot convert string: maybe";
         QTest::newRow("truncated") << QByteArray("<Towar towid=\"1\"><Tow_Cena>1") << "koniec pliku";
