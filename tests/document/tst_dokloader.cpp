@@ -555,7 +555,9 @@ private slots:
         QCOMPARE(VatVariant(60, false), 60);
         QCOMPARE(VatVariant(60, true), 60);
         QCOMPARE(VatVariant(10, false), 11);
-        QCOMPARE(DokTypTitle(231), L("FakturaVat").isEmpty() ? QString() : L("FakturaKor"));
+        // Lists name corrections and intra-EU invoices otherwise than their printouts do.
+        QVERIFY(!L("FakturaKor").isEmpty() && L("FakturaVat") != L("Faktura"));
+        QCOMPARE(DokTypTitle(231), L("FakturaKor"));
         QCOMPARE(DokTypTitle(31), L("FakturaVat"));
         TDokFakturaVATUE ue;
         QCOMPARE(ue.Tytul(), L("Faktura"));
@@ -639,6 +641,16 @@ private slots:
         QCOMPARE(k->Towary().Count(), 1);
         QCOMPARE(k->ObrotBrutto(VatCode::AllRates), kor->ObrotBrutto(VatCode::AllRates));
         QCOMPARE(k->TowaryBylo().Item(1)->Rabat(), m("5"));
+
+        // The date as the printout names it, in the document's language.
+        TDokSprzedazy& d = *loader.Dok();
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("z dnia 2026-03-02"));
+        d.SetJezyk(1);
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("vom / z dnia 2026-03-02"));
+        d.SetJezyk(4);
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("of 2026-03-02"));
+        TDokFakturaKor unknown;
+        QCOMPARE(unknown.GetValue(QStringLiteral("DotyczyZDnia")), QString());
     }
 
     // The before lines show the corrected invoice's figures, whatever its discount mode.

@@ -51,8 +51,8 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("half up positive") << "12.345" << "12.35";
-        QTest::newRow("half down negative") << "-12.345" << "-12.35";
+        QTest::newRow("half away from zero, positive") << "12.345" << "12.35";
+        QTest::newRow("half away from zero, negative") << "-12.345" << "-12.35";
         QTest::newRow("below half") << "12.3449" << "12.34";
         QTest::newRow("negative below half") << "-12.3449" << "-12.34";
         QTest::newRow("exact") << "7.10" << "7.10";
@@ -217,8 +217,8 @@ private slots:
         QTest::newRow("point") << "4.3210" << true << 43210LL;
         QTest::newRow("comma") << "4,3210" << true << 43210LL;
         QTest::newRow("blanks and sign") << "  -0,5 " << true << -5000LL;
-        QTest::newRow("fifth decimal tie to even") << "0.00005" << true << 0LL;
-        QTest::newRow("fifth decimal tie odd") << "0.00015" << true << 2LL;
+        QTest::newRow("fifth decimal tie down to even") << "0.00005" << true << 0LL;
+        QTest::newRow("fifth decimal tie up to even") << "0.00015" << true << 2LL;
         QTest::newRow("fifth decimal above tie") << "0.000051" << true << 1LL;
         QTest::newRow("exponent") << "1.5E2" << true << 1500000LL;
         QTest::newRow("no digits") << "." << false << 0LL;
