@@ -29,5 +29,6 @@ inline QString QuoteForMessage(const QString& text)
 {
     constexpr int kShown = 30;
     const QString t = text.trimmed();
-    return QLatin1Char('"') + (t.size() > kShown ? t.left(kShown) + QStringLiteral("…") : t) + QLatin1Char('"');
+    return QLatin1Char('"') + (t.size() > kShown ? t.left(kShown) + QStringLiteral("…") : t) +
+           QLatin1Char('"');
 }

@@ -300,7 +300,8 @@ void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name)
     } catch (const KvError& e) {
         RethrowAsReadError(parser, e);
     }
-    throw XmlReadError(parser, QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(name), true);
+    throw XmlReadError(parser, QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(name),
+                       true);
 }
 
 void ScanClosingTags(TXmlParser& parser, qsizetype start,

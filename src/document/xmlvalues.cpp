@@ -105,7 +105,8 @@ QDate XmlToDate(const QString& text)
         const QDate d2 = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
         if (d2.isValid())
             return d2;
-        throw KvError(QStringLiteral("Nieprawidłowa data: %1.").arg(QuoteForMessage(text)), QStringLiteral("not a date"));
+        throw KvError(QStringLiteral("Nieprawidłowa data: %1.").arg(QuoteForMessage(text)),
+                      QStringLiteral("not a date"));
     }
     return d;
 }
