@@ -51,6 +51,12 @@ void splitDouble(double v, std::int64_t& mantissa, int& exponent)
     exponent = e - 53;
 }
 
+// 2^n for 0 <= n <= 126; operands are multiplied by it, never shifted, as they may be negative.
+Wide pow2(int n)
+{
+    return static_cast<Wide>(1) << n;
+}
+
 int bitLength(Wide v)
 {
     if (v < 0)
@@ -251,11 +257,11 @@ Money Money::operator*(double quantity) const
     if (exp >= 0) {
         if (bitLength(product) + exp > 63)
             throwRange();
-        return Money(checkedRaw(product << exp));
+        return Money(checkedRaw(product * pow2(exp)));
     }
     if (-exp > 117) // |product| < 2^116: less than half a unit
         return {};
-    return Money(divideHalfEven(product, static_cast<Wide>(1) << -exp));
+    return Money(divideHalfEven(product, pow2(-exp)));
 }
 
 Money Money::operator/(double quantity) const
@@ -274,11 +280,11 @@ Money Money::operator/(double quantity) const
     if (exp <= 0) {
         if (bitLength(m_raw) - exp > 126) // quotient at least 2^73
             throwRange();
-        return Money(divideHalfEven(static_cast<Wide>(m_raw) << -exp, mant));
+        return Money(divideHalfEven(static_cast<Wide>(m_raw) * pow2(-exp), mant));
     }
     if (exp > 73) // divisor above 2^125: less than half a unit
         return {};
-    return Money(divideHalfEven(m_raw, static_cast<Wide>(mant) << exp));
+    return Money(divideHalfEven(m_raw, static_cast<Wide>(mant) * pow2(exp)));
 }
 
 Money RoundToGrosz(Money value)
