@@ -72,7 +72,11 @@ TCurrencyFormats* CurrencyFormats()
 void SetCurrentCurrencyFormat(const TCurrencyFormat& format)
 {
     g_current = format;
-    SetDecimalSeparator(format.DecimalSep);
+    if (g_current.ThousandSep.isNull())
+        g_current.ThousandSep = QLatin1Char(' ');
+    if (g_current.DecimalSep.isNull())
+        g_current.DecimalSep = QLatin1Char(' ');
+    SetDecimalSeparator(g_current.DecimalSep);
 }
 
 void ChangeLocales(const QString& code)
@@ -102,9 +106,12 @@ QString FormatCurrency(Money amount, int decimals, bool withSymbol, const TCurre
     // Magnitude text with the plain separator, then grouped and localised.
     const QString plain = (negative ? -amount : amount).toString(decimals, QLatin1Char('.'));
     const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-    QString number = groupThousands(dot < 0 ? plain : plain.left(dot), f.ThousandSep);
+    // An empty separator of the currency table prints as a space.
+    const QChar thousands = f.ThousandSep.isNull() ? QLatin1Char(' ') : f.ThousandSep;
+    const QChar decimal = f.DecimalSep.isNull() ? QLatin1Char(' ') : f.DecimalSep;
+    QString number = groupThousands(dot < 0 ? plain : plain.left(dot), thousands);
     if (dot >= 0)
-        number += f.DecimalSep + plain.mid(dot + 1);
+        number += decimal + plain.mid(dot + 1);
     // A negative amount that rounds to zero prints as zero.
     const bool showNegative = negative && plain.contains(QRegularExpression(QStringLiteral("[1-9]"))) ;
     const QString s = withSymbol ? f.Symbol : QString();

@@ -17,6 +17,23 @@ namespace {
 
 const QDate kVat2013(2013, 1, 1);
 
+// "of <date>" after the corrected document's number, bilingual like the "Dotyczy" label.
+QString issuedOnWords(int jezyk)
+{
+    const QString pl = QStringLiteral("z dnia");
+    QString foreign;
+    const QString code = DokLangCode(jezyk);
+    if (code == QLatin1String("DE"))
+        foreign = QStringLiteral("vom");
+    else if (code == QLatin1String("EN"))
+        foreign = QStringLiteral("of");
+    else if (code == QLatin1String("FR"))
+        foreign = QStringLiteral("du");
+    if (foreign.isEmpty())
+        return pl;
+    return DokIsBilingual(jezyk) ? foreign + QStringLiteral(" / ") + pl : foreign;
+}
+
 } // namespace
 
 int KorektaTypeFor(int typ)
@@ -122,7 +139,16 @@ void TDokKorekta::FirstStawka()
 
 void TDokKorekta::Assign(const TDokument* source)
 {
-    if (const auto* s = dynamic_cast<const TDokSprzedazy*>(source)) {
+    if (const auto* k = dynamic_cast<const TDokKorekta*>(source)) {
+        // A copy of a correction corrects the same document: its reference, date and before
+        // lines (with the discounts already frozen into them) stay as they are.
+        m_dotyczy = k->m_dotyczy;
+        m_dotyczyNr = k->m_dotyczyNr;
+        m_dotyczyTyp = k->m_dotyczyTyp;
+        m_dotyczyData = k->m_dotyczyData;
+        m_towaryBylo->Assign(k->m_towaryBylo.get());
+        SetTypRabatu(k->TypRabatu());
+    } else if (const auto* s = dynamic_cast<const TDokSprzedazy*>(source)) {
         m_dotyczy = s->Numer();
         m_dotyczyNr = s->Numer();
         m_dotyczyTyp = s->DokTyp();
@@ -135,6 +161,9 @@ void TDokKorekta::Assign(const TDokument* source)
             if (t->Rabat().isZero())
                 t->SetRabat(standing);
         }
+        // The before lines must show the corrected document's figures to the grosz, and the
+        // discount mode is part of them (0.35 × 3 at 15 % is 0.90 per unit price, 0.89 per value).
+        SetTypRabatu(s->TypRabatu());
     }
     TDokSprzedazy::Assign(source);
 }
@@ -166,9 +195,10 @@ void TDokKorekta::ScanXml(TXmlParser& parser, qsizetype start)
                     line->ScanXml(parser);
                     m_towaryBylo->Add(std::move(line));
                 } else if (name == QLatin1String("Towar")) {
-                    // Older files wrote the before lines as a second run of Towar elements.
+                    // Older files wrote the before lines as a second run of Towar elements;
+                    // read they are before lines like any other and are written back as such.
                     ++towarCount;
-                    auto line = std::make_unique<TTowar>();
+                    auto line = std::make_unique<TTowarBylo>();
                     line->ScanXml(parser);
                     if (towarCount > currentLines)
                         m_towaryBylo->Add(std::move(line));
@@ -236,6 +266,10 @@ QString TDokKorekta::GetValue(const QString& name)
     const Money all = VatCode::AllRates;
     if (name == QLatin1String("Dotyczy")) {
         v = m_dotyczyNr.isEmpty() ? m_dotyczy : DokTypTitle(m_dotyczyTyp) + QLatin1Char(' ') + m_dotyczyNr;
+    } else if (name == QLatin1String("DotyczyZDnia")) {
+        // The issue date of the corrected document belongs on a correction (VAT act, art. 106j).
+        if (!IsZeroDate(m_dotyczyData))
+            v = issuedOnWords(Jezyk()) + QLatin1Char(' ') + DateToXml(m_dotyczyData);
     } else if (name == QLatin1String("KorRazemStawkaVat1")) {
         v = DokSingleLangTable(0, QStringLiteral("Razem"));
     } else if (name == QLatin1String("KorRazemStawkaVat2")) {
@@ -354,6 +388,8 @@ void TDokFakturaKor::ScanXml(TXmlParser& parser, qsizetype start)
 void TDokFakturaKor::Assign(const TDokument* source)
 {
     TDokKorekta::Assign(source);
+    if (const auto* k = dynamic_cast<const TDokFakturaKor*>(source))
+        m_dotyczyMP = k->m_dotyczyMP;
     if (const auto* s = dynamic_cast<const TDokFakturaVAT*>(source)) {
         m_dotyczyMP = s->IsMP();
         setDotyczyText((s->IsMP() ? QStringLiteral("faktury MP ") : QStringLiteral("faktury ")) + s->Numer());
@@ -406,6 +442,10 @@ void TDokFakturaMarzaKor::ScanXml(TXmlParser& parser, qsizetype start)
 void TDokFakturaMarzaKor::Assign(const TDokument* source)
 {
     TDokFakturaKor::Assign(source);
+    if (const auto* k = dynamic_cast<const TDokFakturaMarzaKor*>(source)) {
+        m_proceduraMarzy = k->m_proceduraMarzy;
+        SetLangData();
+    }
     if (const auto* s = dynamic_cast<const TDokFakturaMarza*>(source)) {
         setDotyczyText(QStringLiteral("faktury marża ") + s->Numer());
         m_proceduraMarzy = s->ProceduraMarzy();

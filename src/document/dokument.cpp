@@ -338,6 +338,7 @@ void TDokument::LoadFromXmlParser(TXmlParser& parser)
         m_printed = XmlToBool(parser.Attr(QStringLiteral("wydrukowany")));
         const qsizetype start = parser.Position();
         ScanXml(parser, start);
+        RequireClosed(parser, start, QStringLiteral("kalVERO2Dokument"));
     } catch (...) {
         Clear();
         m_needRefresh = true;

@@ -23,3 +23,12 @@ private:
     QString m_detail;
     QByteArray m_what;
 };
+
+// Outside text quoted in a message: only its start, so that a file cannot fill a message box.
+inline QString QuoteForMessage(const QString& text)
+{
+    constexpr int kShown = 30;
+    const QString t = text.trimmed();
+    return QLatin1Char('"') + (t.size() > kShown ? t.left(kShown) + QStringLiteral("…") : t) +
+           QLatin1Char('"');
+}

@@ -8,7 +8,66 @@
 
 namespace {
 
+using Wide = __int128;
+
 constexpr long double kMaxRaw = 9.2233720368547758e18L;
+
+const QString& rangeMessage()
+{
+    static const QString text = QStringLiteral("Przekroczenie zakresu wartości kwoty.");
+    return text;
+}
+
+std::int64_t checkedRaw(Wide v)
+{
+    if (v > std::numeric_limits<std::int64_t>::max() || v < std::numeric_limits<std::int64_t>::min())
+        Money::throwRange();
+    return static_cast<std::int64_t>(v);
+}
+
+// num / den to the nearest integer, ties to even; exact for every 128-bit operand.
+std::int64_t divideHalfEven(Wide num, Wide den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Wide q = num / den;
+    const Wide rem = num % den; // same sign as num
+    const Wide twice = (rem < 0 ? -rem : rem) * 2;
+    if (twice > den || (twice == den && (q % 2) != 0))
+        q += num < 0 ? -1 : 1;
+    return checkedRaw(q);
+}
+
+// A finite double as mantissa × 2^exponent, the mantissa a 53-bit integer.
+void splitDouble(double v, std::int64_t& mantissa, int& exponent)
+{
+    if (!std::isfinite(v))
+        Money::throwRange();
+    int e = 0;
+    const double frac = std::frexp(v, &e);
+    mantissa = static_cast<std::int64_t>(std::ldexp(frac, 53));
+    exponent = e - 53;
+}
+
+// 2^n for 0 <= n <= 126; operands are multiplied by it, never shifted, as they may be negative.
+Wide pow2(int n)
+{
+    return static_cast<Wide>(1) << n;
+}
+
+int bitLength(Wide v)
+{
+    if (v < 0)
+        v = -v;
+    int n = 0;
+    while (v != 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
 
 std::int64_t roundHalfEven(long double v)
 {
@@ -24,18 +83,29 @@ std::int64_t roundHalfEven(long double v)
     else
         r = (std::fmod(fl, 2.0L) == 0.0L) ? fl : fl + 1.0L;
     if (!(r > -kMaxRaw && r < kMaxRaw))
-        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty."),
-                      QStringLiteral("money overflow: %1").arg(static_cast<double>(v)));
+        throw KvError(rangeMessage(), QStringLiteral("money overflow: %1").arg(static_cast<double>(v)));
     return static_cast<std::int64_t>(r);
 }
 
 } // namespace
+
+void Money::throwRange()
+{
+    throw KvError(rangeMessage(), QStringLiteral("money overflow"));
+}
 
 Money Money::fromReal(long double value)
 {
     if (std::isnan(value))
         throw KvError(QStringLiteral("Nieprawidłowa wartość kwoty."), QStringLiteral("NaN"));
     return Money(roundHalfEven(value * 10000.0L));
+}
+
+Money Money::MulDiv(Money a, Money b, Money c)
+{
+    if (c.m_raw == 0)
+        throw KvError(QStringLiteral("Dzielenie przez zero."), QStringLiteral("money division by zero"));
+    return Money(divideHalfEven(static_cast<Wide>(a.m_raw) * b.m_raw, c.m_raw));
 }
 
 Money Money::fromString(const QString& text, bool* ok)
@@ -77,25 +147,32 @@ Money Money::fromString(const QString& text, bool* ok)
         return {};
     // Shift the digit string by the exponent, then round at the fourth decimal.
     QString digits = intPart + fracPart;
-    int pointPos = intPart.size() + exponent; // digits before the decimal point
+    int lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+        ++lead;
+    digits = digits.mid(lead);
+    // digits before the decimal point; bounded first, so that "1e999999999" allocates nothing
+    const long long pointPosWide = static_cast<long long>(intPart.size()) - lead + exponent;
+    if (digits.isEmpty() || pointPosWide < -5) {
+        // zero, or below half of the fourth decimal
+        if (ok)
+            *ok = true;
+        return {};
+    }
+    if (pointPosWide > 15)
+        return {};
+    int pointPos = static_cast<int>(pointPosWide);
     if (pointPos < 0) {
         digits = QString(-pointPos, QLatin1Char('0')) + digits;
         pointPos = 0;
     }
     while (digits.size() < pointPos + 4)
         digits.append(QLatin1Char('0'));
-    QString kept = digits.left(pointPos + 4);
-    QString rest = digits.mid(pointPos + 4);
-    // strip leading zeros to keep the conversion in range
-    int nz = 0;
-    while (nz < kept.size() - 1 && kept[nz] == QLatin1Char('0'))
-        ++nz;
-    kept = kept.mid(nz);
-    if (kept.size() > 19)
-        return {};
+    const QString kept = digits.left(pointPos + 4);
+    const QString rest = digits.mid(pointPos + 4);
     bool convOk = false;
     qulonglong mag = kept.toULongLong(&convOk);
-    if (!convOk || mag > static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max()))
+    if (!convOk)
         return {};
     if (!rest.isEmpty()) {
         const int first = rest[0].digitValue();
@@ -106,10 +183,17 @@ Money Money::fromString(const QString& text, bool* ok)
         if (first > 5 || (first == 5 && (moreNonZero || (mag % 2) == 1)))
             ++mag;
     }
+    if (mag > static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max()))
+        return {};
     if (ok)
         *ok = true;
     const auto v = static_cast<std::int64_t>(mag);
     return Money(negative ? -v : v);
+}
+
+QString NumberErrorMessage(const QString& text)
+{
+    return QStringLiteral("Nieprawidłowa wartość liczbowa: %1.").arg(QuoteForMessage(text));
 }
 
 Money Money::parse(const QString& text)
@@ -117,18 +201,19 @@ Money Money::parse(const QString& text)
     bool ok = false;
     Money m = fromString(text, &ok);
     if (!ok)
-        throw KvError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw KvError(NumberErrorMessage(text), QStringLiteral("not a money value"));
     return m;
 }
 
 QString Money::toString(int decimals, QChar separator) const
 {
     decimals = std::clamp(decimals, 0, 4);
-    std::int64_t v = m_raw;
+    // 128 bits: rounding the extremes of the range must not wrap around
+    Wide v = m_raw;
     static constexpr std::int64_t pow10[] = {10000, 1000, 100, 10, 1};
     const std::int64_t unit = pow10[decimals];
     if (unit > 1) {
-        const std::int64_t rem = v % unit;
+        const Wide rem = v % unit;
         v -= rem;
         if (rem * 2 >= unit)
             v += unit;
@@ -136,7 +221,7 @@ QString Money::toString(int decimals, QChar separator) const
             v -= unit;
     }
     const bool negative = v < 0;
-    const std::uint64_t mag = negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    const auto mag = static_cast<std::uint64_t>(negative ? -v : v);
     QString intText = QString::number(mag / Scale);
     QString out = negative ? QStringLiteral("-") : QString();
     out += intText;
@@ -150,25 +235,63 @@ QString Money::toString(int decimals, QChar separator) const
 
 Money Money::operator*(Money o) const
 {
-    return Money(roundHalfEven(static_cast<long double>(m_raw) * static_cast<long double>(o.m_raw) / 10000.0L));
+    return MulDiv(*this, o, fromUnits(1));
 }
 
 Money Money::operator/(Money o) const
 {
-    if (o.m_raw == 0)
-        throw KvError(QStringLiteral("Dzielenie przez zero."), QStringLiteral("money division by zero"));
-    return Money(roundHalfEven(static_cast<long double>(m_raw) * 10000.0L / static_cast<long double>(o.m_raw)));
+    return MulDiv(*this, fromUnits(1), o);
 }
 
 Money Money::operator*(double quantity) const
 {
-    return Money(roundHalfEven(static_cast<long double>(m_raw) * static_cast<long double>(quantity)));
+    if (quantity == 0 || m_raw == 0) {
+        if (!std::isfinite(quantity))
+            throwRange();
+        return {};
+    }
+    std::int64_t mant = 0;
+    int exp = 0;
+    splitDouble(quantity, mant, exp);
+    const Wide product = static_cast<Wide>(m_raw) * mant; // below 2^116
+    if (exp >= 0) {
+        if (bitLength(product) + exp > 63)
+            throwRange();
+        return Money(checkedRaw(product * pow2(exp)));
+    }
+    if (-exp > 117) // |product| < 2^116: less than half a unit
+        return {};
+    return Money(divideHalfEven(product, pow2(-exp)));
+}
+
+Money Money::operator/(double quantity) const
+{
+    if (quantity == 0)
+        throw KvError(QStringLiteral("Dzielenie przez zero."), QStringLiteral("money division by zero"));
+    if (m_raw == 0) {
+        if (!std::isfinite(quantity))
+            throwRange();
+        return {};
+    }
+    std::int64_t mant = 0;
+    int exp = 0;
+    splitDouble(quantity, mant, exp);
+    // raw / (mant × 2^exp) = raw × 2^-exp / mant
+    if (exp <= 0) {
+        if (bitLength(m_raw) - exp > 126) // quotient at least 2^73
+            throwRange();
+        return Money(divideHalfEven(static_cast<Wide>(m_raw) * pow2(-exp), mant));
+    }
+    if (exp > 73) // divisor above 2^125: less than half a unit
+        return {};
+    return Money(divideHalfEven(m_raw, static_cast<Wide>(mant) * pow2(exp)));
 }
 
 Money RoundToGrosz(Money value)
 {
     const std::int64_t raw = value.raw();
     const std::int64_t rem = raw % 100; // fraction of 100·x, in 1/100 of a grosz
+    // cannot leave the range: the extremes end in ...58.07 and -...58.08
     std::int64_t r = raw - rem;
     if (rem >= 50)
         r += 100;

@@ -8,11 +8,13 @@
 // Money: every price, value, VAT amount, VAT rate, discount and exchange rate.
 //
 // A signed 64-bit count of 1/10 000. Rules:
-//  - Addition, subtraction and negation are exact.
-//  - Products and quotients are computed in long double (x87 extended on x86-64) and brought
-//    back to four places by rounding to nearest, ties to even (fromReal). Callers that need a
-//    longer expression kept in extended precision (a price times (1 - d/100)) use real() and
-//    fromReal() around the whole expression, so that it is rounded once.
+//  - Addition, subtraction and negation are exact; a result outside the 64-bit range throws
+//    KvError ("Przekroczenie zakresu wartości kwoty.") instead of wrapping around.
+//  - Products and quotients are formed exactly on the scaled integers (128-bit intermediates;
+//    a double quantity is taken as the exact binary value it holds) and brought back to four
+//    places once, rounding to nearest, ties to even. An expression like price × (1 - d/100) or
+//    gross × r / (1 + r) goes through MulDiv so that it, too, is rounded once. Going through
+//    real() would make exact ties (0.0650 × 1.23) land on either side.
 //  - RoundToGrosz rounds to two places with halves away from zero; it is the only rounding to
 //    grosze and is applied only where the arithmetic rules call for it.
 //  - There is no implicit conversion from double. Parsing a text is exact up to four places and
@@ -25,13 +27,21 @@ public:
     constexpr Money() = default;
 
     static constexpr Money fromRaw(std::int64_t raw) { return Money(raw); }
-    static constexpr Money fromUnits(std::int64_t units) { return Money(units * Scale); }
+    static constexpr Money fromUnits(std::int64_t units)
+    {
+        std::int64_t raw = 0;
+        if (__builtin_mul_overflow(units, Scale, &raw))
+            throwRange();
+        return Money(raw);
+    }
     // Nearest 1/10 000, ties to even.
     static Money fromReal(long double value);
+    // a × b / c computed exactly and rounded once to four places, ties to even.
+    static Money MulDiv(Money a, Money b, Money c);
     // Accepts a full stop or a comma as decimal separator, an optional sign and exponent,
     // surrounding blanks. Sets *ok (when given) and returns 0 on failure.
     static Money fromString(const QString& text, bool* ok = nullptr);
-    // Same, but throws KvError with the conversion message on failure.
+    // Same, but throws KvError with a Polish conversion message on failure.
     static Money parse(const QString& text);
 
     constexpr std::int64_t raw() const { return m_raw; }
@@ -42,23 +52,42 @@ public:
     // places is never needed: fewer places round half away from zero like RoundToGrosz).
     QString toString(int decimals = 4, QChar separator = QLatin1Char('.')) const;
 
-    constexpr Money operator-() const { return Money(-m_raw); }
-    constexpr Money operator+(Money o) const { return Money(m_raw + o.m_raw); }
-    constexpr Money operator-(Money o) const { return Money(m_raw - o.m_raw); }
-    Money& operator+=(Money o) { m_raw += o.m_raw; return *this; }
-    Money& operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    constexpr Money operator-() const { return Money() - *this; }
+    constexpr Money operator+(Money o) const
+    {
+        std::int64_t raw = 0;
+        if (__builtin_add_overflow(m_raw, o.m_raw, &raw))
+            throwRange();
+        return Money(raw);
+    }
+    constexpr Money operator-(Money o) const
+    {
+        std::int64_t raw = 0;
+        if (__builtin_sub_overflow(m_raw, o.m_raw, &raw))
+            throwRange();
+        return Money(raw);
+    }
+    Money& operator+=(Money o) { return *this = *this + o; }
+    Money& operator-=(Money o) { return *this = *this - o; }
     Money operator*(Money o) const;
     Money operator/(Money o) const;
-    // Quantities are doubles; the product is taken in extended precision.
+    // Quantities are doubles, taken at their exact binary value; rounded once.
     Money operator*(double quantity) const;
+    Money operator/(double quantity) const;
 
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr auto operator<=>(const Money&) const = default;
+
+    // Throws the range error every overflowing operation raises.
+    [[noreturn]] static void throwRange();
 
 private:
     constexpr explicit Money(std::int64_t raw) : m_raw(raw) {}
     std::int64_t m_raw = 0;
 };
+
+// The Polish message of a text that is not a number, quoting at most the start of the text.
+QString NumberErrorMessage(const QString& text);
 
 // Two decimal places, halves away from zero: 12.345 -> 12.35, -12.345 -> -12.35, 12.3449 -> 12.34.
 Money RoundToGrosz(Money value);

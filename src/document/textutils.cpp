@@ -274,6 +274,6 @@ Money ParseDecimal(const QString& text)
     bool ok = false;
     const Money m = Money::fromString(t, &ok);
     if (!ok)
-        throw KvError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw KvError(NumberErrorMessage(text), QStringLiteral("not a decimal"));
     return m;
 }

@@ -9,10 +9,13 @@
 
 namespace {
 
-// (1 - d/100), kept in extended precision up to the final rounding.
-long double discountFactor(Money d)
+const Money kHundred = Money::fromUnits(100);
+const Money kOne = Money::fromUnits(1);
+
+// v × (1 - d/100) = v × (100 - d) / 100, rounded once.
+Money discounted(Money v, Money d)
 {
-    return 1.0L - d.real() / 100.0L;
+    return Money::MulDiv(v, kHundred - d, kHundred);
 }
 
 QString elem(const char* name, const QString& value)
@@ -131,12 +134,12 @@ Money TTowar::unitPrice(bool toGross) const
     const Money d = GetCurrentRabat();
     Money p = m_cena;
     if (GetTypRabatu() == 1 && d > Money())
-        p = Money::fromReal(p.real() * discountFactor(d));
+        p = discounted(p, d);
     if (toGross) {
         if (!m_isCenaBrutto)
-            p = Money::fromReal((1.0L + r.real()) * p.real());
+            p = p * (kOne + r);
     } else if (m_isCenaBrutto) {
-        p = Money::fromReal(p.real() / (1.0L + r.real()));
+        p = p / (kOne + r);
     }
     // A price typed with at most two decimals gives grosze; one with three or four keeps them.
     if (RoundToGrosz(m_cena) == m_cena)
@@ -158,24 +161,24 @@ Money TTowar::GetOrygCenaNetto() const
 {
     if (!m_isCenaBrutto)
         return m_cena;
-    return RoundToGrosz(Money::fromReal(m_cena.real() / (1.0L + ClampRate(m_stawkaVat).real())));
+    return RoundToGrosz(m_cena / (kOne + ClampRate(m_stawkaVat)));
 }
 
 Money TTowar::GetOrygCenaBrutto() const
 {
     if (m_isCenaBrutto)
         return m_cena;
-    return RoundToGrosz(Money::fromReal((1.0L + ClampRate(m_stawkaVat).real()) * m_cena.real()));
+    return RoundToGrosz(m_cena * (kOne + ClampRate(m_stawkaVat)));
 }
 
 Money TTowar::WartoscNetto(bool OdBrutto) const
 {
     if (OdBrutto)
         return WartoscBrutto(true) - KwotaVat(true);
-    Money v = RoundToGrosz(Money::fromReal(CenaNetto().real() * static_cast<long double>(m_ilosc)));
+    Money v = RoundToGrosz(CenaNetto() * m_ilosc);
     const Money d = GetCurrentRabat();
     if (GetTypRabatu() == 0 && d > Money())
-        v = RoundToGrosz(Money::fromReal(v.real() * discountFactor(d)));
+        v = RoundToGrosz(discounted(v, d));
     return v;
 }
 
@@ -183,10 +186,10 @@ Money TTowar::WartoscBrutto(bool OdBrutto) const
 {
     if (!OdBrutto)
         return WartoscNetto(false) + KwotaVat(false);
-    Money v = RoundToGrosz(Money::fromReal(CenaBrutto().real() * static_cast<long double>(m_ilosc)));
+    Money v = RoundToGrosz(CenaBrutto() * m_ilosc);
     const Money d = GetCurrentRabat();
     if (GetTypRabatu() == 0 && d > Money())
-        v = RoundToGrosz(Money::fromReal(v.real() * discountFactor(d)));
+        v = RoundToGrosz(discounted(v, d));
     return v;
 }
 
@@ -195,23 +198,23 @@ Money TTowar::KwotaVat(bool OdBrutto) const
     if (VatCode::isCode(m_stawkaVat))
         return {};
     if (OdBrutto) {
-        const long double r = ClampRate(m_stawkaVat).real();
-        return RoundToGrosz(Money::fromReal(WartoscBrutto(true).real() * r / (1.0L + r)));
+        const Money r = ClampRate(m_stawkaVat);
+        return RoundToGrosz(Money::MulDiv(WartoscBrutto(true), r, kOne + r));
     }
-    return RoundToGrosz(Money::fromReal(WartoscNetto(false).real() * m_stawkaVat.real()));
+    return RoundToGrosz(WartoscNetto(false) * m_stawkaVat);
 }
 
 Money TTowar::CenaNettoForJPK(bool OdBrutto) const
 {
     if (m_ilosc != 0)
-        return RoundToGrosz(Money::fromReal(WartoscNetto(OdBrutto).real() / static_cast<long double>(m_ilosc)));
+        return RoundToGrosz(WartoscNetto(OdBrutto) / m_ilosc);
     return RoundToGrosz(CenaNetto());
 }
 
 Money TTowar::CenaBruttoForJPK(bool OdBrutto) const
 {
     if (m_ilosc != 0)
-        return RoundToGrosz(Money::fromReal(WartoscBrutto(OdBrutto).real() / static_cast<long double>(m_ilosc)));
+        return RoundToGrosz(WartoscBrutto(OdBrutto) / m_ilosc);
     return RoundToGrosz(CenaBrutto());
 }
 
@@ -524,10 +527,10 @@ Money TTowary::rateVat(Money Stawka, bool OdCenBrutto, bool TylkoUslugi) const
 {
     if (OdCenBrutto) {
         const Money gross = ObrotBrutto(Stawka, true, false, TylkoUslugi);
-        return RoundToGrosz(Money::fromReal(Stawka.real() * gross.real() / (1.0L + Stawka.real())));
+        return RoundToGrosz(Money::MulDiv(Stawka, gross, kOne + Stawka));
     }
     const Money net = ObrotNetto(Stawka, false, false, TylkoUslugi);
-    return RoundToGrosz(Money::fromReal(Stawka.real() * net.real()));
+    return RoundToGrosz(Stawka * net);
 }
 
 Money TTowary::KwotaVat(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bool TylkoUslugi) const
@@ -569,7 +572,7 @@ Money TTowary::CenyBrutto() const
         Money p = t->CenaBrutto();
         const Money d = t->GetCurrentRabat();
         if (t->GetTypRabatu() == 0 && d > Money())
-            p = RoundToGrosz(Money::fromReal(p.real() * discountFactor(d)));
+            p = RoundToGrosz(discounted(p, d));
         sum += p;
     }
     return RoundToGrosz(sum);

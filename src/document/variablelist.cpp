@@ -125,7 +125,7 @@ double textToDateTime(const QString& text)
             time = QTime::fromString(tt, QStringLiteral("HH:mm"));
     }
     if (!date.isValid() || !time.isValid())
-        throw KvError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw KvError(QStringLiteral("Nieprawidłowa data i czas: %1.").arg(QuoteForMessage(text)));
     return joinDays(date, time);
 }
 
@@ -140,7 +140,7 @@ bool textToBool(const QString& text)
         return true;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    throw KvError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    throw KvError(QStringLiteral("Nieprawidłowa wartość logiczna: %1.").arg(QuoteForMessage(text)));
 }
 
 QString typeName(TDataType t)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QStringList>
+
 #include "document/kverror.h"
 
 namespace {
@@ -271,6 +273,35 @@ void RethrowAsReadError(const TXmlParser& parser, const KvError& e)
     if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
         throw e;
     throw XmlReadError(parser, e.message(), true);
+}
+
+void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name)
+{
+    parser.SetPosition(start);
+    QStringList open{name};
+    try {
+        qsizetype tagStart = start;
+        while (parser.Scan()) {
+            if (parser.CurPartType() == TXmlParser::ptStartTag) {
+                open.append(parser.CurName());
+            } else if (parser.CurPartType() == TXmlParser::ptEndTag) {
+                if (parser.CurName() != open.last()) {
+                    const QString found = parser.CurName();
+                    parser.SetPosition(tagStart);
+                    throw KvError(QStringLiteral("Znacznik </%1> nie zamyka elementu <%2>.")
+                                      .arg(found.left(40), open.last().left(40)));
+                }
+                open.removeLast();
+                if (open.isEmpty())
+                    return;
+            }
+            tagStart = parser.Position();
+        }
+    } catch (const KvError& e) {
+        RethrowAsReadError(parser, e);
+    }
+    throw XmlReadError(parser, QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(name),
+                       true);
 }
 
 void ScanClosingTags(TXmlParser& parser, qsizetype start,

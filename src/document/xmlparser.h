@@ -80,6 +80,11 @@ KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCa
 // (from a nested line, party or position) goes on unchanged.
 [[noreturn]] void RethrowAsReadError(const TXmlParser& parser, const KvError& e);
 
+// Scans from `start`, just after the opening tag of `name`, to its closing tag and raises the
+// file-position error when the input ends first or a closing tag does not match its opening
+// one: a file cut short must not read as a shorter document.
+void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name);
+
 // Scans from `start` to the end of the input and hands each element's character data to `take`
 // at its closing tag (the reading scheme of the document classes' own simple elements).
 void ScanClosingTags(TXmlParser& parser, qsizetype start,

@@ -76,7 +76,7 @@ int XmlToInt(const QString& text)
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw KvError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw KvError(NumberErrorMessage(text), QStringLiteral("not an integer"));
     return v;
 }
 
@@ -92,7 +92,7 @@ double XmlToDouble(const QString& text)
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        throw KvError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw KvError(NumberErrorMessage(text), QStringLiteral("not a floating point value"));
     return v;
 }
 
@@ -105,7 +105,8 @@ QDate XmlToDate(const QString& text)
         const QDate d2 = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
         if (d2.isValid())
             return d2;
-        throw KvError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw KvError(QStringLiteral("Nieprawidłowa data: %1.").arg(QuoteForMessage(text)),
+                      QStringLiteral("not a date"));
     }
     return d;
 }

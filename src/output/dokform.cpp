@@ -19,9 +19,9 @@ namespace {
 
 const char* const kDocVars1[] = {
     "MiejsceWyst", "DataWyst", "DataSprz", "Waluta", "WalutaKurs", "SlowoKurs", "SlowoKursKurs", "Kurs",
-    "TabelaWalut", "Tytul", "Numer", "Dotyczy", "oryg_kopia", "Podtytul", "SprzedNazwa", "SprzedAdres",
-    "SprzedNIP", "NIP_Sp_Label", "NabNazwa", "NabAdres", "NabNIP", "NIP_Nab_Label", "OdbNazwa", "OdbAdres",
-    "OdbNIP", "NIP_Odb_Label", "T_Tytul1", "T_Tytul2",
+    "TabelaWalut", "Tytul", "Numer", "Dotyczy", "DotyczyZDnia", "oryg_kopia", "Podtytul", "SprzedNazwa",
+    "SprzedAdres", "SprzedNIP", "NIP_Sp_Label", "NabNazwa", "NabAdres", "NabNIP", "NIP_Nab_Label", "OdbNazwa",
+    "OdbAdres", "OdbNIP", "NIP_Odb_Label", "T_Tytul1", "T_Tytul2",
 };
 const char* const kLineSuffixes[] = {
     "Numer", "Symbol", "Nazwa1", "Nazwa2", "WZ", "PKWIU", "JM1", "JM2", "Ilosc", "Rabat", "CenaBrutto",

@@ -16,6 +16,7 @@
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "document/xmlvalues.h"
 #include "output/layoutsettings.h"
 #include "output/pgreport.h"
 
@@ -289,13 +290,22 @@ private:
         memo(b, 94, 86, 0, lines.join(QLatin1Char('\n')), -2);
     }
 
+    // The corrected document with its issue date where the date is known (older files lack it).
+    QString dotyczyLine() const
+    {
+        QString line = L("Dotyczy") + QStringLiteral(": [Dotyczy]");
+        if (!IsZeroDate(m_kor->DotyczyData()))
+            line += QStringLiteral(" [DotyczyZDnia]");
+        return line;
+    }
+
     void title0()
     {
         const bool mark = m_d.ShowOrigCopy();
         TpgBand* b = band(btReportTitle, true, m_ed + 0.3);
         QString text = QStringLiteral("[Tytul] [Numer]");
         if (m_kor)
-            text += QLatin1Char('\n') + L("Dotyczy") + QStringLiteral(": [Dotyczy]");
+            text += QLatin1Char('\n') + dotyczyLine();
         TpgMemoView* t = memo(b, 0, mark ? 125 : 180, 5, text, 4);
         t->Font.Bold = true;
         headerColours(t);
@@ -327,7 +337,7 @@ private:
         t->HAlign = haCenter;
         QStringList lines;
         if (m_kor)
-            lines << L("Dotyczy") + QStringLiteral(": [Dotyczy]");
+            lines << dotyczyLine();
         if (m_d.ShowOrigCopy())
             lines << QStringLiteral("[oryg_kopia]");
         lines << QStringLiteral("[Podtytul]");

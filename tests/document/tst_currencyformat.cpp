@@ -67,10 +67,14 @@ private slots:
             QCOMPARE(CurrentCurrencyFormat().Code, QStringLiteral("PLN"));
         }
         QCOMPARE(CurrentCurrencyFormat().Code, QStringLiteral("USD"));
-        // An empty decimal separator prints as a space.
+        // Empty separators print as spaces, also once put in force.
         TCurrencyFormat f = CurrentCurrencyFormat();
-        f.DecimalSep = QLatin1Char(' ');
-        QCOMPARE(FormatCurrency(Money::fromUnits(5), 2, false, f), QStringLiteral("5 00"));
+        f.DecimalSep = QChar();
+        f.ThousandSep = QChar();
+        QCOMPARE(FormatCurrency(Money::fromUnits(1005), 2, false, f), QStringLiteral("1 005 00"));
+        SetCurrentCurrencyFormat(f);
+        QCOMPARE(DecimalSeparator(), QLatin1Char(' '));
+        QCOMPARE(FormatAmount(true, false, false, Money::fromUnits(1005)), QStringLiteral("1 005 00"));
         QCOMPARE(FormatAmount(false, false, true, Money()), QString());
     }
 };

@@ -399,6 +399,39 @@ private slots:
         QVERIFY2(err.startsWith(message), qPrintable(err));
     }
 
+    // A file cut short at a line boundary is refused, not read as a shorter document.
+    void truncatedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("cause");
+        QFile f(QStringLiteral(KV_TEST_DATA "/documents/faktura_eur.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        const QString noRoot = QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </kalVERO2Dokument>.");
+        auto cutAfter = [&](const char* text) {
+            const qsizetype at = whole.indexOf(text);
+            return whole.left(whole.indexOf("\r\n", at) + 2);
+        };
+        QTest::newRow("cut after the buyer") << cutAfter("  </Nabywca>") << noRoot;
+        QTest::newRow("cut before the closing root tag") << cutAfter("<UslugiElektronicz>") << noRoot;
+        QTest::newRow("nothing but unclosed tags")
+            << QByteArray("<kalVERO2Dokument wersja=\"2009\" typ=\"30\">\r\n  <Uwagi>\r\n  <Wystawil>\r\n") << noRoot;
+        QTest::newRow("closing tag of another element")
+            << QByteArray("<kalVERO2Dokument wersja=\"2009\" typ=\"30\">\r\n  <Uwagi>x\r\n</kalVERO2Dokument>\r\n")
+            << "Znacznik </kalVERO2Dokument> nie zamyka elementu <Uwagi>.";
+    }
+    void truncatedFiles()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, cause);
+        TDokLoader loader;
+        const QString err = errorOf([&] { loader.OpenXml(xml); });
+        QVERIFY2(err.startsWith(QStringLiteral("Błąd w pliku w pobliżu:\r\n")), qPrintable(err));
+        QVERIFY2(err.endsWith(QStringLiteral("Treść błędu: \r\n") + cause), qPrintable(err));
+        // nothing of the partial document is left to be saved over the good file
+        QVERIFY(!loader.Dok() || loader.Dok()->Towary().Count() == 0);
+    }
+
     void containerErrors()
     {
         TDokLoader loader;
@@ -470,12 +503,17 @@ private slots:
         const QString again = k->SaveToString();
         QVERIFY(again.startsWith(QStringLiteral("<kalVERO2Dokument wersja=\"2006\" typ=\"230\" dokid=\"5\" wydrukowany=\"1\">")));
         QVERIFY(again.contains(QStringLiteral("<ByloTowar towid=\"1\">")));
+        // Read from a file, the before line is written back as one of a current file is.
+        QVERIFY2(again.contains(QStringLiteral("    <Tow_Deleted>0</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n"
+                                               "  </ByloTowar>\r\n")),
+                 qPrintable(again));
         TDokLoader reread;
         reread.OpenXml(again.toUtf8());
         auto* k2 = dynamic_cast<TDokFakturaKor*>(reread.Dok());
         QCOMPARE(k2->Towary().Count(), 1);
         QCOMPARE(k2->TowaryBylo().Count(), 1);
         QCOMPARE(k2->TowaryBylo().Item(0)->Ilosc(), 2.0);
+        QCOMPARE(k2->SaveToString(), again);
     }
 
     void correctionExamples()
@@ -575,7 +613,9 @@ private slots:
         QCOMPARE(VatVariant(60, false), 60);
         QCOMPARE(VatVariant(60, true), 60);
         QCOMPARE(VatVariant(10, false), 11);
-        QCOMPARE(DokTypTitle(231), L("FakturaVat").isEmpty() ? QString() : L("FakturaKor"));
+        // Lists name corrections and intra-EU invoices otherwise than their printouts do.
+        QVERIFY(!L("FakturaKor").isEmpty() && L("FakturaVat") != L("Faktura"));
+        QCOMPARE(DokTypTitle(231), L("FakturaKor"));
         QCOMPARE(DokTypTitle(31), L("FakturaVat"));
         TDokFakturaVATUE ue;
         QCOMPARE(ue.Tytul(), L("Faktura"));
@@ -638,6 +678,65 @@ private slots:
         loader.OpenSimilarTo(*loader.Dok(), 22);
         QCOMPARE(loader.Dok()->DokTyp(), 22);
         QCOMPARE(loader.Dok()->Towary().Count(), 2);
+    }
+
+    // A copy of a correction corrects the same invoice: its number, date and before lines.
+    void similarToCorrection()
+    {
+        const auto kor = goldenCorrection();
+        const auto& orig = dynamic_cast<const TDokKorekta&>(*kor);
+        QCOMPARE(orig.DotyczyData(), QDate(2026, 3, 2));
+        TDokLoader loader;
+        loader.OpenSimilarTo(*kor, 0);
+        const auto* k = dynamic_cast<const TDokFakturaKor*>(loader.Dok());
+        QVERIFY(k);
+        QCOMPARE(k->DotyczyData(), QDate(2026, 3, 2));
+        QCOMPARE(k->DotyczyNr(), orig.DotyczyNr());
+        QCOMPARE(k->DotyczyTyp(), 30);
+        QCOMPARE(k->Dotyczy(), orig.Dotyczy());
+        QCOMPARE(k->DataWyst(), QDate::currentDate());
+        QCOMPARE(k->TowaryBylo().Count(), 2);
+        QCOMPARE(k->Towary().Count(), 1);
+        QCOMPARE(k->ObrotBrutto(VatCode::AllRates), kor->ObrotBrutto(VatCode::AllRates));
+        QCOMPARE(k->TowaryBylo().Item(1)->Rabat(), m("5"));
+
+        // The date as the printout names it, in the document's language.
+        TDokSprzedazy& d = *loader.Dok();
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("z dnia 2026-03-02"));
+        d.SetJezyk(1);
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("vom / z dnia 2026-03-02"));
+        d.SetJezyk(4);
+        QCOMPARE(d.GetValue(QStringLiteral("DotyczyZDnia")), QStringLiteral("of 2026-03-02"));
+        TDokFakturaKor unknown;
+        QCOMPARE(unknown.GetValue(QStringLiteral("DotyczyZDnia")), QString());
+    }
+
+    // The before lines show the corrected invoice's figures, whatever its discount mode.
+    void correctionKeepsDiscountMode_data()
+    {
+        QTest::addColumn<int>("typRabatu");
+        QTest::addColumn<QString>("value");
+        // 3 × 0.35 at 15 %: 0.30 × 3 on the unit price, 1.05 less 15 % on the value
+        QTest::newRow("unit-price discount") << 1 << "0,90";
+        QTest::newRow("value discount") << 0 << "0,89";
+    }
+    void correctionKeepsDiscountMode()
+    {
+        QFETCH(int, typRabatu);
+        QFETCH(QString, value);
+        TDokFakturaVAT inv;
+        inv.SetOdCenBrutto(false);
+        inv.SetTypRabatu(typRabatu);
+        add(inv, "Klips", "0.35", 3, "0.23")->SetRabat(m("15"));
+        inv.Towary().First();
+        QCOMPARE(inv.GetValue(QStringLiteral("T_WartoscNetto")), value);
+        TDokFakturaKor k;
+        k.Assign(&inv);
+        QCOMPARE(k.TypRabatu(), typRabatu);
+        k.TowaryBylo().First();
+        QCOMPARE(k.GetValue(QStringLiteral("TB_WartoscNetto")), value);
+        QCOMPARE(k.ObrotNetto2Pods(VatCode::AllRates, kpBylo), inv.ObrotNetto(VatCode::AllRates));
+        QCOMPARE(k.DoZaplaty(), Money());
     }
 };
 

@@ -368,19 +368,49 @@ private slots:
         QTEST(d.GetValue(name), "value");
     }
 
+    // 1234.56 net at 23 %: gross 1518.51, VAT 283.95; in EUR at 4.0000 the VAT is 1135.80 zł and
+    // the gross 6074.04 zł. Without a currency table the złoty's symbol stays in force.
+    void amountInWords_data()
+    {
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<bool>("dwieWaluty");
+        QTest::addColumn<int>("jezyk");
+        QTest::addColumn<QString>("slownie1");
+        QTest::addColumn<QString>("slownie2");
+        const QString pln = QStringLiteral("jeden tysiąc pięćset osiemnaście zł pięćdziesiąt jeden gr");
+        QTest::newRow("PLN, Polish") << "PLN" << false << 0 << pln << pln;
+        QTest::newRow("two currencies, Polish")
+            << "EUR" << true << 0
+            << "jeden tysiąc dwieście trzydzieści cztery zł 56/100\r\noraz  "
+               "jeden tysiąc sto trzydzieści pięć zł osiemdziesiąt gr"
+            << "jeden tysiąc dwieście trzydzieści cztery zł 56/100\r\n+  "
+               "jeden tysiąc sto trzydzieści pięć zł osiemdziesiąt gr";
+        QTest::newRow("two currencies, English")
+            << "EUR" << true << 4
+            << "jeden tysiąc dwieście trzydzieści cztery zł 56/100\r\noraz  "
+               "jeden tysiąc sto trzydzieści pięć zł osiemdziesiąt gr"
+            << "one thousand, two hundred and thirty four zł 56/100\r\n+  "
+               "one thousand, one hundred and thirty five zł eighty gr";
+        QTest::newRow("converted in full, English")
+            << "EUR" << false << 4
+            << "jeden tysiąc pięćset osiemnaście zł 51/100\r\n(sześć tysięcy siedemdziesiąt cztery zł cztery gr)"
+            << "one thousand, five hundred and eighteen zł 51/100\r\n(six thousand and seventy four zł four gr)";
+    }
     void amountInWords()
     {
+        QFETCH(QString, waluta);
+        QFETCH(bool, dwieWaluty);
+        QFETCH(int, jezyk);
         TDokSprzedazy d;
-        add(d, "100.00", 1, "0");
-        const QString w = d.GetValue(QStringLiteral("Slownie1"));
-        QVERIFY2(w.contains(QStringLiteral("sto")), qPrintable(w));
-        d.SetWaluta(QStringLiteral("EUR"));
+        add(d, "1234.56", 1, "0.23");
+        d.SetWaluta(waluta);
         d.SetKurs(m("4"));
-        d.SetDwieWaluty(true);
+        d.SetDwieWaluty(dwieWaluty);
+        d.SetJezyk(jezyk);
         d.Stngs().SetBool(QStringLiteral("DokCurrEnableConvert"), true);
-        QVERIFY(d.GetValue(QStringLiteral("Slownie1")).contains(QStringLiteral("\r\noraz  ")));
-        d.SetJezyk(4);
-        QVERIFY(d.GetValue(QStringLiteral("Slownie2")).contains(QStringLiteral("\r\n+  ")));
+        d.Stngs().SetBool(QStringLiteral("DokCurrConvertAll"), true);
+        QTEST(d.GetValue(QStringLiteral("Slownie1")), "slownie1");
+        QTEST(d.GetValue(QStringLiteral("Slownie2")), "slownie2");
     }
 
     void xmlRoundTrip()

@@ -268,31 +268,58 @@ private slots:
         QCOMPARE(o.current.CurrentTowar(), -1);
     }
 
+    // Assign copies the 21 fields and notifies once; WZ stays, and so do a before line's flags.
     void assignCopiesAllButWZ()
     {
         TTowary a;
         TTowar* src = a.NewTowar(QStringLiteral("S1"), QStringLiteral("Nazwa"), QStringLiteral("Name"),
-                                 QStringLiteral("WZ 1/2026"), QStringLiteral("kg"), QStringLiteral("kg"),
+                                 QStringLiteral("WZ 1/2026"), QStringLiteral("kg"), QStringLiteral("Kilo"),
                                  QStringLiteral("10.11"), 7, 2.5, m("3.3333"), true, true, 5, m("0.08"), m("2"), 3,
                                  m("4.3"), QStringLiteral("EUR"), QStringLiteral("001/A/NBP/2026"),
                                  QDate(2026, 1, 2), m("1.5"), true);
-        TTowarBylo bylo;
-        bylo.SetDeleted(true);
-        TTowary b;
-        b.Add(std::make_unique<TTowarBylo>());
-        b.Item(0)->Assign(src);
-        TTowar* c = b.Item(0);
-        QCOMPARE(c->WZ(), QString());
+        Owner o;
+        auto owned = std::make_unique<TTowarBylo>();
+        TTowarBylo* bylo = owned.get();
+        o.before.Add(std::move(owned));
+        bylo->SetDeleted(true);
+        bylo->SetWZ(QStringLiteral("WZ 9/2026"));
+        int fired = 0;
+        o.before.OnChange = [&](TTowary&) { ++fired; };
+        bylo->Assign(src);
+        QCOMPARE(fired, 1);
+        const TTowar* c = bylo;
         QCOMPARE(c->Symbol(), QStringLiteral("S1"));
+        QCOMPARE(c->Nazwa1(), QStringLiteral("Nazwa"));
+        QCOMPARE(c->Nazwa2(), QStringLiteral("Name"));
+        QVERIFY(c->IsService());
+        QCOMPARE(c->JM1(), QStringLiteral("kg"));
+        QCOMPARE(c->JM2(), QStringLiteral("Kilo"));
+        QCOMPARE(c->PKWIU(), QStringLiteral("10.11"));
+        QCOMPARE(c->Ilosc(), 2.5);
+        QCOMPARE(c->Cena(), m("3.3333"));
+        QVERIFY(c->IsCenaBrutto());
+        QCOMPARE(c->StawkaVat(), m("0.08"));
+        QCOMPARE(c->GTU(), 5);
+        QCOMPARE(c->Rabat(), m("2"));
         QCOMPARE(c->TowID(), 7);
         QCOMPARE(c->StoreID(), 3);
+        QCOMPARE(c->PrevKurs(), m("4.3"));
+        QCOMPARE(c->PrevWaluta(), QStringLiteral("EUR"));
+        QCOMPARE(c->PrevNumerTabeli(), QStringLiteral("001/A/NBP/2026"));
         QCOMPARE(c->PrevDataPublikacji(), QDate(2026, 1, 2));
-        QCOMPARE(c->Ilosc(), 2.5);
+        QCOMPARE(c->PrevCena(), m("1.5"));
+        QVERIFY(c->PrevPrintInTowar());
+        QCOMPARE(c->WZ(), QStringLiteral("WZ 9/2026"));
+        QVERIFY(bylo->Deleted());
+        bylo->Assign(nullptr);
+        QCOMPARE(fired, 1);
+
         // A list copy turns "before" lines into plain lines.
         TTowary d;
-        d.Assign(&b);
+        d.Assign(&o.before);
         QVERIFY(dynamic_cast<TTowarBylo*>(d.Item(0)) == nullptr);
         QCOMPARE(d.Item(0)->Cena(), m("3.3333"));
+        QCOMPARE(d.Item(0)->PrevCena(), m("1.5"));
     }
 
     void xmlRoundTrip()
@@ -358,12 +385,12 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("cause");
         QTest::newRow("missing towid") << QByteArray("<Towar><Tow_Cena>1</Tow_Cena></Towar>") << "towid";
-        QTest::newRow("non-numeric towid") << QByteArray("<Towar towid=\"x\"></Towar>") << "'x' is not a valid integer";
+        QTest::newRow("non-numeric towid") << QByteArray("<Towar towid=\"x\"></Towar>") << "Nieprawidłowa wartość liczbowa: \"x\".";
         QTest::newRow("bad price") << QByteArray("<Towar towid=\"1\"><Tow_Cena>1,2,3</Tow_Cena></Towar>")
-                                   << "not a valid floating point";
+                                   << "Nieprawidłowa wartość liczbowa: \"1,2,3\".";
         QTest::newRow("bad date") << QByteArray("<Towar towid=\"1\"><Tow_PrevDataPublikacji>19.01.2026"
                                                 "</Tow_PrevDataPublikacji></Towar>")
-                                  << "not a valid date";
+                                  << "Nieprawidłowa data: \"19.01.2026\".";
         QTest::newRow("bad boolean") << QByteArray("<Towar towid=\"1\"><Tow_JestBrutto>maybe</Tow_JestBrutto></Towar>")
                                      << "StrToBool convert error. Cannot convert string: maybe";
         QTest::newRow("truncated") << QByteArray("<Towar towid=\"1\"><Tow_Cena>1") << "koniec pliku";

@@ -378,7 +378,7 @@ private slots:
         QVERIFY(indexOf(t, QStringLiteral("[TB_Nazwa1]")) > before);
         QVERIFY(indexOf(t, QStringLiteral("[TB_Nazwa1]")) < after);
         QVERIFY(indexOf(t, QStringLiteral("[T_Nazwa1]")) > after);
-        const QString korTitle = DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy]");
+        const QString korTitle = DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy] [DotyczyZDnia]");
         QCOMPARE(countViews(b.r(), korTitle), 1);
         if (!two) {
             QCOMPARE(countViews(b.r(), QStringLiteral("[S_ObrotNetto]")), 1);
@@ -537,6 +537,37 @@ private slots:
             QVERIFY(!memoText(v.get()).contains(QStringLiteral("[NaglUmowy]")));
     }
 
+    // A correction names the corrected invoice with its issue date wherever the date is known.
+    void correctionNamesInvoiceDate_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<bool>("dateKnown");
+        QTest::addColumn<QString>("line");
+        const QString known = QStringLiteral("Dotyczy: Faktura VAT FV/154/12/2026 z dnia 2026-12-10");
+        QTest::newRow("design 1, date known") << 0 << true << known;
+        QTest::newRow("design 2, date known") << 1 << true << known;
+        QTest::newRow("older file without the date") << 0 << false << QStringLiteral("Dotyczy: Faktura VAT FV/154/12/2026");
+    }
+    void correctionNamesInvoiceDate()
+    {
+        QFETCH(int, design);
+        QFETCH(bool, dateKnown);
+        QFETCH(QString, line);
+        QFile f(FixturePath(QStringLiteral("korekta")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray xml = f.readAll();
+        if (!dateKnown)
+            xml.replace("  <DotyczyData>2026-12-10</DotyczyData>\r\n", "");
+        TDokLoader loader;
+        loader.OpenXml(xml);
+        TDokReport rep(loader.Dok());
+        rep.Settings.DocTemplate = design;
+        rep.ReMakeReport();
+        const QString all = AllTexts(rep.Report()).join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(line + QLatin1Char('\n')), qPrintable(all.left(400)));
+        QVERIFY(dateKnown || !all.contains(QStringLiteral("z dnia")));
+    }
+
     void designTwoTitle()
     {
         TLayoutSettings s;
@@ -554,7 +585,7 @@ private slots:
         QCOMPARE(band->MarginBottom, 4.0);
         auto* sub = static_cast<TpgMemoView*>(band->Views[1]);
         QCOMPARE(sub->BelowView, band->Views[0]);
-        QCOMPARE(sub->Memo.first(), DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy]"));
+        QCOMPARE(sub->Memo.first(), DokLabel(QStringLiteral("Dotyczy")) + QStringLiteral(": [Dotyczy] [DotyczyZDnia]"));
         QVERIFY(sub->Memo.contains(QStringLiteral("[oryg_kopia]")));
         // Design 2 has no page footers for the information text and logo.
         for (int i = 0; i < b.r().Bands.Count(); ++i)
