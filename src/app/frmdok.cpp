@@ -44,14 +44,6 @@
 
 namespace {
 
-bool inList(int v, std::initializer_list<int> list)
-{
-    for (int x : list)
-        if (x == v)
-            return true;
-    return false;
-}
-
 // The seller of a document not issued yet follows the program settings at every rebuild.
 void refreshSeller(const TDokServices& s, TDokSprzedazy& d)
 {
@@ -62,7 +54,7 @@ void refreshSeller(const TDokServices& s, TDokSprzedazy& d)
     seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
     seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
     seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
-    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d); vat && inList(d.DokTyp(), {30, 31, 35}))
+    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d); vat && TraitsOf(d.DokTyp()).cashAccountingFromSettings)
         vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
 }
 
@@ -342,13 +334,13 @@ void TfrmDok::UpdateCommands()
     Command(QStringLiteral("actUstawieniaDokumentu"))->setEnabled(d && hasTask("UstawieniaDokumentu"));
     Command(QStringLiteral("actHelp"))->setEnabled(hasTask("Help"));
     Command(QStringLiteral("actGotowe"))->setEnabled(d != nullptr && m_env.Db.isValid());
-    Command(QStringLiteral("actKorekta"))->setEnabled(issued && inList(typ, {20, 22, 30, 31, 32}));
+    Command(QStringLiteral("actKorekta"))->setEnabled(issued && TraitsOf(typ).correctable);
     Command(QStringLiteral("actBlankietWplaty"))->setEnabled(d != nullptr);
     Command(QStringLiteral("actNastepny"))->setEnabled(!m_matches.isEmpty());
 
     const bool vat = vatPayer();
     const bool below200 = d && typ < 200;
-    const bool sameTypeList = inList(typ, {10, 30, 31, 32, 34, 35, 40, 42});
+    const bool sameTypeList = TraitsOf(typ).vatPayerOnly;
     for (int i = 0; i < 11; ++i) {
         QAction* a = Command(QStringLiteral("actPodobny%1").arg(i));
         a->setEnabled(below200);
@@ -640,7 +632,7 @@ bool TfrmDok::groupIssue(TDokStore& store)
     TDokStore::TRemembered r;
     r.MiejsceWyst = d.MiejsceWyst();
     r.Wystawil = d.Wystawil();
-    r.HasReverseCharge = inList(d.DokTyp(), {30, 31, 230, 231});
+    r.HasReverseCharge = TraitsOf(d.DokTyp()).reverseChargeAllowed;
     r.ReverseCharge = d.ReverseCharge();
     if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&d))
         r.ProceduraMarzy = mz->ProceduraMarzy();
@@ -732,7 +724,7 @@ void TfrmDok::defaultAfterIssue()
 TfrmDok* TfrmDok::Korekta()
 {
     TDokSprzedazy* d = Dok();
-    if (!d || !d->Wystawiony() || !inList(d->DokTyp(), {20, 22, 30, 31, 32}))
+    if (!d || !d->Wystawiony() || !TraitsOf(d->DokTyp()).correctable)
         return nullptr;
     const int typ = KorektaTypeFor(d->DokTyp());
     if (typ <= 0)

@@ -321,7 +321,7 @@ void TDokRachunekKor::SetLangData()
 void TDokRachunekKor::Assign(const TDokument* source)
 {
     TDokKorekta::Assign(source);
-    if (source && source->DokTyp() == 20)
+    if (source && IsDokTyp(source->DokTyp(), DokTyp::Rachunek))
         setDotyczyText(QStringLiteral("rachunku ") + source->Numer());
 }
 

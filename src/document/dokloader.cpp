@@ -9,6 +9,7 @@
 #include "document/dokleaves.h"
 #include "document/dokprolog.h"
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "document/variablelist.h"
@@ -35,11 +36,6 @@ const DocSettingDefault kDocDefaults[] = {
     {"DokShowKalVEROFooter", true},       {"DokParagonBezNabywcy", true},       {"DokKodKrajuWAdresie", true},
     {"DokUserEuStawka", false},
 };
-
-bool buyerCountryStartsEmpty(int typ)
-{
-    return typ == 31 || typ == 35 || typ == 231 || typ == 235;
-}
 
 } // namespace
 
@@ -114,7 +110,7 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
         s.ProvisionalNumber(*dok, s.LastNumerId());
     dok->SetWystawil(s.DbString(QStringLiteral("SprzedWystawil"), QString()));
     dok->SetMiejsceWyst(s.DbString(QStringLiteral("DokMiejsceWyst"), QString()));
-    if (DokTyp == 30 || DokTyp == 31 || DokTyp == 230)
+    if (TraitsOf(DokTyp).newTakesReverseCharge)
         dok->SetReverseCharge(s.LastReverseCharge());
     const QString forma = s.DbString(QStringLiteral("DokFormaPlatnosci"), QString());
     dok->SetFormaPl(1, forma);
@@ -134,7 +130,7 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
 void TDokLoader::OpenNew(int DokTyp, int AGrupID)
 {
     InitNew(DokTyp, AGrupID);
-    if (!buyerCountryStartsEmpty(DokTyp))
+    if (!TraitsOf(DokTyp).buyerCountryStartsEmpty)
         m_dok->Nabywca().SetCountryCode(m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()));
     m_dok->SetModified(false);
 }

@@ -13,36 +13,84 @@ struct TypeRow {
     const char* caption;
     const char* code;
     const char* title;
+    DokTypTraits traits;
 };
 
+// clang-format off
 const TypeRow kTypes[] = {
-    {0, "Dokument", "Nowy dokument", "D", "Dokument"},
-    {1, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys"},
-    {2, "Zamówienie", "Nowe zamówienie", "Z", "Zamowienie"},
-    {3, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys"},
-    {10, "Paragon", "Nowy paragon", "P", "Paragon"},
-    {11, "Paragon", "Nowy paragon", "P", "Paragon"},
-    {20, "Rachunek", "Nowy rachunek", "R", "Rachunek"},
-    {22, "Faktura", "Nowa faktura", "F", "Faktura"},
-    {30, "Faktura", "Nowa faktura", "F", "Faktura"},
-    {31, "Faktura UE", "Nowa faktura UE", "FEU", "Faktura"},
-    {32, "Faktura marża", "Nowa faktura marża", "FM", "FakturaMarza"},
-    {34, "Faktura wewnętrzna", "Nowa faktura wewnętrzna", "FW", "FakturaWewn"},
-    {35, "Faktura MOSS", "Nowa faktura MOSS", "FMS", "Faktura"},
-    {40, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF"},
-    {41, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF"},
-    {42, "Faktura marża pro forma", "Nowa faktura marża pro forma", "PFM", "FakturaPFMar"},
-    {50, "Nota księgowa", "Nowa nota księgowa", "NKS", "NotaKsiegowa"},
-    {60, "Umowa kupna-sprzedaży", "Nowa umowa kupna-sprzedaży", "UKS", "UmowaKS"},
-    {100, "Dokument magazynowy", "Nowy dokument magazynowy", "MAG", "Dokument"},
-    {199, "WZ", "Nowe WZ", "WZ", "WZ"},
-    {220, "Rachunek korygujący", "Nowy rachunek korygujący", "RK", "RachunekKor"},
-    {230, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor"},
-    {231, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor"},
-    {232, "Faktura korygująca (marża)", "Nowa faktura korygująca (marża)", "FKM", "FakturaKor"},
-    {233, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor"},
-    {235, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor"},
+    {0, "Dokument", "Nowy dokument", "D", "Dokument",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatLayout = true,
+      .printsSaleDate = true}},
+    {1, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
+     {.vatLayout = true}},
+    {2, "Zamówienie", "Nowe zamówienie", "Z", "Zamowienie",
+     {.vatLayout = true}},
+    {3, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
+     {}},
+    {10, "Paragon", "Nowy paragon", "P", "Paragon",
+     {.reducesStock = true, .vatPayerOnly = true, .vatLayout = true, .printsSaleDate = true,
+      .receiptMayOmitBuyer = true}},
+    {11, "Paragon", "Nowy paragon", "P", "Paragon",
+     {.reducesStock = true, .printsSaleDate = true, .receiptMayOmitBuyer = true, .symbolSaysNoVat = true}},
+    {20, "Rachunek", "Nowy rachunek", "R", "Rachunek",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
+      .printsSaleDate = true, .printsThreeParties = true}},
+    {22, "Faktura", "Nowa faktura", "F", "Faktura",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
+      .printsSaleDate = true, .printsThreeParties = true, .symbolSaysNoVat = true}},
+    {30, "Faktura", "Nowa faktura", "F", "Faktura",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
+      .vatPayerOnly = true, .reverseChargeAllowed = true, .newTakesReverseCharge = true,
+      .cashAccountingFromSettings = true, .vatLayout = true, .printsSaleDate = true,
+      .printsThreeParties = true}},
+    {31, "Faktura UE", "Nowa faktura UE", "FEU", "Faktura",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
+      .vatPayerOnly = true, .reverseChargeAllowed = true, .newTakesReverseCharge = true,
+      .cashAccountingFromSettings = true, .buyerCountryStartsEmpty = true, .intraEu = true,
+      .vatLayout = true, .printsSaleDate = true}},
+    {32, "Faktura marża", "Nowa faktura marża", "FM", "FakturaMarza",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
+      .vatPayerOnly = true, .printsSaleDate = true, .printsThreeParties = true}},
+    {34, "Faktura wewnętrzna", "Nowa faktura wewnętrzna", "FW", "FakturaWewn",
+     {.needsBuyer = true, .vatPayerOnly = true, .vatLayout = true, .printsSaleDate = true,
+      .swapsPartyColumns = true}},
+    {35, "Faktura MOSS", "Nowa faktura MOSS", "FMS", "Faktura",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatPayerOnly = true,
+      .cashAccountingFromSettings = true, .buyerCountryStartsEmpty = true, .moss = true, .vatLayout = true,
+      .printsSaleDate = true}},
+    {40, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
+     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true, .vatLayout = true}},
+    {41, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
+     {.hasPayments = true, .needsBuyer = true}},
+    {42, "Faktura marża pro forma", "Nowa faktura marża pro forma", "PFM", "FakturaPFMar",
+     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true}},
+    {50, "Nota księgowa", "Nowa nota księgowa", "NKS", "NotaKsiegowa",
+     {.needsBuyer = true, .vatLayout = true}},
+    {60, "Umowa kupna-sprzedaży", "Nowa umowa kupna-sprzedaży", "UKS", "UmowaKS",
+     {.hasPayments = true, .needsBuyer = true, .swapsPartyColumns = true}},
+    {100, "Dokument magazynowy", "Nowy dokument magazynowy", "MAG", "Dokument",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatLayout = true,
+      .printsSaleDate = true}},
+    {199, "WZ", "Nowe WZ", "WZ", "WZ",
+     {.needsBuyer = true, .printsSaleDate = true}},
+    {220, "Rachunek korygujący", "Nowy rachunek korygujący", "RK", "RachunekKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true}},
+    {230, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
+      .newTakesReverseCharge = true, .vatLayout = true, .printsSaleDate = true}},
+    {231, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
+      .buyerCountryStartsEmpty = true, .intraEu = true, .vatLayout = true, .printsSaleDate = true}},
+    {232, "Faktura korygująca (marża)", "Nowa faktura korygująca (marża)", "FKM", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true}},
+    {233, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true,
+      .symbolSaysNoVat = true}},
+    {235, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .buyerCountryStartsEmpty = true,
+      .moss = true, .vatLayout = true, .printsSaleDate = true}},
 };
+// clang-format on
 
 const TypeRow* find(int typ)
 {
@@ -53,6 +101,13 @@ const TypeRow* find(int typ)
 }
 
 } // namespace
+
+const DokTypTraits& TraitsOf(int typ)
+{
+    static const DokTypTraits none;
+    const TypeRow* r = find(typ);
+    return r ? r->traits : none;
+}
 
 bool IsDokTypKnown(int typ)
 {

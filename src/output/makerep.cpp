@@ -12,6 +12,7 @@
 #include "document/doclabels.h"
 #include "document/dokkorekta.h"
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
@@ -21,11 +22,6 @@
 #include "output/pgreport.h"
 
 namespace {
-
-bool oneOf(int typ, std::initializer_list<int> list)
-{
-    return std::find(list.begin(), list.end(), typ) != list.end();
-}
 
 QString L(const char* key)
 {
@@ -77,7 +73,7 @@ public:
             title0();
         }
         parties();
-        if (m_typ == 50)
+        if (IsDokTyp(m_typ, DokTyp::NotaKsiegowa))
             noteSection();
         else
             goodsSection();
@@ -143,7 +139,7 @@ private:
 
     bool showCurrency() const
     {
-        if (m_typ == 199)
+        if (IsDokTyp(m_typ, DokTyp::TymWZ))
             return false;
         if (!isPLN())
             return true;
@@ -153,7 +149,7 @@ private:
     // The sale-date caption, empty when the row is left out.
     QString saleDateCaption() const
     {
-        if (oneOf(m_typ, {1, 2, 3, 40, 41, 42, 50, 60}))
+        if (!TraitsOf(m_typ).printsSaleDate)
             return {};
         if (m_before2013)
             return L("DataSprz");
@@ -350,7 +346,7 @@ private:
     void parties()
     {
         const double w = m_r.Width - m_s.PageMargin.lt - m_s.PageMargin.rt;
-        const bool three = oneOf(m_typ, {20, 22, 30, 32}) && !m_d.Odbiorca().Name().trimmed().isEmpty();
+        const bool three = TraitsOf(m_typ).printsThreeParties && !m_d.Odbiorca().Name().trimmed().isEmpty();
         const int n = three ? 3 : 2;
         const double c = w / n - 2;
         std::array<double, 3> x{0, w / n + 2, 2 * w / 3 + 2};
@@ -364,13 +360,13 @@ private:
             }
         }
         const int buyerCol = m_s.SellerOnRight ? 0 : 1;
-        const bool noBuyer = oneOf(m_typ, {10, 11}) && stng("DokParagonBezNabywcy");
+        const bool noBuyer = TraitsOf(m_typ).receiptMayOmitBuyer && stng("DokParagonBezNabywcy");
         auto shown = [&](int col) { return col < n && !(noBuyer && col == buyerCol); };
 
-        const bool nota = m_typ == 50;
+        const bool nota = IsDokTyp(m_typ, DokTyp::NotaKsiegowa);
         const QString sellerCap = (nota ? L("Nadawca") : L("Sprzedawca")) + QLatin1Char(':');
         const QString buyerCap = (nota ? L("Adresat") : L("Nabywca")) + QLatin1Char(':');
-        const bool sellerFirst = oneOf(m_typ, {34, 60}) == m_s.SellerOnRight;
+        const bool sellerFirst = TraitsOf(m_typ).swapsPartyColumns == m_s.SellerOnRight;
         const std::array<QString, 3> caps{sellerFirst ? sellerCap : buyerCap, sellerFirst ? buyerCap : sellerCap,
                                           L("Odbiorca") + QLatin1Char(':')};
 
@@ -574,7 +570,7 @@ private:
             if (mode == tmAfter && m_kor && tryb == 1)
                 vatSummary(tmTotal, foreign);
         }
-        if (mode == tmBefore || m_typ == 199)
+        if (mode == tmBefore || IsDokTyp(m_typ, DokTyp::TymWZ))
             return;
         afterTable(foreign);
     }
@@ -627,11 +623,11 @@ private:
     void afterTable(bool foreign)
     {
         const bool design1 = m_s.DocTemplate == 1;
-        if (m_typ == 31) {
+        if (IsDokTyp(m_typ, DokTyp::FakturaVATUE)) {
             TpgBand* b = band(btNone, true, m_ed);
             memo(b, 75, 105, 0, QLatin1Char('[') + QLatin1String(foreign ? VarVatNote2 : VarVatNote1) + QLatin1Char(']'));
         }
-        const bool ordGross = m_typ == 2 && m_s.ZamowDoZaplCenaBrutto;
+        const bool ordGross = IsDokTyp(m_typ, DokTyp::Zamowienie) && m_s.ZamowDoZaplCenaBrutto;
         TpgBand* due = band(btNone, true, m_ed);
         due->StickWithNext = true;
         TpgMemoView* dm = memo(due, 0, 180, 0,
@@ -650,7 +646,7 @@ private:
             if (design1)
                 wm->HAlign = haRight;
         }
-        if (oneOf(m_typ, {1, 2, 3, 10, 11, 34, 50, 199}))
+        if (!TraitsOf(m_typ).hasPayments)
             return;
         TpgBand* p = band(btNone, true, m_ed + 0.5);
         TpgMemoView* f = memo(p, 0, 105, 0,
@@ -745,7 +741,7 @@ private:
         TpgBand* t = band(btReportSummary, true, 0, m_ed + 1.5);
         t->SplitAcrossPages = true; // a contract's text may well be longer than a page
         memo(t, 0, 180, 0, QStringLiteral("[TekstUmowy]"), -1);
-        if (m_typ != 199) {
+        if (!IsDokTyp(m_typ, DokTyp::TymWZ)) {
             TpgBand* s = band(btReportSummary, true, m_ed + 1.5, m_ed + 1.5);
             TpgMemoView* sm = memo(s, 0, 180, 0, QStringLiteral("[StalaUwaga]"), 1);
             sm->Font.Bold = true;
@@ -811,7 +807,7 @@ private:
 
 bool IsVatLayoutType(int typ)
 {
-    return !oneOf(typ, {3, 11, 20, 22, 32, 41, 42, 60, 199, 220, 232, 233});
+    return TraitsOf(typ).vatLayout;
 }
 
 std::vector<TRepColumn> GoodsColumnTable(const TGoodsColumnOptions& o)
@@ -826,13 +822,13 @@ std::vector<TRepColumn> GoodsColumnTable(const TGoodsColumnOptions& o)
     if (o.Symbol)
         add(1, L("Symbol"), 25);
     add(2, L("Nazwa"), 55);
-    if (o.WZ && o.DokTyp != 199)
+    if (o.WZ && !IsDokTyp(o.DokTyp, DokTyp::TymWZ))
         add(3, L("WZ"), 35);
     if (o.Pkwiu)
         add(4, L("PKWIU"), 20);
     add(5, L("JM"), 15);
     add(6, L("Ilosc"), 15);
-    if (o.DokTyp == 199)
+    if (IsDokTyp(o.DokTyp, DokTyp::TymWZ))
         return cols;
     const bool vat = IsVatLayoutType(o.DokTyp);
     if (!vat)

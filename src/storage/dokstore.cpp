@@ -25,17 +25,6 @@ namespace {
 
 const QString kPaymentFormError = QStringLiteral("Nie udało się zapisać w bazie danych rodzaju płatności.");
 
-bool inList(int typ, std::initializer_list<int> list)
-{
-    return std::find(list.begin(), list.end(), typ) != list.end();
-}
-
-// Types without payment rows and without a payment form.
-bool withoutPayments(int typ)
-{
-    return inList(typ, {1, 2, 3, 10, 11, 34, 50, 199});
-}
-
 // An amount for a NUMERIC(precision, decimals) column. A value with more integer digits than
 // the column holds is refused here: SQLite would keep it as it is and a server would refuse or
 // clip it, so the same document must fail the same way on both.
@@ -78,7 +67,7 @@ bool isCurrencyCode(const QString& code)
 // Every currency a stored document writes: the document's own (a goods issue note stores none).
 void requireCurrencyCode(const TDokSprzedazy& dok)
 {
-    if (dok.DokTyp() == 199 || isCurrencyCode(dok.Waluta()))
+    if (IsDokTyp(dok.DokTyp(), DokTyp::TymWZ) || isCurrencyCode(dok.Waluta()))
         return;
     const QString shown = dok.Waluta().size() > 10 ? dok.Waluta().left(10) + QStringLiteral("…") : dok.Waluta();
     throw KvError(QStringLiteral("Nieprawidłowy kod waluty dokumentu: \"%1\". Kod waluty to trzy wielkie litery, "
@@ -215,17 +204,17 @@ bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
             return refuse(QStringLiteral("Nie podano danych sprzedawcy: nazwy, adresu lub kraju. Proszę uzupełnić "
                                          "ustawienia (wybierz Plik → Ustawienia)."));
     }
-    if (!inList(typ, {1, 2, 3, 10, 11}) && (buyer.Name().trimmed().isEmpty() || buyer.Address().trimmed().isEmpty()))
+    if (TraitsOf(typ).needsBuyer && (buyer.Name().trimmed().isEmpty() || buyer.Address().trimmed().isEmpty()))
         return refuse(QStringLiteral("Nie podano danych kontrahenta. Dokument nie może być wystawiony."));
     if (buyer.CountryCode().isEmpty())
         return refuse(QStringLiteral("Nie podano kraju kontrahenta. Dokument nie może być wystawiony."));
     const QString euMessage = QStringLiteral("Kod kraju nabywcy spoza Unii Europejskiej lub taki sam jak kod kraju "
                                              "sprzedawcy. Dokument nie może być wystawiony.");
-    if (typ == 35 || typ == 235) {
+    if (TraitsOf(typ).moss) {
         if (!IsEuMember(buyer.CountryCode(), true) || buyer.CountryCode() == seller.CountryCode())
             return refuse(euMessage);
     }
-    if (typ == 31 || typ == 231) {
+    if (TraitsOf(typ).intraEu) {
         if (buyer.NipCountryCode().isEmpty())
             buyer.SetNIP(buyer.CountryCode() + buyer.NipNumber());
         if (!IsEuMember(buyer.CountryCode(), true) || !IsEuMember(buyer.NipCountryCode(), false) ||
@@ -243,7 +232,7 @@ bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
     const auto* nota = dynamic_cast<const TDokNotaKsiegowa*>(&dok);
     if ((nota && nota->Pozycje().Count() == 0) || (!nota && dok.Towary().Count() == 0))
         return refuse(QStringLiteral("Dokument nie zawiera żadnych pozycji i nie może być wystawiony."));
-    if (!withoutPayments(typ) && dok.FormaPl1().trimmed().isEmpty())
+    if (TraitsOf(typ).hasPayments && dok.FormaPl1().trimmed().isEmpty())
         return refuse(QStringLiteral("Nie podano formy płatności. Dokument nie może być wystawiony."));
     const QString badNumber = QStringLiteral("Nie podano poprawnego numeru. Dokument nie może być wystawiony.");
     if (!dok.Wystawiony() && dok.NumerId >= 0 && !dok.ManualNum) {
@@ -327,7 +316,7 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
 void TDokStore::masterData(TDokSprzedazy& dok)
 {
     const int typ = dok.DokTyp();
-    const bool reducesStock = !inList(typ, {1, 2, 3, 34, 40, 41, 42, 50, 60, 199});
+    const bool reducesStock = TraitsOf(typ).reducesStock;
     const auto* kor = dynamic_cast<const TDokKorekta*>(&dok);
     for (int i = 0; i < dok.Towary().Count(); ++i) {
         TTowar& t = *dok.Towary().Item(i);
@@ -349,7 +338,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
         dok.Nabywca().ID = addKontrahent(dok.Nabywca(), dok.Nabywca().ID, dok.Nabywca().Rabat());
         dok.Odbiorca().ID = addKontrahent(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat());
     }
-    if (m_options.AutoAddOther && !withoutPayments(typ)) {
+    if (m_options.AutoAddOther && TraitsOf(typ).hasPayments) {
         AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
                     paymentTerm(dok));
     }
@@ -402,8 +391,8 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
                                 int numRokMies, bool writeNumber)
 {
     const int typ = dok.DokTyp();
-    const bool note = typ == 50;
-    const bool wz = typ == 199;
+    const bool note = IsDokTyp(typ, DokTyp::NotaKsiegowa);
+    const bool wz = IsDokTyp(typ, DokTyp::TymWZ);
     const bool noAmounts = note || wz;
     const bool two = dok.DwieWaluty();
     const QVariant nullMoney(QMetaType(QMetaType::QString));
@@ -461,7 +450,7 @@ void TDokStore::verify(TDokLoader& loader)
 
 void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
 {
-    if (withoutPayments(dok.DokTyp()))
+    if (!TraitsOf(dok.DokTyp()).hasPayments)
         return;
     auto add = [&](Money amount, const QString& currency, bool confirmed) {
         int forma = FindPaymentForm(dok.FormaPl1());
@@ -626,7 +615,7 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
     // What new documents take over from this one.
     m_remembered.MiejsceWyst = dok.MiejsceWyst();
     m_remembered.Wystawil = dok.Wystawil();
-    m_remembered.HasReverseCharge = inList(dok.DokTyp(), {30, 31, 230, 231});
+    m_remembered.HasReverseCharge = TraitsOf(dok.DokTyp()).reverseChargeAllowed;
     m_remembered.ReverseCharge = dok.ReverseCharge();
     m_remembered.ProceduraMarzy = -1;
     if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&dok))

@@ -170,7 +170,7 @@ QString DefaultNumerPrefix(int dokTyp)
 QString AutoNumerSymbol(int dokTyp)
 {
     QString name = DokTypName(dokTyp);
-    if (dokTyp == 11 || dokTyp == 22 || dokTyp == 233)
+    if (TraitsOf(dokTyp).symbolSaysNoVat)
         name += QStringLiteral(" (bez VAT)");
     return name;
 }
