@@ -109,6 +109,9 @@ void TAppDataUpdater::RunStep(int n)
 // ---------------------------------------------------------------------------------------------
 // SQLite rebuilds. The new table always comes from the table's own creation script with the
 // new columns inserted, so its layout is the one a new database gets.
+// SQLite ignores PRAGMA foreign_keys inside a step's transaction: the connection that runs the
+// steps is opened with foreign keys off (TAnyDacModule::OpenDatabase), so dropping a parent
+// table neither fails on nor deletes the rows that refer to it.
 
 int TAppDataUpdater::ForeignKeysPragma()
 {
