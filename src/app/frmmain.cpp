@@ -28,8 +28,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -61,7 +59,8 @@
 #include "document/xmlvalues.h"
 #include "output/printersetup.h"
 #include "storage/connection.h"
-#include "storage/dbtransaction.h"
+#include "storage/dbcheck.h"
+#include "storage/goodsprices.h"
 #include "storage/pathtool.h"
 #include "storage/regsettings.h"
 #include "storage/settings.h"
@@ -1335,20 +1334,8 @@ void TfrmMain::korektaVat()
                                     "wykonać tę czynność?"),
                      mtConfirmation, QString(), mbYesNo, this) != mrYes)
         return;
-    QSqlDatabase& db = m_db->MainADConnection().Db();
-    TDbTransaction tr(db);
-    // Rates are stored as fractions; a small tolerance covers the float column of SQLite.
-    const QList<QPair<double, double>> changes = {{0.22, 0.23}, {0.07, 0.08}, {0.03, 0.05}};
-    for (const auto& [from, to] : changes) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE `tow_cena` SET `stawkavat` = :nowa WHERE `stawkavat` > :od AND `stawkavat` < :do"));
-        q.bindValue(QStringLiteral(":nowa"), to);
-        q.bindValue(QStringLiteral(":od"), from - 0.00001);
-        q.bindValue(QStringLiteral(":do"), from + 0.00001);
-        if (!q.exec())
-            throw KvError(QStringLiteral("Nie udało się poprawić stawek VAT w tabeli towarów."), q.lastError().text());
-    }
-    tr.Commit();
+    // Rates are stored as fractions.
+    ReplaceGoodsVatRates(m_db->MainADConnection().Db(), {{0.22, 0.23}, {0.07, 0.08}, {0.03, 0.05}});
     LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Korekta stawek VAT w tabeli towarów wykonana."));
 }
 
@@ -1434,7 +1421,7 @@ void TfrmMain::OfferBackup()
             db->Save();
         }
         if (conn.BaseId() == QLatin1String("SQLite"))
-            ExecSql(conn.Db(), QStringLiteral("VACUUM"));
+            CompactDatabase(conn.Db());
     } catch (const KvError& e) {
         LogInfo(QStringLiteral("TfrmMain"), e.message());
     }

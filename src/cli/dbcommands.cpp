@@ -2,7 +2,6 @@
 // as the program.
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -18,6 +17,7 @@
 #include "storage/connsettings.h"
 #include "storage/dbcheck.h"
 #include "storage/dbupgrade.h"
+#include "storage/documentlist.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
@@ -160,30 +160,23 @@ CliResult dbList(const QStringList& argv)
     if (args.positional().size() != 1)
         throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
     Session s(args.positional().first());
-    QSqlQuery q(s.db());
-    if (!q.exec(QStringLiteral("SELECT `dok_id`, `dok_typ`, `numer`, `datawyst`, `datasprz`, `termin`, `kontr_id`, "
-                               "`waluta`, `dozaplaty`, `pozdozapl`, `guid` FROM `dokument` ORDER BY `dok_id`")))
-        throw KvError(QStringLiteral("Nie można odczytać tabeli dokumentów."));
-    auto text = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toString(); };
-    auto date = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toDate().toString(Qt::ISODate); };
-    auto money = [&](int col) {
-        return q.value(col).isNull() ? QString() : Money::fromString(q.value(col).toString()).toString(2, QLatin1Char('.'));
-    };
+    auto date = [](const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); };
+    auto money = [](const std::optional<Money>& m) { return m ? m->toString(2, QLatin1Char('.')) : QString(); };
     JsonWriter w;
     w.beginArray();
-    while (q.next()) {
+    for (const TDocumentListRow& r : ListDocuments(s.db())) {
         w.beginObject();
-        w.key(QStringLiteral("id")).raw(text(0));
-        w.key(QStringLiteral("type")).raw(text(1));
-        w.field(QStringLiteral("number"), text(2));
-        w.field(QStringLiteral("issued"), date(3));
-        w.field(QStringLiteral("sold"), date(4));
-        w.field(QStringLiteral("due"), date(5));
-        w.field(QStringLiteral("customer"), text(6));
-        w.field(QStringLiteral("currency"), text(7));
-        w.field(QStringLiteral("amount"), money(8));
-        w.field(QStringLiteral("left"), money(9));
-        w.field(QStringLiteral("guid"), text(10));
+        w.key(QStringLiteral("id")).raw(QString::number(r.id));
+        w.key(QStringLiteral("type")).raw(QString::number(r.type));
+        w.field(QStringLiteral("number"), r.number);
+        w.field(QStringLiteral("issued"), date(r.issued));
+        w.field(QStringLiteral("sold"), date(r.sold));
+        w.field(QStringLiteral("due"), date(r.due));
+        w.field(QStringLiteral("customer"), r.customerId ? QString::number(*r.customerId) : QString());
+        w.field(QStringLiteral("currency"), r.currency);
+        w.field(QStringLiteral("amount"), money(r.amount));
+        w.field(QStringLiteral("left"), money(r.left));
+        w.field(QStringLiteral("guid"), r.guid);
         w.endObject();
     }
     w.endArray();

@@ -21,6 +21,7 @@
 #include "storage/dbupgrade.h"
 #include "storage/pathtool.h"
 #include "storage/sqlitecollation.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -485,9 +486,7 @@ void TAnyDacModule::IntegrityCheck(TDbConnection& conn)
 void TAnyDacModule::MigrateOldSettingsTable(TDbConnection& conn)
 {
     QSqlDatabase& db = conn.m_db;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(`settings`)")))
-        throw KvError(q.lastError().text());
+    QSqlQuery q = ExecSql(db, QStringLiteral("PRAGMA table_info(`settings`)"));
     bool textValue = false;
     while (q.next())
         if (q.value(1).toString() == QLatin1String("value") &&
@@ -503,13 +502,8 @@ void TAnyDacModule::MigrateOldSettingsTable(TDbConnection& conn)
     for (const QString& s : ManagerScripts(TDbDialect::SQLite).Script(QStringLiteral("settings")).Statements(TDbDialect::SQLite))
         ExecSql(db, s);
     auto insert = [&](const char* name, int type, const QByteArray& value) {
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral("INSERT INTO `settings` (`name`, `type`, `value`) VALUES (:p1, :p2, :p3)"));
-        ins.bindValue(0, QString::fromLatin1(name));
-        ins.bindValue(1, type);
-        ins.bindValue(2, value);
-        if (!ins.exec())
-            throw KvError(ins.lastError().text());
+        ExecBound(db, QStringLiteral("INSERT INTO `settings` (`name`, `type`, `value`) VALUES (:p1, :p2, :p3)"),
+                  {QString::fromLatin1(name), type, value});
     };
     TMemorySettings v;
     v.SetInt(QStringLiteral("i0"), 0);

@@ -1,11 +1,11 @@
 #include "storage/connsettings.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "document/kverror.h"
 #include "storage/dbtransaction.h"
+#include "storage/sqlquery.h"
 
 TConnDbSettings::TConnDbSettings(const QSqlDatabase& db, QString tableName)
     : m_db(db), m_table(std::move(tableName))
@@ -19,9 +19,7 @@ TConnDbSettings::~TConnDbSettings()
 
 void TConnDbSettings::Load()
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT `name`, `type`, `value` FROM `%1`").arg(m_table)))
-        throw KvError(QStringLiteral("TDBSettings.Load: ") + q.lastError().text());
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `name`, `type`, `value` FROM `%1`").arg(m_table));
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (name.isEmpty())
@@ -48,24 +46,17 @@ void TConnDbSettings::Save()
         TData* item = Item(i);
         if (!item->SChanged())
             continue;
-        QSqlQuery find(m_db);
-        find.prepare(QStringLiteral("SELECT `sett_id` FROM `%1` WHERE `name` = :n").arg(m_table));
-        find.bindValue(QStringLiteral(":n"), item->SName());
-        if (!find.exec())
-            throw KvError(QStringLiteral("TDBSettings.Save: ") + find.lastError().text());
+        QSqlQuery find =
+            ExecBound(m_db, QStringLiteral("SELECT `sett_id` FROM `%1` WHERE `name` = :n").arg(m_table), {item->SName()});
         const qint64 id = find.next() ? find.value(0).toLongLong() : 0;
-        QSqlQuery w(m_db);
-        if (id > 0) {
-            w.prepare(QStringLiteral("UPDATE `%1` SET `type` = :t, `value` = :v WHERE `sett_id` = :id").arg(m_table));
-            w.bindValue(QStringLiteral(":id"), id);
-        } else {
-            w.prepare(QStringLiteral("INSERT INTO `%1` (`name`, `type`, `value`) VALUES (:n, :t, :v)").arg(m_table));
-            w.bindValue(QStringLiteral(":n"), item->SName());
-        }
-        w.bindValue(QStringLiteral(":t"), static_cast<int>(item->SType()));
-        w.bindValue(QStringLiteral(":v"), item->SData().isNull() ? QByteArray("") : item->SData());
-        if (!w.exec())
-            throw KvError(QStringLiteral("TDBSettings.Save: ") + w.lastError().text());
+        const int type = static_cast<int>(item->SType());
+        const QByteArray value = item->SData().isNull() ? QByteArray("") : item->SData();
+        if (id > 0)
+            ExecBound(m_db, QStringLiteral("UPDATE `%1` SET `type` = :t, `value` = :v WHERE `sett_id` = :id").arg(m_table),
+                      {type, value, id});
+        else
+            ExecBound(m_db, QStringLiteral("INSERT INTO `%1` (`name`, `type`, `value`) VALUES (:n, :t, :v)").arg(m_table),
+                      {item->SName(), type, value});
     }
     tr.Commit();
     for (int i = 0; i < Count(); ++i)
@@ -75,11 +66,7 @@ void TConnDbSettings::Save()
 void TConnDbSettings::DeleteStored(const QString& name)
 {
     TDbTransaction tr(m_db);
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM `%1` WHERE `name` = :n").arg(m_table));
-    q.bindValue(QStringLiteral(":n"), name);
-    if (!q.exec())
-        throw KvError(QStringLiteral("TDBSettings.DeleteStored: ") + q.lastError().text());
+    ExecBound(m_db, QStringLiteral("DELETE FROM `%1` WHERE `name` = :n").arg(m_table), {name});
     tr.Commit();
 }
 

@@ -80,3 +80,9 @@ TDbCheck CheckDatabase(QSqlDatabase& db)
     result.documents = q.value(0).toInt();
     return result;
 }
+
+void CompactDatabase(QSqlDatabase& db)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        ExecSql(db, QStringLiteral("VACUUM"));
+}

@@ -13,3 +13,6 @@ struct TDbCheck {
 // (its settings table with a structure version no newer than the program's) and hold every
 // table. Throws KvError with a Polish message naming what is wrong.
 TDbCheck CheckDatabase(QSqlDatabase& db);
+
+// Gives a SQLite file's free pages back (VACUUM); a server database is left alone. Throws KvError.
+void CompactDatabase(QSqlDatabase& db);

@@ -1,6 +1,5 @@
 #include "storage/dbupgrade.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -9,6 +8,7 @@
 #include "document/variablelist.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -109,6 +109,9 @@ void TAppDataUpdater::RunStep(int n)
 // ---------------------------------------------------------------------------------------------
 // SQLite rebuilds. The new table always comes from the table's own creation script with the
 // new columns inserted, so its layout is the one a new database gets.
+// SQLite ignores PRAGMA foreign_keys inside a step's transaction: the connection that runs the
+// steps is opened with foreign keys off (TAnyDacModule::OpenDatabase), so dropping a parent
+// table neither fails on nor deletes the rows that refer to it.
 
 int TAppDataUpdater::ForeignKeysPragma()
 {
@@ -120,13 +123,11 @@ int TAppDataUpdater::ForeignKeysPragma()
 
 static QStringList IndexesOf(QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=:t AND sql IS NOT NULL"));
-    q.bindValue(0, table);
+    QSqlQuery q = ExecBound(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=:t AND sql IS NOT NULL"), {table});
     QStringList out;
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString();
+    while (q.next())
+        out << q.value(0).toString();
     return out;
 }
 
@@ -306,14 +307,8 @@ void TAppDataUpdater::Update_4()
 void TAppDataUpdater::Update_5()
 {
     Log(QStringLiteral("Update 5. Adding \"reverse charge\" VAT rate."));
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO `vat` (`stawka`, `skrot`, `opis`, `enabled`) VALUES (:p1, :p2, :p3, :p4)"));
-    q.bindValue(0, -4);
-    q.bindValue(1, QStringLiteral("OO"));
-    q.bindValue(2, QStringLiteral("odwrotne obciążenie"));
-    q.bindValue(3, 1);
-    if (!q.exec())
-        throw KvError(q.lastError().text());
+    ExecBound(m_db, QStringLiteral("INSERT INTO `vat` (`stawka`, `skrot`, `opis`, `enabled`) VALUES (:p1, :p2, :p3, :p4)"),
+              {-4, QStringLiteral("OO"), QStringLiteral("odwrotne obciążenie"), 1});
 }
 
 void TAppDataUpdater::Update_6()

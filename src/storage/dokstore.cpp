@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -20,6 +19,7 @@
 #include "document/xmlvalues.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -84,18 +84,6 @@ QVariant dateOrNull(const QDate& d)
 QVariant nullInt()
 {
     return QVariant(QMetaType(QMetaType::Int));
-}
-
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw KvError(q.lastError().text(), sql);
-    return q;
 }
 
 // The term a payment form records: none (-1) when the buyer has its own term, else the days to the
@@ -163,7 +151,7 @@ bool TDokStore::isSqlite() const
 
 int TDokStore::lastInsertId()
 {
-    QSqlQuery q = exec(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
+    QSqlQuery q = ExecBound(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
                                         : QStringLiteral("SELECT LAST_INSERT_ID()"));
     return q.next() ? q.value(0).toInt() : -1;
 }
@@ -265,16 +253,16 @@ void TDokStore::addJM(const QString& text)
 {
     if (!m_options.AutoAddOther || text.trimmed().isEmpty())
         return;
-    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
     if (!q.next())
-        exec(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
+        ExecBound(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
 }
 
 void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
 {
     if (t.TowID() >= 0)
         return;
-    exec(m_db,
+    ExecBound(m_db,
          QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
          {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
@@ -282,9 +270,9 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
     if (towId < 0)
         throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
     if (jezyk != 0 && !t.Nazwa2().isEmpty())
-        exec(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
+        ExecBound(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
              {towId, LangCode(jezyk), t.Nazwa2()});
-    exec(m_db,
+    ExecBound(m_db,
          QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
                         "VALUES (?, ?, ?, ?, ?)"),
          {towId, amount4(t.Cena()), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 6, 4)});
@@ -294,16 +282,16 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
 int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
 {
     if (id > 0) {
-        QSqlQuery q = exec(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
         if (q.next()) {
-            exec(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
+            ExecBound(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
                  {party.Name(), party.Address(), party.CountryCode(), id});
             return id;
         }
         id = -1;
     }
     if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
-        exec(m_db,
+        ExecBound(m_db,
              QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
@@ -325,7 +313,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
                 double qty = t.Ilosc();
                 if (typ >= 200 && kor && i < kor->TowaryBylo().Count())
                     qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
-                exec(m_db,
+                ExecBound(m_db,
                      QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),
                      {qty, t.TowID()});
             }
@@ -346,7 +334,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
 
 int TDokStore::FindPaymentForm(const QString& text)
 {
-    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
                                             "ORDER BY `forma_id`"),
                        {text.trimmed()});
     return q.next() ? q.value(0).toInt() : -1;
@@ -361,25 +349,25 @@ int TDokStore::AddPlatnosc(const QString& textIn, int bankId, int language, cons
     int id = FindPaymentForm(text);
     const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
     if (id >= 0) {
-        exec(m_db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
+        ExecBound(m_db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
              {bank, paidInFull, id});
         if (term > 0)
-            exec(m_db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
+            ExecBound(m_db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
     } else {
-        exec(m_db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
+        ExecBound(m_db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
              {text, bank, term > 0 ? QVariant(term) : nullInt(), paidInFull});
         id = FindPaymentForm(text);
     }
     if (language > 0 && id >= 0) {
         const QString code = LangCode(language);
-        QSqlQuery q = exec(m_db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
                                                 "UPPER(`jezyk`) = UPPER(?)"),
                            {id, code});
         if (q.next())
-            exec(m_db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
+            ExecBound(m_db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
                  {translated, id, code});
         else
-            exec(m_db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
+            ExecBound(m_db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
                  {id, code, translated});
     }
     return id;
@@ -406,7 +394,7 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
     const QVariant pozB = (two && !noAmounts) ? amount2(dok.PozostaloDoZaplB()) : nullMoney;
     const QVariant kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
     if (insert) {
-        exec(m_db,
+        ExecBound(m_db,
              QStringLiteral("INSERT INTO `dokument` (`user_id`, `guid`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
                             "`datasprz`, `datawyst`, `data_dost_dok`, `termin`, `kontr_id`, `jezyk`, `waluta`, "
                             "`dozaplaty`, `pozdozapl`, `waluta_b`, `dozaplaty_b`, `pozdozapl_b`) "
@@ -416,13 +404,13 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
               pozB});
         return;
     }
-    exec(m_db,
+    ExecBound(m_db,
          QStringLiteral("UPDATE `dokument` SET `dok_typ` = ?, `datasprz` = ?, `datawyst` = ?, `termin` = ?, "
                         "`kontr_id` = ?, `waluta` = ?, `jezyk` = ?, `dozaplaty` = ?, `pozdozapl` = ?, `guid` = ? "
                         "WHERE `dok_id` = ?"),
          {typ, sprz, dok.DataWyst(), termin, kontr, waluta, dok.Jezyk(), doZapl, pozDoZapl, dok.GUID(), dokId});
     if (writeNumber)
-        exec(m_db, QStringLiteral("UPDATE `dokument` SET `numer` = ?, `num_num` = ?, `num_rok_mies` = ? WHERE `dok_id` = ?"),
+        ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `numer` = ?, `num_num` = ?, `num_rok_mies` = ? WHERE `dok_id` = ?"),
              {numer, numNum, numRokMies, dokId});
 }
 
@@ -431,12 +419,12 @@ void TDokStore::writeBlob(TDokLoader& loader, int dokId)
     const QByteArray value = loader.SaveToStream(false);
     if (value.isEmpty())
         throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
-    exec(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId});
+    ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId});
 }
 
 void TDokStore::verify(TDokLoader& loader)
 {
-    QSqlQuery q = exec(m_db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `guid` = ?"), {loader.Dok()->GUID()});
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `guid` = ?"), {loader.Dok()->GUID()});
     if (!q.next())
         throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Nie odnaleziono dokumentu."));
     const QByteArray blob = q.value(0).toByteArray();
@@ -460,7 +448,7 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
         if (forma < 1)
             throw KvError(kPaymentFormError);
         const QVariant when(dok.DataWyst().startOfDay());
-        exec(m_db,
+        ExecBound(m_db,
              QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
                             "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -482,7 +470,7 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
 
 void TDokStore::RecomputeRemaining(int dokId)
 {
-    QSqlQuery d = exec(m_db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `dozaplaty_b` FROM `dokument` "
+    QSqlQuery d = ExecBound(m_db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `dozaplaty_b` FROM `dokument` "
                                             "WHERE `dok_id` = ?"),
                        {dokId});
     if (!d.next())
@@ -493,7 +481,7 @@ void TDokStore::RecomputeRemaining(int dokId)
     const Money dueB = Money::fromString(d.value(3).toString());
     Money a;
     Money b;
-    QSqlQuery p = exec(m_db, QStringLiteral("SELECT `amount`, `currency` FROM `payment` WHERE `doc_id` = ? AND "
+    QSqlQuery p = ExecBound(m_db, QStringLiteral("SELECT `amount`, `currency` FROM `payment` WHERE `doc_id` = ? AND "
                                             "`confirmed` IS NOT NULL"),
                        {dokId});
     while (p.next()) {
@@ -505,7 +493,7 @@ void TDokStore::RecomputeRemaining(int dokId)
             b += amount;
     }
     const Money leftB = dueB - b;
-    exec(m_db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
+    ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
          {amount2(due - a), leftB.isZero() ? QVariant(QMetaType(QMetaType::QString)) : amount2(leftB), dokId});
 }
 
@@ -531,12 +519,12 @@ void TDokStore::AddDok(TDokLoader& loader)
         const TIssuedNumber num = m_numbering.IssueNumber(dok);
         masterData(dok);
         {
-            QSqlQuery g = exec(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+            QSqlQuery g = ExecBound(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
             if (g.next() && g.value(0).toInt() > 0)
                 throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
         }
         writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
-        QSqlQuery row = exec(m_db, QStringLiteral("SELECT `dok_id`, `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
+        QSqlQuery row = ExecBound(m_db, QStringLiteral("SELECT `dok_id`, `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
                                                   "FROM `dokument` WHERE `guid` = ?"),
                              {dok.GUID()});
         if (!row.next() || row.value(4).toString() != dok.GUID())
@@ -572,7 +560,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     try {
         requireCurrencyCode(dok);
         TDbTransaction tx(m_db);
-        QSqlQuery row = exec(m_db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dok.ID()});
+        QSqlQuery row = ExecBound(m_db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dok.ID()});
         if (!row.next())
             throw KvError(missing);
         if (row.value(0).toString() != dok.GUID())

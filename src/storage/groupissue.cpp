@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include "document/dokloader.h"
@@ -13,6 +12,7 @@
 #include "document/money.h"
 #include "document/podmiot.h"
 #include "storage/dokstore.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -28,11 +28,8 @@ TGroupIssue::TGroupIssue(QSqlDatabase db, TDokStore& store) : m_db(std::move(db)
 
 QString TGroupIssue::GroupName(int grupId)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT `nazwa` FROM `grupa` WHERE `grupa_id` = ?"));
-    q.addBindValue(grupId);
-    if (!q.exec())
-        throw KvError(QStringLiteral("Nie można odczytać grupy kontrahentów."), q.lastError().text());
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `nazwa` FROM `grupa` WHERE `grupa_id` = ?"), {grupId},
+                            QStringLiteral("Nie można odczytać grupy kontrahentów."));
     if (!q.next())
         throw KvError(QStringLiteral("Nie odnaleziono grupy kontrahentów o numerze %1.").arg(grupId));
     return q.value(0).toString();
@@ -65,13 +62,11 @@ void TGroupIssue::Run(TDokLoader& loader)
     // The members are read before the first store: stores add customers to the same tables.
     std::vector<TMember> members;
     {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT k.`kontr_id`, k.`nazwa`, k.`adres`, k.`kraj`, k.`nip`, k.`rabat` "
-                                 "FROM `kontr_gr` g JOIN `kontrahent` k ON k.`kontr_id` = g.`kontr_id` "
-                                 "WHERE g.`grup_id` = ? ORDER BY k.`kontr_id`"));
-        q.addBindValue(grupId);
-        if (!q.exec())
-            throw KvError(QStringLiteral("Nie można odczytać członków grupy kontrahentów."), q.lastError().text());
+        QSqlQuery q = ExecBound(m_db,
+                                QStringLiteral("SELECT k.`kontr_id`, k.`nazwa`, k.`adres`, k.`kraj`, k.`nip`, k.`rabat` "
+                                               "FROM `kontr_gr` g JOIN `kontrahent` k ON k.`kontr_id` = g.`kontr_id` "
+                                               "WHERE g.`grup_id` = ? ORDER BY k.`kontr_id`"),
+                                {grupId}, QStringLiteral("Nie można odczytać członków grupy kontrahentów."));
         while (q.next()) {
             TMember m;
             m.Id = q.value(0).toInt();

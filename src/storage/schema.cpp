@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
 #include "document/kverror.h"
 #include "storage/dbtransaction.h"
+#include "storage/sqlquery.h"
 
 TDbDialect DialectFromBaseId(const QString& baseId)
 {
@@ -451,41 +451,16 @@ const TScriptSet& AppScripts(TDbDialect dialect)
 
 // ---------------------------------------------------------------------------------------------
 
-void ExecSql(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw KvError(q.lastError().text(), sql);
-}
-
-static void ExecPrepared(QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw KvError(q.lastError().text(), sql);
-}
-
 QStringList ExistingTables(const QSqlDatabase& db)
 {
+    QSqlDatabase handle = db;
+    QSqlQuery q = ExecSql(handle, db.driverName() == QLatin1String("QSQLITE")
+                                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")
+                                      : QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
+                                                       "WHERE TABLE_SCHEMA = DATABASE()"));
     QStringList out;
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-            throw KvError(q.lastError().text());
-        while (q.next())
-            out << q.value(0).toString();
-    } else {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
-                                   "WHERE TABLE_SCHEMA = DATABASE()")))
-            throw KvError(q.lastError().text());
-        while (q.next())
-            out << q.value(0).toString();
-    }
+    while (q.next())
+        out << q.value(0).toString();
     return out;
 }
 
@@ -527,11 +502,11 @@ void SeedManagerTable(QSqlDatabase& db, const QString& table)
     if (table == QLatin1String("lang")) {
         const QString sql = QStringLiteral(
             "INSERT INTO `lang` (`lang_id`, `symb`, `englishname`, `nativename`) VALUES (:p1, :p2, :p3, :p4)");
-        ExecPrepared(db, sql, {1, "PL", "Polish", "Polski"});
-        ExecPrepared(db, sql, {2, "EN", "English", "English"});
-        ExecPrepared(db, sql, {3, "DE", "German", "Deutsch"});
+        ExecBound(db, sql, {1, "PL", "Polish", "Polski"});
+        ExecBound(db, sql, {2, "EN", "English", "English"});
+        ExecBound(db, sql, {3, "DE", "German", "Deutsch"});
     } else if (table == QLatin1String("user")) {
-        ExecPrepared(db,
+        ExecBound(db,
                      QStringLiteral("INSERT INTO `user` (`user_id`, `lang_id`, `pass`, `emailbox`, `signature`, "
                                     "`firstname`, `lastname`, `created`, `loggedin`, `enabled`) "
                                     "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10)"),
@@ -540,10 +515,10 @@ void SeedManagerTable(QSqlDatabase& db, const QString& table)
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                       QVariant(QMetaType(QMetaType::QString)), 1});
     } else if (table == QLatin1String("role")) {
-        ExecPrepared(db, QStringLiteral("INSERT INTO `role` (`role_id`, `name`, `description`) VALUES (:p1, :p2, :p3)"),
+        ExecBound(db, QStringLiteral("INSERT INTO `role` (`role_id`, `name`, `description`) VALUES (:p1, :p2, :p3)"),
                      {1, QStringLiteral("Administrator"), QVariant(QMetaType(QMetaType::QString))});
     } else if (table == QLatin1String("user_role")) {
-        ExecPrepared(db, QStringLiteral("INSERT INTO `user_role` (`role_id`, `user_id`) VALUES (:p1, :p2)"), {1, 1});
+        ExecBound(db, QStringLiteral("INSERT INTO `user_role` (`role_id`, `user_id`) VALUES (:p1, :p2)"), {1, 1});
     }
 }
 
@@ -596,20 +571,18 @@ QStringList CreateMissingTables(QSqlDatabase& db, const TScriptSet& manager, con
                 if (log)
                     log(QStringLiteral("Preparing default permissions."));
                 for (const TPermissionRow& p : kManagerPermissions)
-                    ExecPrepared(db, kPermissionInsert,
+                    ExecBound(db, kPermissionInsert,
                                  {p.id, QString::fromUtf8(p.title), QString::fromUtf8(p.description)});
                 statement = kPermissionInsert;
             } else if (managerTable && s->name == QLatin1String("role_permission")) {
                 if (log)
                     log(QStringLiteral("Assigning permissions to administrator role."));
-                QSqlQuery q(db);
-                if (!q.exec(QStringLiteral("SELECT `perm_id` FROM `permission`")))
-                    throw KvError(q.lastError().text());
+                QSqlQuery q = ExecSql(db, QStringLiteral("SELECT `perm_id` FROM `permission`"));
                 QList<QVariant> ids;
                 while (q.next())
                     ids << q.value(0);
                 for (const QVariant& id : ids)
-                    ExecPrepared(db, kRolePermissionInsert, {id, 1});
+                    ExecBound(db, kRolePermissionInsert, {id, 1});
                 statement = kRolePermissionInsert;
             }
             if (onCreated)
@@ -632,7 +605,7 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
     if (table == QLatin1String("permission")) {
         const QString sql = statement.isEmpty() ? kPermissionInsert : statement;
         for (const TPermissionRow& p : kAppPermissions)
-            ExecPrepared(db, sql, {p.id, QString::fromUtf8(p.title), QString::fromUtf8(p.description)});
+            ExecBound(db, sql, {p.id, QString::fromUtf8(p.title), QString::fromUtf8(p.description)});
     } else if (table == QLatin1String("vat")) {
         struct Row {
             double stawka;
@@ -649,7 +622,7 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
         const QString sql =
             QStringLiteral("INSERT INTO `vat` (`stawka`, `skrot`, `opis`, `enabled`) VALUES (:p1, :p2, :p3, :p4)");
         for (const Row& r : rows)
-            ExecPrepared(db, sql, {r.stawka, QString::fromUtf8(r.skrot), QString::fromUtf8(r.opis), r.enabled ? 1 : 0});
+            ExecBound(db, sql, {r.stawka, QString::fromUtf8(r.skrot), QString::fromUtf8(r.opis), r.enabled ? 1 : 0});
     } else if (table == QLatin1String("waluta")) {
         struct Row {
             const char* code;
@@ -672,14 +645,14 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
                                            "`negformat`, `thousandsep`, `decimalsep`) "
                                            "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7)");
         for (const Row& r : rows)
-            ExecPrepared(db, sql,
+            ExecBound(db, sql,
                          {QString::fromLatin1(r.code), QString::fromUtf8(r.name), QString::fromUtf8(r.symbol),
                           r.format, r.negformat, QString::fromLatin1(r.thousand), QString::fromLatin1(r.decimal)});
     } else if (table == QLatin1String("jm")) {
         const char* names[] = {"sztuka", "kg", "metr kwadr.", "metr sześc.", "tona"};
         const QString sql = QStringLiteral("INSERT INTO `jm` (`jm_id`, `tekst`) VALUES (:p1, :p2)");
         for (int i = 0; i < 5; ++i)
-            ExecPrepared(db, sql, {i + 1, QString::fromUtf8(names[i])});
+            ExecBound(db, sql, {i + 1, QString::fromUtf8(names[i])});
     } else if (table == QLatin1String("jml")) {
         struct Row {
             int id;
@@ -695,11 +668,11 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
         };
         const QString sql = QStringLiteral("INSERT INTO `jml` (`jm_id`, `jezyk`, `tekst`) VALUES (:p1, :p2, :p3)");
         for (const Row& r : rows)
-            ExecPrepared(db, sql, {r.id, QString::fromLatin1(r.lang), QString::fromUtf8(r.text)});
+            ExecBound(db, sql, {r.id, QString::fromLatin1(r.lang), QString::fromUtf8(r.text)});
     } else if (table == QLatin1String("formaplatn")) {
         const QString sql = QStringLiteral("INSERT INTO `formaplatn` (`forma_id`, `tekst`) VALUES (:p1, :p2)");
-        ExecPrepared(db, sql, {1, QStringLiteral("gotówka")});
-        ExecPrepared(db, sql, {2, QStringLiteral("przelew")});
+        ExecBound(db, sql, {1, QStringLiteral("gotówka")});
+        ExecBound(db, sql, {2, QStringLiteral("przelew")});
     } else if (table == QLatin1String("formatplatnl")) {
         struct Row {
             int id;
@@ -713,7 +686,7 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
         const QString sql =
             QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (:p1, :p2, :p3)");
         for (const Row& r : rows)
-            ExecPrepared(db, sql, {r.id, QString::fromLatin1(r.lang), QString::fromUtf8(r.text)});
+            ExecBound(db, sql, {r.id, QString::fromLatin1(r.lang), QString::fromUtf8(r.text)});
     }
 }
 

@@ -78,6 +78,3 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
 // Columns a later module writes that the version-9 layout lacks; added at every open when
 // missing (idempotent). Returns the columns added as "table.column".
 QStringList EnsureExtraColumns(QSqlDatabase& db, TDbDialect dialect);
-
-// Executes one statement; throws KvError carrying the driver's message.
-void ExecSql(QSqlDatabase& db, const QString& sql);

@@ -5,15 +5,35 @@
 
 #include "document/kverror.h"
 
-QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+namespace {
+
+[[noreturn]] void fail(const QSqlQuery& q, const QString& sql, const QString& failure)
+{
+    const QString driver = q.lastError().text();
+    if (failure.isEmpty())
+        throw KvError(QStringLiteral("Błąd bazy danych: ") + driver, sql);
+    throw KvError(failure, driver + QLatin1Char('\n') + sql);
+}
+
+} // namespace
+
+QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& failure)
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
+        fail(q, sql, failure);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + q.lastError().text(), sql);
+        fail(q, sql, failure);
+    return q;
+}
+
+QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(q, sql, failure);
     return q;
 }
 

@@ -154,8 +154,8 @@ void TestDbDialogs::serverKindsAndPasswordNotInClear()
     db.ConnDefs().Save();
     for (const QString& f : {db.ConnDefs().FileName(), db.ConnDefs().SecretFileName()}) {
         QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            QVERIFY2(!file.readAll().contains("TajneHaslo-77"), qPrintable(f));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(f));
+        QVERIFY2(!file.readAll().contains("TajneHaslo-77"), qPrintable(f));
     }
     TfrmConnDef edit(db, def.Name());
     QCOMPARE(edit.PasswordEdit()->text(), QStringLiteral("TajneHaslo-77"));

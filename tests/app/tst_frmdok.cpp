@@ -281,11 +281,22 @@ private slots:
         QVERIFY(messages.last().contains(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli")));
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("0"));
         QCOMPARE(afterIssue, 0);
+        // The document is as it was, but for the number it was given and the GUID of the attempt.
+        auto withoutIdentity = [](const QByteArray& xml) {
+            QList<QByteArray> lines = xml.split('\n');
+            lines.removeIf([](const QByteArray& l) {
+                return l.trimmed().startsWith("<GUID>") || l.trimmed().startsWith("<Numer ");
+            });
+            return lines;
+        };
+        const QByteArray after = w->Loader().XmlBytes(true);
+        QCOMPARE(withoutIdentity(after), withoutIdentity(before));
+        QCOMPARE(after.split('\n').size(), before.split('\n').size());
+        QVERIFY(!w->Dok()->Numer().isEmpty());
         // Another try after the fault went away succeeds.
         exec(db(), QStringLiteral("DROP TRIGGER `fail_pay`"));
         QCOMPARE(w->Gotowe(), TIssueResult::Issued);
         QVERIFY(w->Dok()->Wystawiony());
-        QVERIFY(!before.isEmpty());
     }
 
     // Closing a modified document that is not issued asks; only Yes closes.
@@ -335,12 +346,19 @@ private slots:
         w->SetSearchText(QStringLiteral("123"));
         QVERIFY(w->RunSearch());
         QVERIFY(w->Command(QStringLiteral("actNastepny"))->isEnabled());
-        const int first = w->Dok()->Nabywca().ID;
-        w->NextBuyer();
-        const int second = w->Dok()->Nabywca().ID;
-        QCOMPARE(QSet<int>({first, second}), QSet<int>({7, 123}));
-        if (second == 7)
-            QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+        // Whichever comes first, each taken buyer brings its own term.
+        QSet<int> seen;
+        for (int i = 0; i < 2; ++i) {
+            if (i > 0)
+                w->NextBuyer();
+            const int id = w->Dok()->Nabywca().ID;
+            seen.insert(id);
+            if (id == 7)
+                QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+            else
+                QVERIFY(!w->Dok()->HasTerminPl());
+        }
+        QCOMPARE(seen, QSet<int>({7, 123}));
         // Quotes in the text are data, not SQL.
         w->SetSearchText(QStringLiteral("' OR 1=1 --"));
         QVERIFY(!w->RunSearch());

@@ -1,6 +1,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include "document/kverror.h"
+#include "storage/goodsprices.h"
 #include "support/customerstest.h"
 #include "support/storagetest.h"
 
@@ -42,6 +44,36 @@ private slots:
         QCOMPARE(LoadCustomer(db(), 2)->termin, std::nullopt);
         QCOMPARE(LoadCustomer(db(), 3)->termin, std::nullopt);
         QVERIFY(!LoadCustomer(db(), 99));
+    }
+
+    // The VAT correction of goods prices changes all rates or, on a failure, none.
+    void goodsVatRates()
+    {
+        QSqlQuery q(db());
+        for (const char* rate : {"0.22", "0.07", "0.03", "0.23"})
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
+                                          "VALUES (1, 10, 0, 'PLN', %1)").arg(QLatin1String(rate))));
+        auto rates = [&] {
+            QStringList out;
+            if (q.exec(QStringLiteral("SELECT `stawkavat` FROM `tow_cena` ORDER BY `cena_id`")))
+                while (q.next())
+                    out << QString::number(q.value(0).toDouble());
+            return out;
+        };
+        const QList<QPair<double, double>> changes = {{0.22, 0.23}, {0.07, 0.08}, {0.03, 0.05}};
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER `no_five` BEFORE UPDATE ON `tow_cena` WHEN NEW.`stawkavat` = 0.05 "
+                                      "BEGIN SELECT RAISE(ABORT, 'zablokowane'); END")));
+        try {
+            ReplaceGoodsVatRates(db(), changes);
+            QFAIL("no error raised");
+        } catch (const KvError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Nie udało się poprawić stawek VAT w tabeli towarów."));
+            QVERIFY2(e.detail().contains(QStringLiteral("zablokowane")), qPrintable(e.detail()));
+        }
+        QCOMPARE(rates(), QStringList({"0.22", "0.07", "0.03", "0.23"}));
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER `no_five`")));
+        ReplaceGoodsVatRates(db(), changes);
+        QCOMPARE(rates(), QStringList({"0.23", "0.08", "0.05", "0.23"}));
     }
 
     // The case-changing functions every SQLite connection gets.

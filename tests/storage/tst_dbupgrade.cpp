@@ -105,6 +105,52 @@ private slots:
         QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND (name LIKE '%_old' OR name = 'kalvero2_temp_table')"), 0);
     }
 
+    void upgradeKeepsChildRows_data() { upgradesToTheNewLayout_data(); }
+
+    // The rebuilt tables have children: rows referring to them survive every step.
+    void upgradeKeepsChildRows()
+    {
+        QFETCH(int, version);
+        TModuleFixture f;
+        const QString file = FromFixture(version, QStringLiteral("c%1.sqlite").arg(version));
+        QMap<QString, int> before;
+        {
+            QSqlDatabase db = OpenPlainSqlite(file, "children");
+            QSqlQuery q(db);
+            for (const char* sql :
+                 {"INSERT INTO storage (stor_id, symbol, name, added_by) VALUES (1, 'MG', 'Magazyn', 1)",
+                  "INSERT INTO storedocnum (stor_id, stordoc_type, rok_mies, num) VALUES (1, 1, 202601, 3)",
+                  "INSERT INTO storeprod (storeprod_id, stor_id, prod_id, added_by, quantity) VALUES (1, 1, 1, 1, 5)",
+                  "INSERT INTO kontr_adr (kontradr_id, kontr_id, nazwa, adres) VALUES (1, 1, 'Oddział', 'Boczna 1')",
+                  "INSERT INTO storedoc (stordoc_id, stor_id, kontr_id, num_num, num_rok_mies, stordoc_type, "
+                  "datawyst, currency, added_by) VALUES (1, 1, 1, 1, 202601, 1, '2026-01-02', 'PLN', 1)",
+                  "INSERT INTO stordoc_item (stordoc_id, storprod_id, quantity, unit) VALUES (1, 1, 2, 'szt.')",
+                  "INSERT INTO tow_cena (towar_id, cena, jestbrutto, waluta, stawkavat) VALUES (1, 9.5, 0, 'PLN', 23)",
+                  "INSERT INTO tow_nazwa (towar_id, jezyk, nazwa) VALUES (1, 'EN', 'LED bulb')",
+                  "INSERT INTO grupa (grupa_id, nazwa, data) VALUES (1, 'Stali', '2026-01-01')",
+                  "INSERT INTO kontr_gr (grup_id, kontr_id) VALUES (1, 1)",
+                  "INSERT INTO towgrupa (towgr_id, nazwa) VALUES (1, 'Oświetlenie')",
+                  "INSERT INTO towar_towgrupa (towgr_id, towar_id) VALUES (1, 1)"})
+                QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+            QStringList tables;
+            while (q.next())
+                tables << q.value(0).toString();
+            // Step 5 adds a VAT rate; the settings hold the version.
+            for (const QString& t : tables)
+                if (t != "vat" && t != "settings")
+                    before[t] = Count(db, QStringLiteral("SELECT count(*) FROM `%1`").arg(t));
+        }
+        RemoveQtConnection("children");
+        f.module->OpenDatabase(f.module->MainADConnection(), f.AddSqliteDef(file));
+        QSqlDatabase& db = f.module->MainADConnection().Db();
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(qMakePair(it.key(), Count(db, QStringLiteral("SELECT count(*) FROM `%1`").arg(it.key()))),
+                     qMakePair(it.key(), it.value()));
+        QCOMPARE(Count(db, "PRAGMA foreign_key_check"), -1);
+    }
+
     void failedStepLeavesTheVersionAndResumes()
     {
         TModuleFixture f;
