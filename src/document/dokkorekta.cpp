@@ -168,13 +168,23 @@ void TDokKorekta::Assign(const TDokument* source)
     TDokSprzedazy::Assign(source);
 }
 
+XmlFields<TDokKorekta> TDokKorekta::xmlFields()
+{
+    constexpr auto T = XmlRead::Trimmed;
+    constexpr auto Z = XmlRead::BlankIsZero;
+    static const XmlField<TDokKorekta> fields[] = {
+        {"Dotyczy", &TDokKorekta::m_dotyczy, 4, T},
+        {"DotyczyNr", &TDokKorekta::m_dotyczyNr, 4, T},
+        {"DotyczyTyp", &TDokKorekta::m_dotyczyTyp, 4, Z},
+        {"DotyczyData", &TDokKorekta::m_dotyczyData, 4, Z},
+    };
+    return fields;
+}
+
 void TDokKorekta::WriteData(QString& out) const
 {
     TDokSprzedazy::WriteData(out);
-    out += XmlLine2(QStringLiteral("Dotyczy"), XmlEscape(m_dotyczy));
-    out += XmlLine2(QStringLiteral("DotyczyNr"), XmlEscape(m_dotyczyNr));
-    out += XmlLine2(QStringLiteral("DotyczyTyp"), QString::number(m_dotyczyTyp));
-    out += XmlLine2(QStringLiteral("DotyczyData"), DateToXml(m_dotyczyData));
+    XmlFieldsWrite<TDokKorekta>(out, *this, xmlFields(), u"  ");
     m_towaryBylo->WriteData(out, QStringLiteral("ByloTowar"));
 }
 
@@ -212,15 +222,8 @@ void TDokKorekta::ScanXml(TXmlParser& parser, qsizetype start)
                 break;
             case TXmlParser::ptEndTag: {
                 const QString n = parser.CurName();
-                if (n == QLatin1String("Dotyczy"))
-                    m_dotyczy = collected.trimmed();
-                else if (n == QLatin1String("DotyczyNr"))
-                    m_dotyczyNr = collected.trimmed();
-                else if (n == QLatin1String("DotyczyTyp"))
-                    m_dotyczyTyp = collected.trimmed().isEmpty() ? 0 : XmlToInt(collected);
-                else if (n == QLatin1String("DotyczyData"))
-                    m_dotyczyData = collected.trimmed().isEmpty() ? ZeroDate() : XmlToDate(collected);
-                else if (n == QLatin1String("TrybKorekty"))
+                if (!XmlFieldsRead<TDokKorekta>(*this, xmlFields(), n, collected) &&
+                    n == QLatin1String("TrybKorekty"))
                     Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), XmlToInt(collected) == 1);
                 collected.clear();
                 break;
@@ -366,22 +369,25 @@ void TDokFakturaKor::SetLangData()
               Podtytul());
 }
 
+XmlFields<TDokFakturaKor> TDokFakturaKor::xmlFields()
+{
+    static const XmlField<TDokFakturaKor> fields[] = {
+        {"JestMP", &TDokFakturaKor::m_isMP},
+        {"DotyczyMP", &TDokFakturaKor::m_dotyczyMP},
+    };
+    return fields;
+}
+
 void TDokFakturaKor::WriteData(QString& out) const
 {
     TDokKorekta::WriteData(out);
-    out += XmlLine2(QStringLiteral("JestMP"), BoolToXml(m_isMP));
-    out += XmlLine2(QStringLiteral("DotyczyMP"), BoolToXml(m_dotyczyMP));
+    XmlFieldsWrite<TDokFakturaKor>(out, *this, xmlFields(), u"  ");
 }
 
 void TDokFakturaKor::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokKorekta::ScanXml(parser, start);
-    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
-        if (name == QLatin1String("JestMP"))
-            m_isMP = XmlToBool(text);
-        else if (name == QLatin1String("DotyczyMP"))
-            m_dotyczyMP = XmlToBool(text);
-    });
+    XmlFieldsScan<TDokFakturaKor>(parser, start, *this, xmlFields());
     SetLangData();
 }
 
@@ -423,19 +429,24 @@ void TDokFakturaMarzaKor::SetLangData()
         setTitles(Tytul(), AppendProceduraMarzy(Podtytul(), m_proceduraMarzy, DokIsBilingual(DokLabelsIndex())));
 }
 
+XmlFields<TDokFakturaMarzaKor> TDokFakturaMarzaKor::xmlFields()
+{
+    static const XmlField<TDokFakturaMarzaKor> fields[] = {
+        {"ProceduraMarzy", &TDokFakturaMarzaKor::m_proceduraMarzy, 4, XmlRead::BlankIsZero},
+    };
+    return fields;
+}
+
 void TDokFakturaMarzaKor::WriteData(QString& out) const
 {
     TDokFakturaKor::WriteData(out);
-    out += XmlLine2(QStringLiteral("ProceduraMarzy"), QString::number(m_proceduraMarzy));
+    XmlFieldsWrite<TDokFakturaMarzaKor>(out, *this, xmlFields(), u"  ");
 }
 
 void TDokFakturaMarzaKor::ScanXml(TXmlParser& parser, qsizetype start)
 {
     TDokFakturaKor::ScanXml(parser, start);
-    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
-        if (name == QLatin1String("ProceduraMarzy"))
-            m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
-    });
+    XmlFieldsScan<TDokFakturaMarzaKor>(parser, start, *this, xmlFields());
     SetLangData();
 }
 

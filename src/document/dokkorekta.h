@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/doksprzedazy.h"
+#include "document/xmlfields.h"
 
 // Which state a two-summary total is taken from.
 enum TKorPodsumowanie { kpBylo = 0, kpPowinno = 1 };
@@ -44,6 +45,8 @@ protected:
     void setDotyczyText(const QString& v) { m_dotyczy = v; }
 
 private:
+    static XmlFields<TDokKorekta> xmlFields();
+
     const TTowary& listOf(TKorPodsumowanie state) const;
     QString stateValue(const QString& key, TKorPodsumowanie state);
 
@@ -85,6 +88,8 @@ protected:
     bool CashAccounting() const override { return m_isMP; }
 
 private:
+    static XmlFields<TDokFakturaKor> xmlFields();
+
     bool m_isMP = false;
     bool m_dotyczyMP = false;
 };
@@ -112,6 +117,8 @@ public:
     void Assign(const TDokument* source) override;
 
 private:
+    static XmlFields<TDokFakturaMarzaKor> xmlFields();
+
     int m_proceduraMarzy = 0;
 };
 

@@ -381,43 +381,55 @@ void TDokSprzedazy::Assign(const TDokument* source)
 
 // --- file ---
 
+XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
+{
+    using D = TDokSprzedazy;
+    constexpr auto R = XmlRead::Raw;
+    constexpr auto T = XmlRead::Trimmed;
+    constexpr auto Z = XmlRead::BlankIsZero;
+    static const XmlField<D> fields[] = {
+        {"MiejsceWyst", &D::m_miejsceWyst},
+        {"DataWyst", &D::m_dataWyst, 4, Z},
+        {"DataSprz", &D::m_dataSprz, 4, Z},
+        {"DataSprzKonc", &D::m_dataSprzKonc, 4, Z},
+        {"SprzCiagla", &D::m_sprzedazCiagla},
+        {"TypRabatu", &D::m_typRabatu, 4, Z},
+        {"ReverseCharge", &D::m_reverseCharge},
+        {"GrupID", &D::m_grupID},
+        {"FormaPl1", &D::m_formaPl1, 4, T},
+        {"FormaPl2", &D::m_formaPl2, 4, T},
+        {"TerminPl", &D::m_terminPl, 4, Z},
+        {"Zaplacono", &D::m_zaplacono, 2, Z},
+        {"ZaplaconoCalosc", &D::m_zaplaconoCalosc},
+        {"ZaplaconoB", &D::m_zaplaconoB, 2, Z},
+        {"ZaplaconoCaloscB", &D::m_zaplaconoCaloscB},
+        {"DwieWaluty", &D::m_dwieWaluty},
+        {"Wystawil", &D::m_wystawil, 4, T},
+        {"Odebral", &D::m_odebral, 4, T},
+        {"Uwagi", &D::m_uwagi, 4, R},
+        {"UwagiSp", &D::m_uwagiSp, 4, R},
+        {"StalaUwaga", &D::m_stalaUwaga, 4, T},
+        {"NaglUmowy", &D::m_naglUmowy, 4, T},
+        {"TekstUmowy", &D::m_tekstUmowy, 4, T},
+        {"NumerZamow", &D::m_numerZamow, 4, T},
+        {"KontoBankowe", &D::m_kontoBankowe, 4, T},
+        {"VatInfo", &D::m_vatInfo, 4, R},
+        {"VatInfo2", &D::m_vatInfo2, 4, R},
+        {"SprzedazWysylkowa", &D::m_sprzedazWysylkowa},
+        {"MechPodzielPlatn", &D::m_mechPodzielPlatn},
+        {"PowiazaniaNabSprz", &D::m_powiazaniaNabSprz},
+        {"UslugiElektronicz", &D::m_uslugiElektronicz},
+    };
+    return fields;
+}
+
 void TDokSprzedazy::WriteData(QString& out) const
 {
     TDokTowarowy::WriteData(out);
     m_sprzedawca->WriteData(out, QStringLiteral("Sprzedawca"));
     m_nabywca->WriteData(out, QStringLiteral("Nabywca"));
     m_odbiorca->WriteData(out, QStringLiteral("Odbiorca"));
-    out += XmlLine2(QStringLiteral("MiejsceWyst"), XmlEscape(m_miejsceWyst));
-    out += XmlLine2(QStringLiteral("DataWyst"), dateText(m_dataWyst));
-    out += XmlLine2(QStringLiteral("DataSprz"), dateText(m_dataSprz));
-    out += XmlLine2(QStringLiteral("DataSprzKonc"), dateText(m_dataSprzKonc));
-    out += XmlLine2(QStringLiteral("SprzCiagla"), BoolToXml(m_sprzedazCiagla));
-    out += XmlLine2(QStringLiteral("TypRabatu"), QString::number(m_typRabatu));
-    out += XmlLine2(QStringLiteral("ReverseCharge"), BoolToXml(m_reverseCharge));
-    out += XmlLine2(QStringLiteral("GrupID"), QString::number(m_grupID));
-    out += XmlLine2(QStringLiteral("FormaPl1"), XmlEscape(m_formaPl1));
-    out += XmlLine2(QStringLiteral("FormaPl2"), XmlEscape(m_formaPl2));
-    out += XmlLine2(QStringLiteral("TerminPl"), dateText(m_terminPl));
-    out += XmlLine2(QStringLiteral("Zaplacono"), MoneyToXml(m_zaplacono, 2));
-    out += XmlLine2(QStringLiteral("ZaplaconoCalosc"), BoolToXml(m_zaplaconoCalosc));
-    out += XmlLine2(QStringLiteral("ZaplaconoB"), MoneyToXml(m_zaplaconoB, 2));
-    out += XmlLine2(QStringLiteral("ZaplaconoCaloscB"), BoolToXml(m_zaplaconoCaloscB));
-    out += XmlLine2(QStringLiteral("DwieWaluty"), BoolToXml(m_dwieWaluty));
-    out += XmlLine2(QStringLiteral("Wystawil"), XmlEscape(m_wystawil));
-    out += XmlLine2(QStringLiteral("Odebral"), XmlEscape(m_odebral));
-    out += XmlLine2(QStringLiteral("Uwagi"), XmlEscape(m_uwagi));
-    out += XmlLine2(QStringLiteral("UwagiSp"), XmlEscape(m_uwagiSp));
-    out += XmlLine2(QStringLiteral("StalaUwaga"), XmlEscape(m_stalaUwaga));
-    out += XmlLine2(QStringLiteral("NaglUmowy"), XmlEscape(m_naglUmowy));
-    out += XmlLine2(QStringLiteral("TekstUmowy"), XmlEscape(m_tekstUmowy));
-    out += XmlLine2(QStringLiteral("NumerZamow"), XmlEscape(m_numerZamow));
-    out += XmlLine2(QStringLiteral("KontoBankowe"), XmlEscape(m_kontoBankowe));
-    out += XmlLine2(QStringLiteral("VatInfo"), XmlEscape(m_vatInfo));
-    out += XmlLine2(QStringLiteral("VatInfo2"), XmlEscape(m_vatInfo2));
-    out += XmlLine2(QStringLiteral("SprzedazWysylkowa"), BoolToXml(m_sprzedazWysylkowa));
-    out += XmlLine2(QStringLiteral("MechPodzielPlatn"), BoolToXml(m_mechPodzielPlatn));
-    out += XmlLine2(QStringLiteral("PowiazaniaNabSprz"), BoolToXml(m_powiazaniaNabSprz));
-    out += XmlLine2(QStringLiteral("UslugiElektronicz"), BoolToXml(m_uslugiElektronicz));
+    XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), u"  ");
 }
 
 void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
@@ -449,70 +461,10 @@ void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
             case TXmlParser::ptEndTag: {
                 const QString n = parser.CurName();
                 const QString& c = collected;
-                auto date = [&] { return c.trimmed().isEmpty() ? ZeroDate() : XmlToDate(c); };
-                if (n == QLatin1String("MiejsceWyst"))
-                    m_miejsceWyst = c;
-                else if (n == QLatin1String("DataWyst"))
-                    m_dataWyst = date();
-                else if (n == QLatin1String("DataSprz"))
-                    m_dataSprz = date();
-                else if (n == QLatin1String("DataSprzKonc"))
-                    m_dataSprzKonc = date();
-                else if (n == QLatin1String("SprzCiagla"))
-                    m_sprzedazCiagla = XmlToBool(c);
-                else if (n == QLatin1String("TypRabatu"))
-                    m_typRabatu = c.trimmed().isEmpty() ? 0 : XmlToInt(c);
-                else if (n == QLatin1String("ReverseCharge")) {
-                    m_reverseCharge = XmlToBool(c);
+                if (n == QLatin1String("GrupID") && c.trimmed().isEmpty())
+                    m_grupID = -1; // no group
+                else if (XmlFieldsRead<TDokSprzedazy>(*this, xmlFields(), n, c) && n == QLatin1String("ReverseCharge"))
                     SetLangData();
-                } else if (n == QLatin1String("GrupID"))
-                    m_grupID = c.trimmed().isEmpty() ? -1 : XmlToInt(c);
-                else if (n == QLatin1String("FormaPl1"))
-                    m_formaPl1 = c.trimmed();
-                else if (n == QLatin1String("FormaPl2"))
-                    m_formaPl2 = c.trimmed();
-                else if (n == QLatin1String("TerminPl"))
-                    m_terminPl = date();
-                else if (n == QLatin1String("Zaplacono"))
-                    m_zaplacono = c.trimmed().isEmpty() ? Money() : XmlToMoney(c);
-                else if (n == QLatin1String("ZaplaconoCalosc"))
-                    m_zaplaconoCalosc = XmlToBool(c);
-                else if (n == QLatin1String("ZaplaconoB"))
-                    m_zaplaconoB = c.trimmed().isEmpty() ? Money() : XmlToMoney(c);
-                else if (n == QLatin1String("ZaplaconoCaloscB"))
-                    m_zaplaconoCaloscB = XmlToBool(c);
-                else if (n == QLatin1String("DwieWaluty"))
-                    m_dwieWaluty = XmlToBool(c);
-                else if (n == QLatin1String("Wystawil"))
-                    m_wystawil = c.trimmed();
-                else if (n == QLatin1String("Odebral"))
-                    m_odebral = c.trimmed();
-                else if (n == QLatin1String("Uwagi"))
-                    m_uwagi = c;
-                else if (n == QLatin1String("UwagiSp"))
-                    m_uwagiSp = c;
-                else if (n == QLatin1String("StalaUwaga"))
-                    m_stalaUwaga = c.trimmed();
-                else if (n == QLatin1String("NaglUmowy"))
-                    m_naglUmowy = c.trimmed();
-                else if (n == QLatin1String("TekstUmowy"))
-                    m_tekstUmowy = c.trimmed();
-                else if (n == QLatin1String("NumerZamow"))
-                    m_numerZamow = c.trimmed();
-                else if (n == QLatin1String("KontoBankowe"))
-                    m_kontoBankowe = c.trimmed();
-                else if (n == QLatin1String("VatInfo"))
-                    m_vatInfo = c;
-                else if (n == QLatin1String("VatInfo2"))
-                    m_vatInfo2 = c;
-                else if (n == QLatin1String("SprzedazWysylkowa"))
-                    m_sprzedazWysylkowa = XmlToBool(c);
-                else if (n == QLatin1String("MechPodzielPlatn"))
-                    m_mechPodzielPlatn = XmlToBool(c);
-                else if (n == QLatin1String("PowiazaniaNabSprz"))
-                    m_powiazaniaNabSprz = XmlToBool(c);
-                else if (n == QLatin1String("UslugiElektronicz"))
-                    m_uslugiElektronicz = XmlToBool(c);
                 collected.clear();
                 break;
             }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/dokument.h"
+#include "document/xmlfields.h"
 
 class TKontrahent;
 class TPodmiot;
@@ -151,6 +152,8 @@ protected:
     Money plnBrutto(Money rate) const;
 
 private:
+    // The document's own simple elements, in file order after the parties.
+    static XmlFields<TDokSprzedazy> xmlFields();
     void clearOwn();
 
     std::unique_ptr<TSprzedawca> m_sprzedawca;

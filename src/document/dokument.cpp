@@ -456,11 +456,19 @@ void TDokTowarowy::Assign(const TDokument* source)
     TDokument::Assign(source);
 }
 
+XmlFields<TDokTowarowy> TDokTowarowy::xmlFields()
+{
+    static const XmlField<TDokTowarowy> fields[] = {
+        {"OdCenBrutto", &TDokTowarowy::m_odCenBrutto},
+        {"PodatekJakoSuma", &TDokTowarowy::m_podatekJakoSuma},
+    };
+    return fields;
+}
+
 void TDokTowarowy::WriteData(QString& out) const
 {
     TDokument::WriteData(out);
-    out += XmlLine2(QStringLiteral("OdCenBrutto"), BoolToXml(m_odCenBrutto));
-    out += XmlLine2(QStringLiteral("PodatekJakoSuma"), BoolToXml(m_podatekJakoSuma));
+    XmlFieldsWrite<TDokTowarowy>(out, *this, xmlFields(), u"  ");
     out += QStringLiteral("  <Waluta kurs=\"%1\" tabela=\"%2\" data=\"%3\">%4</Waluta>\r\n")
                .arg(MoneyToXml(m_kurs, 4), XmlEscape(m_tabelaWalut),
                     IsZeroDate(m_dataWaluty) ? QString() : DateToXml(m_dataWaluty), XmlEscape(m_waluta));
@@ -513,11 +521,8 @@ void TDokTowarowy::ScanXml(TXmlParser& parser, qsizetype start)
                 collected += parser.CurContent();
                 break;
             case TXmlParser::ptEndTag:
-                if (parser.CurName() == QLatin1String("OdCenBrutto"))
-                    m_odCenBrutto = XmlToBool(collected);
-                else if (parser.CurName() == QLatin1String("PodatekJakoSuma"))
-                    m_podatekJakoSuma = XmlToBool(collected);
-                else if (parser.CurName() == QLatin1String("Waluta"))
+                if (!XmlFieldsRead<TDokTowarowy>(*this, xmlFields(), parser.CurName(), collected) &&
+                    parser.CurName() == QLatin1String("Waluta"))
                     m_waluta = collected.trimmed();
                 current.clear();
                 collected.clear();

@@ -10,6 +10,7 @@
 #include "document/documentlink.h"
 #include "document/money.h"
 #include "document/variablelist.h"
+#include "document/xmlfields.h"
 
 class TTowar;
 class TTowary;
@@ -176,6 +177,8 @@ protected:
     QString plnTwin(Money value, Money pln, bool force2) const;
 
 private:
+    // The price basis flags written after the settings.
+    static XmlFields<TDokTowarowy> xmlFields();
     void clearOwn();
     void towaryChanged();
     void rebuildStoreIDs();

@@ -20,10 +20,7 @@ QString foldPolish(const QString& s)
     return out;
 }
 
-QString element(const char* name, const QString& value)
-{
-    return QStringLiteral("    <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
-}
+const QStringView kIndent = u"    ";
 
 } // namespace
 
@@ -92,13 +89,26 @@ QString TPodmiot::NipNumber() const
     return n;
 }
 
+XmlFields<TPodmiot> TPodmiot::xmlFields()
+{
+    static const XmlField<TPodmiot> fields[] = {
+        {"Nazwa", &TPodmiot::m_name},
+        {"Adres", &TPodmiot::m_address},
+        {"KodKraju", &TPodmiot::m_countryCode},
+        {"NIP", &TPodmiot::m_nip},
+        {"Email", &TPodmiot::m_email},
+    };
+    return fields;
+}
+
 void TPodmiot::WriteFields(QString& out) const
 {
-    out += element("Nazwa", XmlEscape(m_name));
-    out += element("Adres", XmlEscape(m_address));
-    out += element("KodKraju", XmlEscape(m_countryCode));
-    out += element("NIP", XmlEscape(m_nip));
-    out += element("Email", XmlEscape(m_email));
+    XmlFieldsWrite<TPodmiot>(out, *this, xmlFields(), kIndent);
+}
+
+bool TPodmiot::readXmlField(const QString& element, const QString& text)
+{
+    return XmlFieldsRead<TPodmiot>(*this, xmlFields(), element, text);
 }
 
 void TPodmiot::WriteData(QString& out, const QString& tag) const
@@ -117,55 +127,12 @@ void TPodmiot::guarded(TXmlParser& parser, const std::function<void()>& reader)
     }
 }
 
-void TPodmiot::scanElements(TXmlParser& parser, const QString& tag,
-                            const std::function<void(const QString&, const QString&)>& store)
-{
-    QString current;
-    QString collected;
-    while (parser.Scan()) {
-        switch (parser.CurPartType()) {
-        case TXmlParser::ptStartTag:
-            current = parser.CurName();
-            collected.clear();
-            break;
-        case TXmlParser::ptContent:
-        case TXmlParser::ptCData:
-            collected += parser.CurContent();
-            break;
-        case TXmlParser::ptEmptyTag:
-            if (parser.CurName() == tag)
-                return;
-            store(parser.CurName(), QString());
-            break;
-        case TXmlParser::ptEndTag:
-            if (parser.CurName() == tag)
-                return;
-            store(current, collected);
-            collected.clear();
-            break;
-        default:
-            break;
-        }
-    }
-    throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(tag));
-}
-
 void TPodmiot::ScanXml(TXmlParser& parser, const QString& tagRef)
 {
-    const QString tag = tagRef; // may alias the parser's current name
+    const QStringList ends{tagRef}; // copied: the name may alias the parser's current one
     guarded(parser, [&] {
-        scanElements(parser, tag, [this](const QString& el, const QString& text) {
-            if (el == QLatin1String("Nazwa"))
-                m_name = text;
-            else if (el == QLatin1String("Adres"))
-                m_address = text;
-            else if (el == QLatin1String("KodKraju"))
-                m_countryCode = text;
-            else if (el == QLatin1String("NIP"))
-                m_nip = text;
-            else if (el == QLatin1String("Email"))
-                m_email = text;
-        });
+        ScanChildElements(parser, ends,
+                          [this](const QString& el, const QString& text) { readXmlField(el, text); });
     });
 }
 
@@ -207,24 +174,25 @@ void TSprzedawca::SetPrintInfo(bool v)
 void TSprzedawca::WriteFields(QString& out) const
 {
     TPodmiot::WriteFields(out);
-    if (m_printInfo)
-        out += element("InfoText", XmlEscape(m_infoText));
+    XmlFieldsWrite<TSprzedawca>(out, *this, xmlFields(), kIndent);
 }
 
-void TSprzedawca::ScanXml(TXmlParser& parser, const QString& tagRef)
+XmlFields<TSprzedawca> TSprzedawca::xmlFields()
 {
-    const QString tag = tagRef;
-    const qsizetype start = parser.Position();
-    TPodmiot::ScanXml(parser, tag);
-    parser.SetPosition(start);
-    guarded(parser, [&] {
-        scanElements(parser, tag, [this](const QString& el, const QString& text) {
-            if (el == QLatin1String("InfoText")) {
-                m_infoText = text;
-                m_printInfo = !text.isEmpty();
-            }
-        });
-    });
+    static const auto printed = [](const TSprzedawca& s) { return s.m_printInfo; };
+    static const XmlField<TSprzedawca> fields[] = {
+        {"InfoText", &TSprzedawca::m_infoText, 4, XmlRead::Raw, printed},
+    };
+    return fields;
+}
+
+bool TSprzedawca::readXmlField(const QString& element, const QString& text)
+{
+    if (!XmlFieldsRead<TSprzedawca>(*this, xmlFields(), element, text))
+        return TPodmiot::readXmlField(element, text);
+    // Only a printed note is written, so a note in the file is one to print.
+    m_printInfo = !m_infoText.isEmpty();
+    return true;
 }
 
 void TSprzedawca::Assign(const TPodmiot* source)
@@ -248,10 +216,23 @@ void TKontrahent::SetRabat(Money v)
     notify();
 }
 
+XmlFields<TKontrahent> TKontrahent::xmlFields()
+{
+    static const XmlField<TKontrahent> fields[] = {
+        {"Rabat", &TKontrahent::m_rabat, 2, XmlRead::BlankIsZero},
+    };
+    return fields;
+}
+
 void TKontrahent::WriteFields(QString& out) const
 {
     TPodmiot::WriteFields(out);
-    out += element("Rabat", MoneyToXml(m_rabat, 2));
+    XmlFieldsWrite<TKontrahent>(out, *this, xmlFields(), kIndent);
+}
+
+bool TKontrahent::readXmlField(const QString& element, const QString& text)
+{
+    return XmlFieldsRead<TKontrahent>(*this, xmlFields(), element, text) || TPodmiot::readXmlField(element, text);
 }
 
 void TKontrahent::WriteData(QString& out, const QString& tag) const
@@ -270,15 +251,7 @@ void TKontrahent::ScanXml(TXmlParser& parser, const QString& tagRef)
         if (parser.HasAttr(QStringLiteral("id")))
             ID = XmlToInt(parser.Attr(QStringLiteral("id")));
     });
-    const qsizetype start = parser.Position();
     TPodmiot::ScanXml(parser, tag);
-    parser.SetPosition(start);
-    guarded(parser, [&] {
-        scanElements(parser, tag, [this](const QString& el, const QString& text) {
-            if (el == QLatin1String("Rabat"))
-                m_rabat = text.trimmed().isEmpty() ? Money() : XmlToMoney(text);
-        });
-    });
 }
 
 void TKontrahent::Assign(const TPodmiot* source)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "document/money.h"
+#include "document/xmlfields.h"
 
 class TDocumentLink;
 class TXmlParser;
@@ -49,10 +50,10 @@ public:
 
 protected:
     void notify();
-    // Scans from the current position to the closing `tag`, handing each element's text
-    // (collected up to its closing tag) to `store`.
-    static void scanElements(TXmlParser& parser, const QString& tag,
-                             const std::function<void(const QString& element, const QString& text)>& store);
+    // The party's elements in file order.
+    static XmlFields<TPodmiot> xmlFields();
+    // Reads one element of the party; false when it is not one of this class's.
+    virtual bool readXmlField(const QString& element, const QString& text);
     // Runs `reader` and turns any failure into the file-position error of a party.
     static void guarded(TXmlParser& parser, const std::function<void()>& reader);
     void assignBase(const TPodmiot* source);
@@ -75,10 +76,14 @@ public:
     void SetPrintInfo(bool v);
 
     void WriteFields(QString& out) const override;
-    void ScanXml(TXmlParser& parser, const QString& tag) override;
     void Assign(const TPodmiot* source) override;
 
+protected:
+    bool readXmlField(const QString& element, const QString& text) override;
+
 private:
+    static XmlFields<TSprzedawca> xmlFields();
+
     QString m_infoText;
     bool m_printInfo = false;
 };
@@ -101,7 +106,12 @@ public:
     void ScanXml(TXmlParser& parser, const QString& tag) override;
     void Assign(const TPodmiot* source) override;
 
+protected:
+    bool readXmlField(const QString& element, const QString& text) override;
+
 private:
+    static XmlFields<TKontrahent> xmlFields();
+
     Money m_rabat;
 };
 

@@ -18,11 +18,6 @@ Money discounted(Money v, Money d)
     return Money::MulDiv(v, kHundred - d, kHundred);
 }
 
-QString elem(const char* name, const QString& value)
-{
-    return QStringLiteral("    <%1>%2</%1>\r\n").arg(QLatin1String(name), value);
-}
-
 } // namespace
 
 TTowar::TTowar()
@@ -218,60 +213,48 @@ Money TTowar::CenaBruttoForJPK(bool OdBrutto) const
     return RoundToGrosz(CenaBrutto());
 }
 
+XmlFields<TTowar> TTowar::xmlFields()
+{
+    using F = XmlField<TTowar>;
+    constexpr auto T = XmlRead::Trimmed;
+    static const auto inStore = [](const TTowar& t) { return t.m_storeID > 0; };
+    static const auto hasPrev = [](const TTowar& t) { return !t.m_prevWaluta.isEmpty(); };
+    static const F fields[] = {
+        {"Tow_Symbol", &TTowar::m_symbol},
+        {"Tow_Nazwa1", &TTowar::m_nazwa1},
+        {"Tow_Nazwa2", &TTowar::m_nazwa2},
+        {"Tow_JestUsluga", &TTowar::m_isService},
+        {"Tow_PKWIU", &TTowar::m_pkwiu, 4, T},
+        {"Tow_JM1", &TTowar::m_jm1, 4, T},
+        {"Tow_JM2", &TTowar::m_jm2, 4, T},
+        {"Tow_Ilosc", &TTowar::m_ilosc},
+        {"Tow_Cena", &TTowar::m_cena},
+        {"Tow_JestBrutto", &TTowar::m_isCenaBrutto},
+        {"Tow_StawkaVAT", &TTowar::m_stawkaVat},
+        {"Tow_Rabat", &TTowar::m_rabat},
+        {"Tow_WZ", &TTowar::m_wz, 4, T},
+        {"Tow_GTU", &TTowar::m_gtu},
+        {"Tow_StoreID", &TTowar::m_storeID, 4, XmlRead::Raw, inStore},
+        // The earlier currency of a line converted from another one.
+        {"Tow_PrevWaluta", &TTowar::m_prevWaluta, 4, T, hasPrev},
+        {"Tow_PrevKurs", &TTowar::m_prevKurs, 4, XmlRead::Raw, hasPrev},
+        {"Tow_PrevNumerTabeli", &TTowar::m_prevNumerTabeli, 4, T, hasPrev},
+        {"Tow_PrevDataPublikacji", &TTowar::m_prevDataPublikacji, 4, XmlRead::Raw, hasPrev},
+        {"Tow_PrevCena", &TTowar::m_prevCena, 4, XmlRead::Raw, hasPrev},
+        {"Tow_PrevPrintInTowar", &TTowar::m_prevPrintInTowar, 4, XmlRead::Raw, hasPrev},
+    };
+    return fields;
+}
+
 void TTowar::WriteData(QString& out, const QString& tag) const
 {
     out += QStringLiteral("  <%1 towid=\"%2\">\r\n").arg(tag).arg(m_towID);
-    out += elem("Tow_Symbol", XmlEscape(m_symbol));
-    out += elem("Tow_Nazwa1", XmlEscape(m_nazwa1));
-    out += elem("Tow_Nazwa2", XmlEscape(m_nazwa2));
-    out += elem("Tow_JestUsluga", BoolToXml(m_isService));
-    out += elem("Tow_PKWIU", XmlEscape(m_pkwiu));
-    out += elem("Tow_JM1", XmlEscape(m_jm1));
-    out += elem("Tow_JM2", XmlEscape(m_jm2));
-    out += elem("Tow_Ilosc", DoubleToXml(m_ilosc, 4));
-    out += elem("Tow_Cena", MoneyToXml(m_cena, 4));
-    out += elem("Tow_JestBrutto", BoolToXml(m_isCenaBrutto));
-    out += elem("Tow_StawkaVAT", MoneyToXml(m_stawkaVat, 4));
-    out += elem("Tow_Rabat", MoneyToXml(m_rabat, 4));
-    out += elem("Tow_WZ", XmlEscape(m_wz));
-    out += elem("Tow_GTU", QString::number(m_gtu));
-    if (m_storeID > 0)
-        out += elem("Tow_StoreID", QString::number(m_storeID));
-    if (!m_prevWaluta.isEmpty()) {
-        out += elem("Tow_PrevWaluta", XmlEscape(m_prevWaluta));
-        out += elem("Tow_PrevKurs", MoneyToXml(m_prevKurs, 4));
-        out += elem("Tow_PrevNumerTabeli", XmlEscape(m_prevNumerTabeli));
-        out += elem("Tow_PrevDataPublikacji", DateToXml(m_prevDataPublikacji));
-        out += elem("Tow_PrevCena", MoneyToXml(m_prevCena, 4));
-        out += elem("Tow_PrevPrintInTowar", BoolToXml(m_prevPrintInTowar));
-    }
+    XmlFieldsWrite<TTowar>(out, *this, xmlFields(), u"    ");
 }
 
-void TTowar::scanLine(TXmlParser& parser, const std::function<void(const QString&, const QString&)>& take)
+bool TTowar::readXmlField(const QString& element, const QString& text)
 {
-    QString current;
-    while (parser.Scan()) {
-        switch (parser.CurPartType()) {
-        case TXmlParser::ptStartTag:
-            current = parser.CurName();
-            break;
-        case TXmlParser::ptEndTag:
-        case TXmlParser::ptEmptyTag:
-            if (parser.CurName() == QLatin1String("Towar") || parser.CurName() == QLatin1String("ByloTowar"))
-                return;
-            // White space between elements belongs to no field.
-            current.clear();
-            break;
-        case TXmlParser::ptContent:
-        case TXmlParser::ptCData:
-            if (!current.isEmpty())
-                take(current, parser.CurContent());
-            break;
-        default:
-            break;
-        }
-    }
-    throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </Towar>."));
+    return XmlFieldsRead<TTowar>(*this, xmlFields(), element, text);
 }
 
 void TTowar::ScanXml(TXmlParser& parser)
@@ -280,49 +263,11 @@ void TTowar::ScanXml(TXmlParser& parser)
         if (!parser.HasAttr(QStringLiteral("towid")))
             throw KvError(QStringLiteral("Brak atrybutu towid."));
         m_towID = XmlToInt(parser.Attr(QStringLiteral("towid")));
-        scanLine(parser, [this](const QString& el, const QString& text) {
-            if (el == QLatin1String("Tow_Symbol"))
-                m_symbol = text;
-            else if (el == QLatin1String("Tow_Nazwa1"))
-                m_nazwa1 = text;
-            else if (el == QLatin1String("Tow_Nazwa2"))
-                m_nazwa2 = text;
-            else if (el == QLatin1String("Tow_PKWIU"))
-                m_pkwiu = text.trimmed();
-            else if (el == QLatin1String("Tow_JM1"))
-                m_jm1 = text.trimmed();
-            else if (el == QLatin1String("Tow_JM2"))
-                m_jm2 = text.trimmed();
-            else if (el == QLatin1String("Tow_WZ"))
-                m_wz = text.trimmed();
-            else if (el == QLatin1String("Tow_PrevWaluta"))
-                m_prevWaluta = text.trimmed();
-            else if (el == QLatin1String("Tow_PrevNumerTabeli"))
-                m_prevNumerTabeli = text.trimmed();
-            else if (el == QLatin1String("Tow_JestUsluga"))
-                m_isService = XmlToBool(text);
-            else if (el == QLatin1String("Tow_JestBrutto"))
-                m_isCenaBrutto = XmlToBool(text);
-            else if (el == QLatin1String("Tow_PrevPrintInTowar"))
-                m_prevPrintInTowar = XmlToBool(text);
-            else if (el == QLatin1String("Tow_Ilosc"))
-                m_ilosc = XmlToDouble(text);
-            else if (el == QLatin1String("Tow_Cena"))
-                m_cena = XmlToMoney(text);
-            else if (el == QLatin1String("Tow_StawkaVAT"))
-                m_stawkaVat = XmlToMoney(text);
-            else if (el == QLatin1String("Tow_Rabat"))
-                m_rabat = XmlToMoney(text);
-            else if (el == QLatin1String("Tow_PrevKurs"))
-                m_prevKurs = XmlToMoney(text);
-            else if (el == QLatin1String("Tow_PrevCena"))
-                m_prevCena = XmlToMoney(text);
-            else if (el == QLatin1String("Tow_StoreID"))
-                m_storeID = XmlToInt(text);
-            else if (el == QLatin1String("Tow_GTU"))
-                m_gtu = XmlToInt(text);
-            else if (el == QLatin1String("Tow_PrevDataPublikacji"))
-                m_prevDataPublikacji = XmlToDate(text);
+        static const QStringList ends{QStringLiteral("Towar"), QStringLiteral("ByloTowar")};
+        ScanChildElements(parser, ends, [this](const QString& el, const QString& text) {
+            // An element without text keeps the line's default.
+            if (!text.isNull())
+                readXmlField(el, text);
         });
     } catch (const KvError& e) {
         throw XmlReadError(parser, e.message(), true);
@@ -359,28 +304,24 @@ void TTowar::Assign(const TTowar* source)
 
 // --- before-correction line ---
 
+XmlFields<TTowarBylo> TTowarBylo::xmlFields()
+{
+    static const XmlField<TTowarBylo> fields[] = {
+        {"Tow_Deleted", &TTowarBylo::m_deleted},
+        {"Tow_Changed", &TTowarBylo::m_changed},
+    };
+    return fields;
+}
+
 void TTowarBylo::WriteData(QString& out, const QString& tag) const
 {
     TTowar::WriteData(out, tag);
-    out += elem("Tow_Deleted", BoolToXml(m_deleted));
-    out += elem("Tow_Changed", BoolToXml(m_changed));
+    XmlFieldsWrite<TTowarBylo>(out, *this, xmlFields(), u"    ");
 }
 
-void TTowarBylo::ScanXml(TXmlParser& parser)
+bool TTowarBylo::readXmlField(const QString& element, const QString& text)
 {
-    const qsizetype start = parser.Position();
-    TTowar::ScanXml(parser);
-    parser.SetPosition(start);
-    try {
-        scanLine(parser, [this](const QString& el, const QString& text) {
-            if (el == QLatin1String("Tow_Deleted"))
-                m_deleted = XmlToBool(text);
-            else if (el == QLatin1String("Tow_Changed"))
-                m_changed = XmlToBool(text);
-        });
-    } catch (const KvError& e) {
-        throw XmlReadError(parser, e.message(), true);
-    }
+    return XmlFieldsRead<TTowarBylo>(*this, xmlFields(), element, text) || TTowar::readXmlField(element, text);
 }
 
 // --- warehouse line ---

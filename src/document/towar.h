@@ -9,6 +9,7 @@
 
 #include "document/money.h"
 #include "document/owninglist.h"
+#include "document/xmlfields.h"
 
 class TDocumentLink;
 class TTowary;
@@ -102,8 +103,10 @@ protected:
     // Unit price with the discount of mode 1 and the rounding rule of a two-decimal price;
     // `toGross` selects the basis.
     Money unitPrice(bool toGross) const;
-    // Reads elements up to the line's closing tag, giving each element's character data.
-    static void scanLine(TXmlParser& parser, const std::function<void(const QString&, const QString&)>& take);
+    // The line's elements in file order.
+    static XmlFields<TTowar> xmlFields();
+    // Reads one element of the line; false when it is not one of this class's.
+    virtual bool readXmlField(const QString& element, const QString& text);
 
     TTowary* m_parent = nullptr;
     QString m_pkwiu;
@@ -139,9 +142,13 @@ public:
     void SetChanged(bool v) { m_changed = v; }
 
     void WriteData(QString& out, const QString& tag) const override;
-    void ScanXml(TXmlParser& parser) override;
+
+protected:
+    bool readXmlField(const QString& element, const QString& text) override;
 
 private:
+    static XmlFields<TTowarBylo> xmlFields();
+
     bool m_deleted = false;
     bool m_changed = false;
 };

@@ -334,6 +334,40 @@ void ScanClosingTags(TXmlParser& parser, qsizetype start,
     }
 }
 
+void ScanChildElements(TXmlParser& parser, const QStringList& ends,
+                       const std::function<void(const QString& name, const QString& text)>& take)
+{
+    QString collected;
+    // Only text directly inside an open element is data; white space between elements is not.
+    bool inElement = false;
+    while (parser.Scan()) {
+        switch (parser.CurPartType()) {
+        case TXmlParser::ptStartTag:
+            collected = QString();
+            inElement = true;
+            break;
+        case TXmlParser::ptContent:
+        case TXmlParser::ptCData:
+            if (inElement)
+                collected += parser.CurContent();
+            break;
+        case TXmlParser::ptEmptyTag:
+        case TXmlParser::ptEndTag: {
+            if (ends.contains(parser.CurName()))
+                return;
+            const QString text = parser.CurPartType() == TXmlParser::ptEndTag ? collected : QString();
+            take(parser.CurName(), text);
+            collected = QString();
+            inElement = false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(ends.value(0)));
+}
+
 QString XmlLine2(const QString& name, const QString& value)
 {
     return QStringLiteral("  <%1>%2</%1>\r\n").arg(name, value);

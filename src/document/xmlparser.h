@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class KvError;
 
@@ -89,6 +90,13 @@ void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name);
 // at its closing tag (the reading scheme of the document classes' own simple elements).
 void ScanClosingTags(TXmlParser& parser, qsizetype start,
                      const std::function<void(const QString& name, const QString& text)>& take);
+
+// Scans the children of the element just opened, up to the closing (or empty) tag of one of
+// `ends`, and hands each child's character data to `take` at its end: a null string for an
+// element with none, so that a reader can keep its default there. Throws KvError when the
+// input ends first.
+void ScanChildElements(TXmlParser& parser, const QStringList& ends,
+                       const std::function<void(const QString& name, const QString& text)>& take);
 
 // One element directly under the document element: two spaces, the element, CR LF.
 QString XmlLine2(const QString& name, const QString& value);

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <span>
+#include <type_traits>
+#include <variant>
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+#include "document/money.h"
+#include "document/xmlparser.h"
+#include "document/xmlvalues.h"
+
+// How an element's character data is read: text as it stands or trimmed; a number or date
+// as written, or with blank text as zero (the zero date).
+enum class XmlRead { Raw, Trimmed, BlankIsZero };
+
+// One simple element of a class's part of the document file, named once: the table of a class
+// lists its elements in file order and drives both the writer and the reader. Elements with
+// attributes, children or their own reading rules stay with the class's code.
+template <class T>
+struct XmlField {
+    using Member = std::variant<QString T::*, bool T::*, int T::*, double T::*, Money T::*, QDate T::*>;
+
+    const char* element;
+    Member member;
+    int places = 4;                       // decimals written for money and double
+    XmlRead read = XmlRead::Raw;
+    bool (*written)(const T&) = nullptr;  // null: always written
+};
+
+template <class T>
+using XmlFields = std::span<const XmlField<T>>;
+
+template <class T>
+const XmlField<T>* FindXmlField(XmlFields<T> fields, QStringView element)
+{
+    for (const XmlField<T>& f : fields)
+        if (element == QLatin1String(f.element))
+            return &f;
+    return nullptr;
+}
+
+// The field's value in its file form, escaped.
+template <class T>
+QString XmlFieldText(const T& obj, const XmlField<T>& f)
+{
+    return std::visit(
+        [&](auto member) -> QString {
+            const auto& v = obj.*member;
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, QString>)
+                return XmlEscape(v);
+            else if constexpr (std::is_same_v<V, bool>)
+                return BoolToXml(v);
+            else if constexpr (std::is_same_v<V, int>)
+                return QString::number(v);
+            else if constexpr (std::is_same_v<V, double>)
+                return DoubleToXml(v, f.places);
+            else if constexpr (std::is_same_v<V, Money>)
+                return MoneyToXml(v, f.places);
+            else
+                return DateToXml(v);
+        },
+        f.member);
+}
+
+template <class V>
+V blankValue()
+{
+    if constexpr (std::is_same_v<V, QDate>)
+        return ZeroDate();
+    else
+        return V{};
+}
+
+// Stores the element's character data in the field; throws KvError on a malformed value.
+template <class T>
+void XmlFieldRead(T& obj, const XmlField<T>& f, const QString& text)
+{
+    std::visit(
+        [&](auto member) {
+            auto& v = obj.*member;
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, QString>)
+                v = f.read == XmlRead::Trimmed ? text.trimmed() : text;
+            else if (f.read == XmlRead::BlankIsZero && text.trimmed().isEmpty())
+                v = blankValue<V>();
+            else if constexpr (std::is_same_v<V, bool>)
+                v = XmlToBool(text);
+            else if constexpr (std::is_same_v<V, int>)
+                v = XmlToInt(text);
+            else if constexpr (std::is_same_v<V, double>)
+                v = XmlToDouble(text);
+            else if constexpr (std::is_same_v<V, Money>)
+                v = XmlToMoney(text);
+            else
+                v = XmlToDate(text);
+        },
+        f.member);
+}
+
+// Reads `text` into the field the element names; false when the table has none.
+template <class T>
+bool XmlFieldsRead(T& obj, XmlFields<T> fields, QStringView element, const QString& text)
+{
+    const XmlField<T>* f = FindXmlField(fields, element);
+    if (!f)
+        return false;
+    XmlFieldRead(obj, *f, text);
+    return true;
+}
+
+// Reads the table's elements from `start` to the end of the document, each at its closing
+// tag (the reading scheme of the document classes).
+template <class T>
+void XmlFieldsScan(TXmlParser& parser, qsizetype start, T& obj, XmlFields<T> fields)
+{
+    ScanClosingTags(parser, start,
+                    [&](const QString& name, const QString& text) { XmlFieldsRead(obj, fields, name, text); });
+}
+
+// Every field the object writes, in table order, as `<element>value</element>` lines under
+// `indent`.
+template <class T>
+void XmlFieldsWrite(QString& out, const T& obj, XmlFields<T> fields, QStringView indent)
+{
+    for (const XmlField<T>& f : fields) {
+        if (f.written && !f.written(obj))
+            continue;
+        const QLatin1String name(f.element);
+        out += indent;
+        out += QLatin1Char('<') + name + QLatin1Char('>');
+        out += XmlFieldText(obj, f);
+        out += QLatin1String("</") + name + QLatin1String(">\r\n");
+    }
+}
