@@ -52,20 +52,6 @@ bool inList(int v, std::initializer_list<int> list)
     return false;
 }
 
-// The seller of a document not issued yet follows the program settings at every rebuild.
-void refreshSeller(const TDokServices& s, TDokSprzedazy& d)
-{
-    TSprzedawca& seller = d.Sprzedawca();
-    seller.SetName(s.DbString(QStringLiteral("SprzedNazwa"), QString()));
-    seller.SetAddress(s.DbString(QStringLiteral("SprzedAdres"), QString()));
-    seller.SetCountryCode(s.DbString(QStringLiteral("SprzedKodKraju"), QString()));
-    seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
-    seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
-    seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
-    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d); vat && inList(d.DokTyp(), {30, 31, 35}))
-        vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
-}
-
 // Writing a remembered value must not fail an issue that has already been stored.
 template <typename F>
 void quietly(F&& f)
@@ -115,7 +101,8 @@ TfrmDok::TfrmDok(TFrmDokEnv env, QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmDok"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_report->RefreshSeller = [this](TDokSprzedazy& d) { refreshSeller(m_loader->Services(), d); };
+    // The seller of a document not issued yet follows the program settings at every rebuild.
+    m_report->RefreshSeller = [this](TDokSprzedazy& d) { FillSellerFromSettings(m_loader->Services(), d); };
     m_report->Report().SetPrinter(m_env.Printer);
     buildUi();
     m_refresh = new QTimer(this);
