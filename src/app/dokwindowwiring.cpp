@@ -13,17 +13,17 @@
 namespace {
 
 // The main-window command behind each after-issue task.
-QString actionFor(const QString& task)
+std::optional<Cmd> commandFor(const QString& task)
 {
     if (task == QLatin1String("Drukuj"))
-        return QStringLiteral("actPrint");
+        return Cmd::Print;
     if (task == QLatin1String("Wyślij"))
-        return QStringLiteral("actMail");
+        return Cmd::Mail;
     if (task == QLatin1String("Eksportuj PDF"))
-        return QStringLiteral("actExportPdf");
+        return Cmd::ExportPdf;
     if (task == QLatin1String("Eksportuj HTML"))
-        return QStringLiteral("actExportHtml");
-    return QString();
+        return Cmd::ExportHtml;
+    return std::nullopt;
 }
 
 // The print command's surroundings in the main window.
@@ -65,17 +65,16 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.HasTask = [m](const QString& task) {
         if (task == QLatin1String("Help"))
             return true;
-        const QString name = actionFor(task);
-        return !name.isEmpty() && m->HasHandler(name);
+        const std::optional<Cmd> c = commandFor(task);
+        return c && m->HasHandler(*c);
     };
     e.RunTask = [m](TfrmDok*, const QString& task) {
         if (task == QLatin1String("Help")) {
             m->ShowHelp(QStringLiteral("DokForm"));
             return;
         }
-        const QString name = actionFor(task);
-        if (QAction* a = name.isEmpty() ? nullptr : m->Action(name))
-            a->trigger();
+        if (const std::optional<Cmd> c = commandFor(task))
+            m->Action(*c)->trigger();
     };
     return e;
 }

@@ -42,20 +42,6 @@
 
 namespace {
 
-// The seller of a document not issued yet follows the program settings at every rebuild.
-void refreshSeller(const TDokServices& s, TDokSprzedazy& d)
-{
-    TSprzedawca& seller = d.Sprzedawca();
-    seller.SetName(s.DbString(QStringLiteral("SprzedNazwa"), QString()));
-    seller.SetAddress(s.DbString(QStringLiteral("SprzedAdres"), QString()));
-    seller.SetCountryCode(s.DbString(QStringLiteral("SprzedKodKraju"), QString()));
-    seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
-    seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
-    seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
-    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d); vat && TraitsOf(d.DokTyp()).cashAccountingFromSettings)
-        vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
-}
-
 // Writing a remembered value must not fail an issue that has already been stored.
 template <typename F>
 void quietly(F&& f)
@@ -68,32 +54,33 @@ void quietly(F&& f)
 
 } // namespace
 
-int SimilarTypeFor(const QString& command, bool vatPayer)
+int SimilarTypeFor(SimilarKind kind, bool vatPayer)
 {
-    const QString c = QString(command).remove(QLatin1Char('&'));
-    if (c == QLatin1String("Ten sam typ"))
+    switch (kind) {
+    case SimilarKind::SameType:
         return 0;
-    if (c == QLatin1String("Faktura"))
+    case SimilarKind::Faktura:
         return vatPayer ? 30 : 22;
-    if (c == QLatin1String("Faktura UE"))
+    case SimilarKind::FakturaUE:
         return 31;
-    if (c == QLatin1String("Faktura marża"))
+    case SimilarKind::FakturaMarza:
         return 32;
-    if (c == QLatin1String("Faktura pro forma"))
+    case SimilarKind::ProForma:
         return vatPayer ? 40 : 41;
-    if (c == QLatin1String("Faktura pro forma - marża"))
+    case SimilarKind::ProFormaMarza:
         return 42;
-    if (c == QLatin1String("Faktura wewnętrzna"))
+    case SimilarKind::Wewnetrzna:
         return 34;
-    if (c == QLatin1String("Rachunek"))
+    case SimilarKind::Rachunek:
         return 20;
-    if (c == QLatin1String("Kosztorys"))
+    case SimilarKind::Kosztorys:
         return vatPayer ? 1 : 3;
-    if (c == QLatin1String("Nota księgowa"))
+    case SimilarKind::NotaKsiegowa:
         return 50;
-    if (c == QLatin1String("WZ"))
+    case SimilarKind::WZ:
         return 199;
-    return -1;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,7 +91,8 @@ TfrmDok::TfrmDok(TFrmDokEnv env, QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmDok"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_report->RefreshSeller = [this](TDokSprzedazy& d) { refreshSeller(m_loader->Services(), d); };
+    // The seller of a document not issued yet follows the program settings at every rebuild.
+    m_report->RefreshSeller = [this](TDokSprzedazy& d) { FillSellerFromSettings(m_loader->Services(), d); };
     m_report->Report().SetPrinter(m_env.Printer);
     buildUi();
     m_refresh = new QTimer(this);
@@ -255,16 +243,16 @@ void TfrmDok::buildUi()
 
     m_similar = new QMenu(QStringLiteral("Utwórz podobny"), this);
     m_similar->setObjectName(QStringLiteral("mnuPodobny"));
-    const QStringList similar{QStringLiteral("Ten sam typ"),        QStringLiteral("&Faktura"),
-                              QStringLiteral("Faktura &UE"),        QStringLiteral("Faktura &marża"),
-                              QStringLiteral("Faktura &pro forma"), QStringLiteral("Faktura pro &forma - marża"),
-                              QStringLiteral("Faktura &wewnętrzna"), QStringLiteral("&Rachunek"),
-                              QStringLiteral("&Kosztorys"),         QStringLiteral("&Nota księgowa"),
-                              QStringLiteral("&WZ")};
-    for (int i = 0; i < similar.size(); ++i) {
-        const QString caption = similar[i];
-        QAction* a = addCommand(QStringLiteral("actPodobny%1").arg(i), caption, QKeySequence(),
-                                [this, caption] { Similar(caption); });
+    // Captions in the order of SimilarKind.
+    const char* const similar[] = {"Ten sam typ",         "&Faktura",           "Faktura &UE",
+                                   "Faktura &marża",      "Faktura &pro forma", "Faktura pro &forma - marża",
+                                   "Faktura &wewnętrzna", "&Rachunek",          "&Kosztorys",
+                                   "&Nota księgowa",      "&WZ"};
+    for (int i = 0; i < int(std::size(similar)); ++i) {
+        const auto kind = SimilarKind(i);
+        QAction* a = addCommand(QStringLiteral("actPodobny%1").arg(i), QString::fromUtf8(similar[i]), QKeySequence(),
+                                [this, kind] { Similar(kind); });
+        a->setData(QVariant::fromValue(kind));
         m_similar->addAction(a);
     }
 
@@ -339,17 +327,16 @@ void TfrmDok::UpdateCommands()
     const bool vat = vatPayer();
     const bool below200 = d && typ < 200;
     const bool sameTypeList = TraitsOf(typ).vatPayerOnly;
-    for (int i = 0; i < 11; ++i) {
-        QAction* a = Command(QStringLiteral("actPodobny%1").arg(i));
-        a->setEnabled(below200);
-        a->setVisible(true);
-    }
-    Command(QStringLiteral("actPodobny0"))->setEnabled(below200 && (vat ? sameTypeList : !sameTypeList));
-    if (vat) {
-        Command(QStringLiteral("actPodobny7"))->setVisible(false); // Rachunek
-    } else {
-        for (int i : {2, 3, 4, 5, 6}) // UE, marża, pro forma, pro forma - marża, wewnętrzna
-            Command(QStringLiteral("actPodobny%1").arg(i))->setVisible(false);
+    for (QAction* a : m_similar->actions()) {
+        const auto kind = a->data().value<SimilarKind>();
+        const bool vatOnly = kind == SimilarKind::FakturaUE || kind == SimilarKind::FakturaMarza ||
+                             kind == SimilarKind::ProForma || kind == SimilarKind::ProFormaMarza ||
+                             kind == SimilarKind::Wewnetrzna;
+        a->setVisible(vat ? kind != SimilarKind::Rachunek : !vatOnly);
+        if (kind == SimilarKind::SameType)
+            a->setEnabled(below200 && (vat ? sameTypeList : !sameTypeList));
+        else
+            a->setEnabled(below200);
     }
 }
 
@@ -762,13 +749,13 @@ TfrmDok* TfrmDok::openSimilar(int typ, bool euRates)
     return w;
 }
 
-TfrmDok* TfrmDok::Similar(const QString& command)
+TfrmDok* TfrmDok::Similar(SimilarKind kind)
 {
     TDokSprzedazy* d = Dok();
-    const int typ = SimilarTypeFor(command, vatPayer());
-    if (!d || typ < 0 || d->DokTyp() >= 200)
+    if (!d || d->DokTyp() >= 200)
         return nullptr;
-    return openSimilar(typ == 0 ? d->DokTyp() : typ, typ == 31);
+    const int typ = SimilarTypeFor(kind, vatPayer());
+    return openSimilar(typ == 0 ? d->DokTyp() : typ, kind == SimilarKind::FakturaUE);
 }
 
 QString TfrmDok::BlankietWplaty()

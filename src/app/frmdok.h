@@ -61,8 +61,14 @@ struct TFrmDokEnv {
     std::function<void(const QString& path)> OpenExternal;
 };
 
-// The type a "Utwórz podobny" command makes (0 for "Ten sam typ"); -1 for an unknown command.
-int SimilarTypeFor(const QString& command, bool vatPayer);
+// The "Utwórz podobny" commands, in menu order; each action carries its kind in its data.
+enum class SimilarKind {
+    SameType, Faktura, FakturaUE, FakturaMarza, ProForma, ProFormaMarza, Wewnetrzna, Rachunek,
+    Kosztorys, NotaKsiegowa, WZ,
+};
+
+// The type a "Utwórz podobny" command makes (0 for "Ten sam typ").
+int SimilarTypeFor(SimilarKind kind, bool vatPayer);
 
 // The document window: owns one document loader, shows the printed image, and runs the
 // workflow commands around it (issuing, corrections, similar documents, buyer search,
@@ -104,8 +110,8 @@ public:
     TIssueResult Gotowe();
     // "Korekta": the new window (already handed to AddWindow), or nullptr.
     TfrmDok* Korekta();
-    // "Utwórz podobny" with a command caption ("Ten sam typ", "&Faktura", ...).
-    TfrmDok* Similar(const QString& command);
+    // "Utwórz podobny": the new window (already handed to AddWindow), or nullptr.
+    TfrmDok* Similar(SimilarKind kind);
     // "Blankiet wpłaty": returns the file written, empty on failure (shown).
     QString BlankietWplaty();
 

@@ -167,7 +167,7 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
 
     auto* idle = new QTimer(this);
     idle->setInterval(300);
-    connect(idle, &QTimer::timeout, this, &TfrmMain::UpdateActions);
+    connect(idle, &QTimer::timeout, this, &TfrmMain::UpdateMenus);
     idle->start();
     UpdateMainView();
 }
@@ -282,35 +282,29 @@ void TfrmMain::createCentral()
     setCentralWidget(m_splitter);
 }
 
-QAction* TfrmMain::addAction(const QString& name, const QString& caption, const QKeySequence& key, const QString& tip)
+QAction* TfrmMain::Action(const QString& name) const
 {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    QString status = tip.isEmpty() ? QString(caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")) : tip;
-    a->setStatusTip(status);
-    a->setEnabled(false);
-    connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
-    m_actions.insert(name, a);
-    return a;
+    const std::optional<Cmd> c = CmdByName(name);
+    return c ? Action(*c) : nullptr;
 }
 
-void TfrmMain::SetCommandHandler(const QString& name, std::function<void()> handler)
+bool TfrmMain::HasHandler(const QString& name) const
 {
-    if (handler)
-        m_handlers.insert(name, std::move(handler));
-    else
-        m_handlers.remove(name);
-    UpdateActions();
+    const std::optional<Cmd> c = CmdByName(name);
+    return c && HasHandler(*c);
 }
 
-void TfrmMain::runCommand(const QString& name)
+void TfrmMain::SetCommandHandler(Cmd c, std::function<void()> handler)
 {
-    auto it = m_handlers.constFind(name);
-    if (it == m_handlers.constEnd())
+    m_handlers[int(c)] = std::move(handler);
+    UpdateMenus();
+}
+
+void TfrmMain::runCommand(Cmd c)
+{
+    if (!HasHandler(c))
         return;
-    const std::function<void()> handler = it.value();
+    const std::function<void()> handler = m_handlers[int(c)];
     try {
         handler();
     } catch (const KvError& e) {
@@ -320,260 +314,140 @@ void TfrmMain::runCommand(const QString& name)
     } catch (const std::exception& e) {
         bsMessageDlg(QString::fromUtf8(e.what()), mtError, QString(), mbOK, this);
     }
-    UpdateActions();
+    UpdateMenus();
 }
 
 void TfrmMain::createActions()
 {
-    // Plik
-    addAction(QStringLiteral("actNewDok"), QStringLiteral("&Nowy dokument..."), QKeySequence(Qt::CTRL | Qt::Key_N));
-    addAction(QStringLiteral("actQuickNew"), QStringLiteral("&Nowy"));
-    addAction(QStringLiteral("actOpen"), QStringLiteral("&Otwórz z pliku..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(QStringLiteral("actSave"), QStringLiteral("&Zapisz do pliku"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    addAction(QStringLiteral("actSaveAs"), QStringLiteral("Z&apisz jako..."), QKeySequence(Qt::Key_F12));
-    addAction(QStringLiteral("actClose"), QStringLiteral("Za&mknij"));
-    addAction(QStringLiteral("actPrint"), QStringLiteral("&Drukuj..."), QKeySequence(Qt::CTRL | Qt::Key_P));
-    addAction(QStringLiteral("actPrinterSetup"), QStringLiteral("&Ustawienia drukarki..."),
-              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    addAction(QStringLiteral("actMail"), QStringLiteral("&Wyślij pocztą e-mail"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    addAction(QStringLiteral("actExportPdf"), QStringLiteral("Plik &PDF..."));
-    addAction(QStringLiteral("actExportHtml"), QStringLiteral("Plik &HTML..."));
-    addAction(QStringLiteral("actDbManager"), QStringLiteral("&Menadżer baz danych..."));
-    addAction(QStringLiteral("actSettings"), QStringLiteral("U&stawienia..."));
-    addAction(QStringLiteral("actWizard"), QStringLiteral("&Kreator ustawień..."));
-    addAction(QStringLiteral("actExit"), QStringLiteral("&Wyjście"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    // Widok
-    addAction(QStringLiteral("actViewPrev"), QStringLiteral("Poprzednia strona"), QKeySequence(Qt::Key_PageUp));
-    addAction(QStringLiteral("actViewNext"), QStringLiteral("Następna strona"), QKeySequence(Qt::Key_PageDown));
-    for (int z : {50, 75, 100, 150, 200})
-        addAction(QStringLiteral("actViewZoom%1").arg(z), QStringLiteral("%1 %").arg(z));
-    addAction(QStringLiteral("actViewPageWidth"), QStringLiteral("Szerokość strony"));
-    addAction(QStringLiteral("actViewOnePage"), QStringLiteral("Jedna strona"));
-    addAction(QStringLiteral("actViewTwoPages"), QStringLiteral("Dwie strony"));
-    for (const char* n : {"actViewPageWidth", "actViewOnePage", "actViewTwoPages"})
-        m_actions.value(QLatin1String(n))->setCheckable(true);
-    // Tabele
-    addAction(QStringLiteral("actTableDokumenty"), QStringLiteral("&Dokumenty..."));
-    addAction(QStringLiteral("actTableKontrahenci"), QStringLiteral("&Kontrahenci..."));
-    addAction(QStringLiteral("actTableTowary"), QStringLiteral("&Towary..."));
-    addAction(QStringLiteral("actTableGrupy"), QStringLiteral("Grupy kontrahentów..."));
-    addAction(QStringLiteral("actTableJm"), QStringLiteral("&Jendostki miar..."));
-    addAction(QStringLiteral("actTableFormyPlatn"), QStringLiteral("&Formy płatności..."));
-    addAction(QStringLiteral("actTableWaluty"), QStringLiteral("&Waluty..."));
-    addAction(QStringLiteral("actTableVat"), QStringLiteral("Stawki &VAT..."));
-    addAction(QStringLiteral("actTableKonta"), QStringLiteral("Konta &bankowe..."));
-    addAction(QStringLiteral("actTableNumeracja"), QStringLiteral("&Numeracja dokumentów..."));
-    addAction(QStringLiteral("actTableUwagiKoncowe"), QStringLiteral("&Uwagi końcowe..."));
-    addAction(QStringLiteral("actTableUwagiSprzed"), QStringLiteral("Uwagi do danych &sprzedawcy..."));
-    // Magazyn
-    addAction(QStringLiteral("actStorKatalog"), QStringLiteral("Katalog towarów i usług"));
-    addAction(QStringLiteral("actStorPrzeglad"), QStringLiteral("&Przegląd magazynu"));
-    addAction(QStringLiteral("actStorHistoria"), QStringLiteral("Historia magazynu"));
-    addAction(QStringLiteral("actStorPZ"), QStringLiteral("PZ (przyjęcie zewnętrzne)"));
-    addAction(QStringLiteral("actStorWZ"), QStringLiteral("WZ (wydanie zewnętrzne)"));
-    addAction(QStringLiteral("actStorPW"), QStringLiteral("PW (przyjęcie wewnętrzne)"));
-    addAction(QStringLiteral("actStorRW"), QStringLiteral("RW (rozchód wewnętrzny)"));
-    addAction(QStringLiteral("actStorBO"), QStringLiteral("BO (bilans otwarcia)"));
-    addAction(QStringLiteral("actStorBZ"), QStringLiteral("BZ (bilans zamknięcia)"));
-    // Narzędzia
-    addAction(QStringLiteral("actToolPrzyjecie"), QStringLiteral("&Przyjęcie towaru..."));
-    addAction(QStringLiteral("actToolExportKontr"), QStringLiteral("Eksport tabeli &kontrahentów..."));
-    addAction(QStringLiteral("actToolExportTow"), QStringLiteral("Eksport tabeli &towarów..."));
-    addAction(QStringLiteral("actToolExportDok"), QStringLiteral("Eksport &dokumentów..."));
-    addAction(QStringLiteral("actToolImport215"), QStringLiteral("&Import danych z kalVERO2.15..."));
-    addAction(QStringLiteral("actToolImportKV1"), QStringLiteral("&Import danych z kalVERO1..."));
-    addAction(QStringLiteral("actToolKorektaVat"), QStringLiteral("Korekta &VAT w tabeli towarów"));
-    // Raporty
-    addAction(QStringLiteral("actRepSprzedaz"), QStringLiteral("&Zestawienie Sprzedaży..."));
-    // Okno
-    addAction(QStringLiteral("actWindowHorizontal"), QStringLiteral("Po&ziomo"));
-    addAction(QStringLiteral("actWindowVertical"), QStringLiteral("Pio&nowo"));
-    addAction(QStringLiteral("actWindowCascade"), QStringLiteral("&Kaskada"));
-    addAction(QStringLiteral("actWindowTabs"), QStringLiteral("Ka&rty"));
-    // Pomoc
-    addAction(QStringLiteral("actHelpGuide"), QStringLiteral("&Przewodnik"));
-    addAction(QStringLiteral("actHelpOnline"), QStringLiteral("&Pomoc online"));
-    addAction(QStringLiteral("actHelpWeb"), QStringLiteral("&kalVERO 2 w Internecie"));
-    addAction(QStringLiteral("actHelpTopics"), QStringLiteral("&Tematy pomocy"), QKeySequence(Qt::Key_F1));
-    addAction(QStringLiteral("actHelpAbout"), QStringLiteral("&O programie..."));
-    addAction(QStringLiteral("actMaintenance"), QStringLiteral("Panel serwisowy"),
-              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
-    QMainWindow::addAction(m_actions.value(QStringLiteral("actMaintenance")));
+    for (const TCmdDef& d : CmdTable()) {
+        auto* a = new QAction(d.caption(), this);
+        a->setObjectName(d.name());
+        if (d.Key)
+            a->setShortcut(d.key());
+        a->setStatusTip(d.caption().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+        a->setCheckable(d.Checkable);
+        a->setEnabled(false);
+        const Cmd c = d.Id;
+        connect(a, &QAction::triggered, this, [this, c] { runCommand(c); });
+        m_actions[int(c)] = a;
+        // Outside the menus only the key reaches a command.
+        if (!d.Menu && d.Key)
+            QMainWindow::addAction(a);
+    }
 
     // The commands this window carries out itself.
-    auto h = [this](const char* name, std::function<void()> f) { m_handlers.insert(QLatin1String(name), std::move(f)); };
-    h("actOpen", [this] { openFromFileDialog(); });
-    h("actSave", [this] { saveDok(false); });
-    h("actSaveAs", [this] { saveDok(true); });
-    h("actClose", [this] {
+    auto h = [this](Cmd c, std::function<void()> f) { m_handlers[int(c)] = std::move(f); };
+    h(Cmd::Open, [this] { openFromFileDialog(); });
+    h(Cmd::Save, [this] { saveDok(false); });
+    h(Cmd::SaveAs, [this] { saveDok(true); });
+    h(Cmd::Close, [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow())
             w->close();
     });
-    h("actPrint", [this] {
+    h(Cmd::Print, [this] {
         if (PrintHook)
             PrintHook(ActiveFrmDok());
     });
-    h("actPrinterSetup", [this] { printerSetup(); });
-    h("actDbManager", [this] { RunDbManager(); });
-    h("actExit", [this] { close(); });
+    h(Cmd::PrinterSetup, [this] { printerSetup(); });
+    h(Cmd::DbManager, [this] { RunDbManager(); });
+    h(Cmd::Exit, [this] { close(); });
     auto preview = [this]() -> TpgPreview* {
         TFrmDokBase* w = ActiveFrmDok();
         return w ? w->Preview() : nullptr;
     };
-    h("actViewPrev", [preview] {
+    h(Cmd::ViewPrev, [preview] {
         if (TpgPreview* p = preview())
             p->Prev();
     });
-    h("actViewNext", [preview] {
+    h(Cmd::ViewNext, [preview] {
         if (TpgPreview* p = preview())
             p->Next();
     });
-    for (int z : {50, 75, 100, 150, 200})
-        m_handlers.insert(QStringLiteral("actViewZoom%1").arg(z), [preview, z] {
+    const std::pair<Cmd, int> zooms[] = {
+        {Cmd::ViewZoom50, 50}, {Cmd::ViewZoom75, 75}, {Cmd::ViewZoom100, 100}, {Cmd::ViewZoom150, 150}, {Cmd::ViewZoom200, 200}};
+    for (const auto& [c, z] : zooms)
+        h(c, [preview, z] {
             if (TpgPreview* p = preview())
                 p->SetScale(z / 100.0);
         });
-    h("actViewPageWidth", [preview] {
+    h(Cmd::ViewPageWidth, [preview] {
         if (TpgPreview* p = preview())
             p->PageWidthMode();
     });
-    h("actViewOnePage", [preview] {
+    h(Cmd::ViewOnePage, [preview] {
         if (TpgPreview* p = preview())
             p->OnePageMode();
     });
-    h("actViewTwoPages", [preview] {
+    h(Cmd::ViewTwoPages, [preview] {
         if (TpgPreview* p = preview())
             p->TwoPagesMode();
     });
-    h("actToolKorektaVat", [this] { korektaVat(); });
-    h("actWindowHorizontal", [this] { arrange(Qt::Horizontal); });
-    h("actWindowVertical", [this] { arrange(Qt::Vertical); });
-    h("actWindowCascade", [this] {
+    h(Cmd::ToolKorektaVat, [this] { korektaVat(); });
+    h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
+    h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
+    h(Cmd::WindowCascade, [this] {
         m_mdi->setViewMode(QMdiArea::SubWindowView);
         m_mdi->cascadeSubWindows();
     });
-    h("actWindowTabs", [this] { m_mdi->setViewMode(QMdiArea::TabbedView); });
-    h("actHelpGuide", [this] {
+    h(Cmd::WindowTabs, [this] { m_mdi->setViewMode(QMdiArea::TabbedView); });
+    h(Cmd::HelpGuide, [this] {
         const QString pdf = QDir(m_env.ProgramFolder).filePath(QStringLiteral("kalVERO2_Przewodnik.pdf"));
         if (QFileInfo::exists(pdf))
             QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
         else
             ShowHelp(QStringLiteral("Przewodnik"));
     });
-    h("actHelpOnline", [] { QDesktopServices::openUrl(QUrl(QLatin1String(kHelpOnlineUrl))); });
-    h("actHelpWeb", [] { QDesktopServices::openUrl(QUrl(QLatin1String(kProductUrl))); });
-    h("actHelpTopics", [this] { ShowHelp(QStringLiteral("Main")); });
-    h("actHelpAbout", [this] { showAbout(false); });
-    h("actMaintenance", [this] { ToggleMaintenancePanel(); });
+    h(Cmd::HelpOnline, [] { QDesktopServices::openUrl(QUrl(QLatin1String(kHelpOnlineUrl))); });
+    h(Cmd::HelpWeb, [] { QDesktopServices::openUrl(QUrl(QLatin1String(kProductUrl))); });
+    h(Cmd::HelpTopics, [this] { ShowHelp(QStringLiteral("Main")); });
+    h(Cmd::HelpAbout, [this] { showAbout(false); });
+    h(Cmd::Maintenance, [this] { ToggleMaintenancePanel(); });
 }
 
 void TfrmMain::createMenus()
 {
-    auto a = [this](const char* n) { return m_actions.value(QLatin1String(n)); };
-    auto menu = [this](const QString& key, const QString& caption) {
-        QMenu* m = menuBar()->addMenu(caption);
-        m->setObjectName(key);
-        m_menus.insert(key, m);
-        return m;
+    for (const TMenuDef& md : MenuTable()) {
+        // A sub-menu is placed when its first command comes.
+        if (md.Parent)
+            continue;
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(md.Caption));
+        m->setObjectName(QLatin1String(md.Name));
+        m_menus.insert(m->objectName(), m);
+    }
+    auto subMenu = [this](const QString& name) -> QMenu* {
+        if (QMenu* m = m_menus.value(name))
+            return m;
+        for (const TMenuDef& md : MenuTable())
+            if (name == QLatin1String(md.Name) && md.Parent) {
+                QMenu* parent = m_menus.value(QLatin1String(md.Parent));
+                if (md.SeparatorBefore)
+                    parent->addSeparator();
+                QMenu* m = parent->addMenu(QString::fromUtf8(md.Caption));
+                m->setObjectName(name);
+                m_menus.insert(name, m);
+                return m;
+            }
+        return nullptr;
     };
-    QMenu* m = menu(QStringLiteral("mnuPlik"), QStringLiteral("&Plik"));
-    m->addAction(a("actNewDok"));
-    m->addAction(a("actOpen"));
-    m->addAction(a("actSave"));
-    m->addAction(a("actSaveAs"));
-    m->addAction(a("actClose"));
-    m->addSeparator();
-    m->addAction(a("actPrint"));
-    m->addAction(a("actPrinterSetup"));
-    m->addSeparator();
-    m->addAction(a("actMail"));
-    QMenu* exp = m->addMenu(QStringLiteral("&Eksportuj"));
-    exp->setObjectName(QStringLiteral("mnuEksportuj"));
-    m_menus.insert(QStringLiteral("mnuEksportuj"), exp);
-    exp->addAction(a("actExportPdf"));
-    exp->addAction(a("actExportHtml"));
-    m->addSeparator();
-    m->addAction(a("actDbManager"));
-    m->addAction(a("actSettings"));
-    m->addAction(a("actWizard"));
-    m->addSeparator();
-    m->addAction(a("actExit"));
-
-    m = menu(QStringLiteral("mnuWidok"), QStringLiteral("&Widok"));
-    m->addAction(a("actViewPrev"));
-    m->addAction(a("actViewNext"));
-    m->addSeparator();
-    QMenu* zoom = m->addMenu(QStringLiteral("Powiększenie"));
-    zoom->setObjectName(QStringLiteral("mnuPowiekszenie"));
-    m_menus.insert(QStringLiteral("mnuPowiekszenie"), zoom);
-    for (int z : {50, 75, 100, 150, 200})
-        zoom->addAction(m_actions.value(QStringLiteral("actViewZoom%1").arg(z)));
-    m->addAction(a("actViewPageWidth"));
-    m->addAction(a("actViewOnePage"));
-    m->addAction(a("actViewTwoPages"));
-
-    m = menu(QStringLiteral("mnuTabele"), QStringLiteral("&Tabele"));
-    m->addAction(a("actTableDokumenty"));
-    m->addSeparator();
-    m->addAction(a("actTableKontrahenci"));
-    m->addAction(a("actTableTowary"));
-    m->addAction(a("actTableGrupy"));
-    m->addSeparator();
-    m->addAction(a("actTableJm"));
-    m->addAction(a("actTableFormyPlatn"));
-    m->addAction(a("actTableWaluty"));
-    m->addAction(a("actTableVat"));
-    m->addAction(a("actTableKonta"));
-    m->addAction(a("actTableNumeracja"));
-    m->addSeparator();
-    m->addAction(a("actTableUwagiKoncowe"));
-    m->addAction(a("actTableUwagiSprzed"));
-
-    m = menu(QStringLiteral("mnuMagazyn"), QStringLiteral("&Magazyn"));
-    m->addAction(a("actStorKatalog"));
-    m->addAction(a("actStorPrzeglad"));
-    m->addAction(a("actStorHistoria"));
-    m->addSeparator();
-    for (const char* n : {"actStorPZ", "actStorWZ", "actStorPW", "actStorRW", "actStorBO", "actStorBZ"})
-        m->addAction(a(n));
-
-    m = menu(QStringLiteral("mnuNarzedzia"), QStringLiteral("&Narzędzia"));
-    m->addAction(a("actToolPrzyjecie"));
-    m->addSeparator();
-    m->addAction(a("actToolExportKontr"));
-    m->addAction(a("actToolExportTow"));
-    m->addAction(a("actToolExportDok"));
-    m->addSeparator();
-    m->addAction(a("actToolImport215"));
-    m->addAction(a("actToolImportKV1"));
-    m->addSeparator();
-    m->addAction(a("actToolKorektaVat"));
-
-    m = menu(QStringLiteral("mnuRaporty"), QStringLiteral("&Raporty"));
-    m->addAction(a("actRepSprzedaz"));
-
-    m = menu(QStringLiteral("mnuOkno"), QStringLiteral("O&kno"));
-    connect(m, &QMenu::aboutToShow, this, &TfrmMain::fillWindowMenu);
+    for (const TCmdDef& d : CmdTable()) {
+        if (!d.Menu)
+            continue;
+        QMenu* m = subMenu(QLatin1String(d.Menu));
+        if (d.SeparatorBefore)
+            m->addSeparator();
+        m->addAction(Action(d.Id));
+    }
+    connect(m_menus.value(QStringLiteral("mnuOkno")), &QMenu::aboutToShow, this, &TfrmMain::fillWindowMenu);
     fillWindowMenu();
-
-    m = menu(QStringLiteral("mnuPomoc"), QStringLiteral("Po&moc"));
-    m->addAction(a("actHelpTopics"));
-    m->addAction(a("actHelpGuide"));
-    m->addSeparator();
-    m->addAction(a("actHelpOnline"));
-    m->addAction(a("actHelpWeb"));
-    m->addSeparator();
-    m->addAction(a("actHelpAbout"));
 }
 
 void TfrmMain::fillWindowMenu()
 {
     QMenu* m = m_menus.value(QStringLiteral("mnuOkno"));
     m->clear();
-    m->addAction(m_actions.value(QStringLiteral("actWindowHorizontal")));
-    m->addAction(m_actions.value(QStringLiteral("actWindowVertical")));
-    m->addAction(m_actions.value(QStringLiteral("actWindowCascade")));
-    m->addAction(m_actions.value(QStringLiteral("actWindowTabs")));
+    for (const TCmdDef& d : CmdTable())
+        if (d.Menu && m->objectName() == QLatin1String(d.Menu))
+            m->addAction(Action(d.Id));
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
     if (!windows.isEmpty())
         m->addSeparator();
@@ -594,29 +468,17 @@ void TfrmMain::createToolBar()
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tb->setIconSize(QSize(22, 22));
-    auto add = [&](const char* n, const char* icon, const QString& text) {
-        QAction* a = m_actions.value(QLatin1String(n));
-        a->setIcon(ToolIcon(QLatin1String(icon)));
-        a->setIconText(text);
+    for (const std::optional<Cmd>& c : ToolBarCommands()) {
+        if (!c) {
+            tb->addSeparator();
+            continue;
+        }
+        const TCmdDef& d = CmdDef(*c);
+        QAction* a = Action(*c);
+        a->setIcon(ToolIcon(QLatin1String(d.Icon)));
+        a->setIconText(QString::fromUtf8(d.IconText));
         tb->addAction(a);
-    };
-    add("actNewDok", "new", QStringLiteral("Nowy"));
-    add("actPrint", "print", QStringLiteral("Drukuj"));
-    add("actSettings", "settings", QStringLiteral("Ustawienia"));
-    tb->addSeparator();
-    add("actTableDokumenty", "documents", QStringLiteral("Dokumenty"));
-    add("actTableKontrahenci", "customers", QStringLiteral("Kontrahenci"));
-    add("actTableTowary", "goods", QStringLiteral("Towary"));
-    tb->addSeparator();
-    add("actViewPageWidth", "pagewidth", QStringLiteral("Szerokość"));
-    add("actViewOnePage", "onepage", QStringLiteral("Strona"));
-    add("actViewTwoPages", "twopages", QStringLiteral("Dwie strony"));
-    add("actViewPrev", "prev", QStringLiteral("Poprzednia"));
-    add("actViewNext", "next", QStringLiteral("Następna"));
-    tb->addSeparator();
-    add("actMail", "mail", QStringLiteral("E-mail"));
-    add("actExportPdf", "pdf", QStringLiteral("PDF"));
-    add("actExportHtml", "html", QStringLiteral("HTML"));
+    }
     m_pageBox = new QSpinBox(tb);
     m_pageBox->setObjectName(QStringLiteral("PageBox"));
     m_pageBox->setMinimum(0);
@@ -742,11 +604,11 @@ void TfrmMain::processStartArgs()
     }
     const int starts = m_program->IloscUruchomien;
     if (starts == 1) {
-        if (QAction* a = m_actions.value(QStringLiteral("actNewDok")); a && HasHandler(a->objectName()))
-            runCommand(a->objectName());
+        if (HasHandler(Cmd::NewDok))
+            runCommand(Cmd::NewDok);
     } else if (dbBool(QStringLiteral("ItfAutoCreateNewDok"), false) && DokWindows().isEmpty() &&
-               HasHandler(QStringLiteral("actQuickNew"))) {
-        runCommand(QStringLiteral("actQuickNew"));
+               HasHandler(Cmd::QuickNew)) {
+        runCommand(Cmd::QuickNew);
     }
 }
 
@@ -888,26 +750,10 @@ void TfrmMain::UpdateMainView()
 {
     if (!m_mdi)
         return;
-    const bool connected = Connected();
-    TVariableList* db = DbMain();
-    if (db && db->Exists(QStringLiteral("ItfAllowForeignCurrency")))
-        m_actions.value(QStringLiteral("actTableWaluty"))->setVisible(dbBool(QStringLiteral("ItfAllowForeignCurrency"), true));
-
     if (QTabBar* tabs = m_mdi->findChild<QTabBar*>())
         tabs->setVisible(!m_mdi->subWindowList().isEmpty());
 
-    const bool tables = connected && m_logged;
-    m_menus.value(QStringLiteral("mnuTabele"))->setEnabled(tables);
-    m_menus.value(QStringLiteral("mnuNarzedzia"))->setEnabled(tables);
-    m_menus.value(QStringLiteral("mnuRaporty"))->setEnabled(tables && !m_program->DisableReports);
-    const bool storage = tables && dbBool(QStringLiteral("DbEnableStorage"), false);
-    QMenu* mag = m_menus.value(QStringLiteral("mnuMagazyn"));
-    mag->setEnabled(storage);
-    mag->menuAction()->setVisible(storage);
-    for (QAction* a : mag->actions())
-        a->setVisible(storage);
-
-    if (connected)
+    if (Connected())
         m_stDb->setText(StatusDbActive());
     else if (m_db->ConnDefs().Count() == 0)
         m_stDb->setText(QStringLiteral("Brak połączenia z bazą danych."));
@@ -915,7 +761,7 @@ void TfrmMain::UpdateMainView()
         m_stDb->setText(QStringLiteral("Baza danych nieaktywna."));
     m_stUser->setText(m_logged ? QStringLiteral("Użytkownik") + QStringLiteral(": ") + m_userName
                                : QStringLiteral("Niezalogowany"));
-    UpdateActions();
+    UpdateMenus();
 }
 
 bool TfrmMain::printerInstalled() const
@@ -923,69 +769,136 @@ bool TfrmMain::printerInstalled() const
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
-void TfrmMain::UpdateActions()
+void TfrmMain::UpdateMenus()
 {
-    if (m_actions.isEmpty())
+    if (!m_actions[0] || !m_mdi)
         return;
     TFrmDokBase* dok = ActiveFrmDok();
     TpgPreview* preview = dok ? dok->Preview() : nullptr;
     const bool ready = Connected() && m_logged;
     const bool printers = printerInstalled();
+    const bool storage = ready && dbBool(QStringLiteral("DbEnableStorage"), false);
 
-    for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
-        const QString& name = it.key();
-        QAction* a = it.value();
-        const bool handled = m_handlers.contains(name);
-        bool enabled = a->isEnabled();
-        if (name == QLatin1String("actSave") || name == QLatin1String("actSaveAs"))
+    m_menus.value(QStringLiteral("mnuTabele"))->setEnabled(ready);
+    m_menus.value(QStringLiteral("mnuNarzedzia"))->setEnabled(ready);
+    m_menus.value(QStringLiteral("mnuRaporty"))->setEnabled(ready && !m_program->DisableReports);
+    QMenu* mag = m_menus.value(QStringLiteral("mnuMagazyn"));
+    mag->setEnabled(storage);
+    mag->menuAction()->setVisible(storage);
+    for (QAction* a : mag->actions())
+        a->setVisible(storage);
+    TVariableList* db = DbMain();
+    if (db && db->Exists(QStringLiteral("ItfAllowForeignCurrency")))
+        Action(Cmd::TableWaluty)->setVisible(dbBool(QStringLiteral("ItfAllowForeignCurrency"), true));
+
+    const int page = preview ? preview->Page() : 0;
+    const int pages = preview ? preview->AllPages() : 0;
+    const TpgScaleMode mode = preview ? preview->Mode() : mdNone;
+    for (const TCmdDef& d : CmdTable()) {
+        QAction* a = Action(d.Id);
+        bool enabled = true;
+        switch (d.Id) {
+        case Cmd::Save:
+        case Cmd::SaveAs:
+        case Cmd::Mail:
+        case Cmd::ExportPdf:
+        case Cmd::ExportHtml:
+        case Cmd::WindowHorizontal:
+        case Cmd::WindowVertical:
+        case Cmd::WindowCascade:
+        case Cmd::WindowTabs:
             enabled = dok != nullptr;
-        else if (name == QLatin1String("actPrint"))
+            break;
+        case Cmd::Print:
             enabled = dok && printers && PrintHook;
-        else if (name.startsWith(QLatin1String("actView"))) {
+            break;
+        case Cmd::ViewPrev:
+            enabled = preview && page > 1;
+            break;
+        case Cmd::ViewNext:
+            enabled = preview && page < pages;
+            break;
+        case Cmd::ViewZoom50:
+        case Cmd::ViewZoom75:
+        case Cmd::ViewZoom100:
+        case Cmd::ViewZoom150:
+        case Cmd::ViewZoom200:
             enabled = preview != nullptr;
-            if (preview) {
-                const int page = preview->Page();
-                const int pages = preview->AllPages();
-                if (name == QLatin1String("actViewPrev"))
-                    enabled = page > 1;
-                else if (name == QLatin1String("actViewNext"))
-                    enabled = page < pages;
-                else if (name == QLatin1String("actViewPageWidth"))
-                    enabled = preview->Mode() != mdPageWidth;
-                else if (name == QLatin1String("actViewOnePage"))
-                    enabled = preview->Mode() != mdOnePage;
-                else if (name == QLatin1String("actViewTwoPages"))
-                    enabled = preview->Mode() != mdTwoPages && pages > 1;
-            }
-            if (a->isCheckable())
-                a->setChecked(preview && ((name == QLatin1String("actViewPageWidth") && preview->Mode() == mdPageWidth) ||
-                                          (name == QLatin1String("actViewOnePage") && preview->Mode() == mdOnePage) ||
-                                          (name == QLatin1String("actViewTwoPages") && preview->Mode() == mdTwoPages)));
-        } else if (name == QLatin1String("actMail") || name.startsWith(QLatin1String("actExport")))
-            enabled = dok && handled;
-        else if (name.startsWith(QLatin1String("actWindow")))
-            enabled = dok != nullptr;
-        else if (name == QLatin1String("actNewDok") || name == QLatin1String("actQuickNew") ||
-                 name == QLatin1String("actOpen") || name == QLatin1String("actSettings") ||
-                 name.startsWith(QLatin1String("actRep")) || name.startsWith(QLatin1String("actTable")) ||
-                 name.startsWith(QLatin1String("actStor")) || name.startsWith(QLatin1String("actTool"))) {
-            enabled = ready && handled;
-            if (name == QLatin1String("actToolImportKV1"))
-                enabled = false;
-            else if (name == QLatin1String("actToolImport215"))
-                enabled = enabled && dbBool(QStringLiteral("NewDbFirstRun"), false);
-            else if (name == QLatin1String("actTableTowary")) {
-                enabled = enabled && !dbBool(QStringLiteral("DbEnableStorage"), false);
-                a->setVisible(enabled);
-            }
-        } else if (name == QLatin1String("actPrinterSetup"))
+            break;
+        case Cmd::ViewPageWidth:
+            enabled = preview && mode != mdPageWidth;
+            a->setChecked(preview && mode == mdPageWidth);
+            break;
+        case Cmd::ViewOnePage:
+            enabled = preview && mode != mdOnePage;
+            a->setChecked(preview && mode == mdOnePage);
+            break;
+        case Cmd::ViewTwoPages:
+            enabled = preview && mode != mdTwoPages && pages > 1;
+            a->setChecked(preview && mode == mdTwoPages);
+            break;
+        case Cmd::ToolImportKV1:
+            enabled = false;
+            break;
+        case Cmd::ToolImport215:
+            enabled = ready && dbBool(QStringLiteral("NewDbFirstRun"), false);
+            break;
+        case Cmd::TableTowary:
+            // The warehouse's catalogue takes the place of the goods table.
+            enabled = ready && !dbBool(QStringLiteral("DbEnableStorage"), false);
+            a->setVisible(enabled && HasHandler(d.Id));
+            break;
+        case Cmd::PrinterSetup:
             enabled = printers;
-        else if (name == QLatin1String("actClose"))
+            break;
+        case Cmd::Close:
             enabled = m_mdi->activeSubWindow() != nullptr;
-        else
-            enabled = handled;
+            break;
+        case Cmd::NewDok:
+        case Cmd::QuickNew:
+        case Cmd::Open:
+        case Cmd::Settings:
+        case Cmd::RepSprzedaz:
+        case Cmd::TableDokumenty:
+        case Cmd::TableKontrahenci:
+        case Cmd::TableGrupy:
+        case Cmd::TableJm:
+        case Cmd::TableFormyPlatn:
+        case Cmd::TableWaluty:
+        case Cmd::TableVat:
+        case Cmd::TableKonta:
+        case Cmd::TableNumeracja:
+        case Cmd::TableUwagiKoncowe:
+        case Cmd::TableUwagiSprzed:
+        case Cmd::StorKatalog:
+        case Cmd::StorPrzeglad:
+        case Cmd::StorHistoria:
+        case Cmd::StorPZ:
+        case Cmd::StorWZ:
+        case Cmd::StorPW:
+        case Cmd::StorRW:
+        case Cmd::StorBO:
+        case Cmd::StorBZ:
+        case Cmd::ToolPrzyjecie:
+        case Cmd::ToolExportKontr:
+        case Cmd::ToolExportTow:
+        case Cmd::ToolExportDok:
+        case Cmd::ToolKorektaVat:
+            enabled = ready;
+            break;
+        case Cmd::DbManager:
+        case Cmd::Wizard:
+        case Cmd::Exit:
+        case Cmd::HelpTopics:
+        case Cmd::HelpGuide:
+        case Cmd::HelpOnline:
+        case Cmd::HelpWeb:
+        case Cmd::HelpAbout:
+        case Cmd::Maintenance:
+            break;
+        }
         // A command whose window has not been installed stays disabled.
-        a->setEnabled(enabled && handled);
+        a->setEnabled(enabled && HasHandler(d.Id));
     }
 
     if (m_pageBox) {
@@ -1087,7 +1000,7 @@ void TfrmMain::addDokWindow(TFrmDokBase* w)
     connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     connect(w, &TFrmDokBase::statusChanged, this, [this] {
         DokStatusChange();
-        UpdateActions();
+        UpdateMenus();
     });
     connect(sub, &QObject::destroyed, this, [this] {
         // The tab bar hides with the last window; the status panels empty.
@@ -1108,7 +1021,7 @@ void TfrmMain::addDokWindow(TFrmDokBase* w)
 void TfrmMain::onSubWindowActivated(QMdiSubWindow*)
 {
     DokStatusChange();
-    UpdateActions();
+    UpdateMenus();
 }
 
 void TfrmMain::OpenDokFile(const QString& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "app/appcommands.h"
 #include "app/applog.h"
 #include "app/frmdokbase.h"
 #include "app/messagedlg.h"
@@ -86,7 +88,8 @@ public:
 
     // --- view -----------------------------------------------------------------------------
     void UpdateMainView();
-    void UpdateActions();
+    // Recomputes which commands and menus are available; the one place that decides it.
+    void UpdateMenus();
     void DokStatusChange();
 
     // --- log and messages -----------------------------------------------------------------
@@ -130,11 +133,14 @@ public:
     // Print, e-mail and export of the active document, installed by the output windows.
     std::function<void(TFrmDokBase*)> PrintHook;
 
-    // Commands are QActions named "act..." (actTableDokumenty, actViewNext, ...); windows of
-    // later parts install their handler here, and a command without a handler stays disabled.
-    QAction* Action(const QString& name) const { return m_actions.value(name); }
-    void SetCommandHandler(const QString& name, std::function<void()> handler);
-    bool HasHandler(const QString& name) const { return m_handlers.contains(name); }
+    // Commands are the rows of the command table, their QActions named "act..." (actTableDokumenty,
+    // actViewNext, ...). Each window installs the handlers of its commands here; a command
+    // without a handler stays disabled. The names are for outside callers (after-issue tasks).
+    QAction* Action(Cmd c) const { return m_actions[int(c)]; }
+    QAction* Action(const QString& name) const;
+    void SetCommandHandler(Cmd c, std::function<void()> handler);
+    bool HasHandler(Cmd c) const { return bool(m_handlers[int(c)]); }
+    bool HasHandler(const QString& name) const;
     QMenu* Menu(const QString& name) const { return m_menus.value(name); }
 
     // The maintenance panel (Ctrl+Shift+Q).
@@ -175,9 +181,7 @@ private:
     void connectionNotify(TDbConnection& conn, int status);
     void login();
     QString loginUser();
-    QAction* addAction(const QString& name, const QString& caption, const QKeySequence& key = {},
-                       const QString& tip = {});
-    void runCommand(const QString& name);
+    void runCommand(Cmd c);
     void processStartArgs();
     void runStartRequest(const QString& entry);
     void onSubWindowActivated(QMdiSubWindow* w);
@@ -218,8 +222,8 @@ private:
     bool m_sqlMonitor = false;
     QStringList m_startArgs;
 
-    QHash<QString, QAction*> m_actions;
-    QHash<QString, std::function<void()>> m_handlers;
+    std::array<QAction*, CmdCount> m_actions{};
+    std::array<std::function<void()>, CmdCount> m_handlers;
     QHash<QString, QMenu*> m_menus;
     QMdiArea* m_mdi = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -81,6 +81,20 @@ void DefaultDocSettings(TVariableList& stngs)
         stngs.SetDouble(QStringLiteral("DokDefEuStawka"), 0.0);
 }
 
+void FillSellerFromSettings(const TDokServices& s, TDokSprzedazy& d)
+{
+    TSprzedawca& seller = d.Sprzedawca();
+    seller.SetName(s.DbString(QStringLiteral("SprzedNazwa"), QString()));
+    seller.SetAddress(s.DbString(QStringLiteral("SprzedAdres"), QString()));
+    seller.SetCountryCode(s.DbString(QStringLiteral("SprzedKodKraju"), QString()));
+    seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
+    seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
+    seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
+    // Every VAT invoice kind carries the flag, margin and internal invoices included.
+    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d))
+        vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
+}
+
 // --- loader ---
 
 TDokLoader::TDokLoader(std::shared_ptr<TDokServices> services)
@@ -119,7 +133,7 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
     const int days = s.DbInt(QStringLiteral("DokTerminPlatnosci"), 14);
     dok->SetTerminPlatnosci(days != 0 ? dok->DataWyst().addDays(days) : ZeroDate());
     // Every kind starts with the standing remark, internal invoices and notes included.
-    dok->SetStalaUwaga(s.DbString(QStringLiteral("DokStalaUwaga"), QStringLiteral("Dziękujemy i zapraszamy ponownie")));
+    dok->SetStalaUwaga(s.DbString(QStringLiteral("DokStalaUwaga"), QString()));
     s.CopyDocSettings(dok->Stngs());
     dok->NeedRefresh();
     dok->SetNeedRefresh(true);
@@ -164,18 +178,7 @@ void TDokLoader::OpenSimilarTo(const TDokSprzedazy& ADok, int DokTyp)
     d.SetDataSprz(today);
     // The stored end follows the source's period length.
     d.SetDataSprzKonc(today.addDays(srcSale.daysTo(srcEnd)));
-    if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d))
-        vat->SetIsMP(m_services->DbBool(QStringLiteral("SprzedVATMP"), false));
-    TSprzedawca& seller = d.Sprzedawca();
-    seller.SetName(m_services->DbString(QStringLiteral("SprzedNazwa"), QString()));
-    seller.SetAddress(m_services->DbString(QStringLiteral("SprzedAdres"), QString()));
-    seller.SetCountryCode(m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()));
-    seller.SetNIP(m_services->DbString(QStringLiteral("SprzedNIP"), QString()));
-    seller.SetInfoText(m_services->DbString(
-        QStringLiteral("SprzedInfo"),
-        QStringLiteral("W tym miejscu możesz zamieścić dowolną informację o swojej firmie.\r\n"
-                       "Wejdź na ustawienia programu aby zmienić ten tekst na inny lub całkiem go wyłączyć.")));
-    seller.SetPrintInfo(m_services->DbBool(QStringLiteral("SprzedPrintInfo"), true));
+    FillSellerFromSettings(*m_services, d);
     d.SetModified(false);
 }
 

@@ -41,6 +41,10 @@ public:
 // The default values of the document settings in a new database.
 void DefaultDocSettings(TVariableList& stngs);
 
+// The seller, and a VAT invoice's small-taxpayer flag, from the database settings: for a new or
+// similar document and, at every rebuild, for a document not issued yet.
+void FillSellerFromSettings(const TDokServices& s, TDokSprzedazy& d);
+
 // Creates, opens and saves the document of one document window. Opening frees the previous
 // document; a failed open leaves a cleared document of the type and raises the error.
 class TDokLoader {

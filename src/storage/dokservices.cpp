@@ -7,6 +7,7 @@
 #include "document/lang.h"
 #include "document/variablelist.h"
 #include "storage/numbering.h"
+#include "storage/settingscatalogue.h"
 
 namespace {
 
@@ -16,6 +17,18 @@ const TData* item(const TVariableList* list, const QString& name)
         return nullptr;
     const TData* d = list->Find(name);
     return d && !d->IsEmpty() ? d : nullptr;
+}
+
+// A name the database does not hold takes its catalogue default; a value stored empty does not.
+template <typename T>
+T fallbackFor(const TVariableList* list, const QString& name, T fallback)
+{
+    if (list && list->Find(name))
+        return fallback;
+    const TSettingDef* def = FindSetting(TSettingStore::DbMain, name);
+    if (!def || !def->HasDefault || !def->Default.isValid() || !def->Default.canConvert<T>())
+        return fallback;
+    return def->Default.value<T>();
 }
 
 } // namespace
@@ -29,14 +42,14 @@ TDbDokServices::TDbDokServices(const TVariableList* dbMain, const TVariableList*
 QString TDbDokServices::DbString(const QString& name, const QString& fallback) const
 {
     const TData* d = item(m_db, name);
-    return d ? d->GetAsString() : fallback;
+    return d ? d->GetAsString() : fallbackFor(m_db, name, fallback);
 }
 
 bool TDbDokServices::DbBool(const QString& name, bool fallback) const
 {
     const TData* d = item(m_db, name);
     try {
-        return d ? d->GetAsBoolean() : fallback;
+        return d ? d->GetAsBoolean() : fallbackFor(m_db, name, fallback);
     } catch (const KvError&) {
         return fallback;
     }
@@ -46,7 +59,7 @@ int TDbDokServices::DbInt(const QString& name, int fallback) const
 {
     const TData* d = item(m_db, name);
     try {
-        return d ? d->GetAsInteger() : fallback;
+        return d ? d->GetAsInteger() : fallbackFor(m_db, name, fallback);
     } catch (const KvError&) {
         return fallback;
     }

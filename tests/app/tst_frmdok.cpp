@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(kor->Dok()->Towary().Count(), w->Dok()->Towary().Count());
         QVERIFY(!kor->Command(QStringLiteral("actKorekta"))->isEnabled());
 
-        TfrmDok* same = w->Similar(QStringLiteral("Ten sam typ"));
+        TfrmDok* same = w->Similar(SimilarKind::SameType);
         QVERIFY(same);
         QCOMPARE(same->Dok()->DokTyp(), 30);
         QVERIFY(same->Dok()->GUID() != w->Dok()->GUID());
@@ -179,8 +179,10 @@ private slots:
         QCOMPARE(same->Dok()->DataWyst(), QDate::currentDate());
         QCOMPARE(same->Dok()->Nabywca().Name(), w->Dok()->Nabywca().Name());
 
-        TfrmDok* ue = w->Similar(QStringLiteral("Faktura &UE"));
-        QVERIFY(ue);
+        // The menu's action carries the kind it makes.
+        w->Command(QStringLiteral("actPodobny2"))->trigger();
+        auto* ue = qobject_cast<TfrmDok*>(added.last());
+        QVERIFY(ue && ue != same);
         QCOMPARE(ue->Dok()->DokTyp(), 31);
         for (int i = 0; i < ue->Dok()->Towary().Count(); ++i)
             QCOMPARE(ue->Dok()->Towary().Item(i)->StawkaVat(), Money());
@@ -195,23 +197,22 @@ private slots:
     void similarCommands_data()
     {
         QTest::addColumn<bool>("vat");
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<SimilarKind>("kind");
         QTest::addColumn<int>("typ");
-        QTest::newRow("vat payer invoice") << true << QStringLiteral("&Faktura") << 30;
-        QTest::newRow("exempt invoice") << false << QStringLiteral("&Faktura") << 22;
-        QTest::newRow("vat payer estimate") << true << QStringLiteral("&Kosztorys") << 1;
-        QTest::newRow("exempt estimate") << false << QStringLiteral("&Kosztorys") << 3;
-        QTest::newRow("exempt pro forma") << false << QStringLiteral("Faktura &pro forma") << 41;
-        QTest::newRow("WZ") << true << QStringLiteral("&WZ") << 199;
-        QTest::newRow("same type") << true << QStringLiteral("Ten sam typ") << 0;
-        QTest::newRow("unknown") << true << QStringLiteral("Paragon") << -1;
+        QTest::newRow("vat payer invoice") << true << SimilarKind::Faktura << 30;
+        QTest::newRow("exempt invoice") << false << SimilarKind::Faktura << 22;
+        QTest::newRow("vat payer estimate") << true << SimilarKind::Kosztorys << 1;
+        QTest::newRow("exempt estimate") << false << SimilarKind::Kosztorys << 3;
+        QTest::newRow("exempt pro forma") << false << SimilarKind::ProForma << 41;
+        QTest::newRow("WZ") << true << SimilarKind::WZ << 199;
+        QTest::newRow("same type") << true << SimilarKind::SameType << 0;
     }
     void similarCommands()
     {
         QFETCH(bool, vat);
-        QFETCH(QString, command);
+        QFETCH(SimilarKind, kind);
         QFETCH(int, typ);
-        QCOMPARE(SimilarTypeFor(command, vat), typ);
+        QCOMPARE(SimilarTypeFor(kind, vat), typ);
     }
 
     void similarVisibility()

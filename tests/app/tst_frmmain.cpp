@@ -107,6 +107,7 @@ private slots:
     void savingAfterIssueWritesTheFile();
     void changedDocumentAskedOnce_data();
     void changedDocumentAskedOnce();
+    void everyCommandHasItsHandler();
 
 private:
     TAppTestHome& m_home;
@@ -143,11 +144,11 @@ void TestFrmMain::firstStartCreatesDefaultDatabase()
     QVERIFY(!w.Action(QStringLiteral("actViewNext"))->isEnabled());
     QVERIFY(w.Action(QStringLiteral("actOpen"))->isEnabled());
     QVERIFY(!w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
-    w.SetCommandHandler(QStringLiteral("actTableDokumenty"), [] {});
+    w.SetCommandHandler(Cmd::TableDokumenty, [] {});
     QVERIFY(w.Action(QStringLiteral("actTableDokumenty"))->isEnabled());
-    w.SetCommandHandler(QStringLiteral("actToolImportKV1"), [] {});
+    w.SetCommandHandler(Cmd::ToolImportKV1, [] {});
     QVERIFY(!w.Action(QStringLiteral("actToolImportKV1"))->isEnabled());
-    w.SetCommandHandler(QStringLiteral("actToolImport215"), [] {});
+    w.SetCommandHandler(Cmd::ToolImport215, [] {});
     QVERIFY(w.Action(QStringLiteral("actToolImport215"))->isEnabled()); // a new database
     QVERIFY(w.Action(QStringLiteral("actDbManager"))->isEnabled());
 
@@ -586,6 +587,38 @@ void TestFrmMain::changedDocumentAskedOnce()
     QCOMPARE(w->DokWindows().isEmpty(), answer == mrYes);
     SetMessageAnswerer([](TMessageRequest&) { return int(mrYes); });
     w.reset();
+}
+
+
+// The program installs the handler of every command whose window exists. The commands whose
+// windows are still to come are listed here, so the list shrinks as they arrive.
+void TestFrmMain::everyCommandHasItsHandler()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
+    InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
+    const QList<Cmd> toCome{
+        Cmd::NewDok,          Cmd::QuickNew,        Cmd::Mail,           Cmd::ExportPdf,
+        Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,         Cmd::TableDokumenty,
+        Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,     Cmd::TableJm,
+        Cmd::TableFormyPlatn, Cmd::TableWaluty,     Cmd::TableVat,       Cmd::TableKonta,
+        Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
+        Cmd::StorPrzeglad,    Cmd::StorHistoria,    Cmd::StorPZ,         Cmd::StorWZ,
+        Cmd::StorPW,          Cmd::StorRW,          Cmd::StorBO,         Cmd::StorBZ,
+        Cmd::ToolPrzyjecie,   Cmd::ToolExportKontr, Cmd::ToolExportTow,  Cmd::ToolExportDok,
+        Cmd::ToolImport215,   Cmd::RepSprzedaz,
+    };
+    // Offered by no version of the program.
+    const QList<Cmd> never{Cmd::ToolImportKV1};
+    for (const TCmdDef& d : CmdTable()) {
+        const bool expected = !toCome.contains(d.Id) && !never.contains(d.Id);
+        if (w.HasHandler(d.Id) != expected)
+            QFAIL(qPrintable(d.name() + (expected ? QStringLiteral(" has no handler")
+                                                  : QStringLiteral(" has a handler: take it off the list"))));
+        QCOMPARE(w.Action(d.Id)->objectName(), d.name());
+        QCOMPARE(w.Action(d.name()), w.Action(d.Id));
+    }
 }
 
 int main(int argc, char* argv[])

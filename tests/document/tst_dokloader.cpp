@@ -652,7 +652,7 @@ private slots:
         QVERIFY(d->OdCenBrutto());
         QVERIFY(d->ZaplaconoCalosc());
         QCOMPARE(d->TerminPl(), d->DataWyst().addDays(14));
-        QCOMPARE(d->StalaUwaga(), QStringLiteral("Dziękujemy i zapraszamy ponownie"));
+        QVERIFY(d->StalaUwaga().isEmpty()); // no settings, no standing remark: its default is the catalogue's
         QVERIFY(d->StngBool(QStringLiteral("DokShowKalVEROFooter")));
         QVERIFY(!d->Modified());
 

@@ -13,6 +13,7 @@
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
+#include "storage/settingscatalogue.h"
 #include "support/storagetest.h"
 
 namespace {
@@ -127,6 +128,38 @@ private slots:
         } catch (const KvError& e) {
             QFAIL(qPrintable(QString(e.message() + QStringLiteral(" | ") + e.detail()).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))));
         }
+    }
+
+    // A new document's seller and standing remark come from the database settings; a setting the
+    // database lacks takes its catalogue default. Every VAT invoice kind carries the MP flag.
+    void sellerFromSettings_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::newRow("VAT invoice") << 30;
+        QTest::newRow("margin invoice") << 32;
+        QTest::newRow("internal invoice") << 34;
+    }
+    void sellerFromSettings()
+    {
+        QFETCH(int, typ);
+        TMemorySettings db;
+        db.SetStr(QStringLiteral("SprzedNazwa"), QStringLiteral("Sklep"));
+        db.SetBool(QStringLiteral("SprzedVATMP"), true);
+        TDokLoader loader(std::make_shared<TDbDokServices>(&db, nullptr, nullptr));
+        loader.OpenNew(typ);
+        auto* d = dynamic_cast<TDokFakturaVAT*>(loader.Dok());
+        QVERIFY(d);
+        QCOMPARE(d->StalaUwaga(), FindSetting(TSettingStore::DbMain, QStringLiteral("DokStalaUwaga"))->Default.toString());
+        QVERIFY(!d->StalaUwaga().isEmpty());
+        QVERIFY(!d->IsMP()); // the seller is filled when the window shows the document
+        FillSellerFromSettings(loader.Services(), *d);
+        QVERIFY(d->IsMP());
+        QCOMPARE(d->Sprzedawca().Name(), QStringLiteral("Sklep"));
+        QCOMPARE(d->Sprzedawca().InfoText(), FindSetting(TSettingStore::DbMain, QStringLiteral("SprzedInfo"))->Default.toString());
+
+        // A similar document fills its seller at once.
+        loader.OpenSimilarTo(*d, 0);
+        QVERIFY(dynamic_cast<TDokFakturaVAT*>(loader.Dok())->IsMP());
     }
 
     void issueStoresEverything()
