@@ -16,6 +16,7 @@
 
 #include "document/kverror.h"
 #include "storage/pathtool.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
@@ -198,12 +199,11 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
         put(QStringLiteral("ALTER TABLE ") + Quote(table) + QStringLiteral(" DISABLE KEYS"));
         QStringList columns, types;
         {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
-                                     "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :t ORDER BY ORDINAL_POSITION"));
-            q.bindValue(0, table);
-            if (!q.exec())
-                throw KvError(q.lastError().text());
+            QSqlQuery q = ExecBound(db,
+                                    QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                                                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :t "
+                                                   "ORDER BY ORDINAL_POSITION"),
+                                    {table});
             while (q.next()) {
                 columns << q.value(0).toString();
                 types << q.value(1).toString();
