@@ -45,13 +45,21 @@ void TPozycjaNK::SetKwotaUzn(Money v)
     notify();
 }
 
+XmlFields<TPozycjaNK> TPozycjaNK::xmlFields()
+{
+    static const XmlField<TPozycjaNK> fields[] = {
+        {"Poz_Tresc", &TPozycjaNK::m_tresc},
+        {"Poz_Tresc2", &TPozycjaNK::m_tresc2},
+        {"Poz_KwotaObc", &TPozycjaNK::m_kwotaObc, 2},
+        {"Poz_KwotaUzn", &TPozycjaNK::m_kwotaUzn, 2},
+    };
+    return fields;
+}
+
 void TPozycjaNK::WriteData(QString& out, const QString& tag) const
 {
     out += QStringLiteral("  <%1 pozid=\"%2\">\r\n").arg(tag).arg(ID);
-    out += QStringLiteral("    <Poz_Tresc>%1</Poz_Tresc>\r\n").arg(XmlEscape(m_tresc));
-    out += QStringLiteral("    <Poz_Tresc2>%1</Poz_Tresc2>\r\n").arg(XmlEscape(m_tresc2));
-    out += QStringLiteral("    <Poz_KwotaObc>%1</Poz_KwotaObc>\r\n").arg(MoneyToXml(m_kwotaObc, 2));
-    out += QStringLiteral("    <Poz_KwotaUzn>%1</Poz_KwotaUzn>\r\n").arg(MoneyToXml(m_kwotaUzn, 2));
+    XmlFieldsWrite<TPozycjaNK>(out, *this, xmlFields(), u"    ");
 }
 
 void TPozycjaNK::ScanXml(TXmlParser& parser)
@@ -59,36 +67,12 @@ void TPozycjaNK::ScanXml(TXmlParser& parser)
     try {
         const QString id = parser.Attr(QStringLiteral("pozid"));
         ID = id.trimmed().isEmpty() ? -1 : XmlToInt(id);
-        QString current;
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag:
-                current = parser.CurName();
-                break;
-            case TXmlParser::ptEndTag:
-            case TXmlParser::ptEmptyTag:
-                if (parser.CurName() == QLatin1String("Pozycja"))
-                    return;
-                current.clear();
-                break;
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData: {
-                const QString& text = parser.CurContent();
-                if (current == QLatin1String("Poz_Tresc"))
-                    m_tresc = text;
-                else if (current == QLatin1String("Poz_Tresc2"))
-                    m_tresc2 = text;
-                else if (current == QLatin1String("Poz_KwotaObc"))
-                    m_kwotaObc = XmlToMoney(text);
-                else if (current == QLatin1String("Poz_KwotaUzn"))
-                    m_kwotaUzn = XmlToMoney(text);
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </Pozycja>."));
+        static const QStringList ends{QStringLiteral("Pozycja")};
+        ScanChildElements(parser, ends, [this](const QString& el, const QString& text) {
+            // An element without text keeps the position's default.
+            if (!text.isNull())
+                XmlFieldsRead<TPozycjaNK>(*this, xmlFields(), el, text);
+        });
     } catch (const KvError& e) {
         throw XmlReadError(parser, e.message(), true);
     }

@@ -36,6 +36,7 @@ public:
 
 private:
     friend class TPozycjeNK;
+    static XmlFields<TPozycjaNK> xmlFields();
     void notify();
 
     TPozycjeNK* m_parent = nullptr;

@@ -83,6 +83,51 @@ private slots:
         QVERIFY(thrown);
     }
 
+    // Each child as name=text, a null text (no character data) as name=(null).
+    void childElements_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("children");
+        QTest::newRow("flat children, spacing between them is no data")
+            << QByteArray("<L>\r\n  <A>1</A>\r\n  <B> x </B>\r\n</L>") << QStringList{"A=1", "B= x "};
+        QTest::newRow("empty and self-closed elements have no text")
+            << QByteArray("<L><A></A><B/></L>") << QStringList{"A=(null)", "B=(null)"};
+        QTest::newRow("text split by a comment and CDATA reads whole")
+            << QByteArray("<L><A>a<!-- c -->b<![CDATA[<c>]]></A></L>") << QStringList{"A=ab<c>"};
+        QTest::newRow("a nested element does not lend its text to the outer one")
+            << QByteArray("<L><A><I>t</I>\r\n</A></L>") << QStringList{"I=t", "A=(null)"};
+        QTest::newRow("stops at the other closing name")
+            << QByteArray("<L><A>1</A></M><B>2</B>") << QStringList{"A=1"};
+    }
+    void childElements()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, children);
+        TXmlParser p;
+        p.LoadFromBuffer(xml);
+        p.StartScan();
+        QVERIFY(p.Scan() && p.IsStartTag(QStringLiteral("L")));
+        QStringList seen;
+        ScanChildElements(p, {QStringLiteral("L"), QStringLiteral("M")}, [&](const QString& name, const QString& text) {
+            seen << name + QLatin1Char('=') + (text.isNull() ? QStringLiteral("(null)") : text);
+        });
+        QCOMPARE(seen, children);
+    }
+
+    void childElementsCutShort()
+    {
+        TXmlParser p;
+        p.LoadFromBuffer("<L><A>1</A>");
+        p.StartScan();
+        p.Scan();
+        try {
+            ScanChildElements(p, {QStringLiteral("L")}, [](const QString&, const QString&) {});
+            QFAIL("no error");
+        } catch (const KvError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </L>."));
+        }
+    }
+
     void errorText()
     {
         TXmlParser p;
