@@ -127,7 +127,7 @@ CliResult value(const QStringList& argv)
     if (auto* k = dynamic_cast<TDokKorekta*>(&d))
         k->TowaryBylo().First();
 
-    // Named values are produced in the document currency's format.
+    // Quantities and rates still take the decimal separator of the format in force.
     TLocaleGuard guard;
     ChangeLocales(d.Waluta());
     const bool second = args.has(QStringLiteral("--second"));

@@ -88,6 +88,21 @@ void ChangeLocales(const QString& code)
         SetCurrentCurrencyFormat(*f);
 }
 
+TCurrencyFormat CurrencyFormatOf(const QString& code, const TCurrencyFormat& otherwise)
+{
+    if (!g_formats)
+        return otherwise;
+    const QString c = code.trimmed().isEmpty() ? QStringLiteral("PLN") : code.trimmed();
+    if (auto f = g_formats->Find(c))
+        return *f;
+    return otherwise;
+}
+
+TCurrencyFormat CurrencyFormatOf(const QString& code)
+{
+    return CurrencyFormatOf(code, g_current);
+}
+
 const TCurrencyFormat& CurrentCurrencyFormat()
 {
     return g_current;

@@ -47,6 +47,11 @@ TCurrencyFormats* CurrencyFormats();
 // Puts the format of the currency in force (an empty code means "PLN"). An unknown code
 // leaves the format in force unchanged.
 void ChangeLocales(const QString& code = QString());
+// The format of the currency (an empty code means "PLN"), leaving the format in force alone.
+// An unknown code, or no currency table, gives `otherwise` (by default the format in force,
+// as ChangeLocales would leave it).
+TCurrencyFormat CurrencyFormatOf(const QString& code, const TCurrencyFormat& otherwise);
+TCurrencyFormat CurrencyFormatOf(const QString& code);
 // The format in force (PLN's until another is put in force).
 const TCurrencyFormat& CurrentCurrencyFormat();
 void SetCurrentCurrencyFormat(const TCurrencyFormat& format);

@@ -51,5 +51,10 @@ QString DokLangCode(int index)
 
 QString DokAmountInWords(const QString& currency, int index, Money amount)
 {
-    return AmountInWords(currency, index, amount, CurrentCurrencyFormat().Symbol);
+    return DokAmountInWords(currency, index, amount, CurrentCurrencyFormat());
+}
+
+QString DokAmountInWords(const QString& currency, int index, Money amount, const TCurrencyFormat& format)
+{
+    return AmountInWords(currency, index, amount, format.Symbol);
 }

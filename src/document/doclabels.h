@@ -4,6 +4,8 @@
 
 #include "document/money.h"
 
+struct TCurrencyFormat;
+
 // Label lookups the document classes make: the label set in force and the language tables.
 QString DokLabel(const QString& key);
 // A key of the table of one language index (0..6).
@@ -17,3 +19,5 @@ bool DokIsBilingual(int index);
 QString DokLangCode(int index);
 // The amount in words in a language, with the currency.
 QString DokAmountInWords(const QString& currency, int index, Money amount);
+// The same with the symbol of the given format rather than the format in force.
+QString DokAmountInWords(const QString& currency, int index, Money amount, const TCurrencyFormat& format);

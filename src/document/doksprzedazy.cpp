@@ -482,14 +482,12 @@ void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
 
 QString TDokSprzedazy::inPln(Money amount, bool force2, bool withSymbol) const
 {
-    TLocaleGuard guard;
-    ChangeLocales(QStringLiteral("PLN"));
-    return FormatAmount(force2, withSymbol, false, amount);
+    return FormatAmount(force2, withSymbol, false, amount, CurrencyFormatOf(QStringLiteral("PLN")));
 }
 
 QString TDokSprzedazy::withPln(Money amount, Money pln) const
 {
-    QString out = FormatAmount(true, true, false, amount);
+    QString out = FormatAmount(true, true, false, amount, WalutaFormat());
     if (ShowsConversion())
         out += QStringLiteral("\r\n(") + inPln(pln) + QLatin1Char(')');
     return out;
@@ -497,9 +495,7 @@ QString TDokSprzedazy::withPln(Money amount, Money pln) const
 
 QString TDokSprzedazy::wordsInPln(int jezyk, Money amount) const
 {
-    TLocaleGuard guard;
-    ChangeLocales(QStringLiteral("PLN"));
-    return DokAmountInWords(QStringLiteral("PLN"), jezyk, amount);
+    return DokAmountInWords(QStringLiteral("PLN"), jezyk, amount, CurrencyFormatOf(QStringLiteral("PLN")));
 }
 
 QString TDokSprzedazy::rateDescription(int jezyk, Money rate) const
@@ -513,6 +509,8 @@ QString TDokSprzedazy::GetValue(const QString& name)
     const bool conv = ShowsConversion();
     const bool convAll = conv && StngBool(QStringLiteral("DokCurrConvertAll"));
     const bool twoCurr = m_dwieWaluty && conv;
+    // Looked up only by the values that print an amount.
+    auto own = [this] { return WalutaFormat(); };
     auto nipLabel = [](const TPodmiot& p) {
         return p.NIP().isEmpty() ? QString() : DokLabel(QStringLiteral("Nip")) + QStringLiteral(": ");
     };
@@ -582,9 +580,9 @@ QString TDokSprzedazy::GetValue(const QString& name)
         return withPln(ObrotBrutto(R), plnBrutto(R));
     if (name == QLatin1String("DoZaplaty")) {
         if (twoCurr)
-            return FormatAmount(true, true, false, RoundToGrosz(ObrotNetto(all))) + QStringLiteral(" + ") +
+            return FormatAmount(true, true, false, RoundToGrosz(ObrotNetto(all)), own()) + QStringLiteral(" + ") +
                    inPln(plnVat(all));
-        QString v = FormatAmount(true, true, false, DoZaplaty());
+        QString v = FormatAmount(true, true, false, DoZaplaty(), own());
         if (convAll)
             v += QStringLiteral(" / ") + inPln(plnBrutto(all));
         return v;
@@ -594,7 +592,7 @@ QString TDokSprzedazy::GetValue(const QString& name)
     if (name == QLatin1String("Slownie2"))
         return words(Jezyk(), QStringLiteral("+  "));
     if (name == QLatin1String("DoZaplCenyBrutto"))
-        return FormatAmount(true, true, false, DoZaplCenyBrutto());
+        return FormatAmount(true, true, false, DoZaplCenyBrutto(), own());
     if (name == QLatin1String("Slownie1CenyBrutto"))
         return DokAmountInWords(Waluta(), 0, DoZaplCenyBrutto());
     if (name == QLatin1String("Slownie2CenyBrutto"))
@@ -611,17 +609,17 @@ QString TDokSprzedazy::GetValue(const QString& name)
     }
     if (name == QLatin1String("Zaplacono")) {
         if (twoCurr)
-            return FormatAmount(true, true, false, Zaplacono()) + QStringLiteral(" + ") + inPln(ZaplaconoB());
-        QString v = FormatAmount(true, true, false, Zaplacono());
+            return FormatAmount(true, true, false, Zaplacono(), own()) + QStringLiteral(" + ") + inPln(ZaplaconoB());
+        QString v = FormatAmount(true, true, false, Zaplacono(), own());
         if (convAll)
             v += QStringLiteral(" (") + inPln(ToPLN(Zaplacono())) + QLatin1Char(')');
         return v;
     }
     if (name == QLatin1String("PozDoZapl")) {
         if (twoCurr)
-            return FormatAmount(true, true, false, PozostaloDoZapl()) + QStringLiteral(" + ") +
+            return FormatAmount(true, true, false, PozostaloDoZapl(), own()) + QStringLiteral(" + ") +
                    inPln(PozostaloDoZaplB());
-        QString v = FormatAmount(true, true, false, PozostaloDoZapl());
+        QString v = FormatAmount(true, true, false, PozostaloDoZapl(), own());
         if (convAll)
             v += QStringLiteral(" (") + inPln(ToPLN(PozostaloDoZapl())) + QLatin1Char(')');
         return v;

@@ -28,11 +28,16 @@ const char* const kDocSettings[] = {
 
 } // namespace
 
-QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount)
+QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount, const TCurrencyFormat& format)
 {
     if (hideZero && amount.isZero())
         return {};
-    return FormatCurrency(amount, force2 ? 2 : FlexibleDecimals(amount), withSymbol);
+    return FormatCurrency(amount, force2 ? 2 : FlexibleDecimals(amount), withSymbol, format);
+}
+
+QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount)
+{
+    return FormatAmount(force2, withSymbol, hideZero, amount, CurrentCurrencyFormat());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -540,13 +545,12 @@ void TDokTowarowy::ScanXml(TXmlParser& parser, qsizetype start)
 QString TDokTowarowy::plnTwin(Money value, Money pln, bool force2) const
 {
     if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll"))) {
-        QString out = FormatAmount(force2, true, false, value);
-        TLocaleGuard guard;
-        ChangeLocales(QStringLiteral("PLN"));
-        out += QStringLiteral("\r\n(") + FormatAmount(force2, true, false, pln) + QLatin1Char(')');
+        QString out = FormatAmount(force2, true, false, value, WalutaFormat());
+        out += QStringLiteral("\r\n(") + FormatAmount(force2, true, false, pln, CurrencyFormatOf(QStringLiteral("PLN"))) +
+               QLatin1Char(')');
         return out;
     }
-    return FormatAmount(false, false, false, value);
+    return FormatAmount(false, false, false, value, WalutaFormat());
 }
 
 QString TDokTowarowy::conversionNote(const TTowar& t, int labelIndex) const
@@ -554,16 +558,12 @@ QString TDokTowarowy::conversionNote(const TTowar& t, int labelIndex) const
     if (!t.PrevPrintInTowar() || t.PrevWaluta().isEmpty())
         return {};
     auto label = [&](const char* key) { return DokSingleLangTable(labelIndex, QLatin1String(key)); };
-    QString prevCena;
-    {
-        TLocaleGuard guard;
-        ChangeLocales(t.PrevWaluta());
-        prevCena = FormatAmount(false, false, false, t.PrevCena());
-    }
+    const TCurrencyFormat own = WalutaFormat();
+    const QString prevCena = FormatAmount(false, false, false, t.PrevCena(), CurrencyFormatOf(t.PrevWaluta(), own));
     QString note = QStringLiteral("\r\n[");
     note += QStringLiteral("%1: %2 %3.").arg(label(t.IsCenaBrutto() ? "CenaB" : "CenaN"), prevCena, t.PrevWaluta());
     note += QStringLiteral("\r\n%1: 1 %2 = %3 %4.")
-                .arg(label("Kurs"), t.PrevWaluta(), FormatAmount(false, false, false, t.PrevKurs()), m_waluta);
+                .arg(label("Kurs"), t.PrevWaluta(), FormatAmount(false, false, false, t.PrevKurs(), own), m_waluta);
     // A table known by its number alone is printed without a date rather than with the zero date.
     if (!t.PrevNumerTabeli().isEmpty() && IsZeroDate(t.PrevDataPublikacji()))
         note += QStringLiteral("\r\n%1: %2.").arg(label("TabelaWalut"), t.PrevNumerTabeli());
@@ -618,14 +618,11 @@ QString TDokTowarowy::lineValue(QStringView n, const TTowar& t, const TTowary& l
         if (t.StawkaVat() == VatCode::NoSettlement)
             return {};
         const Money vat = t.KwotaVat(gross);
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT"))) {
-            TLocaleGuard guard;
-            ChangeLocales(QStringLiteral("PLN"));
-            return FormatAmount(true, false, false, ToPLN(vat));
-        }
+        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+            return FormatAmount(true, false, false, ToPLN(vat), CurrencyFormatOf(QStringLiteral("PLN")));
         if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll")))
             return plnTwin(vat, ToPLN(vat), true);
-        return FormatAmount(true, false, false, vat);
+        return FormatAmount(true, false, false, vat, WalutaFormat());
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include "document/currencyformat.h"
 #include "document/documentlink.h"
 #include "document/money.h"
 #include "document/variablelist.h"
@@ -144,6 +145,8 @@ public:
     bool OdCenBrutto() const { return m_odCenBrutto; }
     bool PodatekJakoSuma() const { return m_podatekJakoSuma; }
     const QString& Waluta() const { return m_waluta; }
+    // The format the document's amounts are printed in.
+    TCurrencyFormat WalutaFormat() const { return CurrencyFormatOf(m_waluta); }
     Money Kurs() const { return m_kurs; }
     const QString& TabelaWalut() const { return m_tabelaWalut; }
     QDate DataWaluty() const { return m_dataWaluty; }
@@ -194,5 +197,7 @@ private:
 };
 
 // FormatAmount: empty for a hidden zero; two decimals with force2, else the fewest of 4, 3, 2
-// that show the amount; the number format in force; the symbol only with withSymbol.
+// that show the amount; the given currency format; the symbol only with withSymbol.
+QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount, const TCurrencyFormat& format);
+// The same in the format in force.
 QString FormatAmount(bool force2, bool withSymbol, bool hideZero, Money amount);

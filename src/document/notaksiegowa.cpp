@@ -232,9 +232,9 @@ QString TDokNotaKsiegowa::GetValue(const QString& name)
             else if (key == u"Tresc2")
                 v = p->Tresc2().isEmpty() ? p->Tresc() : p->Tresc2();
             else if (key == u"KwotaObc")
-                v = FormatAmount(true, true, true, p->KwotaObc());
+                v = FormatAmount(true, true, true, p->KwotaObc(), WalutaFormat());
             else if (key == u"KwotaUzn")
-                v = FormatAmount(true, true, true, p->KwotaUzn());
+                v = FormatAmount(true, true, true, p->KwotaUzn(), WalutaFormat());
         }
     } else if (name == QLatin1String("OdebrLabel")) {
         if (StngBool(QStringLiteral("DokAlwaysShowSignatures")) || !Odebral().isEmpty())

@@ -315,6 +315,42 @@ private slots:
         QVERIFY(!d.ShowsConversion());
     }
 
+    // Reading a foreign document's amounts formats them in its own currency and PLN without
+    // putting either in force: a PLN document read in between still prints as PLN.
+    void valuesLeaveFormatInForce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line value") << "T_WartoscNetto" << "$2'000.00\r\n(8 642,00 zł)";
+        QTest::newRow("line price") << "T_CenaNetto" << "$1'000.00\r\n(4 321,00 zł)";
+        QTest::newRow("rate gross") << "S_ObrotBrutto" << "$2'460.00\r\n(10 629,66 zł)";
+        QTest::newRow("to pay") << "DoZaplaty" << "$2'460.00 / 10 629,66 zł";
+        QTest::newRow("paid") << "Zaplacono" << "$0.00 (0,00 zł)";
+    }
+    void valuesLeaveFormatInForce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        TDokSprzedazy usd;
+        add(usd, "1000.00", 2, "0.23");
+        usd.SetWaluta(QStringLiteral("USD"));
+        usd.SetKurs(m("4.3210"));
+        usd.Stngs().SetBool(QStringLiteral("DokCurrEnableConvert"), true);
+        usd.Stngs().SetBool(QStringLiteral("DokCurrConvertAll"), true);
+        usd.Towary().First();
+        usd.FirstStawka();
+        TDokSprzedazy pln;
+        add(pln, "1000.00", 2, "0.23");
+        auto inForce = [] {
+            return CurrentCurrencyFormat().Code == QLatin1String("PLN") && DecimalSeparator() == QLatin1Char(',');
+        };
+        QCOMPARE(usd.GetValue(name), value);
+        QVERIFY(inForce());
+        QCOMPARE(pln.GetValue(QStringLiteral("DoZaplaty")), QStringLiteral("2 460,00 zł"));
+        QCOMPARE(usd.GetValue(name), value);
+        QVERIFY(inForce());
+    }
+
     // Every named value of a plain PLN invoice.
     void fullInvoice_data()
     {
