@@ -387,8 +387,9 @@ XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
     constexpr auto R = XmlRead::Raw;
     constexpr auto T = XmlRead::Trimmed;
     constexpr auto Z = XmlRead::BlankIsZero;
+    constexpr bool V = true;  // also a named value
     static const XmlField<D> fields[] = {
-        {"MiejsceWyst", &D::m_miejsceWyst},
+        {"MiejsceWyst", &D::m_miejsceWyst, 4, R, nullptr, V},
         {"DataWyst", &D::m_dataWyst, 4, Z},
         {"DataSprz", &D::m_dataSprz, 4, Z},
         {"DataSprzKonc", &D::m_dataSprzKonc, 4, Z},
@@ -396,7 +397,7 @@ XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
         {"TypRabatu", &D::m_typRabatu, 4, Z},
         {"ReverseCharge", &D::m_reverseCharge},
         {"GrupID", &D::m_grupID},
-        {"FormaPl1", &D::m_formaPl1, 4, T},
+        {"FormaPl1", &D::m_formaPl1, 4, T, nullptr, V},
         {"FormaPl2", &D::m_formaPl2, 4, T},
         {"TerminPl", &D::m_terminPl, 4, Z},
         {"Zaplacono", &D::m_zaplacono, 2, Z},
@@ -406,12 +407,12 @@ XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
         {"DwieWaluty", &D::m_dwieWaluty},
         {"Wystawil", &D::m_wystawil, 4, T},
         {"Odebral", &D::m_odebral, 4, T},
-        {"Uwagi", &D::m_uwagi, 4, R},
-        {"UwagiSp", &D::m_uwagiSp, 4, R},
-        {"StalaUwaga", &D::m_stalaUwaga, 4, T},
-        {"NaglUmowy", &D::m_naglUmowy, 4, T},
-        {"TekstUmowy", &D::m_tekstUmowy, 4, T},
-        {"NumerZamow", &D::m_numerZamow, 4, T},
+        {"Uwagi", &D::m_uwagi, 4, R, nullptr, V},
+        {"UwagiSp", &D::m_uwagiSp, 4, R, nullptr, V},
+        {"StalaUwaga", &D::m_stalaUwaga, 4, T, nullptr, V},
+        {"NaglUmowy", &D::m_naglUmowy, 4, T, nullptr, V},
+        {"TekstUmowy", &D::m_tekstUmowy, 4, T, nullptr, V},
+        {"NumerZamow", &D::m_numerZamow, 4, T, nullptr, V},
         {"KontoBankowe", &D::m_kontoBankowe, 4, T},
         {"VatInfo", &D::m_vatInfo, 4, R},
         {"VatInfo2", &D::m_vatInfo2, 4, R},
@@ -505,6 +506,8 @@ QString TDokSprzedazy::rateDescription(int jezyk, Money rate) const
 
 QString TDokSprzedazy::GetValue(const QString& name)
 {
+    if (std::optional<QString> v = XmlFieldsNamedValue<TDokSprzedazy>(*this, xmlFields(), name))
+        return *v;
     const Money all = VatCode::AllRates;
     const bool conv = ShowsConversion();
     const bool convAll = conv && StngBool(QStringLiteral("DokCurrConvertAll"));
@@ -525,8 +528,6 @@ QString TDokSprzedazy::GetValue(const QString& name)
     };
     const Money R = CurrentStawka();
 
-    if (name == QLatin1String("MiejsceWyst"))
-        return m_miejsceWyst;
     if (name == QLatin1String("DataWyst"))
         return dateText(m_dataWyst);
     if (name == QLatin1String("DataSprz")) {
@@ -597,8 +598,6 @@ QString TDokSprzedazy::GetValue(const QString& name)
         return DokAmountInWords(Waluta(), 0, DoZaplCenyBrutto());
     if (name == QLatin1String("Slownie2CenyBrutto"))
         return DokAmountInWords(Waluta(), Jezyk(), DoZaplCenyBrutto());
-    if (name == QLatin1String("FormaPl1"))
-        return m_formaPl1;
     if (name == QLatin1String("FormaPl2"))
         return m_formaPl2.isEmpty() ? m_formaPl1 : m_formaPl2;
     if (name == QLatin1String("TerminPl1") || name == QLatin1String("TerminPl2")) {
@@ -630,18 +629,6 @@ QString TDokSprzedazy::GetValue(const QString& name)
         const int lang = name.endsWith(QLatin1Char('1')) ? 0 : Jezyk();
         return DokSingleLangTable(lang, QStringLiteral("KontoBankowe")) + QStringLiteral(":\r\n") + m_kontoBankowe;
     }
-    if (name == QLatin1String("UwagiSp"))
-        return m_uwagiSp;
-    if (name == QLatin1String("StalaUwaga"))
-        return m_stalaUwaga;
-    if (name == QLatin1String("Uwagi"))
-        return m_uwagi;
-    if (name == QLatin1String("NaglUmowy"))
-        return m_naglUmowy;
-    if (name == QLatin1String("TekstUmowy"))
-        return m_tekstUmowy;
-    if (name == QLatin1String("NumerZamow"))
-        return m_numerZamow;
     if (name == QLatin1String("SlowoUwagi"))
         return m_uwagi.isEmpty() ? QString() : DokLabel(QStringLiteral("Uwagi")) + QLatin1Char(':');
     const bool forceSign = StngBool(QStringLiteral("DokAlwaysShowSignatures"));

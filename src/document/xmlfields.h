@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -28,6 +29,7 @@ struct XmlField {
     int places = 4;                       // decimals written for money and double
     XmlRead read = XmlRead::Raw;
     bool (*written)(const T&) = nullptr;  // null: always written
+    bool named = false;                   // also a named value of GetValue: the text as it stands
 };
 
 template <class T>
@@ -40,6 +42,20 @@ const XmlField<T>* FindXmlField(XmlFields<T> fields, QStringView element)
         if (element == QLatin1String(f.element))
             return &f;
     return nullptr;
+}
+
+// The named value `name` of a text field flagged `named`; none when the table has no such field.
+// Names match as GetValue's own do, case and all.
+template <class T>
+std::optional<QString> XmlFieldsNamedValue(const T& obj, XmlFields<T> fields, QStringView name)
+{
+    const XmlField<T>* f = FindXmlField(fields, name);
+    if (!f || !f->named)
+        return std::nullopt;
+    const auto* member = std::get_if<QString T::*>(&f->member);
+    if (!member)
+        return std::nullopt;
+    return obj.**member;
 }
 
 // The field's value in its file form, escaped.

@@ -508,6 +508,46 @@ private slots:
         QCOMPARE(r.SaveToString(), xml);
     }
 
+    // Plain text fields are printed as read from the file: unescaped, trimmed only where the
+    // element is read trimmed. Names match case and all.
+    void namedTextValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("place") << "MiejsceWyst" << "Łódź & Zgierz";
+        QTest::newRow("payment, trimmed") << "FormaPl1" << "przelew „pilny” \"24h\"";
+        QTest::newRow("second payment falls back") << "FormaPl2" << "przelew „pilny” \"24h\"";
+        QTest::newRow("remarks, as written") << "Uwagi" << "  Zażółć gęślą jaźń & <b>  ";
+        QTest::newRow("seller remarks") << "UwagiSp" << "O'Brien & Syn";
+        QTest::newRow("standing remark") << "StalaUwaga" << "Stała \"uwaga\"";
+        QTest::newRow("contract heading") << "NaglUmowy" << "Umowa 5/2026 & aneks";
+        QTest::newRow("contract text") << "TekstUmowy" << "Treść: „ą ę”";
+        QTest::newRow("order number") << "NumerZamow" << "ZAM/ś/1 & 2";
+        QTest::newRow("other case") << "uwagi" << "";
+        QTest::newRow("not a named value") << "KontoBankowe" << "";
+    }
+    void namedTextValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        TXmlParser p;
+        p.LoadFromBuffer(QStringLiteral("<kalVERO2Dokument wersja=\"2009\" typ=\"0\">"
+                                        "<MiejsceWyst>Łódź &amp; Zgierz</MiejsceWyst>"
+                                        "<FormaPl1>  przelew „pilny” &quot;24h&quot; </FormaPl1>"
+                                        "<Uwagi>  Zażółć gęślą jaźń &amp; &lt;b&gt;  </Uwagi>"
+                                        "<UwagiSp>O'Brien &amp; Syn</UwagiSp>"
+                                        "<StalaUwaga>Stała &quot;uwaga&quot;</StalaUwaga>"
+                                        "<NaglUmowy>Umowa 5/2026 &amp; aneks</NaglUmowy>"
+                                        "<TekstUmowy>Treść: „ą ę”</TekstUmowy>"
+                                        "<NumerZamow>ZAM/ś/1 &amp; 2</NumerZamow>"
+                                        "<KontoBankowe>12 3456</KontoBankowe>"
+                                        "</kalVERO2Dokument>")
+                             .toUtf8());
+        TDokSprzedazy d;
+        d.LoadFromXmlParser(p);
+        QCOMPARE(d.GetValue(name), value);
+    }
+
     void readErrors_data()
     {
         QTest::addColumn<QByteArray>("xml");
