@@ -25,6 +25,8 @@ struct TCustomer {
 QList<int> FindCustomers(QSqlDatabase& db, const QString& text);
 // The customer with that id; nothing when there is none. Throws KvError.
 std::optional<TCustomer> LoadCustomer(QSqlDatabase& db, int kontrId);
+// The customers of a customer group, by id (without their payment terms). Throws KvError.
+QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId);
 
 // A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
 // ESCAPE '!' (a backslash would need doubling in a server's string literal).

@@ -1,7 +1,5 @@
 #include "storage/groupissue.h"
 
-#include <vector>
-
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -11,18 +9,9 @@
 #include "document/kverror.h"
 #include "document/money.h"
 #include "document/podmiot.h"
+#include "storage/customers.h"
 #include "storage/dokstore.h"
 #include "storage/sqlquery.h"
-
-namespace {
-
-struct TMember {
-    int Id = -1;
-    QString Name, Address, Country, Nip;
-    Money Rabat;
-};
-
-} // namespace
 
 TGroupIssue::TGroupIssue(QSqlDatabase db, TDokStore& store) : m_db(std::move(db)), m_store(store) {}
 
@@ -60,38 +49,21 @@ void TGroupIssue::Run(TDokLoader& loader)
     m_errors.clear();
 
     // The members are read before the first store: stores add customers to the same tables.
-    std::vector<TMember> members;
-    {
-        QSqlQuery q = ExecBound(m_db,
-                                QStringLiteral("SELECT k.`kontr_id`, k.`nazwa`, k.`adres`, k.`kraj`, k.`nip`, k.`rabat` "
-                                               "FROM `kontr_gr` g JOIN `kontrahent` k ON k.`kontr_id` = g.`kontr_id` "
-                                               "WHERE g.`grup_id` = ? ORDER BY k.`kontr_id`"),
-                                {grupId}, QStringLiteral("Nie można odczytać członków grupy kontrahentów."));
-        while (q.next()) {
-            TMember m;
-            m.Id = q.value(0).toInt();
-            m.Name = q.value(1).toString();
-            m.Address = q.value(2).toString();
-            m.Country = q.value(3).toString();
-            m.Nip = q.value(4).toString();
-            m.Rabat = q.value(5).isNull() ? Money() : Money::fromString(q.value(5).toString());
-            members.push_back(std::move(m));
-        }
-    }
+    const QList<TCustomer> members = LoadGroupMembers(m_db, grupId);
 
     dok.SetGrupID(-1);
-    for (const TMember& m : members) {
+    for (const TCustomer& m : members) {
         dok.SetIDHard(-1);
         dok.SetGUID(TDokument::NewGUID());
         TKontrahent& b = dok.Nabywca();
-        b.ID = m.Id;
-        b.SetName(m.Name);
-        b.SetAddress(m.Address);
-        b.SetCountryCode(m.Country);
-        b.SetNIP(m.Nip);
-        b.SetRabat(m.Rabat);
-        const QString memberText = m.Name + QStringLiteral(" NIP:") + m.Nip + QStringLiteral(" (ID:")
-                                   + QString::number(m.Id) + QLatin1Char(')');
+        b.ID = m.id;
+        b.SetName(m.nazwa);
+        b.SetAddress(m.adres);
+        b.SetCountryCode(m.kraj);
+        b.SetNIP(m.nip);
+        b.SetRabat(m.rabat);
+        const QString memberText = m.nazwa + QStringLiteral(" NIP:") + m.nip + QStringLiteral(" (ID:")
+                                   + QString::number(m.id) + QLatin1Char(')');
         try {
             m_store.AddDok(loader);
         } catch (const KvError& e) {
