@@ -188,53 +188,34 @@ void TDokKorekta::WriteData(QString& out) const
     m_towaryBylo->WriteData(out, QStringLiteral("ByloTowar"));
 }
 
-void TDokKorekta::ScanXml(TXmlParser& parser, qsizetype start)
+bool TDokKorekta::ReadStart(TXmlParser& parser, const QString& name)
 {
-    TDokSprzedazy::ScanXml(parser, start);
-    parser.SetPosition(start);
-    const int currentLines = Towary().Count();
-    int towarCount = 0;
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag: {
-                const QString name = parser.CurName();
-                if (name == QLatin1String("ByloTowar")) {
-                    auto line = std::make_unique<TTowarBylo>();
-                    line->ScanXml(parser);
-                    m_towaryBylo->Add(std::move(line));
-                } else if (name == QLatin1String("Towar")) {
-                    // Older files wrote the before lines as a second run of Towar elements;
-                    // read they are before lines like any other and are written back as such.
-                    ++towarCount;
-                    auto line = std::make_unique<TTowarBylo>();
-                    line->ScanXml(parser);
-                    if (towarCount > currentLines)
-                        m_towaryBylo->Add(std::move(line));
-                }
-                collected.clear();
-                break;
-            }
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEndTag: {
-                const QString n = parser.CurName();
-                if (!XmlFieldsRead<TDokKorekta>(*this, xmlFields(), n, collected) &&
-                    n == QLatin1String("TrybKorekty"))
-                    Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), XmlToInt(collected) == 1);
-                collected.clear();
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    } catch (const KvError& e) {
-        RethrowAsReadError(parser, e);
+    // Older files wrote the before lines as a second run of Towar elements after the issue
+    // date; read they are before lines like any other and are written back as such.
+    if (name == QLatin1String("ByloTowar") || (name == QLatin1String("Towar") && readPastIssueDate())) {
+        auto line = std::make_unique<TTowarBylo>();
+        line->ScanXml(parser);
+        m_towaryBylo->Add(std::move(line));
+        return true;
     }
+    return TDokSprzedazy::ReadStart(parser, name);
+}
+
+void TDokKorekta::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
+{
+    TDokSprzedazy::ReadElement(name, text, typeAttr, empty);
+    if (empty)
+        return;
+    if (!XmlFieldsRead<TDokKorekta>(*this, xmlFields(), name, text) && name == QLatin1String("TrybKorekty"))
+        m_readTryb = XmlToInt(text) == 1 ? 1 : 0;
+}
+
+void TDokKorekta::ReadDone()
+{
+    TDokSprzedazy::ReadDone();
+    if (m_readTryb >= 0)
+        Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), m_readTryb == 1);
+    m_readTryb = -1;
     m_towaryBylo->First();
 }
 
@@ -384,10 +365,16 @@ void TDokFakturaKor::WriteData(QString& out) const
     XmlFieldsWrite<TDokFakturaKor>(out, *this, xmlFields(), u"  ");
 }
 
-void TDokFakturaKor::ScanXml(TXmlParser& parser, qsizetype start)
+void TDokFakturaKor::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
 {
-    TDokKorekta::ScanXml(parser, start);
-    XmlFieldsScan<TDokFakturaKor>(parser, start, *this, xmlFields());
+    TDokKorekta::ReadElement(name, text, typeAttr, empty);
+    if (!empty)
+        XmlFieldsRead<TDokFakturaKor>(*this, xmlFields(), name, text);
+}
+
+void TDokFakturaKor::ReadDone()
+{
+    TDokKorekta::ReadDone();
     SetLangData();
 }
 
@@ -443,10 +430,17 @@ void TDokFakturaMarzaKor::WriteData(QString& out) const
     XmlFieldsWrite<TDokFakturaMarzaKor>(out, *this, xmlFields(), u"  ");
 }
 
-void TDokFakturaMarzaKor::ScanXml(TXmlParser& parser, qsizetype start)
+void TDokFakturaMarzaKor::ReadElement(const QString& name, const QString& text, const QString& typeAttr,
+                                      bool empty)
 {
-    TDokFakturaKor::ScanXml(parser, start);
-    XmlFieldsScan<TDokFakturaMarzaKor>(parser, start, *this, xmlFields());
+    TDokFakturaKor::ReadElement(name, text, typeAttr, empty);
+    if (!empty)
+        XmlFieldsRead<TDokFakturaMarzaKor>(*this, xmlFields(), name, text);
+}
+
+void TDokFakturaMarzaKor::ReadDone()
+{
+    TDokFakturaKor::ReadDone();
     SetLangData();
 }
 

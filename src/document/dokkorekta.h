@@ -36,7 +36,9 @@ public:
     void FirstStawka() override;
 
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    bool ReadStart(TXmlParser& parser, const QString& name) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Clear() override;
     void Assign(const TDokument* source) override;
     QString GetValue(const QString& name) override;
@@ -55,6 +57,8 @@ private:
     QString m_dotyczyNr;
     int m_dotyczyTyp = 0;
     QDate m_dotyczyData;
+    // TrybKorekty of older files, read: -1 none; it sets the summary setting after the pass.
+    int m_readTryb = -1;
 };
 
 class TDokRachunekKor : public TDokKorekta {
@@ -81,7 +85,8 @@ public:
 
     void SetLangData() override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Assign(const TDokument* source) override;
 
 protected:
@@ -113,7 +118,8 @@ public:
 
     void SetLangData() override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Assign(const TDokument* source) override;
 
 private:

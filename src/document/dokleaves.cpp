@@ -80,13 +80,16 @@ void TDokFakturaVAT::WriteData(QString& out) const
     out += QStringLiteral("  <JestMP>%1</JestMP>\r\n").arg(BoolToXml(m_isMP));
 }
 
-void TDokFakturaVAT::ScanXml(TXmlParser& parser, qsizetype start)
+void TDokFakturaVAT::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
 {
-    TDokSprzedazy::ScanXml(parser, start);
-    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
-        if (name == QLatin1String("JestMP"))
-            m_isMP = XmlToBool(text);
-    });
+    TDokSprzedazy::ReadElement(name, text, typeAttr, empty);
+    if (!empty && name == QLatin1String("JestMP"))
+        m_isMP = XmlToBool(text);
+}
+
+void TDokFakturaVAT::ReadDone()
+{
+    TDokSprzedazy::ReadDone();
     SetLangData();
 }
 
@@ -176,13 +179,16 @@ void TDokFakturaMarza::WriteData(QString& out) const
     out += QStringLiteral("  <ProceduraMarzy>%1</ProceduraMarzy>\r\n").arg(m_proceduraMarzy);
 }
 
-void TDokFakturaMarza::ScanXml(TXmlParser& parser, qsizetype start)
+void TDokFakturaMarza::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
 {
-    TDokFakturaVAT::ScanXml(parser, start);
-    ScanClosingTags(parser, start, [this](const QString& name, const QString& text) {
-        if (name == QLatin1String("ProceduraMarzy"))
-            m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
-    });
+    TDokFakturaVAT::ReadElement(name, text, typeAttr, empty);
+    if (!empty && name == QLatin1String("ProceduraMarzy"))
+        m_proceduraMarzy = text.trimmed().isEmpty() ? 0 : XmlToInt(text);
+}
+
+void TDokFakturaMarza::ReadDone()
+{
+    TDokFakturaVAT::ReadDone();
     SetLangData();
 }
 

@@ -60,7 +60,8 @@ public:
 
     void SetLangData() override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Assign(const TDokument* source) override;
 
 protected:
@@ -128,7 +129,8 @@ public:
 
     void SetLangData() override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Assign(const TDokument* source) override;
 
 private:

@@ -433,49 +433,32 @@ void TDokSprzedazy::WriteData(QString& out) const
     XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), u"  ");
 }
 
-void TDokSprzedazy::ScanXml(TXmlParser& parser, qsizetype start)
+bool TDokSprzedazy::ReadStart(TXmlParser& parser, const QString& name)
 {
-    TDokTowarowy::ScanXml(parser, start);
-    parser.SetPosition(start);
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag: {
-                const QString name = parser.CurName();
-                if (name == QLatin1String("Sprzedawca"))
-                    m_sprzedawca->ScanXml(parser, name);
-                else if (name == QLatin1String("Nabywca"))
-                    m_nabywca->ScanXml(parser, name);
-                else if (name == QLatin1String("Odbiorca"))
-                    m_odbiorca->ScanXml(parser, name);
-                collected.clear();
-                break;
-            }
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEmptyTag:
-                collected.clear();
-                [[fallthrough]];
-            case TXmlParser::ptEndTag: {
-                const QString n = parser.CurName();
-                const QString& c = collected;
-                if (n == QLatin1String("GrupID") && c.trimmed().isEmpty())
-                    m_grupID = -1; // no group
-                else if (XmlFieldsRead<TDokSprzedazy>(*this, xmlFields(), n, c) && n == QLatin1String("ReverseCharge"))
-                    SetLangData();
-                collected.clear();
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    } catch (const KvError& e) {
-        RethrowAsReadError(parser, e);
-    }
+    if (name == QLatin1String("Sprzedawca"))
+        m_sprzedawca->ScanXml(parser, name);
+    else if (name == QLatin1String("Nabywca"))
+        m_nabywca->ScanXml(parser, name);
+    else if (name == QLatin1String("Odbiorca"))
+        m_odbiorca->ScanXml(parser, name);
+    else
+        return TDokTowarowy::ReadStart(parser, name);
+    return true;
+}
+
+void TDokSprzedazy::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
+{
+    TDokTowarowy::ReadElement(name, text, typeAttr, empty);
+    // Empty tags count here: <GrupID/> is "no group".
+    if (name == QLatin1String("GrupID") && text.trimmed().isEmpty())
+        m_grupID = -1;
+    else if (XmlFieldsRead<TDokSprzedazy>(*this, xmlFields(), name, text) && name == QLatin1String("ReverseCharge"))
+        SetLangData();
+}
+
+void TDokSprzedazy::ReadDone()
+{
+    TDokTowarowy::ReadDone();
     SetLangData();
 }
 

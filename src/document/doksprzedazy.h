@@ -126,7 +126,9 @@ public:
 
     void SetLangData() override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    bool ReadStart(TXmlParser& parser, const QString& name) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Clear() override;
     void Assign(const TDokument* source) override;
     QString GetValue(const QString& name) override;

@@ -49,7 +49,6 @@ struct DokTypTraits {
     bool vatPayerOnly = false;               // a seller who is not a VAT payer issues another type instead
     bool reverseChargeAllowed = false;       // the reverse-charge choice is remembered for new documents
     bool newTakesReverseCharge = false;      // a new document starts with the remembered reverse charge
-    bool cashAccountingFromSettings = false; // IsMP follows the seller settings until issued
     bool buyerCountryStartsEmpty = false;    // the buyer is abroad, so the seller's country is no default
     bool intraEu = false;                    // intra-EU supply: buyer's EU VAT number, no VAT charged
     bool moss = false;                       // buyer in another EU country, VAT of the buyer's country

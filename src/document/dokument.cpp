@@ -248,56 +248,61 @@ void TDokument::WriteData(QString& out) const
 void TDokument::ScanXml(TXmlParser& parser, qsizetype start)
 {
     parser.SetPosition(start);
-    QString current;
+    m_readPastIssueDate = false;
     QString typeAttr;
     try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag:
-                current = parser.CurName();
-                typeAttr = parser.Attr(QStringLiteral("type"));
-                if (current == QLatin1String("DokJezyk")) {
-                    const QString n = parser.Attr(QStringLiteral("numer"));
-                    if (!n.isEmpty()) {
-                        m_jezyk = XmlToInt(n);
-                        DokLoadLabels(m_jezyk);
-                        SetLangData();
-                    }
-                } else if (current == QLatin1String("Numer")) {
-                    auto intAttr = [&](const char* a) {
-                        const QString v = parser.Attr(QLatin1String(a));
-                        return v.isEmpty() ? -1 : XmlToInt(v);
-                    };
-                    ManualNum = XmlToBool(parser.Attr(QStringLiteral("manual")));
-                    NumerId = intAttr("numerid");
-                    Num_num = intAttr("num");
-                    Num_size = intAttr("size");
-                    Num_prefix = parser.Attr(QStringLiteral("prefix"));
-                    Num_sufix = parser.Attr(QStringLiteral("sufix"));
-                }
-                break;
-            case TXmlParser::ptEndTag:
-            case TXmlParser::ptEmptyTag:
-                current.clear();
-                break;
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                if (current.isEmpty())
-                    break;
-                if (current == QLatin1String("GUID"))
-                    m_guid = parser.CurContent();
-                else if (current == QLatin1String("Numer"))
-                    m_numer = parser.CurContent();
-                else if (m_stngs->Exists(current))
-                    m_stngs->SetFromXml(current, typeAttr, parser.CurContent());
-                break;
-            default:
-                break;
-            }
-        }
+        ScanElements(
+            parser, {},
+            [this, &typeAttr](TXmlParser& p, const QString& name) {
+                if (ReadStart(p, name))
+                    return true;
+                typeAttr = p.Attr(QStringLiteral("type"));
+                return false;
+            },
+            [this, &typeAttr](const QString& name, const QString& text, bool empty) {
+                ReadElement(name, text, typeAttr, empty);
+            });
     } catch (const KvError& e) {
         RethrowAsReadError(parser, e);
     }
+    ReadDone();
+}
+
+bool TDokument::ReadStart(TXmlParser& parser, const QString& name)
+{
+    if (name == QLatin1String("DokJezyk")) {
+        const QString n = parser.Attr(QStringLiteral("numer"));
+        if (!n.isEmpty()) {
+            m_jezyk = XmlToInt(n);
+            DokLoadLabels(m_jezyk);
+            SetLangData();
+        }
+    } else if (name == QLatin1String("Numer")) {
+        auto intAttr = [&](const char* a) {
+            const QString v = parser.Attr(QLatin1String(a));
+            return v.isEmpty() ? -1 : XmlToInt(v);
+        };
+        ManualNum = XmlToBool(parser.Attr(QStringLiteral("manual")));
+        NumerId = intAttr("numerid");
+        Num_num = intAttr("num");
+        Num_size = intAttr("size");
+        Num_prefix = parser.Attr(QStringLiteral("prefix"));
+        Num_sufix = parser.Attr(QStringLiteral("sufix"));
+    }
+    return false;
+}
+
+void TDokument::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool)
+{
+    // An element without text keeps what the document has.
+    if (text.isEmpty())
+        return;
+    if (name == QLatin1String("GUID"))
+        m_guid = text;
+    else if (name == QLatin1String("Numer"))
+        m_numer = text;
+    else if (m_stngs->Exists(name))
+        m_stngs->SetFromXml(name, typeAttr, text);
 }
 
 QString TDokument::SaveToString()
@@ -480,65 +485,47 @@ void TDokTowarowy::WriteData(QString& out) const
     m_towary->WriteData(out, QStringLiteral("Towar"));
 }
 
-void TDokTowarowy::ScanXml(TXmlParser& parser, qsizetype start)
+bool TDokTowarowy::ReadStart(TXmlParser& parser, const QString& name)
 {
-    TDokument::ScanXml(parser, start);
-    parser.SetPosition(start);
-    bool afterIssueDate = false;
-    QString current;
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag: {
-                const QString name = parser.CurName();
-                if (name == QLatin1String("Towar")) {
-                    auto line = std::make_unique<TTowar>();
-                    line->ScanXml(parser);
-                    // Lines after the issue date are the "before" lines of older correction
-                    // files; the correction reads them itself.
-                    if (!afterIssueDate) {
-                        auto handler = std::move(m_towary->OnChange);
-                        m_towary->Add(std::move(line));
-                        m_towary->OnChange = std::move(handler);
-                    }
-                    current.clear();
-                    break;
-                }
-                if (name == QLatin1String("DataWyst"))
-                    afterIssueDate = true;
-                if (name == QLatin1String("Waluta")) {
-                    bool ok = false;
-                    const QString k = parser.Attr(QStringLiteral("kurs"));
-                    const Money kurs = Money::fromString(k, &ok);
-                    m_kurs = ok ? kurs : Money();
-                    m_tabelaWalut = parser.Attr(QStringLiteral("tabela"));
-                    const QString d = parser.Attr(QStringLiteral("data")).trimmed();
-                    const QDate date = QDate::fromString(d, QStringLiteral("yyyy-MM-dd"));
-                    m_dataWaluty = date.isValid() ? date : ZeroDate();
-                }
-                current = name;
-                collected.clear();
-                break;
-            }
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEndTag:
-                if (!XmlFieldsRead<TDokTowarowy>(*this, xmlFields(), parser.CurName(), collected) &&
-                    parser.CurName() == QLatin1String("Waluta"))
-                    m_waluta = collected.trimmed();
-                current.clear();
-                collected.clear();
-                break;
-            default:
-                break;
-            }
+    if (name == QLatin1String("Towar")) {
+        auto line = std::make_unique<TTowar>();
+        line->ScanXml(parser);
+        // Lines after the issue date are the "before" lines of older correction files; the
+        // correction takes them itself.
+        if (!readPastIssueDate()) {
+            auto handler = std::move(m_towary->OnChange);
+            m_towary->Add(std::move(line));
+            m_towary->OnChange = std::move(handler);
         }
-    } catch (const KvError& e) {
-        RethrowAsReadError(parser, e);
+        return true;
     }
+    if (name == QLatin1String("DataWyst"))
+        setReadPastIssueDate();
+    if (name == QLatin1String("Waluta")) {
+        bool ok = false;
+        const QString k = parser.Attr(QStringLiteral("kurs"));
+        const Money kurs = Money::fromString(k, &ok);
+        m_kurs = ok ? kurs : Money();
+        m_tabelaWalut = parser.Attr(QStringLiteral("tabela"));
+        const QString d = parser.Attr(QStringLiteral("data")).trimmed();
+        const QDate date = QDate::fromString(d, QStringLiteral("yyyy-MM-dd"));
+        m_dataWaluty = date.isValid() ? date : ZeroDate();
+    }
+    return TDokument::ReadStart(parser, name);
+}
+
+void TDokTowarowy::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
+{
+    TDokument::ReadElement(name, text, typeAttr, empty);
+    if (empty)
+        return;
+    if (!XmlFieldsRead<TDokTowarowy>(*this, xmlFields(), name, text) && name == QLatin1String("Waluta"))
+        m_waluta = text.trimmed();
+}
+
+void TDokTowarowy::ReadDone()
+{
+    TDokument::ReadDone();
     rebuildStoreIDs();
 }
 

@@ -96,7 +96,8 @@ public:
 
     virtual void SetLangData();
     virtual void WriteData(QString& out) const;
-    virtual void ScanXml(TXmlParser& parser, qsizetype start);
+    // Reads the document element's content from `start` in one pass (see ReadStart).
+    void ScanXml(TXmlParser& parser, qsizetype start);
     virtual void Clear();
     virtual void Assign(const TDokument* source);
     virtual QString GetValue(const QString& name);
@@ -108,6 +109,18 @@ public:
     void LoadFromXmlParser(TXmlParser& parser);
 
 protected:
+    // The one reading pass over the document element. Each class is offered every start tag
+    // first, most derived class first (true: it read the element's content itself, as lines
+    // and parties are read); every other element reaches ReadElement at its end with its text
+    // (`typeAttr`: the element's "type" attribute; `empty`: it was an empty tag), base class
+    // first. ReadDone runs once after the pass, base class first.
+    virtual bool ReadStart(TXmlParser& parser, const QString& name);
+    virtual void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty);
+    virtual void ReadDone() {}
+    // A DataWyst element has been passed: older corrections wrote their before lines there.
+    bool readPastIssueDate() const { return m_readPastIssueDate; }
+    void setReadPastIssueDate() { m_readPastIssueDate = true; }
+
     void setDokTyp(int typ) { m_dokTyp = typ; }
     void setTitles(const QString& tytul, const QString& podtytul)
     {
@@ -130,6 +143,7 @@ private:
     QString m_fileName;
     bool m_printed = false;
     bool m_modified = false;
+    bool m_readPastIssueDate = false;
     std::unique_ptr<TMemorySettings> m_stngs;
 };
 
@@ -166,7 +180,9 @@ public:
     Money PriceToPLN(Money v) const;
 
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    bool ReadStart(TXmlParser& parser, const QString& name) override;
+    void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
+    void ReadDone() override;
     void Clear() override;
     void Assign(const TDokument* source) override;
     QString GetValue(const QString& name) override;

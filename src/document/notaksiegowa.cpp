@@ -195,26 +195,29 @@ void TDokNotaKsiegowa::WriteData(QString& out) const
     m_pozycje->WriteData(out, QStringLiteral("Pozycja"));
 }
 
-void TDokNotaKsiegowa::ScanXml(TXmlParser& parser, qsizetype start)
+bool TDokNotaKsiegowa::ReadStart(TXmlParser& parser, const QString& name)
 {
-    TDokSprzedazy::ScanXml(parser, start);
-    parser.SetPosition(start);
+    if (name != QLatin1String("Pozycja"))
+        return TDokSprzedazy::ReadStart(parser, name);
+    // Reading is not an edit: the list's change handler stays silent meanwhile.
     auto handler = std::move(m_pozycje->OnChange);
     m_pozycje->OnChange = nullptr;
     try {
-        while (parser.Scan()) {
-            if (parser.CurPartType() == TXmlParser::ptStartTag && parser.CurName() == QLatin1String("Pozycja")) {
-                auto p = std::make_unique<TPozycjaNK>();
-                TPozycjaNK* raw = p.get();
-                m_pozycje->Add(std::move(p));
-                raw->ScanXml(parser);
-            }
-        }
+        auto p = std::make_unique<TPozycjaNK>();
+        TPozycjaNK* raw = p.get();
+        m_pozycje->Add(std::move(p));
+        raw->ScanXml(parser);
     } catch (...) {
         m_pozycje->OnChange = std::move(handler);
         throw;
     }
     m_pozycje->OnChange = std::move(handler);
+    return true;
+}
+
+void TDokNotaKsiegowa::ReadDone()
+{
+    TDokSprzedazy::ReadDone();
     m_pozycje->First();
 }
 

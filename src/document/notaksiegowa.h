@@ -78,7 +78,8 @@ public:
     void Clear() override;
     void Assign(const TDokument* source) override;
     void WriteData(QString& out) const override;
-    void ScanXml(TXmlParser& parser, qsizetype start) override;
+    bool ReadStart(TXmlParser& parser, const QString& name) override;
+    void ReadDone() override;
     QString GetValue(const QString& name) override;
 
 private:

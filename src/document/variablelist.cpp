@@ -671,35 +671,15 @@ bool TVariableList::SetFromXml(const QString& name, const QString& typeAttr, con
 
 void TVariableList::ReadFromXml(TXmlParser& parser, const QString& endTag)
 {
-    QString name;
     QString type;
-    QString text;
-    bool inItem = false;
-    while (parser.Scan()) {
-        switch (parser.CurPartType()) {
-        case TXmlParser::ptStartTag:
-            if (!inItem) {
-                name = parser.CurName();
-                type = parser.Attr(QStringLiteral("type"));
-                text.clear();
-                inItem = true;
-            }
-            break;
-        case TXmlParser::ptContent:
-        case TXmlParser::ptCData:
-            if (inItem)
-                text += parser.CurContent();
-            break;
-        case TXmlParser::ptEndTag:
-            if (inItem && parser.CurName() == name) {
+    ScanElements(
+        parser, {endTag},
+        [&type](TXmlParser& p, const QString&) {
+            type = p.Attr(QStringLiteral("type"));
+            return false;
+        },
+        [this, &type](const QString& name, const QString& text, bool empty) {
+            if (!empty)
                 SetFromXml(name, type, text);
-                inItem = false;
-            } else if (!inItem && parser.CurName() == endTag) {
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+        });
 }

@@ -185,9 +185,9 @@ public:
     QString FormatAsXml(const QString& Intend) const;
     // The same text as UTF-16LE without a byte-order mark.
     void WriteAsXml(QIODevice* stream, const QString& Intend) const;
-    // Reads elements from the parser's position up to the closing tag `endTag` (or the end of
-    // the input): each element named like an item sets that item from its "type" attribute
-    // and its text; other names are skipped.
+    // Reads elements from the parser's position up to the closing tag `endTag`: each element
+    // named like an item sets that item from its "type" attribute and its text; other names
+    // are skipped. Throws KvError when the input ends first.
     void ReadFromXml(TXmlParser& parser, const QString& endTag);
     // Sets one item from the XML form; false when the list does not hold the name.
     bool SetFromXml(const QString& name, const QString& typeAttr, const QString& text);

@@ -128,15 +128,6 @@ bool XmlFieldsRead(T& obj, XmlFields<T> fields, QStringView element, const QStri
     return true;
 }
 
-// Reads the table's elements from `start` to the end of the document, each at its closing
-// tag (the reading scheme of the document classes).
-template <class T>
-void XmlFieldsScan(TXmlParser& parser, qsizetype start, T& obj, XmlFields<T> fields)
-{
-    ScanClosingTags(parser, start,
-                    [&](const QString& name, const QString& text) { XmlFieldsRead(obj, fields, name, text); });
-}
-
 // Every field the object writes, in table order, as `<element>value</element>` lines under
 // `indent`.
 template <class T>

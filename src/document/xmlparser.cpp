@@ -304,38 +304,7 @@ void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name)
                        true);
 }
 
-void ScanClosingTags(TXmlParser& parser, qsizetype start,
-                     const std::function<void(const QString& name, const QString& text)>& take)
-{
-    parser.SetPosition(start);
-    QString collected;
-    try {
-        while (parser.Scan()) {
-            switch (parser.CurPartType()) {
-            case TXmlParser::ptStartTag:
-                collected.clear();
-                break;
-            case TXmlParser::ptContent:
-            case TXmlParser::ptCData:
-                collected += parser.CurContent();
-                break;
-            case TXmlParser::ptEndTag: {
-                const QString name = parser.CurName();
-                take(name, collected);
-                collected.clear();
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    } catch (const KvError& e) {
-        RethrowAsReadError(parser, e);
-    }
-}
-
-void ScanChildElements(TXmlParser& parser, const QStringList& ends,
-                       const std::function<void(const QString& name, const QString& text)>& take)
+void ScanElements(TXmlParser& parser, const QStringList& ends, const XmlStartFn& start, const XmlEndFn& end)
 {
     QString collected;
     // Only text directly inside an open element is data; white space between elements is not.
@@ -344,6 +313,9 @@ void ScanChildElements(TXmlParser& parser, const QStringList& ends,
         switch (parser.CurPartType()) {
         case TXmlParser::ptStartTag:
             collected = QString();
+            inElement = false;
+            if (start && start(parser, parser.CurName()))
+                break;
             inElement = true;
             break;
         case TXmlParser::ptContent:
@@ -355,8 +327,8 @@ void ScanChildElements(TXmlParser& parser, const QStringList& ends,
         case TXmlParser::ptEndTag: {
             if (ends.contains(parser.CurName()))
                 return;
-            const QString text = parser.CurPartType() == TXmlParser::ptEndTag ? collected : QString();
-            take(parser.CurName(), text);
+            const bool empty = parser.CurPartType() == TXmlParser::ptEmptyTag;
+            end(parser.CurName(), empty ? QString() : collected, empty);
             collected = QString();
             inElement = false;
             break;
@@ -365,7 +337,14 @@ void ScanChildElements(TXmlParser& parser, const QStringList& ends,
             break;
         }
     }
-    throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(ends.value(0)));
+    if (!ends.isEmpty())
+        throw KvError(QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(ends.value(0)));
+}
+
+void ScanChildElements(TXmlParser& parser, const QStringList& ends,
+                       const std::function<void(const QString& name, const QString& text)>& take)
+{
+    ScanElements(parser, ends, nullptr, [&take](const QString& name, const QString& text, bool) { take(name, text); });
 }
 
 QString XmlLine2(const QString& name, const QString& value)

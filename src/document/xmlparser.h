@@ -86,10 +86,15 @@ KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCa
 // one: a file cut short must not read as a shorter document.
 void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name);
 
-// Scans from `start` to the end of the input and hands each element's character data to `take`
-// at its closing tag (the reading scheme of the document classes' own simple elements).
-void ScanClosingTags(TXmlParser& parser, qsizetype start,
-                     const std::function<void(const QString& name, const QString& text)>& take);
+// The one element scan of every reader. From the parser's position, offers each start tag to
+// `start` (which may read that element's whole content itself and answer true) and hands each
+// other element's character data to `end` at its closing or empty tag: a null string for an
+// element with no text of its own, and `empty` set for an empty tag. Returns after the closing
+// (or empty) tag of one of `ends`; with no `ends`, at the end of the input. Throws KvError when
+// the input ends before one of `ends`.
+using XmlStartFn = std::function<bool(TXmlParser& parser, const QString& name)>;
+using XmlEndFn = std::function<void(const QString& name, const QString& text, bool empty)>;
+void ScanElements(TXmlParser& parser, const QStringList& ends, const XmlStartFn& start, const XmlEndFn& end);
 
 // Scans the children of the element just opened, up to the closing (or empty) tag of one of
 // `ends`, and hands each child's character data to `take` at its end: a null string for an

@@ -1,21 +1,17 @@
 #include "storage/dbsettings.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QVariant>
 
 #include "document/kverror.h"
 #include "storage/dbtransaction.h"
 #include "storage/settingssecrets.h"
+#include "storage/sqlquery.h"
 
 namespace {
 
-KvError sqlError(const char* label, const QSqlQuery& q)
-{
-    return KvError(QStringLiteral("%1: Błąd dostępu do ustawień w bazie danych. Treść błędu:\r\n%2")
-                       .arg(QLatin1String(label), q.lastError().text()),
-                   q.lastQuery());
-}
+const QString kFailure =
+    QStringLiteral("TDBSettings: Błąd dostępu do ustawień w bazie danych. Treść błędu:\r\n%1");
 
 } // namespace
 
@@ -68,70 +64,41 @@ void TDBSettings::ItemChanged(TData* item)
         m_unstoredDefaults.remove(item->SName().toUpper());
 }
 
-QSqlQuery TDBSettings::prepare(const QString& sql)
-{
-    QSqlQuery q(m_db);
-    if (!q.prepare(sql))
-        throw sqlError("TDBSettings", q);
-    return q;
-}
-
-void TDBSettings::exec(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw sqlError("TDBSettings", q);
-}
-
 QSqlQuery TDBSettings::OpenAll()
 {
-    QSqlQuery q = prepare(QStringLiteral("select sett_id, name, type, value from ") + m_quotedTable);
-    q.setForwardOnly(true);
-    exec(q);
-    return q;
+    return ExecBound(m_db, QStringLiteral("select sett_id, name, type, value from ") + m_quotedTable, {}, kFailure);
 }
 
 qint64 TDBSettings::FindKey(const QString& name)
 {
-    QSqlQuery q = prepare(QStringLiteral("select sett_id from ") + m_quotedTable + QStringLiteral(" where name=:Nazwa"));
-    q.bindValue(QStringLiteral(":Nazwa"), name);
-    exec(q);
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("select sett_id from ") + m_quotedTable + QStringLiteral(" where name=?"),
+                            {name}, kFailure);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void TDBSettings::InsertRow(const TData& item)
 {
-    QSqlQuery q = prepare(QStringLiteral("insert into ") + m_quotedTable +
-                          QStringLiteral(" (name, type, value) values (:Nazwa, :Typ, :Wartosc)"));
-    q.bindValue(QStringLiteral(":Nazwa"), item.SName());
-    q.bindValue(QStringLiteral(":Typ"), static_cast<int>(item.SType()));
-    q.bindValue(QStringLiteral(":Wartosc"), item.SData());
-    exec(q);
+    ExecBound(m_db, QStringLiteral("insert into ") + m_quotedTable + QStringLiteral(" (name, type, value) values (?, ?, ?)"),
+              {item.SName(), static_cast<int>(item.SType()), item.SData()}, kFailure);
 }
 
 void TDBSettings::UpdateRow(qint64 key, const TData& item)
 {
-    QSqlQuery q = prepare(QStringLiteral("update ") + m_quotedTable +
-                          QStringLiteral(" set type=:Typ, value=:Wartosc where sett_id=:ID"));
-    q.bindValue(QStringLiteral(":Typ"), static_cast<int>(item.SType()));
-    q.bindValue(QStringLiteral(":Wartosc"), item.SData());
-    q.bindValue(QStringLiteral(":ID"), key);
-    exec(q);
+    ExecBound(m_db, QStringLiteral("update ") + m_quotedTable + QStringLiteral(" set type=?, value=? where sett_id=?"),
+              {static_cast<int>(item.SType()), item.SData(), key}, kFailure);
 }
 
 void TDBSettings::DeleteRow(qint64 key)
 {
-    QSqlQuery q = prepare(QStringLiteral("delete from  ") + m_quotedTable + QStringLiteral(" where sett_id=:ID"));
-    q.bindValue(QStringLiteral(":ID"), key);
-    exec(q);
+    ExecBound(m_db, QStringLiteral("delete from ") + m_quotedTable + QStringLiteral(" where sett_id=?"), {key}, kFailure);
 }
 
 // Reads the stored value of the row into the item; false when the row is gone.
 bool TDBSettings::takeStoredValue(TData* item, qint64 key)
 {
-    QSqlQuery q = prepare(QStringLiteral("select type, value from ") + m_quotedTable +
-                          QStringLiteral(" where sett_id=:ID"));
-    q.bindValue(QStringLiteral(":ID"), key);
-    exec(q);
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("select type, value from ") + m_quotedTable +
+                                      QStringLiteral(" where sett_id=?"),
+                            {key}, kFailure);
     if (!q.next())
         return false;
     try {

@@ -52,8 +52,6 @@ protected:
     void ItemChanged(TData* item) override;
 
 private:
-    QSqlQuery prepare(const QString& sql);
-    void exec(QSqlQuery& q);
     QString secretId(const QString& name) const;
     bool takeStoredValue(TData* item, qint64 key);
 

@@ -12,7 +12,8 @@ namespace {
     const QString driver = q.lastError().text();
     if (failure.isEmpty())
         throw KvError(QStringLiteral("Błąd bazy danych: ") + driver, sql);
-    throw KvError(failure, driver + QLatin1Char('\n') + sql);
+    const QString message = failure.contains(QLatin1String("%1")) ? failure.arg(driver) : failure;
+    throw KvError(message, driver + QLatin1Char('\n') + sql);
 }
 
 } // namespace

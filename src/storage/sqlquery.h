@@ -6,8 +6,9 @@
 class QSqlDatabase;
 
 // The one way storage runs SQL. Prepares `sql`, binds `values` by position and runs it. A
-// failure raises KvError with `failure` as the message, or "Błąd bazy danych: " and the
-// driver's text when none is given; the detail holds the driver's text and the statement.
+// failure raises KvError with `failure` as the message (a "%1" in it takes the driver's text),
+// or "Błąd bazy danych: " and the driver's text when none is given; the detail holds the
+// driver's text and the statement.
 QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
                     const QString& failure = {});
 

@@ -27,7 +27,6 @@ bool DokTypTraits::*traitNamed(const QString& name)
         {"vatPayerOnly", &DokTypTraits::vatPayerOnly},
         {"reverseChargeAllowed", &DokTypTraits::reverseChargeAllowed},
         {"newTakesReverseCharge", &DokTypTraits::newTakesReverseCharge},
-        {"cashAccountingFromSettings", &DokTypTraits::cashAccountingFromSettings},
         {"buyerCountryStartsEmpty", &DokTypTraits::buyerCountryStartsEmpty},
         {"intraEu", &DokTypTraits::intraEu},
         {"moss", &DokTypTraits::moss},
@@ -81,8 +80,6 @@ private slots:
         // Not the same set as the one remembered: a new intra-EU correction starts without it.
         QTest::newRow("reverse charge taken by a new document")
             << QStringLiteral("newTakesReverseCharge") << QList<int>{30, 31, 230};
-        QTest::newRow("cash accounting from settings")
-            << QStringLiteral("cashAccountingFromSettings") << QList<int>{30, 31, 35};
         QTest::newRow("buyer country starts empty")
             << QStringLiteral("buyerCountryStartsEmpty") << QList<int>{31, 35, 231, 235};
         QTest::newRow("intra-EU supply") << QStringLiteral("intraEu") << QList<int>{31, 231};
