@@ -1,6 +1,11 @@
 // Document arithmetic and file containers.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <functional>
+
+#include <QXmlStreamReader>
+
 #include "document/dokleaves.h"
 #include "document/dokcontainer.h"
 #include "document/dokloader.h"
@@ -66,6 +71,66 @@ void BM_WriteRead(benchmark::State& state)
     state.SetLabel(names[state.range(0)]);
 }
 BENCHMARK(BM_WriteRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The least any reader of the file must do: one QXmlStreamReader pass that decodes every
+// element's name, attributes and text.
+qsizetype readFloor(const QByteArray& bytes)
+{
+    QXmlStreamReader r(bytes);
+    qsizetype seen = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            seen += r.name().toString().size() + r.attributes().size();
+            break;
+        case QXmlStreamReader::Characters:
+            seen += r.text().toString().size();
+            break;
+        default:
+            break;
+        }
+    }
+    return seen;
+}
+
+// CPU time of this thread per run: other work on the machine does not count.
+double msPerRun(const std::function<void()>& run, int times)
+{
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    const double start = now();
+    for (int i = 0; i < times; ++i)
+        run();
+    return (now() - start) / times;
+}
+
+// Reading a 100-line invoice from its XML text into a document, beside the floor above measured
+// in the same run (CPU time of interleaved rounds, the best round each).
+void BM_ReadXml(benchmark::State& state)
+{
+    auto d = makeInvoice(100, false);
+    const QByteArray bytes = TDokLoader().XmlBytes(false, d->SaveToString());
+    TDokLoader loader;
+    auto read = [&] {
+        loader.OpenXml(bytes);
+        benchmark::DoNotOptimize(loader.Dok());
+    };
+    auto floor = [&] { benchmark::DoNotOptimize(readFloor(bytes)); };
+    for (auto _ : state)
+        read();
+    double best = 1e9, bestFloor = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        best = std::min(best, msPerRun(read, 20));
+        bestFloor = std::min(bestFloor, msPerRun(floor, 20));
+    }
+    state.counters["read_ms"] = best;
+    state.counters["floor_ms"] = bestFloor;
+    state.counters["ratio"] = best / bestFloor;
+}
+BENCHMARK(BM_ReadXml)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -245,9 +245,8 @@ void TDokument::WriteData(QString& out) const
     out += QStringLiteral("  </Ustawienia>\r\n");
 }
 
-void TDokument::ScanXml(TXmlParser& parser, qsizetype start)
+void TDokument::ScanXml(TXmlParser& parser)
 {
-    parser.SetPosition(start);
     m_readPastIssueDate = false;
     QString typeAttr;
     try {
@@ -346,9 +345,11 @@ void TDokument::LoadFromXmlParser(TXmlParser& parser)
         const QString dokid = parser.Attr(QStringLiteral("dokid")).trimmed();
         m_id = dokid.isEmpty() ? -1 : XmlToInt(dokid);
         m_printed = XmlToBool(parser.Attr(QStringLiteral("wydrukowany")));
-        const qsizetype start = parser.Position();
-        ScanXml(parser, start);
-        RequireClosed(parser, start, QStringLiteral("kalVERO2Dokument"));
+        parser.CheckNesting();
+        ScanXml(parser);
+        if (!parser.ElementClosed())
+            throw XmlReadError(parser, QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </kalVERO2Dokument>."),
+                               true);
     } catch (...) {
         Clear();
         m_needRefresh = true;

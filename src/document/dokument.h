@@ -96,8 +96,8 @@ public:
 
     virtual void SetLangData();
     virtual void WriteData(QString& out) const;
-    // Reads the document element's content from `start` in one pass (see ReadStart).
-    void ScanXml(TXmlParser& parser, qsizetype start);
+    // Reads the document element's content from the parser's position in one pass (see ReadStart).
+    void ScanXml(TXmlParser& parser);
     virtual void Clear();
     virtual void Assign(const TDokument* source);
     virtual QString GetValue(const QString& name);

@@ -33,6 +33,9 @@ void TXmlParser::LoadFromBuffer(const QByteArray& bytes)
 
 void TXmlParser::StartScan()
 {
+    m_checking = false;
+    m_checkedClosed = false;
+    m_open.clear();
     m_pos = 0;
     m_type = ptNone;
     m_name.clear();
@@ -256,7 +259,34 @@ bool TXmlParser::Scan()
         return true;
     }
     parseTag(start);
+    if (m_checking)
+        checkNesting(start);
     return true;
+}
+
+void TXmlParser::CheckNesting()
+{
+    m_open = QStringList{m_name};
+    m_checking = m_type == ptStartTag;
+    m_checkedClosed = m_type == ptEmptyTag;
+}
+
+void TXmlParser::checkNesting(qsizetype start)
+{
+    if (m_type == ptStartTag) {
+        m_open.append(m_name);
+    } else if (m_type == ptEndTag) {
+        if (m_name != m_open.last()) {
+            m_pos = start;
+            throw KvError(QStringLiteral("Znacznik </%1> nie zamyka elementu <%2>.")
+                              .arg(m_name.left(40), m_open.last().left(40)));
+        }
+        m_open.removeLast();
+        if (m_open.isEmpty()) {
+            m_checking = false;
+            m_checkedClosed = true;
+        }
+    }
 }
 
 KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCause)
@@ -273,35 +303,6 @@ void RethrowAsReadError(const TXmlParser& parser, const KvError& e)
     if (e.message().startsWith(QStringLiteral("Błąd w pliku w pobliżu:")))
         throw e;
     throw XmlReadError(parser, e.message(), true);
-}
-
-void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name)
-{
-    parser.SetPosition(start);
-    QStringList open{name};
-    try {
-        qsizetype tagStart = start;
-        while (parser.Scan()) {
-            if (parser.CurPartType() == TXmlParser::ptStartTag) {
-                open.append(parser.CurName());
-            } else if (parser.CurPartType() == TXmlParser::ptEndTag) {
-                if (parser.CurName() != open.last()) {
-                    const QString found = parser.CurName();
-                    parser.SetPosition(tagStart);
-                    throw KvError(QStringLiteral("Znacznik </%1> nie zamyka elementu <%2>.")
-                                      .arg(found.left(40), open.last().left(40)));
-                }
-                open.removeLast();
-                if (open.isEmpty())
-                    return;
-            }
-            tagStart = parser.Position();
-        }
-    } catch (const KvError& e) {
-        RethrowAsReadError(parser, e);
-    }
-    throw XmlReadError(parser, QStringLiteral("Nieoczekiwany koniec pliku: brak znacznika </%1>.").arg(name),
-                       true);
 }
 
 void ScanElements(TXmlParser& parser, const QStringList& ends, const XmlStartFn& start, const XmlEndFn& end)

@@ -60,10 +60,18 @@ public:
     // The next `count` characters from the current position, for error messages.
     QString TextAhead(int count = 100) const;
 
+    // From the start tag just scanned until that element closes, every closing tag must match
+    // its opening one: Scan() raises KvError at a closing tag that does not (the position left
+    // at that tag). ElementClosed() then tells whether the element was closed before the end of
+    // the input, so that a file cut short is not read as a shorter document.
+    void CheckNesting();
+    bool ElementClosed() const { return m_checkedClosed; }
+
 private:
     [[noreturn]] void fail(const QString& what, qsizetype at);
     QString decodeText(qsizetype from, qsizetype to, bool resolveEntities);
     void parseTag(qsizetype start);
+    void checkNesting(qsizetype start);
 
     QByteArray m_data;
     qsizetype m_pos = 0;
@@ -71,6 +79,9 @@ private:
     QString m_name;
     QString m_content;
     QList<Attribute> m_attrs;
+    bool m_checking = false;
+    bool m_checkedClosed = false;
+    QStringList m_open;
 };
 
 // "Błąd w pliku w pobliżu:" followed by the text ahead of the parser; with `withCause`, the
@@ -80,11 +91,6 @@ KvError XmlReadError(const TXmlParser& parser, const QString& cause, bool withCa
 // Raises `e` as the file-position error of a document reader; an error that already is one
 // (from a nested line, party or position) goes on unchanged.
 [[noreturn]] void RethrowAsReadError(const TXmlParser& parser, const KvError& e);
-
-// Scans from `start`, just after the opening tag of `name`, to its closing tag and raises the
-// file-position error when the input ends first or a closing tag does not match its opening
-// one: a file cut short must not read as a shorter document.
-void RequireClosed(TXmlParser& parser, qsizetype start, const QString& name);
 
 // The one element scan of every reader. From the parser's position, offers each start tag to
 // `start` (which may read that element's whole content itself and answer true) and hands each

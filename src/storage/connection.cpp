@@ -555,8 +555,20 @@ void TAnyDacModule::StorageOnOpened(TDbConnection& conn)
         list->SetBool(QStringLiteral("NewDbFirstRun"), true);
         list->Save();
     }
-    if (conn.Dialect() == TDbDialect::SQLite)
-        ExecSql(conn.m_db, QStringLiteral("REINDEX"));
+    if (conn.Dialect() != TDbDialect::SQLite)
+        return;
+    // Indexes on UTF16NoCase columns are ordered by the locale and the comparing library: a
+    // database last indexed under another version of them is re-indexed, once.
+    const QString version = NoCaseCollationVersion();
+    if (list && list->Exists(QStringLiteral("CollationVersion")) &&
+        list->GetStr(QStringLiteral("CollationVersion")) == version)
+        return;
+    ExecSql(conn.m_db, QStringLiteral("REINDEX"));
+    Log(conn.Name() + QStringLiteral(": re-indexed for the collation %1.").arg(version));
+    if (list) {
+        list->SetStr(QStringLiteral("CollationVersion"), version);
+        list->Save();
+    }
 }
 
 void TAnyDacModule::StorageOnClosing(TDbConnection& conn)

@@ -102,7 +102,8 @@ QList<TSettingDef> build()
       << def(S::DbMain, "LastUserId", stInteger, L::Base, 0)
       << def(S::DbMain, "LastUserLoginDate", stDateTime, L::Base, 0.0)
       << def(S::DbMain, "AutoLoginIfNoPass", stBool, L::Base, false)
-      << def(S::DbMain, "LastDbBackupDate", stDateTime, L::Base, 0.0); // the application sets today
+      << def(S::DbMain, "LastDbBackupDate", stDateTime, L::Base, 0.0) // the application sets today
+      << none(S::DbMain, "CollationVersion", stString, L::Base); // what the SQLite indexes were built under
     // Database settings: the application's.
     const L A = L::Application;
     c << def(S::DbMain, "DbEnableStorage", stBool, A, false)

@@ -75,6 +75,12 @@ QLocale NoCaseCollationLocale()
     return sys;
 }
 
+QString NoCaseCollationVersion()
+{
+    // Raise the first number whenever CompareUtf16 orders differently.
+    return QStringLiteral("1 %1 Qt %2").arg(NoCaseCollationLocale().name(), QLatin1String(qVersion()));
+}
+
 void SetNoCaseCollationLocale(const QLocale& locale)
 {
     ChosenLocale() = locale;

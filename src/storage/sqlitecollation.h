@@ -16,5 +16,9 @@ void SetNoCaseCollationLocale(const QLocale& locale);
 // Throws KvError on failure.
 void RegisterNoCaseCollation(QSqlDatabase& db);
 
+// What the order of `UTF16NoCase` depends on: the comparison's own revision, the locale and the
+// library that compares. Indexes built under another version must be rebuilt.
+QString NoCaseCollationVersion();
+
 // The comparison itself (negative, 0, positive), for tests and for sorting in memory.
 int NoCaseCompare(QStringView a, QStringView b);

@@ -419,6 +419,10 @@ private slots:
         QTest::newRow("closing tag of another element")
             << QByteArray("<kalVERO2Dokument wersja=\"2009\" typ=\"30\">\r\n  <Uwagi>x\r\n</kalVERO2Dokument>\r\n")
             << "Znacznik </kalVERO2Dokument> nie zamyka elementu <Uwagi>.";
+        QByteArray crossed = whole;
+        crossed.replace(crossed.indexOf("</Tow_Nazwa1>"), 13, "</Tow_Nazwa2>");
+        QTest::newRow("closing tag of another element inside a line")
+            << crossed << "Znacznik </Tow_Nazwa2> nie zamyka elementu <Tow_Nazwa1>.";
     }
     void truncatedFiles()
     {

@@ -128,6 +128,51 @@ private slots:
         }
     }
 
+    // The closing-tag check of a document element: one pass both reads and checks it.
+    void nesting_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("error");     // empty: none
+        QTest::addColumn<QString>("errorAt");   // the text ahead where the error is raised
+        QTest::newRow("matched") << QByteArray("<R><A><B/>x</A><C>y</C></R>") << true << QString() << QString();
+        QTest::newRow("empty root") << QByteArray("<R/>") << true << QString() << QString();
+        QTest::newRow("cut short") << QByteArray("<R><A>x</A>") << false << QString() << QString();
+        QTest::newRow("cut inside a child") << QByteArray("<R><A>x") << false << QString() << QString();
+        QTest::newRow("closing tag of the outer element")
+            << QByteArray("<R><A>x</R>") << false << QStringLiteral("Znacznik </R> nie zamyka elementu <A>.")
+            << QStringLiteral("</R>");
+        QTest::newRow("closing tag of another element deep down")
+            << QByteArray("<R><A><B>x</C></A></R>") << false << QStringLiteral("Znacznik </C> nie zamyka elementu <B>.")
+            << QStringLiteral("</C></A></R>");
+        QTest::newRow("after the element closes nothing is checked")
+            << QByteArray("<R></R></X>") << true << QString() << QString();
+    }
+    void nesting()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, closed);
+        QFETCH(QString, error);
+        QFETCH(QString, errorAt);
+        TXmlParser p;
+        p.LoadFromBuffer(xml);
+        QVERIFY(p.Scan());
+        p.CheckNesting();
+        QString raised;
+        try {
+            while (p.Scan()) {
+            }
+        } catch (const KvError& e) {
+            raised = e.message();
+            QCOMPARE(p.TextAhead(), errorAt);
+        }
+        QCOMPARE(raised, error);
+        QCOMPARE(p.ElementClosed(), closed);
+        // A new scan starts unchecked.
+        p.StartScan();
+        QVERIFY(!p.ElementClosed());
+    }
+
     void errorText()
     {
         TXmlParser p;

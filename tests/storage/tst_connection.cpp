@@ -9,6 +9,7 @@
 #include "storage/connbackup.h"
 #include "storage/dbcheck.h"
 #include "storage/dbupgrade.h"
+#include "storage/sqlitecollation.h"
 #include "support/storagetest.h"
 
 // Connection definitions, start-up, opening, refusals and the closing of SQLite connections.
@@ -278,6 +279,34 @@ private slots:
         QCOMPARE(f.log.last(), QStringLiteral("MainADConnection: database connection closed."));
         f.module->OpenDatabase(f.module->MainADConnection(), QString());
         QCOMPARE(f.DbMain()->GetBool("NewDbFirstRun"), false);
+    }
+
+    // Re-indexing the whole database costs seconds on a large one: it runs only when the
+    // collation's order may have changed since the indexes were built.
+    void reindexOnlyWhenTheCollationChanges()
+    {
+        TModuleFixture f;
+        auto reindexed = [&] {
+            return f.log.filter(QStringLiteral("re-indexed for the collation")).size();
+        };
+        f.module->Startup();
+        QCOMPARE(reindexed(), 1);
+        QCOMPARE(f.DbMain()->GetStr("CollationVersion"), NoCaseCollationVersion());
+        auto reopen = [&] {
+            f.log.clear();
+            f.module->CloseDatabase(f.module->MainADConnection());
+            f.module->OpenDatabase(f.module->MainADConnection(), QString());
+        };
+        reopen();
+        QCOMPARE(reindexed(), 0);
+        const QLocale before = NoCaseCollationLocale();
+        SetNoCaseCollationLocale(QLocale(QLocale::German, QLocale::Germany));
+        reopen();
+        SetNoCaseCollationLocale(before);
+        QCOMPARE(reindexed(), 1);
+        reopen();
+        QCOMPARE(reindexed(), 1);
+        QCOMPARE(f.DbMain()->GetStr("CollationVersion"), NoCaseCollationVersion());
     }
 
     // A check opens the file read-only: whatever it finds, the file stays byte for byte as it
