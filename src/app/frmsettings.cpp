@@ -139,7 +139,7 @@ QWidget* TfrmSettings::Field(const QString& name) const
 
 QString TfrmSettings::NipWarning() const
 {
-    return m_nipWarning->isHidden() ? QString() : m_nipWarning->text();
+    return m_nipWarning->text();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,7 +286,6 @@ QWidget* TfrmSettings::buildSellerBasic()
     m_nipWarning->setObjectName(QStringLiteral("NipWarning"));
     m_nipWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_nipWarning->setWordWrap(true);
-    m_nipWarning->hide();
     connect(nip, &QLineEdit::textChanged, this, &TfrmSettings::updateNipWarning);
     f->addRow(QStringLiteral("Numer VAT / NIP:"), nip);
     f->addRow(QString(), m_nipWarning);
@@ -324,7 +323,10 @@ QWidget* TfrmSettings::buildSellerDetails()
     country->addItems(CountryItems());
     country->setMaxVisibleItems(20);
     m_bindings.push_back({[this, country] {
-                              const QString code = dbStr(QStringLiteral("SprzedKodKraju")).trimmed().toUpper();
+                              // Like every country picker, it offers Poland while nothing is stored.
+                              QString code = dbStr(QStringLiteral("SprzedKodKraju")).trimmed().toUpper();
+                              if (code.isEmpty())
+                                  code = QStringLiteral("PL");
                               QString item = CountryItem(code);
                               if (item.isEmpty() && !code.isEmpty()) {
                                   // A code the list does not know is kept as it is.
@@ -904,7 +906,6 @@ void TfrmSettings::updateNipWarning()
     const QString nip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"))->text().trimmed();
     const bool bad = !nip.isEmpty() && !isForeignVatNumber(nip) && !IsValidNIP(nip);
     m_nipWarning->setText(bad ? QStringLiteral("Numer NIP jest nieprawidłowy (błędna cyfra kontrolna).") : QString());
-    m_nipWarning->setHidden(!bad);
 }
 
 void TfrmSettings::updateEnabling()
@@ -966,7 +967,7 @@ bool TfrmSettings::Apply()
         if (!ok || p < 1 || p > 65535)
             return refuse(port, QStringLiteral("Port serwera poczty musi być liczbą od 1 do 65535."));
         auto* nip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"));
-        if (!m_nipWarning->isHidden()
+        if (!m_nipWarning->text().isEmpty()
             && bsMessageDlg(QStringLiteral("Numer NIP \"%1\" jest nieprawidłowy (błędna cyfra kontrolna).\r\n"
                                            "Czy mimo to zapisać ustawienia?")
                                 .arg(nip->text().trimmed()),

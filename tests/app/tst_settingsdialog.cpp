@@ -205,6 +205,7 @@ void TestSettingsDialog::storesEachFieldInItsStore_data()
     QTest::newRow("cash accounting") << "SprzedVATMP" << "1" << "SprzedVATMP" << db << "1";
     QTest::newRow("issuer") << "SprzedWystawil" << "Anna Żak" << "SprzedWystawil" << db << "Anna Żak";
     QTest::newRow("DE  Niemcy stored as DE") << "SprzedKodKraju" << "DE  Niemcy" << "SprzedKodKraju" << db << "DE";
+    QTest::newRow("empty country choice stores empty") << "SprzedKodKraju" << "" << "SprzedKodKraju" << db << "";
     QTest::newRow("statistical number") << "SprzedRegon" << "123456785" << "SprzedRegon" << db << "123456785";
     QTest::newRow("town") << "SprzedMiejscowosc" << "Bolesławiec" << "SprzedMiejscowosc" << db << "Bolesławiec";
     QTest::newRow("tax office stored by its code") << "SprzedUrzadSkarbowy" << "Urząd Skarbowy w Bolesławcu"
@@ -334,11 +335,17 @@ void TestSettingsDialog::newDatabaseShowsAndStoresDefaults()
     QCOMPARE(qobject_cast<QLineEdit*>(dlg.Field(QStringLiteral("MailSMTPPort")))->text(), QStringLiteral("587"));
     QVERIFY(!qobject_cast<QCheckBox*>(dlg.Field(QStringLiteral("SprzedVAT")))->isChecked());
     QVERIFY(dlg.Field(QStringLiteral("SprzedVATMP"))->isVisibleTo(&dlg));
-    QCOMPARE(qobject_cast<QComboBox*>(dlg.Field(QStringLiteral("SprzedKodKraju")))->currentText(), QString());
+    // The country picker starts at Poland; the empty choice stays available.
+    auto* country = qobject_cast<QComboBox*>(dlg.Field(QStringLiteral("SprzedKodKraju")));
+    QCOMPARE(country->currentText(), QStringLiteral("PL  Polska"));
+    QCOMPARE(country->itemText(0), QString());
+    QCOMPARE(country->count(), 250);
+    QCOMPARE(qobject_cast<QComboBox*>(dlg.Field(QStringLiteral("SprzedUrzadSkarbowy")))->currentData().toInt(), 0);
     QVERIFY(dlg.Apply());
     auto stored = storedDb(*w);
     QCOMPARE(text(stored->Find(QStringLiteral("DokTerminPlatnosci"))), QStringLiteral("14"));
-    QCOMPARE(text(stored->Find(QStringLiteral("SprzedKodKraju"))), QString());
+    QCOMPARE(text(stored->Find(QStringLiteral("SprzedKodKraju"))), QStringLiteral("PL"));
+    QCOMPARE(text(stored->Find(QStringLiteral("SprzedUrzadSkarbowy"))), QStringLiteral("0"));
     QCOMPARE(text(stored->Find(QStringLiteral("SprzedVAT"))), QStringLiteral("1"));
     QVERIFY(answers.asked.isEmpty());
 }
