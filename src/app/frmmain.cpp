@@ -1200,6 +1200,7 @@ void TfrmMain::dbExplorer()
 void TfrmMain::SettingsDialog()
 {
     TfrmSettings dlg(*m_program, DbMain(), this);
+    dlg.ShowHelp = [this](const QString& topic) { ShowHelp(topic); };
     dlg.OnApplied = [this] {
         SetModelSettings(ModelSettingsFrom(*m_program));
         UpdateMainView();

@@ -6,7 +6,9 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -70,6 +72,15 @@ bool isForeignVatNumber(const QString& text)
     return t.size() >= 2 && t.at(0).isLetter() && t.at(1).isLetter() && t.left(2).toUpper() != QLatin1String("PL");
 }
 
+// The chooser opens where the current picture is, else in the user's pictures.
+QString startFolder(const QString& current)
+{
+    if (!current.isEmpty() && QFileInfo(current).absoluteDir().exists())
+        return QFileInfo(current).absolutePath();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
 } // namespace
 
 const std::vector<TfrmSettings::TColorSet>& TfrmSettings::ColorSets()
@@ -118,6 +129,13 @@ TfrmSettings::TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* p
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmSettings::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmSettings::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { Apply(); });
+    auto* help = buttons->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("btnPomoc"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (ShowHelp)
+            ShowHelp(QStringLiteral("Ustawienia"));
+    });
 
     auto* l = new QVBoxLayout(this);
     l->addWidget(m_pages, 1);
@@ -421,8 +439,7 @@ QWidget* TfrmSettings::picturePicker(const QString& name, const QString& caption
         const QString title = QStringLiteral("Wybierz obraz: ") + caption;
         const QString file = PictureFileName
                                  ? PictureFileName(title, pictureFilter())
-                                 : QFileDialog::getOpenFileName(this, title, QFileInfo(edit->text()).absolutePath(),
-                                                                pictureFilter());
+                                 : QFileDialog::getOpenFileName(this, title, startFolder(edit->text()), pictureFilter());
         if (file.isEmpty())
             return;
         if (QImageReader(file).canRead()) {

@@ -44,6 +44,8 @@ public:
 
     // Runs after the values were stored (the main window lays its documents out again).
     std::function<void()> OnApplied;
+    // "Pomoc" (F1) shows a help topic.
+    std::function<void(const QString& topic)> ShowHelp;
     // The picture chooser: a file name for a caption and a filter, empty when cancelled. Unset,
     // the platform's dialog asks; tests answer here.
     std::function<QString(const QString& caption, const QString& filter)> PictureFileName;
