@@ -163,57 +163,30 @@ QString TfrmSettings::NipWarning() const
 // ---------------------------------------------------------------------------------------------
 // Database values
 
-QString TfrmSettings::dbStr(const QString& name) const
-{
-    if (!m_db || !m_db->Exists(name))
-        return {};
-    try {
-        return m_db->GetStr(name);
-    } catch (const KvError&) {
-        return {};
-    }
-}
-
-bool TfrmSettings::dbBool(const QString& name, bool fallback) const
-{
-    if (!m_db || !m_db->Exists(name) || m_db->IsEmpty(name))
-        return fallback;
-    try {
-        return m_db->GetBool(name);
-    } catch (const KvError&) {
-        return fallback;
-    }
-}
-
-int TfrmSettings::dbInt(const QString& name, int fallback) const
-{
-    if (!m_db || !m_db->Exists(name) || m_db->IsEmpty(name))
-        return fallback;
-    try {
-        return m_db->GetInt(name);
-    } catch (const KvError&) {
-        return fallback;
-    }
-}
-
-double TfrmSettings::dbDouble(const QString& name, double fallback) const
-{
-    if (!m_db || !m_db->Exists(name) || m_db->IsEmpty(name))
-        return fallback;
-    try {
-        return m_db->GetDouble(name);
-    } catch (const KvError&) {
-        return fallback;
-    }
-}
-
 namespace {
 
-// Sets the item only when the new value differs in type or bytes.
-void putData(TVariableList* list, const QString& name, const TData& value)
+// A value of the database list, or the fallback for a missing, empty or mistyped item.
+template <typename T>
+T getOr(const TVariableList* list, const QString& name, T fallback, T (TVariableList::*get)(const QString&) const)
+{
+    if (!list || !list->Exists(name) || list->IsEmpty(name))
+        return fallback;
+    try {
+        return (list->*get)(name);
+    } catch (const KvError&) {
+        return fallback;
+    }
+}
+
+// Sets the item only when the new value differs in type or bytes, so saving writes only what
+// the user changed.
+template <typename F>
+void putIfChanged(TVariableList* list, const QString& name, F set)
 {
     if (!list)
         return;
+    TData value(name);
+    set(value);
     const TData* old = list->Find(name);
     if (old && old->SType() == value.SType() && old->SData() == value.SData())
         return;
@@ -222,32 +195,44 @@ void putData(TVariableList* list, const QString& name, const TData& value)
 
 } // namespace
 
+QString TfrmSettings::dbStr(const QString& name) const
+{
+    return getOr(m_db, name, QString(), &TVariableList::GetStr);
+}
+
+bool TfrmSettings::dbBool(const QString& name, bool fallback) const
+{
+    return getOr(m_db, name, fallback, &TVariableList::GetBool);
+}
+
+int TfrmSettings::dbInt(const QString& name, int fallback) const
+{
+    return getOr(m_db, name, qint32(fallback), &TVariableList::GetInt);
+}
+
+double TfrmSettings::dbDouble(const QString& name, double fallback) const
+{
+    return getOr(m_db, name, fallback, &TVariableList::GetDouble);
+}
+
 void TfrmSettings::putStr(const QString& name, const QString& value)
 {
-    TData d(name);
-    d.SetString(value);
-    putData(m_db, name, d);
+    putIfChanged(m_db, name, [&](TData& d) { d.SetString(value); });
 }
 
 void TfrmSettings::putBool(const QString& name, bool value)
 {
-    TData d(name);
-    d.SetBoolean(value);
-    putData(m_db, name, d);
+    putIfChanged(m_db, name, [&](TData& d) { d.SetBoolean(value); });
 }
 
 void TfrmSettings::putInt(const QString& name, int value)
 {
-    TData d(name);
-    d.SetInteger(value);
-    putData(m_db, name, d);
+    putIfChanged(m_db, name, [&](TData& d) { d.SetInteger(value); });
 }
 
 void TfrmSettings::putDouble(const QString& name, double value)
 {
-    TData d(name);
-    d.SetDouble(value);
-    putData(m_db, name, d);
+    putIfChanged(m_db, name, [&](TData& d) { d.SetDouble(value); });
 }
 
 QLineEdit* TfrmSettings::dbLine(const QString& name, QWidget* parent)
