@@ -22,6 +22,8 @@ PACKAGES=(
   # desktop integration
   shared-mime-info desktop-file-utils
   python3
+  # source of the country list (scripts/gen-countries.py)
+  iso-codes
 )
 
 missing=()

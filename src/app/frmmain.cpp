@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include "app/appconnsettings.h"
+#include "app/frmsettings.h"
 #include "app/appicons.h"
 #include "app/desktopintegration.h"
 #include "app/dokprint.h"
@@ -350,6 +351,7 @@ void TfrmMain::createActions()
     });
     h(Cmd::PrinterSetup, [this] { printerSetup(); });
     h(Cmd::DbManager, [this] { RunDbManager(); });
+    h(Cmd::Settings, [this] { SettingsDialog(); });
     h(Cmd::Exit, [this] { close(); });
     auto preview = [this]() -> TpgPreview* {
         TFrmDokBase* w = ActiveFrmDok();
@@ -1193,6 +1195,28 @@ void TfrmMain::dbExplorer()
     TfrmDbExplorer dlg(m_db->MainADConnection(), this);
     dlg.exec();
     UpdateMainView();
+}
+
+void TfrmMain::SettingsDialog()
+{
+    TfrmSettings dlg(*m_program, DbMain(), this);
+    dlg.ShowHelp = [this](const QString& topic) { ShowHelp(topic); };
+    dlg.OnApplied = [this] {
+        SetModelSettings(ModelSettingsFrom(*m_program));
+        UpdateMainView();
+        RefreshMDIChildren();
+    };
+    // The dialog remembers only its position.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    dlg.adjustSize();
+    if (const auto stored = m_settings->LoadFormBounds(dlg.objectName(), dlg.geometry(), area, true))
+        dlg.move(stored->topLeft());
+    if (SettingsDialogHook)
+        SettingsDialogHook(dlg);
+    else
+        dlg.exec();
+    m_settings->SaveFormBounds(dlg.objectName(), dlg.geometry(), true);
 }
 
 TfrmSettInspector* TfrmMain::SettingsInspector()

@@ -29,6 +29,7 @@ class TAppConnSettings;
 class TDbConnection;
 class TDbSettingsManager;
 class TfrmSettInspector;
+class TfrmSettings;
 class THelpWindow;
 class TSettings;
 class TUser;
@@ -115,6 +116,10 @@ public:
     // for its page and printed on it.
     QPrinter* Printer() const;
     bool PrinterInstalled() const { return printerInstalled(); }
+    // "U&stawienia...": the settings dialog; what it stores rebuilds every document window.
+    void SettingsDialog();
+    // Runs the settings dialog in place of exec() (tests drive it here).
+    std::function<void(TfrmSettings&)> SettingsDialogHook;
     // "&Ustawienia drukarki...": the set-up dialog; on OK every document window is rebuilt.
     void PrinterSetupDialog() { printerSetup(); }
 

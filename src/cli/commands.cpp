@@ -253,11 +253,15 @@ const std::map<QString, CliCommand>& CliCommands()
                          "kalvero2-cli db check DBSPEC\n"
                          "kalvero2-cli db issue DBSPEC FILE\n"
                          "kalvero2-cli db list DBSPEC\n"
+                         "kalvero2-cli db settings DBSPEC [NAME | NAME=VALUE]...\n"
                          "  DBSPEC is a SQLite file or mysql://user@host:port/database[?tls=off|required|verify\n"
                          "  [&ca=CAFILE]] (TLS required unless tls=off; verify checks the server certificate\n"
                          "  against CAFILE); the server password is\n"
                          "  read from KALVERO_DB_PASSWORD. issue stores the document as \"Gotowe\" does and\n"
-                         "  prints its number; list prints the documents table as JSON.\n"),
+                         "  prints its number; list prints the documents table as JSON. settings lists the\n"
+                         "  database settings as JSON (name, type, value), prints the named ones, or sets\n"
+                         "  NAME=VALUE pairs, each parsed by its type; one bad name or value stores nothing.\n"
+                         "  A password is read from standard input: NAME=-.\n"),
           DbCommand}},
     };
     return commands;

@@ -1,6 +1,10 @@
 // The database commands of kalvero2-cli: the same connection module, numbering and issuing code
 // as the program.
+#include <cmath>
+#include <optional>
+
 #include <QDir>
+#include <QTextStream>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,6 +25,10 @@
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
+#include "storage/dbsettings.h"
+#include "storage/settings.h"
+#include "storage/settingscatalogue.h"
+#include "storage/settingssecrets.h"
 
 namespace {
 
@@ -183,12 +191,269 @@ CliResult dbList(const QStringList& argv)
     return {w.text() + QLatin1Char('\n'), 0};
 }
 
+
+// --- db settings ---
+
+QString typeName(TDataType t)
+{
+    switch (t) {
+    case stString: return QStringLiteral("text");
+    case stInteger: return QStringLiteral("int");
+    case stCurrency: return QStringLiteral("currency");
+    case stDouble: return QStringLiteral("double");
+    case stBool: return QStringLiteral("bool");
+    case stBinary: return QStringLiteral("binary");
+    case stDateTime: return QStringLiteral("datetime");
+    case stEmpty: break;
+    }
+    return QStringLiteral("empty");
+}
+
+QString typeDescription(TDataType t)
+{
+    switch (t) {
+    case stString: return QStringLiteral("tekst");
+    case stInteger: return QStringLiteral("liczba całkowita");
+    case stCurrency: return QStringLiteral("kwota");
+    case stDouble: return QStringLiteral("liczba");
+    case stBool: return QStringLiteral("tak/nie (true/false, 1/0)");
+    case stBinary: return QStringLiteral("dane binarne zapisane szesnastkowo");
+    case stDateTime: return QStringLiteral("data RRRR-MM-DD lub data i czas RRRR-MM-DDTGG:MM:SS");
+    case stEmpty: break;
+    }
+    return QStringLiteral("wartość");
+}
+
+// The name as the catalogue spells it and its type; stEmpty for a name whose type only its
+// stored value tells (remembered window state). Answers of the confirmation boxes have a fixed
+// type by their prefix.
+std::optional<std::pair<QString, TDataType>> catalogueEntry(const QString& name)
+{
+    if (const TSettingDef* d = FindSetting(TSettingStore::DbMain, name))
+        return std::make_pair(d->Name, d->Type);
+    if (name.startsWith(QLatin1String("DLG_SA_"), Qt::CaseInsensitive) && name.size() > 7)
+        return std::make_pair(name, stBool);
+    if (name.startsWith(QLatin1String("ANSWER_"), Qt::CaseInsensitive) && name.size() > 7)
+        return std::make_pair(name, stInteger);
+    return std::nullopt;
+}
+
+// The text of a value in the type the setting has; raises the Polish error on anything else.
+TData parseSettingValue(const QString& name, TDataType type, const QString& text)
+{
+    TData d(name);
+    const QString t = text.trimmed();
+    auto bad = [&] {
+        return KvError(QStringLiteral("Nieprawidłowa wartość ustawienia %1: \"%2\" (oczekiwano: %3).")
+                           .arg(name, text, typeDescription(type)));
+    };
+    bool ok = false;
+    switch (type) {
+    case stString:
+        d.SetString(text);
+        return d;
+    case stInteger: {
+        const qint32 v = t.toInt(&ok);
+        if (!ok)
+            throw bad();
+        d.SetInteger(v);
+        return d;
+    }
+    case stDouble: {
+        const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw bad();
+        d.SetDouble(v);
+        return d;
+    }
+    case stCurrency: {
+        const Money v = Money::fromString(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        if (!ok)
+            throw bad();
+        d.SetCurrency(v);
+        return d;
+    }
+    case stBool: {
+        const QString l = t.toLower();
+        if (l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("tak"))
+            d.SetBoolean(true);
+        else if (l == QLatin1String("false") || l == QLatin1String("0") || l == QLatin1String("nie"))
+            d.SetBoolean(false);
+        else
+            throw bad();
+        return d;
+    }
+    case stDateTime: {
+        QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+        if (!dt.isValid()) {
+            const QDate date = QDate::fromString(t, Qt::ISODate);
+            if (date.isValid())
+                dt = QDateTime(date, QTime(0, 0));
+        }
+        if (!dt.isValid())
+            throw bad();
+        d.SetDateTime(dt);
+        return d;
+    }
+    case stBinary:
+        try {
+            d.SetBinary(StrToBinary(t));
+        } catch (const KvError&) {
+            throw bad();
+        }
+        return d;
+    case stEmpty:
+        break;
+    }
+    throw bad();
+}
+
+void writeSetting(JsonWriter& w, const TData* item, const QString& name, TDataType type, bool secret)
+{
+    w.beginObject();
+    w.field(QStringLiteral("name"), name);
+    w.field(QStringLiteral("type"), typeName(item && !item->IsEmpty() ? item->SType() : type));
+    w.key(QStringLiteral("value"));
+    if (secret || !item || item->IsEmpty()) {
+        // A password never leaves the secret store.
+        w.raw(QStringLiteral("null"));
+    } else {
+        switch (item->SType()) {
+        case stInteger: w.raw(QString::number(item->GetAsInteger())); break;
+        case stDouble: w.raw(QString::number(item->GetAsDouble(), 'g', 15)); break;
+        case stCurrency: w.raw(item->GetAsCurrency().toString(4, QLatin1Char('.'))); break;
+        case stBool: w.raw(item->GetAsBoolean() ? QStringLiteral("true") : QStringLiteral("false")); break;
+        case stDateTime: w.string(item->GetAsQDateTime().toString(Qt::ISODate)); break;
+        case stBinary: w.string(BinaryToStr(item->SData())); break;
+        default: w.string(item->GetAsString()); break;
+        }
+    }
+    if (secret) {
+        w.key(QStringLiteral("secret")).raw(QStringLiteral("true"));
+        w.key(QStringLiteral("set")).raw(item && !item->IsEmpty() ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    w.endObject();
+}
+
+// Lists, reads or sets the database settings through the program's settings list: the
+// catalogue's defaults under the stored rows, passwords in the user's secret store. Every value
+// is checked before anything is stored, and all of them are stored in one transaction.
+CliResult dbSettings(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().isEmpty())
+        throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
+    const QStringList names = args.positional().mid(1);
+    qsizetype sets = 0;
+    for (const QString& n : names)
+        if (n.contains(QLatin1Char('=')))
+            ++sets;
+    if (sets > 0 && sets < names.size())
+        throw CliUsageError{QStringLiteral("Podaj same nazwy (odczyt) albo same pary NAZWA=WARTOŚĆ (zapis).")};
+
+    // Parse what can be parsed before the database is opened.
+    struct Assignment {
+        QString name;
+        QString value;
+    };
+    QList<Assignment> assignments;
+    for (const QString& n : names) {
+        if (!n.contains(QLatin1Char('=')))
+            continue;
+        const qsizetype eq = n.indexOf(QLatin1Char('='));
+        if (eq == 0)
+            throw CliUsageError{QStringLiteral("Brak nazwy ustawienia: %1").arg(n)};
+        assignments.append({n.left(eq).trimmed(), n.mid(eq + 1)});
+    }
+
+    Session s(args.positional().first());
+    TSecretStore secrets;
+    TDBSettings list(s.db(), QStringLiteral("settings"));
+    list.SetSecrets(&secrets, TDBSettings::SecretScope(s.db()), SecretSettingNames());
+    ApplyCatalogueDefaults(list, TSettingStore::DbMain, TSettingLayer::Base);
+    TSettings program(s.dir.filePath(QStringLiteral("program.ini")));
+    program.ResetToDefaults();
+    DefineApplicationDbDefaults(list, program, 0);
+    list.Load();
+    // Reading writes nothing, not even the defaults (the list would save them when freed).
+    list.NeedSave();
+
+    auto resolve = [&](const QString& name) {
+        if (auto e = catalogueEntry(name))
+            return *e;
+        if (const TData* d = list.Find(name))
+            return std::make_pair(d->SName(), stEmpty);
+        throw KvError(QStringLiteral("Nieznane ustawienie: %1").arg(name));
+    };
+
+    JsonWriter w;
+    if (assignments.isEmpty()) {
+        if (names.isEmpty()) {
+            w.beginArray();
+            for (int i = 0; i < list.Count(); ++i) {
+                const TData* d = list.Item(i);
+                const auto e = catalogueEntry(d->SName());
+                writeSetting(w, d, d->SName(), e ? e->second : d->SType(), list.IsSecret(d->SName()));
+            }
+            w.endArray();
+        } else {
+            if (names.size() > 1)
+                w.beginArray();
+            for (const QString& n : names) {
+                const auto [name, type] = resolve(n);
+                writeSetting(w, list.Find(name), name, type, list.IsSecret(name));
+            }
+            if (names.size() > 1)
+                w.endArray();
+        }
+        return {w.text() + QLatin1Char('\n'), 0};
+    }
+
+    // Every value is parsed first: one bad value stores nothing.
+    QList<TData> values;
+    for (const Assignment& a : assignments) {
+        const auto e = catalogueEntry(a.name);
+        if (!e)
+            throw KvError(QStringLiteral("Nieznane ustawienie: %1").arg(a.name));
+        auto [name, type] = *e;
+        if (type == stEmpty) {
+            const TData* stored = list.Find(name);
+            if (!stored || stored->IsEmpty())
+                throw KvError(QStringLiteral("Ustawienie %1 nie ma jeszcze zapisanej wartości, więc jego typ jest nieznany.")
+                                  .arg(name));
+            type = stored->SType();
+        }
+        QString text = a.value;
+        if (list.IsSecret(name)) {
+            // A password on the command line would be visible to every user of the machine.
+            if (text != QLatin1String("-"))
+                throw KvError(QStringLiteral("Hasła %1 nie podaje się w wierszu poleceń: użyj %1=- i wpisz je na "
+                                             "standardowe wejście.")
+                                  .arg(name));
+            QTextStream in(stdin);
+            text = in.readLine();
+        }
+        values.append(parseSettingValue(name, type, text));
+    }
+    // Only the named values are written; defaults this database never stored stay unwritten.
+    for (int i = 0; i < list.Count(); ++i)
+        list.Item(i)->SetChanged(false);
+    for (const TData& v : values)
+        list.AddItemIfDoesntExists(v.SName())->SetData(v.SType(), v.SData());
+    list.Save();
+    w.beginArray();
+    for (const TData& v : values)
+        writeSetting(w, list.Find(v.SName()), v.SName(), v.SType(), list.IsSecret(v.SName()));
+    w.endArray();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
 } // namespace
 
 CliResult DbCommand(const QStringList& argv)
 {
     if (argv.isEmpty())
-        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list.")};
+        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list, settings.")};
     const QString sub = argv.first();
     const QStringList rest = argv.mid(1);
     if (sub == QLatin1String("init"))
@@ -199,5 +464,7 @@ CliResult DbCommand(const QStringList& argv)
         return dbIssue(rest);
     if (sub == QLatin1String("list"))
         return dbList(rest);
+    if (sub == QLatin1String("settings"))
+        return dbSettings(rest);
     throw CliUsageError{QStringLiteral("Nieznane polecenie bazy danych: %1").arg(sub)};
 }

@@ -140,7 +140,7 @@ void TestAppShell::helpTopics()
 {
     THelpTopics& topics = THelpTopics::Instance();
     for (const char* key : {"Main", "MenadzerBaz", "Polaczenie", "InspektorUstawien", "PanelSerwisowy", "Dokumenty",
-                            "DokForm", "Stawki"}) {
+                            "DokForm", "Stawki", "Ustawienia"}) {
         QVERIFY2(topics.Has(QLatin1String(key)), key);
         QVERIFY(!topics.Find(QLatin1String(key))->Title.isEmpty());
         QVERIFY(!topics.Find(QLatin1String(key))->Html.contains(QStringLiteral("<title>")));

@@ -15,10 +15,21 @@ struct Run {
     QString err;
 };
 
-Run cli(const QStringList& args)
+Run cli(const QStringList& args, const QString& home = QString(), const QByteArray& input = QByteArray())
 {
     QProcess p;
+    if (!home.isEmpty()) {
+        // The user's own stores (secrets) in a scratch home.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        p.setProcessEnvironment(env);
+    }
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -171,6 +182,88 @@ private slots:
         QCOMPARE(again.status, 1);
         QVERIFY(again.err.startsWith(QStringLiteral("Dokument był już wystawiony")));
         QCOMPARE(cli({"db", "frob", dbPath}).status, 2);
+    }
+
+    // The database settings: defaults under the stored rows, each value parsed by its type, and
+    // a rejected value or name leaves every setting as it was.
+    void settings()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}, home).status, 0);
+
+        const Run all = cli({"db", "settings", dbPath}, home);
+        QCOMPARE(all.status, 0);
+        QVERIFY(all.out.startsWith(QLatin1Char('[')));
+        QVERIFY(all.out.contains(QStringLiteral("{\"name\":\"DokTerminPlatnosci\",\"type\":\"int\",\"value\":14}")));
+        QVERIFY(all.out.contains(QStringLiteral("{\"name\":\"SprzedVAT\",\"type\":\"bool\",\"value\":true}")));
+        QVERIFY(all.out.contains(QStringLiteral("{\"name\":\"SprzedNazwa\",\"type\":\"text\",\"value\":null}")));
+        QCOMPARE(cli({"db", "settings", dbPath, "dokterminplatnosci"}, home).out,
+                 QStringLiteral("{\"name\":\"DokTerminPlatnosci\",\"type\":\"int\",\"value\":14}\n"));
+
+        const Run set = cli({"db", "settings", dbPath, "DokTerminPlatnosci=21", "SprzedNazwa=Zakład \"Ośka\" & Syn_100%",
+                             "SprzedVAT=nie", "DokDefEuStawka=0,23", "ANSWER_DokPrintNotMadeOut=6"},
+                            home);
+        QCOMPARE(set.err, QString());
+        QCOMPARE(set.status, 0);
+        const QString expected =
+            QStringLiteral("[{\"name\":\"DokTerminPlatnosci\",\"type\":\"int\",\"value\":21},"
+                           "{\"name\":\"SprzedNazwa\",\"type\":\"text\",\"value\":\"Zakład \\\"Ośka\\\" & Syn_100%\"},"
+                           "{\"name\":\"SprzedVAT\",\"type\":\"bool\",\"value\":false},"
+                           "{\"name\":\"DokDefEuStawka\",\"type\":\"double\",\"value\":0.23},"
+                           "{\"name\":\"ANSWER_DokPrintNotMadeOut\",\"type\":\"int\",\"value\":6}]\n");
+        QCOMPARE(set.out, expected);
+        const QStringList names{"db", "settings", dbPath, "DokTerminPlatnosci", "SprzedNazwa", "SprzedVAT",
+                                "DokDefEuStawka", "ANSWER_DokPrintNotMadeOut"};
+        QCOMPARE(cli(names, home).out, expected);
+
+        // All or nothing: the good values before and after a bad one are not stored either.
+        struct Bad {
+            QStringList args;
+            QString err;
+        };
+        const QList<Bad> bad{
+            {{"SprzedNazwa=Inna", "DokTerminPlatnosci=dwa", "SprzedVAT=1"}, "Nieprawidłowa wartość ustawienia DokTerminPlatnosci"},
+            {{"SprzedNazwa=Inna", "SprzedVAT=może"}, "Nieprawidłowa wartość ustawienia SprzedVAT"},
+            {{"SprzedNazwa=Inna", "NieMaTakiego=1"}, "Nieznane ustawienie: NieMaTakiego"},
+            {{"SprzedNazwa=Inna", "MailSMTPPass=jawne"}, "nie podaje się w wierszu poleceń"},
+            {{"SprzedNazwa=Inna", "DefaultDokIndex=x"}, "typ jest nieznany"},
+        };
+        for (const Bad& b : bad) {
+            const Run r = cli(QStringList{"db", "settings", dbPath} + b.args, home);
+            QCOMPARE(r.status, 1);
+            QVERIFY2(r.err.contains(b.err), qPrintable(r.err));
+            QCOMPARE(cli(names, home).out, expected);
+        }
+        QCOMPARE(cli({"db", "settings", dbPath, "NieMaTakiego"}, home).status, 1);
+        QCOMPARE(cli({"db", "settings", dbPath, "SprzedVAT", "SprzedVAT=1"}, home).status, 2);
+
+        // The password goes to the user's secret store, never into the table or the output.
+        const Run pass = cli({"db", "settings", dbPath, "MailSMTPPass=-"}, home, "tajne hasło\n");
+        QCOMPARE(pass.status, 0);
+        QVERIFY(!pass.out.contains(QStringLiteral("tajne")));
+        QVERIFY(pass.out.contains(QStringLiteral("\"secret\":true,\"set\":true")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sett"));
+            db.setDatabaseName(dbPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            // Read whole: the table's collation lives in the program only.
+            QVERIFY(q.exec(QStringLiteral("SELECT name, value FROM settings")));
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
+                QVERIFY(q.value(0).toString().compare(QStringLiteral("MailSMTPPass"), Qt::CaseInsensitive) != 0);
+                QVERIFY(!q.value(1).toByteArray().contains(QStringLiteral("tajne").toUtf8()));
+                QVERIFY(!q.value(1).toByteArray().contains(QByteArray("t\0a\0j\0n\0e", 10)));
+            }
+            QVERIFY(rows > 5);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("sett"));
+        QVERIFY(!cli({"db", "settings", dbPath}, home).out.contains(QStringLiteral("tajne")));
     }
 
     // A check reads and never writes: a file that is not a database of the program, or one that

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The countries every country picker offers: the ISO 3166-1 alpha-2 code and the Polish name,
+// in the order of the Polish names.
+struct TCountry {
+    const char* Code;
+    const char* Name; // UTF-8
+};
+
+const QList<TCountry>& Countries();
+// The picker items: the code, two blanks and the name ("DE  Niemcy").
+QStringList CountryItems();
+// The code a picker item stands for: its first two characters, upper case; empty for an empty
+// choice.
+QString CountryCodeOfItem(const QString& item);
+// The item of a code, empty for an unknown code.
+QString CountryItem(const QString& code);
