@@ -257,9 +257,33 @@ bool TUser::HasPermission(int PermId) const
     return q.next();
 }
 
-bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
+namespace {
+QString joinMessages(const QString& first, const QString& second)
 {
-    AutoLogin();
+    return first.isEmpty() ? second : first + QLatin1Char('\n') + second;
+}
+} // namespace
+
+void TUser::Refresh()
+{
+    Account a;
+    if (!IsLogged() || !m_db.isOpen() || !readAccount(FUserId, a))
+        return;
+    const QDateTime loggedIn = FLoggedIn;
+    take(FUserId, a);
+    FLoggedIn = loggedIn;
+}
+
+bool TUser::LoginOnOpen(const TPasswordPrompt& prompt, QString* refused)
+{
+    try {
+        AutoLogin();
+    } catch (const KvError& e) {
+        // A blocked last user is refused; the workstation still gets the first user's login, so
+        // that blocking one account never locks everybody out of the database.
+        if (refused)
+            *refused = e.message();
+    }
     if (IsLogged())
         return true;
     try {
@@ -270,8 +294,10 @@ bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
         if (!prompt)
             return false;
         Account a;
-        if (!readAccount(1, a) || !a.enabled)
+        if (!readAccount(1, a))
             return false;
+        if (!a.enabled)
+            throw KvError(DisabledMessage(1));
         const QString name = a.firstName + QLatin1Char(' ') + a.lastName;
         QString error;
         // Three tries, as a login window gives.
@@ -286,8 +312,12 @@ bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
                 error = e.message();
             }
         }
-    } catch (const KvError&) {
+        if (refused && !error.isEmpty())
+            *refused = joinMessages(*refused, error);
+    } catch (const KvError& e) {
         // Nobody is logged in; the program stays without its application tables.
+        if (refused)
+            *refused = joinMessages(*refused, e.message());
     }
     return IsLogged();
 }
