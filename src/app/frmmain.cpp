@@ -47,6 +47,7 @@
 #include "app/frmdbexplorer.h"
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
+#include "app/frmlogin.h"
 #include "app/frmnumeracja.h"
 #include "app/frmsettinspector.h"
 #include "app/frmusers.h"
@@ -566,6 +567,7 @@ void TfrmMain::FirstShow()
         return;
     m_startupDone = true;
     QPointer<TfrmAbout> splash = new TfrmAbout(this, true);
+    m_splash = splash;
     splash->show();
     QCoreApplication::processEvents();
 
@@ -777,11 +779,10 @@ QString TfrmMain::loginUser()
     // The automatic login of the database's users; a password-protected first user is asked for.
     m_user->SetConnection(m_db->MainADConnection().Db(), DbMain());
     const auto prompt = [this](const QString& userName, const QString& error, QString& password) {
-        bool ok = false;
-        QString text = error.isEmpty() ? QString() : error + QStringLiteral("\n\n");
-        text += QStringLiteral("Hasło użytkownika %1:").arg(userName.trimmed());
-        password = QInputDialog::getText(this, QStringLiteral("Logowanie"), text, QLineEdit::Password, QString(), &ok);
-        return ok;
+        // The start-up splash would stand over the question.
+        if (m_splash)
+            m_splash->hide();
+        return TfrmLogin::Ask(this, userName, error, password);
     };
     if (!m_user->LoginOnOpen(prompt, &m_loginRefused))
         return QString();

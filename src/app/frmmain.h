@@ -244,4 +244,5 @@ private:
     QLabel* m_stHint = nullptr;
     QPointer<TfrmSettInspector> m_inspector;
     QPointer<THelpWindow> m_help;
+    QPointer<QWidget> m_splash;
 };

@@ -115,12 +115,17 @@ TfrmNumerEdit::TfrmNumerEdit(TNumbering& numbering, const TNumerRow& row, bool i
     m_lastYear = new QLineEdit(period);
     m_lastYear->setObjectName(QStringLiteral("edLastYear"));
     m_lastYear->setValidator(new QIntValidator(-1, 9999, m_lastYear));
+    // Short numbers: short boxes.
+    const int narrow = m_lastYear->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
+    m_lastMonth->setMaximumWidth(narrow);
+    m_lastYear->setMaximumWidth(narrow);
     periodLayout->addRow(QStringLiteral("Miesiąc:"), m_lastMonth);
     periodLayout->addRow(QStringLiteral("Rok:"), m_lastYear);
     auto* prevForm = new QFormLayout;
     m_lastMonthNum = new QLineEdit(adv);
     m_lastMonthNum->setObjectName(QStringLiteral("edLastMonthNum"));
     m_lastMonthNum->setValidator(new QIntValidator(0, TNumerEditor::MaxCounter, m_lastMonthNum));
+    m_lastMonthNum->setMaximumWidth(narrow + 40);
     prevForm->addRow(QStringLiteral("Numer z poprzedniego miesiąca:"), m_lastMonthNum);
     auto* advLayout = new QVBoxLayout(adv);
     advLayout->addWidget(note);
