@@ -585,7 +585,8 @@ void TfrmMain::FirstShow()
 
     try {
         m_db->Startup();
-        if (Connected())
+        // Without a login the files wait, as they do without a database.
+        if (Connected() && m_logged)
             processStartArgs();
     } catch (const KvError& e) {
         if (!e.detail().isEmpty())
@@ -660,7 +661,7 @@ void TfrmMain::ShellCommand(const QString& command, const QString& fileName)
     const bool print = command.compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0;
     if (!open && !print)
         return;
-    if (!Connected()) {
+    if (!Connected() || !m_logged) {
         m_fileToTryOpen = fileName;
         m_tryToPrint = print;
         return;

@@ -235,6 +235,14 @@ void TestLogin::loginAtStart()
     QCOMPARE(w->Menu(QStringLiteral("mnuTabele"))->isEnabled(), user > 0);
     QCOMPARE(w->Action(QStringLiteral("actTableNumeracja"))->isEnabled(), user > 0);
     QCOMPARE(w->Action(QStringLiteral("actOpen"))->isEnabled(), user > 0);
+    if (user == 0) {
+        // A document handed over by a later start waits for a login too.
+        const QString file = MakeKv2Fixture(m_home.Path() + QStringLiteral("/handover") + QString::number(run),
+                                            QStringLiteral("faktura_eur.xml"), QStringLiteral("a.kv2"));
+        w->HandOverReceived({file});
+        QVERIFY(w->DokWindows().isEmpty());
+        QCOMPARE(w->FileToTryOpen(), file);
+    }
 
     QSqlDatabase db = w->Db().MainADConnection().Db();
     if (user == 5) {
