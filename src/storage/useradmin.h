@@ -15,6 +15,7 @@ namespace Perm {
 inline constexpr int ManagePermissions = 1;
 inline constexpr int BrowseUsers = 2;
 inline constexpr int ManageUsers = 3;
+inline constexpr int CreateCustomers = 1000;
 } // namespace Perm
 
 struct TUserAccount {

@@ -261,7 +261,7 @@ void TestLogin::loginAtStart()
 }
 
 // The logged-in user, not the first one, is stamped on the rows an issue writes; a user without
-// roles does not reach the users window.
+// roles neither reaches the users window nor adds customers.
 void TestLogin::issuedDocumentCarriesTheUser()
 {
     TAnswers a;
@@ -293,6 +293,8 @@ void TestLogin::issuedDocumentCarriesTheUser()
     QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM `payment` WHERE `user_id` <> 5 OR `confirmed_by` <> 5"))
                  .toInt(),
              0);
+    // Without "Tworzenie kontrahentów" the buyer is not added to the customers.
+    QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM `kontrahent`")).toInt(), 0);
 }
 
 void TestLogin::usersWindowChangesAccounts()
