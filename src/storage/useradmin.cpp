@@ -17,17 +17,6 @@ QVariant textOrNull(const QString& s)
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
 }
 
-QDateTime storedDateTime(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    QString s = v.toString().trimmed();
-    s.replace(QLatin1Char(' '), QLatin1Char('T'));
-    return QDateTime::fromString(s, Qt::ISODate);
-}
-
 } // namespace
 
 QString TUserAccount::DisplayName() const
@@ -66,7 +55,7 @@ QList<TUserAccount> TUserAdmin::Users()
         a.phone = q.value(4).toString();
         a.enabled = SqlBool(q.value(5));
         a.hasPassword = !q.value(6).toString().isEmpty();
-        a.loggedIn = storedDateTime(q.value(7));
+        a.loggedIn = SqlDateTime(q.value(7));
         a.roles = roles.value(a.id);
         out.append(a);
     }

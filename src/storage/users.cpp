@@ -115,23 +115,6 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// SQLite gives the stored text, a server a date-time.
-QDateTime dateTimeValue(const QVariant& v)
-{
-    if (v.isNull())
-        return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    QString s = v.toString().trimmed();
-    if (s.isEmpty())
-        return QDateTime();
-    s.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    return dt;
-}
-
 } // namespace
 
 void TUser::SetConnection(const QSqlDatabase& db, TVariableList* dbSettings)
@@ -160,9 +143,9 @@ bool TUser::readAccount(int userId, Account& out) const
     out.enabled = SqlBool(q.value(1));
     out.firstName = q.value(2).toString();
     out.lastName = q.value(3).toString();
-    out.loggedIn = dateTimeValue(q.value(4));
+    out.loggedIn = SqlDateTime(q.value(4));
     out.emailBox = q.value(5).toString();
-    out.created = dateTimeValue(q.value(6));
+    out.created = SqlDateTime(q.value(6));
     out.signature = q.value(7).toString();
     return true;
 }
