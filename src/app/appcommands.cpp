@@ -59,6 +59,7 @@ constexpr TCmdDef kCommands[] = {
     {Cmd::TableVat, "actTableVat", "Stawki &VAT...", 0, Tabele, false, false, nullptr, nullptr},
     {Cmd::TableKonta, "actTableKonta", "Konta &bankowe...", 0, Tabele, false, false, nullptr, nullptr},
     {Cmd::TableNumeracja, "actTableNumeracja", "&Numeracja dokumentów...", 0, Tabele, false, false, nullptr, nullptr},
+    {Cmd::TableUzytkownicy, "actTableUzytkownicy", "Uż&ytkownicy...", 0, Tabele, false, false, nullptr, nullptr},
     {Cmd::TableUwagiKoncowe, "actTableUwagiKoncowe", "&Uwagi końcowe...", 0, Tabele, true, false, nullptr, nullptr},
     {Cmd::TableUwagiSprzed, "actTableUwagiSprzed", "Uwagi do danych &sprzedawcy...", 0, Tabele, false, false, nullptr, nullptr},
 

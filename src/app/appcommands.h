@@ -13,7 +13,7 @@ enum class Cmd {
     ViewPrev, ViewNext, ViewZoom50, ViewZoom75, ViewZoom100, ViewZoom150, ViewZoom200,
     ViewPageWidth, ViewOnePage, ViewTwoPages,
     TableDokumenty, TableKontrahenci, TableTowary, TableGrupy, TableJm, TableFormyPlatn, TableWaluty,
-    TableVat, TableKonta, TableNumeracja, TableUwagiKoncowe, TableUwagiSprzed,
+    TableVat, TableKonta, TableNumeracja, TableUzytkownicy, TableUwagiKoncowe, TableUwagiSprzed,
     StorKatalog, StorPrzeglad, StorHistoria, StorPZ, StorWZ, StorPW, StorRW, StorBO, StorBZ,
     ToolPrzyjecie, ToolExportKontr, ToolExportTow, ToolExportDok, ToolImport215, ToolImportKV1,
     ToolKorektaVat,

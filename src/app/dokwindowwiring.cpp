@@ -9,6 +9,7 @@
 #include "storage/dokservices.h"
 #include "storage/numbering.h"
 #include "storage/settingsmanager.h"
+#include "storage/useradmin.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
         e.Services = services;
     }
     e.UserId = main.UserId();
+    // Issuing adds the buyer to the customers only for a user who may create customers.
+    e.Options.AutoAddKontrahent = e.Options.AutoAddKontrahent && main.HasPermission(Perm::CreateCustomers);
     e.DbMain = main.DbMain();
     e.RegMain = &main.SettingsManager().RegMain();
     e.Program = &main.ProgramSettings();

@@ -48,7 +48,11 @@
 #include "app/frmdbexplorer.h"
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
+#include "app/frmlogin.h"
+#include "app/frmnumeracja.h"
 #include "app/frmsettinspector.h"
+#include "app/frmusers.h"
+#include "app/helptopics.h"
 #include "app/helpwindow.h"
 #include "app/preview/pgpreview.h"
 #include "app/shellcommand.h"
@@ -67,6 +71,7 @@
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/settingsmanager.h"
+#include "storage/useradmin.h"
 #include "storage/users.h"
 
 namespace {
@@ -385,6 +390,12 @@ void TfrmMain::createActions()
             p->TwoPagesMode();
     });
     h(Cmd::ToolKorektaVat, [this] { korektaVat(); });
+    h(Cmd::TableNumeracja, [this] {
+        TfrmNumeracja w(m_db->MainADConnection().Db(), this);
+        w.ShowHelp = [this](const QString& page) { ShowHelp(THelpTopics::TopicOfPage(page)); };
+        w.exec();
+    });
+    h(Cmd::TableUzytkownicy, [this] { usersWindow(); });
     h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
     h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
     h(Cmd::WindowCascade, [this] {
@@ -558,6 +569,7 @@ void TfrmMain::FirstShow()
         return;
     m_startupDone = true;
     QPointer<TfrmAbout> splash = new TfrmAbout(this, true);
+    m_splash = splash;
     splash->show();
     QCoreApplication::processEvents();
 
@@ -575,7 +587,8 @@ void TfrmMain::FirstShow()
 
     try {
         m_db->Startup();
-        if (Connected())
+        // Without a login the files wait, as they do without a database.
+        if (Connected() && m_logged)
             processStartArgs();
     } catch (const KvError& e) {
         if (!e.detail().isEmpty())
@@ -650,7 +663,7 @@ void TfrmMain::ShellCommand(const QString& command, const QString& fileName)
     const bool print = command.compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0;
     if (!open && !print)
         return;
-    if (!Connected()) {
+    if (!Connected() || !m_logged) {
         m_fileToTryOpen = fileName;
         m_tryToPrint = print;
         return;
@@ -689,14 +702,79 @@ void TfrmMain::login()
 {
     m_logged = false;
     m_userName.clear();
+    m_loginRefused.clear();
     try {
         const QString user = LoginHook ? LoginHook() : QString();
         m_logged = !user.isEmpty();
         m_userName = user;
     } catch (const KvError& e) {
-        // The user stays logged out and the menus stay disabled.
+        // A blocked account of the automatic login.
+        m_loginRefused = e.message();
+    }
+    if (!m_loginRefused.isEmpty()) {
+        // A refused account is named; without a login the menus stay disabled.
+        LogInfo(QStringLiteral("Login"), m_loginRefused);
+        bsMessageDlg(m_loginRefused, mtError, QString(), mbOK, this);
+    }
+    if (m_logged && m_user->IsLogged()) {
+        LogInfo(QStringLiteral("Login"), QStringLiteral("Zalogowano użytkownika %1 (%2).")
+                                             .arg(m_user->UserId())
+                                             .arg(m_user->UserName().trimmed()));
+        // LastUserId survives a crash as well.
+        if (TVariableList* db = DbMain()) {
+            try {
+                db->Save();
+            } catch (const KvError& e) {
+                LogInfo(QStringLiteral("Settings"), e.message());
+            }
+        }
+    }
+    refreshRights();
+}
+
+void TfrmMain::refreshRights()
+{
+    m_mayBrowseUsers = false;
+    if (!m_logged || !m_user->IsLogged())
+        return;
+    try {
+        m_mayBrowseUsers = m_user->HasPermission(Perm::BrowseUsers) || m_user->HasPermission(Perm::ManageUsers);
+    } catch (const KvError& e) {
         LogInfo(QStringLiteral("Login"), e.message());
     }
+}
+
+bool TfrmMain::HasPermission(int permId) const
+{
+    if (!m_logged || !m_user->IsLogged())
+        return false;
+    try {
+        return m_user->HasPermission(permId);
+    } catch (const KvError&) {
+        return false;
+    }
+}
+
+void TfrmMain::usersWindow()
+{
+    TfrmUsers::Rights rights;
+    rights.CurrentUserId = UserId();
+    rights.ManageUsers = HasPermission(Perm::ManageUsers);
+    rights.ManagePermissions = HasPermission(Perm::ManagePermissions);
+    if (!rights.ManageUsers && !HasPermission(Perm::BrowseUsers))
+        throw KvError(QStringLiteral("Nie masz uprawnień do przeglądania użytkowników."));
+    TfrmUsers w(m_db->MainADConnection().Db(), rights, this);
+    w.exec();
+    // Names and grants may have changed.
+    try {
+        m_user->Refresh();
+        if (m_logged && m_user->IsLogged())
+            m_userName = m_user->UserName();
+    } catch (const KvError& e) {
+        LogInfo(QStringLiteral("Login"), e.message());
+    }
+    refreshRights();
+    UpdateMainView();
 }
 
 QString TfrmMain::loginUser()
@@ -704,23 +782,19 @@ QString TfrmMain::loginUser()
     // The automatic login of the database's users; a password-protected first user is asked for.
     m_user->SetConnection(m_db->MainADConnection().Db(), DbMain());
     const auto prompt = [this](const QString& userName, const QString& error, QString& password) {
-        bool ok = false;
-        QString text = error.isEmpty() ? QString() : error + QStringLiteral("\n\n");
-        text += QStringLiteral("Hasło użytkownika %1:").arg(userName.trimmed());
-        password = QInputDialog::getText(this, QStringLiteral("Logowanie"), text, QLineEdit::Password, QString(), &ok);
-        return ok;
+        // The start-up splash would stand over the question.
+        if (m_splash)
+            m_splash->hide();
+        return TfrmLogin::Ask(this, userName, error, password);
     };
-    if (!m_user->LoginOnOpen(prompt))
+    if (!m_user->LoginOnOpen(prompt, &m_loginRefused))
         return QString();
     return m_user->UserName();
 }
 
 int TfrmMain::UserId() const
 {
-    if (!m_logged)
-        return 0;
-    // A login step installed in place of the database's users stands for the first user.
-    return m_user->IsLogged() ? m_user->UserId() : 1;
+    return m_logged && m_user->IsLogged() ? m_user->UserId() : 0;
 }
 
 bool TfrmMain::Connected() const
@@ -887,6 +961,9 @@ void TfrmMain::UpdateMenus()
         case Cmd::ToolExportDok:
         case Cmd::ToolKorektaVat:
             enabled = ready;
+            break;
+        case Cmd::TableUzytkownicy:
+            enabled = ready && m_mayBrowseUsers;
             break;
         case Cmd::DbManager:
         case Cmd::Wizard:

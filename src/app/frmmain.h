@@ -109,6 +109,8 @@ public:
     const QString& UserName() const { return m_userName; }
     // The logged-in user's number, stamped on the rows the user creates; 0 when nobody is in.
     int UserId() const;
+    // Whether the logged-in user's roles carry the permission; false when nobody is in.
+    bool HasPermission(int permId) const;
     QString FileToTryOpen() const { return m_fileToTryOpen; }
     bool TryToPrint() const { return m_tryToPrint; }
     const TAppEnvironment& Env() const { return m_env; }
@@ -186,6 +188,8 @@ private:
     void connectionNotify(TDbConnection& conn, int status);
     void login();
     QString loginUser();
+    void refreshRights();
+    void usersWindow();
     void runCommand(Cmd c);
     void processStartArgs();
     void runStartRequest(const QString& entry);
@@ -217,6 +221,8 @@ private:
     std::unique_ptr<TUser> m_user;
     QString m_userName;
     bool m_logged = false;
+    QString m_loginRefused;
+    bool m_mayBrowseUsers = false;
     QString m_fileToTryOpen;
     bool m_tryToPrint = false;
     bool AnyDacFirstRun = false;
@@ -243,4 +249,5 @@ private:
     QLabel* m_stHint = nullptr;
     QPointer<TfrmSettInspector> m_inspector;
     QPointer<THelpWindow> m_help;
+    QPointer<QWidget> m_splash;
 };

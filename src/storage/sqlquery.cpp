@@ -1,5 +1,6 @@
 #include "storage/sqlquery.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -47,4 +48,20 @@ bool SqlBool(const QVariant& v)
         return s == QLatin1String("true") || s.toInt() != 0;
     }
     return v.toInt() != 0;
+}
+
+QDateTime SqlDateTime(const QVariant& v)
+{
+    if (v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return QDateTime();
+    s.replace(QLatin1Char(' '), QLatin1Char('T'));
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt;
 }

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+class QDateTime;
 class QSqlDatabase;
 
 // The one way storage runs SQL. Prepares `sql`, binds `values` by position and runs it. A
@@ -18,3 +19,5 @@ QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure =
 
 // A BOOL column: 0/1, or the words older databases hold ("true", a number as text).
 bool SqlBool(const QVariant& v);
+// A DATETIME column: SQLite gives the stored text, a server a date-time; null or empty: invalid.
+QDateTime SqlDateTime(const QVariant& v);

@@ -115,23 +115,6 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// SQLite gives the stored text, a server a date-time.
-QDateTime dateTimeValue(const QVariant& v)
-{
-    if (v.isNull())
-        return QDateTime();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    QString s = v.toString().trimmed();
-    if (s.isEmpty())
-        return QDateTime();
-    s.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    return dt;
-}
-
 } // namespace
 
 void TUser::SetConnection(const QSqlDatabase& db, TVariableList* dbSettings)
@@ -160,9 +143,9 @@ bool TUser::readAccount(int userId, Account& out) const
     out.enabled = SqlBool(q.value(1));
     out.firstName = q.value(2).toString();
     out.lastName = q.value(3).toString();
-    out.loggedIn = dateTimeValue(q.value(4));
+    out.loggedIn = SqlDateTime(q.value(4));
     out.emailBox = q.value(5).toString();
-    out.created = dateTimeValue(q.value(6));
+    out.created = SqlDateTime(q.value(6));
     out.signature = q.value(7).toString();
     return true;
 }
@@ -257,9 +240,33 @@ bool TUser::HasPermission(int PermId) const
     return q.next();
 }
 
-bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
+namespace {
+QString joinMessages(const QString& first, const QString& second)
 {
-    AutoLogin();
+    return first.isEmpty() ? second : first + QLatin1Char('\n') + second;
+}
+} // namespace
+
+void TUser::Refresh()
+{
+    Account a;
+    if (!IsLogged() || !m_db.isOpen() || !readAccount(FUserId, a))
+        return;
+    const QDateTime loggedIn = FLoggedIn;
+    take(FUserId, a);
+    FLoggedIn = loggedIn;
+}
+
+bool TUser::LoginOnOpen(const TPasswordPrompt& prompt, QString* refused)
+{
+    try {
+        AutoLogin();
+    } catch (const KvError& e) {
+        // A blocked last user is refused; the workstation still gets the first user's login, so
+        // that blocking one account never locks everybody out of the database.
+        if (refused)
+            *refused = e.message();
+    }
     if (IsLogged())
         return true;
     try {
@@ -270,8 +277,10 @@ bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
         if (!prompt)
             return false;
         Account a;
-        if (!readAccount(1, a) || !a.enabled)
+        if (!readAccount(1, a))
             return false;
+        if (!a.enabled)
+            throw KvError(DisabledMessage(1));
         const QString name = a.firstName + QLatin1Char(' ') + a.lastName;
         QString error;
         // Three tries, as a login window gives.
@@ -286,8 +295,12 @@ bool TUser::LoginOnOpen(const TPasswordPrompt& prompt)
                 error = e.message();
             }
         }
-    } catch (const KvError&) {
+        if (refused && !error.isEmpty())
+            *refused = joinMessages(*refused, error);
+    } catch (const KvError& e) {
         // Nobody is logged in; the program stays without its application tables.
+        if (refused)
+            *refused = joinMessages(*refused, e.message());
     }
     return IsLogged();
 }

@@ -47,13 +47,16 @@ public:
     // for a disabled account and for a missing or wrong password of a protected account.
     void Login(int AUserId, const QString& password = QString());
     void Logout() { FUserId = 0; }
+    // Reads the logged-in account's names again (after they were edited); the login stays.
+    void Refresh();
     bool IsLogged() const { return FUserId > 0; }
     bool HasPermission(int PermId) const;
 
     // Login when a database opens for work: AutoLogin, else user 1; a password-protected user 1
-    // is asked for through `prompt` (nobody is logged in without one). Errors of the user-1
-    // login are not raised. Returns IsLogged().
-    bool LoginOnOpen(const TPasswordPrompt& prompt = nullptr);
+    // is asked for through `prompt` (nobody is logged in without one). Errors are not raised:
+    // their messages (a blocked last user, a blocked or wrongly answered user 1) go to
+    // `refused` when given. Returns IsLogged().
+    bool LoginOnOpen(const TPasswordPrompt& prompt = nullptr, QString* refused = nullptr);
 
     // Stores a new password (an empty one removes it) for an account; throws KvError.
     static void SetPassword(QSqlDatabase& db, int userId, const QString& password);

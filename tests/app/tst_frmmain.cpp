@@ -603,7 +603,7 @@ void TestFrmMain::everyCommandHasItsHandler()
         Cmd::ExportHtml,      Cmd::Wizard,         Cmd::TableDokumenty,
         Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,     Cmd::TableJm,
         Cmd::TableFormyPlatn, Cmd::TableWaluty,     Cmd::TableVat,       Cmd::TableKonta,
-        Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
+        Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
         Cmd::StorPrzeglad,    Cmd::StorHistoria,    Cmd::StorPZ,         Cmd::StorWZ,
         Cmd::StorPW,          Cmd::StorRW,          Cmd::StorBO,         Cmd::StorBZ,
         Cmd::ToolPrzyjecie,   Cmd::ToolExportKontr, Cmd::ToolExportTow,  Cmd::ToolExportDok,
