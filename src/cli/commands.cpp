@@ -248,6 +248,11 @@ const std::map<QString, CliCommand>& CliCommands()
          {QStringLiteral("kalvero2-cli render FILE --png DIR [--dpi N] [--mode original|copy|both] [--legacy]\n"
                          "  Page images of the printout (page-001.png...); prints the page count.\n"),
           RenderCommand}},
+        {QStringLiteral("pdf"),
+         {QStringLiteral("kalvero2-cli pdf FILE OUT.pdf [--text] [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
+                         "  The document as PDF: 400 dpi page pictures, or with --text searchable text;\n"
+                         "  prints the page count.\n"),
+          PdfCommand}},
         {QStringLiteral("db"),
          {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
                          "kalvero2-cli db check DBSPEC\n"
