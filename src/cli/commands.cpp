@@ -253,6 +253,10 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  The document as PDF: 400 dpi page pictures, or with --text searchable text;\n"
                          "  prints the page count.\n"),
           PdfCommand}},
+        {QStringLiteral("html"),
+         {QStringLiteral("kalvero2-cli html FILE OUT.html [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
+                         "  The document as one HTML page (UTF-8).\n"),
+          HtmlCommand}},
         {QStringLiteral("db"),
          {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
                          "kalvero2-cli db check DBSPEC\n"

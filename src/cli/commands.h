@@ -28,6 +28,7 @@ CliResult DbCommand(const QStringList& args);
 CliResult RenderCommand(const QStringList& args);
 // Exports of one document: PDF, HTML, e-mail.
 CliResult PdfCommand(const QStringList& args);
+CliResult HtmlCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

@@ -5,6 +5,8 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "output/dokform.h"
+#include "output/dokhtml.h"
+#include "output/layoutsettings.h"
 #include "output/pdfexport.h"
 
 namespace {
@@ -36,4 +38,16 @@ CliResult PdfCommand(const QStringList& argv)
     o.Text = args.has(QStringLiteral("--text"));
     MakePdfFile(rep, args.positional().at(1), mode, o);
     return {QString::number(rep.PagesCount()) + QLatin1Char('\n'), 0};
+}
+
+CliResult HtmlCommand(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--mode")}, {QStringLiteral("--legacy")});
+    if (args.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj plik dokumentu i plik HTML.")};
+    const int mode = printModeOf(args);
+    TDokLoader loader;
+    OpenDocumentFile(loader, args.positional().at(0), args.has(QStringLiteral("--legacy")));
+    SaveHtmlFile(args.positional().at(1), MakeDokHtml(*loader.Dok(), mode, TLayoutSettings()), false);
+    return {QString(), 0};
 }
