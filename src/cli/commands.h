@@ -29,6 +29,7 @@ CliResult RenderCommand(const QStringList& args);
 // Exports of one document: PDF, HTML, e-mail.
 CliResult PdfCommand(const QStringList& args);
 CliResult HtmlCommand(const QStringList& args);
+CliResult MailCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.
