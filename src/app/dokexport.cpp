@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "app/dokprint.h"
+#include "app/exportchoices.h"
 #include "app/frmdok.h"
 #include "app/frmexportdok.h"
 #include "app/frmmain.h"
@@ -29,24 +30,32 @@
 
 namespace {
 
-QString notIssuedQuestion()
-{
-    return QStringLiteral("Dokument nie jest wystawiony. Czy na pewno chcesz eksportować?\r\n\r\n"
-                          "Uwaga! Dokument zostanie wystawiony po kliknięciu na przycisk \"Gotowe\" "
-                          "widoczny nad obrazem dokumentu.");
-}
-
-void exportDok(TfrmMain* m, const QString& fileType)
+// The active document window, after the question for a document not issued yet (remembered
+// under `name`); nullptr when there is none or the user does not go on.
+TfrmDok* activeDokWindow(TfrmMain* m, const QString& verb, const QString& name)
 {
     auto* w = qobject_cast<TfrmDok*>(m->ActiveFrmDok());
     TDokSprzedazy* d = w ? w->Dok() : nullptr;
     if (!d)
-        return;
+        return nullptr;
+    const QString question = QStringLiteral("Dokument nie jest wystawiony. Czy na pewno chcesz %1?\r\n\r\n"
+                                            "Uwaga! Dokument zostanie wystawiony po kliknięciu na przycisk \"Gotowe\" "
+                                            "widoczny nad obrazem dokumentu.")
+                                 .arg(verb);
     if (!d->Wystawiony()
-        && bsMessageDlgShowAgain(notIssuedQuestion(), mtConfirmation, mrYes, QStringLiteral("ANSWER_DokExportNotMadeOut"),
-                                 QStringLiteral("DLG_SA_DokExportNotMadeOut"), mbYesNo, m->DbMain(), m)
+        && bsMessageDlgShowAgain(question, mtConfirmation, mrYes, QStringLiteral("ANSWER_") + name, QStringLiteral("DLG_SA_") + name,
+                                 mbYesNo, m->DbMain(), m)
                != mrYes)
+        return nullptr;
+    return w;
+}
+
+void exportDok(TfrmMain* m, const QString& fileType)
+{
+    TfrmDok* w = activeDokWindow(m, QStringLiteral("eksportować"), QStringLiteral("DokExportNotMadeOut"));
+    if (!w)
         return;
+    TDokSprzedazy* d = w->Dok();
     TfrmExportDok dlg(fileType, *d, m->DbMain(), TPathTool::Instance().DocumentsPath, m);
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -65,18 +74,8 @@ void exportDok(TfrmMain* m, const QString& fileType)
     TPdfExportOptions o;
     o.Text = dlg.PdfText();
     o.TempFolder = TPathTool::Instance().TempPath;
-    if (TVariableList* db = m->DbMain(); db && db->Exists(QStringLiteral("SprzedWystawil")))
-        o.Author = db->GetStr(QStringLiteral("SprzedWystawil"));
+    o.Author = RememberedStr(m->DbMain(), QStringLiteral("SprzedWystawil"));
     MakePdfFile(w->Report(), dlg.FilePath(), dlg.PrintMode(), o);
-}
-
-QString dbStr(TVariableList* db, const QString& name)
-{
-    try {
-        return db && db->Exists(name) && !db->IsEmpty(name) ? db->GetStr(name) : QString();
-    } catch (const KvError&) {
-        return {};
-    }
 }
 
 // The sender and the server from the mail settings; the password comes from the secret store
@@ -85,29 +84,16 @@ TDokMailEnv mailEnv(TfrmMain* m, const QString& dataFolder)
 {
     TVariableList* db = m->DbMain();
     TDokMailEnv env;
-    env.From = {dbStr(db, QStringLiteral("MailFromAddr")).trimmed(), dbStr(db, QStringLiteral("MailFromName")).trimmed()};
-    env.Smtp.Host = dbStr(db, QStringLiteral("MailSMTPHost")).trimmed();
-    try {
-        if (db && db->Exists(QStringLiteral("MailSMTPPort")) && !db->IsEmpty(QStringLiteral("MailSMTPPort")))
-            env.Smtp.Port = db->GetInt(QStringLiteral("MailSMTPPort"));
-        env.Smtp.ImplicitTls = db && db->Exists(QStringLiteral("MailSMTPUseTLS")) && !db->IsEmpty(QStringLiteral("MailSMTPUseTLS"))
-                               && db->GetBool(QStringLiteral("MailSMTPUseTLS"));
-    } catch (const KvError&) {
-        // A damaged value keeps the default.
-    }
-    env.Smtp.User = dbStr(db, QStringLiteral("MailSMTPUser")).trimmed();
-    env.Smtp.Password = dbStr(db, QStringLiteral("MailSMTPPass")).trimmed();
+    env.From = {RememberedStr(db, QStringLiteral("MailFromAddr")).trimmed(), RememberedStr(db, QStringLiteral("MailFromName")).trimmed()};
+    env.Smtp.Host = RememberedStr(db, QStringLiteral("MailSMTPHost")).trimmed();
+    env.Smtp.Port = RememberedInt(db, QStringLiteral("MailSMTPPort"), env.Smtp.Port);
+    env.Smtp.ImplicitTls = RememberedBool(db, QStringLiteral("MailSMTPUseTLS"));
+    env.Smtp.User = RememberedStr(db, QStringLiteral("MailSMTPUser")).trimmed();
+    env.Smtp.Password = RememberedStr(db, QStringLiteral("MailSMTPPass")).trimmed();
     env.DataFolder = dataFolder;
     env.TempFolder = TPathTool::Instance().TempPath;
-    env.Author = dbStr(db, QStringLiteral("SprzedWystawil"));
+    env.Author = RememberedStr(db, QStringLiteral("SprzedWystawil"));
     return env;
-}
-
-QString notIssuedMailQuestion()
-{
-    return QStringLiteral("Dokument nie jest wystawiony. Czy na pewno chcesz wysłać go pocztą e-mail?\r\n\r\n"
-                          "Uwaga! Dokument zostanie wystawiony po kliknięciu na przycisk \"Gotowe\" "
-                          "widoczny nad obrazem dokumentu.");
 }
 
 // Offers to keep the typed address in the customer record: to store it where the record has
@@ -133,15 +119,10 @@ void rememberCustomerEmail(TfrmMain* m, int kontrId, const QString& address)
 
 void mailDok(TfrmMain* m)
 {
-    auto* w = qobject_cast<TfrmDok*>(m->ActiveFrmDok());
-    TDokSprzedazy* d = w ? w->Dok() : nullptr;
-    if (!d)
+    TfrmDok* w = activeDokWindow(m, QStringLiteral("wysłać go pocztą e-mail"), QStringLiteral("DokMailNotMadeOut"));
+    if (!w)
         return;
-    if (!d->Wystawiony()
-        && bsMessageDlgShowAgain(notIssuedMailQuestion(), mtConfirmation, mrYes, QStringLiteral("ANSWER_DokMailNotMadeOut"),
-                                 QStringLiteral("DLG_SA_DokMailNotMadeOut"), mbYesNo, m->DbMain(), m)
-               != mrYes)
-        return;
+    TDokSprzedazy* d = w->Dok();
 
     const int kontrId = d->Nabywca().ID;
     TMailAddress to{d->Nabywca().Email().trimmed(), NormalizeSpaces(d->Nabywca().Name())};

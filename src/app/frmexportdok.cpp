@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/exportchoices.h"
 #include "app/messagedlg.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
@@ -30,24 +31,6 @@ const QString kPdfText = QStringLiteral("DefaultExportPdfText");
 QString folderKey(const QString& fileType)
 {
     return fileType == QLatin1String("HTML") ? QStringLiteral("DefaultExportHtmlPath") : QStringLiteral("DefaultExportPdfPath");
-}
-
-// Remembered choices: absent or unreadable values leave the defaults.
-QString storedStr(TVariableList* db, const QString& name)
-{
-    try {
-        return db && db->Exists(name) ? db->GetStr(name) : QString();
-    } catch (const KvError&) {
-        return {};
-    }
-}
-int storedInt(TVariableList* db, const QString& name, int fallback)
-{
-    try {
-        return db && db->Exists(name) && !db->IsEmpty(name) ? db->GetInt(name) : fallback;
-    } catch (const KvError&) {
-        return fallback;
-    }
 }
 
 } // namespace
@@ -83,22 +66,12 @@ TfrmExportDok::TfrmExportDok(const QString& fileType, TDokSprzedazy& dok, TVaria
         m_text->setObjectName(QStringLiteral("rbPdfText"));
         kl->addWidget(m_pictures);
         kl->addWidget(m_text);
-        (storedInt(m_db, kPdfText, 1) ? m_text : m_pictures)->setChecked(true);
+        (RememberedInt(m_db, kPdfText, 1) ? m_text : m_pictures)->setChecked(true);
         lay->addWidget(kind);
     }
 
-    m_markGroup = new QGroupBox(QStringLiteral("Eksportuj z napisem:"), this);
-    m_markGroup->setObjectName(QStringLiteral("rdgOrigCopy"));
-    auto* ml = new QHBoxLayout(m_markGroup);
     m_marks = new QButtonGroup(this);
-    const QStringList captions{QStringLiteral("Oryginał"), QStringLiteral("Kopia"), QStringLiteral("Oryginał/kopia")};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new QRadioButton(captions.at(i), m_markGroup);
-        m_marks->addButton(b, i);
-        ml->addWidget(b);
-    }
-    if (QAbstractButton* b = m_marks->button(storedInt(m_db, kPrintMode, 0)))
-        b->setChecked(true);
+    m_markGroup = NewMarkGroup(this, m_marks, RememberedInt(m_db, kPrintMode, 0));
     m_markGroup->setEnabled(m_origCopy);
     lay->addWidget(m_markGroup);
 
@@ -106,7 +79,7 @@ TfrmExportDok::TfrmExportDok(const QString& fileType, TDokSprzedazy& dok, TVaria
     auto* ol = new QVBoxLayout(options);
     m_noConversion = new QCheckBox(QStringLiteral("Wyłącz przeliczanie waluty"), options);
     m_noConversion->setObjectName(QStringLiteral("cbxDisableCurrencyConvert"));
-    m_noConversion->setChecked(storedInt(m_db, kNoConversion, 0) != 0);
+    m_noConversion->setChecked(RememberedInt(m_db, kNoConversion, 0) != 0);
     m_noConversion->setEnabled(dok.Waluta() != QLatin1String("PLN"));
     ol->addWidget(m_noConversion);
     lay->addWidget(options);
@@ -118,7 +91,7 @@ TfrmExportDok::TfrmExportDok(const QString& fileType, TDokSprzedazy& dok, TVaria
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmExportDok::reject);
     lay->addWidget(buttons);
 
-    QString folder = storedStr(m_db, folderKey(fileType));
+    QString folder = RememberedStr(m_db, folderKey(fileType));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = documentsFolder;
     m_path->setText(QDir(folder).filePath(ExportFileName(dok, fileType)));

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/exportchoices.h"
 #include "app/messagedlg.h"
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
@@ -22,34 +23,6 @@
 #include "document/variablelist.h"
 #include "output/exportdok.h"
 
-namespace {
-
-QString storedStr(TVariableList* db, const QString& name, const QString& fallback = {})
-{
-    try {
-        return db && db->Exists(name) && !db->IsEmpty(name) ? db->GetStr(name) : fallback;
-    } catch (const KvError&) {
-        return fallback;
-    }
-}
-int storedInt(TVariableList* db, const QString& name, int fallback)
-{
-    try {
-        return db && db->Exists(name) && !db->IsEmpty(name) ? db->GetInt(name) : fallback;
-    } catch (const KvError&) {
-        return fallback;
-    }
-}
-bool storedBool(TVariableList* db, const QString& name)
-{
-    try {
-        return db && db->Exists(name) && !db->IsEmpty(name) && db->GetBool(name);
-    } catch (const KvError&) {
-        return false;
-    }
-}
-
-} // namespace
 
 TfrmSendMail::TfrmSendMail(TDokSprzedazy& dok, const TMailAddress& recipient, TVariableList* dbMain, QWidget* parent)
     : QDialog(parent), m_dok(dok), m_db(dbMain)
@@ -76,9 +49,9 @@ TfrmSendMail::TfrmSendMail(TDokSprzedazy& dok, const TMailAddress& recipient, TV
     g->addWidget(m_to, 1, 1);
     g->addWidget(m_toName, 1, 2);
     m_copy = new QCheckBox(QStringLiteral("Kopia do:"), msg);
-    m_copyTo = new QLineEdit(storedStr(m_db, QStringLiteral("DefaultSendCCMailAddress")), msg);
+    m_copyTo = new QLineEdit(RememberedStr(m_db, QStringLiteral("DefaultSendCCMailAddress")), msg);
     m_copyTo->setObjectName(QStringLiteral("edtCopyTo"));
-    m_copyToName = new QLineEdit(storedStr(m_db, QStringLiteral("DefaultSendCCMailName")), msg);
+    m_copyToName = new QLineEdit(RememberedStr(m_db, QStringLiteral("DefaultSendCCMailName")), msg);
     m_copyToName->setObjectName(QStringLiteral("edtCopyToName"));
     g->addWidget(m_copy, 2, 0);
     g->addWidget(m_copyTo, 2, 1);
@@ -93,7 +66,7 @@ TfrmSendMail::TfrmSendMail(TDokSprzedazy& dok, const TMailAddress& recipient, TV
     m_body->setPlainText(QString(DefaultMailBody(dok)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     g->addWidget(m_body, 4, 1, 1, 2);
     m_receipt = new QCheckBox(QStringLiteral("Żądaj potwierdzenia doręczenia"), msg);
-    m_receipt->setChecked(storedBool(m_db, QStringLiteral("DefaultDisposNotification")));
+    m_receipt->setChecked(RememberedBool(m_db, QStringLiteral("DefaultDisposNotification")));
     g->addWidget(m_receipt, 5, 1, 1, 2);
     auto* hint = new QLabel(QStringLiteral("W temacie i treści można użyć wartości dokumentu w nawiasach, np. [Numer], [DoZaplaty]."), msg);
     hint->setWordWrap(true);
@@ -118,7 +91,7 @@ TfrmSendMail::TfrmSendMail(TDokSprzedazy& dok, const TMailAddress& recipient, TV
     kinds->addButton(m_pdfText);
     kinds->addButton(m_pdfPictures);
     // The text form matches the printout page for page and is far smaller.
-    (storedInt(m_db, QStringLiteral("DefaultExportPdfText"), 1) ? m_pdfText : m_pdfPictures)->setChecked(true);
+    (RememberedInt(m_db, QStringLiteral("DefaultExportPdfText"), 1) ? m_pdfText : m_pdfPictures)->setChecked(true);
     pdfKind->addSpacing(24);
     pdfKind->addWidget(m_pdfText);
     pdfKind->addWidget(m_pdfPictures);
@@ -129,23 +102,14 @@ TfrmSendMail::TfrmSendMail(TDokSprzedazy& dok, const TMailAddress& recipient, TV
     fl->addWidget(m_pdf);
     fl->addLayout(pdfKind);
     fl->addWidget(m_html);
-    (storedStr(m_db, QStringLiteral("DefaultSendAttachmentFormat")) == QLatin1String("HTML") ? m_html : m_pdf)->setChecked(true);
+    (RememberedStr(m_db, QStringLiteral("DefaultSendAttachmentFormat")) == QLatin1String("HTML") ? m_html : m_pdf)->setChecked(true);
     al->addWidget(fmt);
-    m_markGroup = new QGroupBox(QStringLiteral("Eksportuj z napisem:"), att);
-    auto* ml = new QHBoxLayout(m_markGroup);
     m_marks = new QButtonGroup(this);
-    const QStringList marks{QStringLiteral("Oryginał"), QStringLiteral("Kopia"), QStringLiteral("Oryginał/kopia")};
-    for (int i = 0; i < marks.size(); ++i) {
-        auto* b = new QRadioButton(marks.at(i), m_markGroup);
-        m_marks->addButton(b, i);
-        ml->addWidget(b);
-    }
-    if (QAbstractButton* b = m_marks->button(storedInt(m_db, QStringLiteral("DefaultSendPrintMode"), 0)))
-        b->setChecked(true);
+    m_markGroup = NewMarkGroup(att, m_marks, RememberedInt(m_db, QStringLiteral("DefaultSendPrintMode"), 0));
     m_markGroup->setEnabled(m_origCopy);
     al->addWidget(m_markGroup);
     m_noConversion = new QCheckBox(QStringLiteral("Wyłącz przeliczanie waluty"), att);
-    m_noConversion->setChecked(storedBool(m_db, QStringLiteral("DefaultSendDisableCurrencyConvert")));
+    m_noConversion->setChecked(RememberedBool(m_db, QStringLiteral("DefaultSendDisableCurrencyConvert")));
     m_noConversion->setEnabled(dok.Waluta() != QLatin1String("PLN"));
     al->addWidget(m_noConversion);
     al->addStretch();

@@ -168,35 +168,9 @@ private:
     // document switched to Polish.
     void copies()
     {
-        const int j = m_d.Jezyk();
-        auto polish = [&] {
-            if (j == 0)
-                return copy(false);
-            m_d.ChangeJezykTemp(0);
-            struct Back {
-                TDokSprzedazy& d;
-                ~Back() { d.ChangeJezykTemp(-1); }
-            } back{m_d};
-            copy(false);
-        };
-        auto separator = [&] {
+        ForEachLanguageCopy(m_d, m_s.TranslationLayout, [this](bool foreign) { copy(foreign); }, [this] {
             add(QStringLiteral("<div align=center style=\"margin-top: 8\"><i>") + L_("Tlumaczenie") + QStringLiteral("</i></div>"));
-        };
-        if (IsBilingual(j)) {
-            if (m_s.TranslationLayout == 1) {
-                copy(true);
-                separator();
-                polish();
-            } else {
-                polish();
-                separator();
-                copy(true);
-            }
-        } else if (j != 0) {
-            copy(true);
-        } else {
-            polish();
-        }
+        });
     }
 
     void copy(bool foreign)

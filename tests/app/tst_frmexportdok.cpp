@@ -12,27 +12,7 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"
-
-namespace {
-
-// A settings list kept in memory.
-class TMemList : public TVariableList {
-public:
-    void DeleteStored(const QString&) override {}
-    void Save() override {}
-    void Load() override {}
-};
-
-std::unique_ptr<TDokLoader> open(const char* name)
-{
-    auto l = std::make_unique<TDokLoader>();
-    QFile f(QStringLiteral(KV_TEST_DATA "/documents/") + QLatin1String(name));
-    f.open(QIODevice::ReadOnly);
-    l->OpenXml(f.readAll(), QString());
-    return l;
-}
-
-} // namespace
+#include "support/doktestfiles.h"
 
 class TestFrmExportDok : public QObject {
     Q_OBJECT
@@ -41,8 +21,8 @@ private slots:
     void proposesAndRemembers()
     {
         QTemporaryDir dir;
-        auto l = open("faktura_eur.xml");
-        TMemList db;
+        auto l = OpenTestDocument("faktura_eur.xml");
+        TMemSettings db;
         TfrmExportDok dlg(QStringLiteral("PDF"), *l->Dok(), &db, dir.path());
         QVERIFY(dlg.PathEdit()->text().startsWith(dir.path() + QLatin1Char('/')));
         QVERIFY(dlg.PathEdit()->text().endsWith(QLatin1String(".pdf")));
@@ -72,7 +52,7 @@ private slots:
 
     void refusesMissingFolder()
     {
-        auto l = open("faktura_eur.xml");
+        auto l = OpenTestDocument("faktura_eur.xml");
         TfrmExportDok dlg(QStringLiteral("HTML"), *l->Dok(), nullptr, QStringLiteral("/tmp"));
         QVERIFY(dlg.PathEdit()->text().endsWith(QLatin1String(".html")));
         QVERIFY(!dlg.TextButton());

@@ -12,24 +12,9 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"
+#include "support/doktestfiles.h"
 
 namespace {
-
-class TMemList : public TVariableList {
-public:
-    void DeleteStored(const QString&) override {}
-    void Save() override {}
-    void Load() override {}
-};
-
-std::unique_ptr<TDokLoader> open(const char* name)
-{
-    auto l = std::make_unique<TDokLoader>();
-    QFile f(QStringLiteral(KV_TEST_DATA "/documents/") + QLatin1String(name));
-    f.open(QIODevice::ReadOnly);
-    l->OpenXml(f.readAll(), QString());
-    return l;
-}
 
 // Closes the message box the next accept shows; returns whether there was one.
 void closeNextBox(bool* shown)
@@ -49,8 +34,8 @@ class TestFrmSendMail : public QObject {
 private slots:
     void fillsAndRemembers()
     {
-        auto l = open("faktura_eur.xml");
-        TMemList db;
+        auto l = OpenTestDocument("faktura_eur.xml");
+        TMemSettings db;
         TfrmSendMail dlg(*l->Dok(), {QStringLiteral("klient@example.com"), QStringLiteral("Klient <GmbH>")}, &db);
         QCOMPARE(dlg.ToEdit()->text(), QStringLiteral("klient@example.com"));
         QCOMPARE(dlg.ToNameEdit()->text(), QStringLiteral("Klient <GmbH>"));
@@ -98,7 +83,7 @@ private slots:
     void refusesBadRecipient()
     {
         QFETCH(QString, to);
-        auto l = open("faktura_eur.xml");
+        auto l = OpenTestDocument("faktura_eur.xml");
         TfrmSendMail dlg(*l->Dok(), {to, QString()}, nullptr);
         bool shown = false;
         closeNextBox(&shown);
