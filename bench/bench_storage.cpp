@@ -11,6 +11,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
+#include "benchsupport.h"
 #include "output/dokform.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
@@ -20,23 +21,6 @@
 #include "storage/numbering.h"
 
 namespace {
-
-void fill(TDokSprzedazy& d, int lines)
-{
-    d.SetFormaPl(1, QStringLiteral("przelew"));
-    d.Sprzedawca().SetName(QStringLiteral("Sklep"));
-    d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1, Kraków"));
-    d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
-    d.Nabywca().SetName(QStringLiteral("Klient"));
-    d.Nabywca().SetAddress(QStringLiteral("Długa 2, Gdańsk"));
-    d.Nabywca().SetCountryCode(QStringLiteral("PL"));
-    d.Nabywca().ID = 0; // not added to the customers table
-    for (int i = 0; i < lines; ++i)
-        d.Towary().NewTowar(QStringLiteral("S%1").arg(i), QStringLiteral("Towar numer %1 o dość długiej nazwie").arg(i),
-                            QString(), QString(), QStringLiteral("szt."), QString(), QString(), -1, 1 + i % 5,
-                            Money::fromRaw(123450 + 17 * i), false, false, 0, Money::fromRaw(2300), Money(), 0, Money(),
-                            QString(), QString(), ZeroDate(), Money(), false);
-}
 
 // 1,000 documents, one transaction each, into a fresh SQLite database.
 void BM_IssueSqlite(benchmark::State& state)
@@ -56,7 +40,7 @@ void BM_IssueSqlite(benchmark::State& state)
         TDokStore store(db, numbering, *services, 1, options);
         TDokLoader loader(services);
         loader.OpenNew(30);
-        fill(*loader.Dok(), 3);
+        FillBenchInvoice(*loader.Dok(), 3);
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
             loader.Dok()->SetIDHard(-1);
@@ -104,7 +88,7 @@ void BM_IssueMariaDB(benchmark::State& state)
         TDokStore store(db, numbering, *services, 1, options);
         TDokLoader loader(services);
         loader.OpenNew(30);
-        fill(*loader.Dok(), 3);
+        FillBenchInvoice(*loader.Dok(), 3);
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
             loader.Dok()->SetIDHard(-1);
@@ -122,7 +106,7 @@ BENCHMARK(BM_IssueMariaDB)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_RenderPage(benchmark::State& state)
 {
     TDokFakturaVAT dok;
-    fill(dok, 30);
+    FillBenchInvoice(dok, 30);
     TDokReport rep(&dok);
     rep.ReMakeReport();
     const int dpi = static_cast<int>(state.range(0));
@@ -138,12 +122,5 @@ BENCHMARK(BM_RenderPage)->Arg(150)->Arg(400)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
-    LoadLanguageFiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/dokexport.h"
 #include "app/dokprint.h"
 #include "app/frmmain.h"
 #include "document/doksprzedazy.h"
@@ -89,6 +90,7 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
         if (auto* dok = qobject_cast<TfrmDok*>(w))
             PrintDokWindow(*dok, printEnv(m));
     };
+    InstallDokExports(main);
     main.DokFactory().New = [m, addWindow](int dokTyp, int grupId) -> TFrmDokBase* {
         return TfrmDok::CreateNew(MakeFrmDokEnv(*m, addWindow), dokTyp, grupId);
     };

@@ -248,6 +248,25 @@ const std::map<QString, CliCommand>& CliCommands()
          {QStringLiteral("kalvero2-cli render FILE --png DIR [--dpi N] [--mode original|copy|both] [--legacy]\n"
                          "  Page images of the printout (page-001.png...); prints the page count.\n"),
           RenderCommand}},
+        {QStringLiteral("pdf"),
+         {QStringLiteral("kalvero2-cli pdf FILE OUT.pdf [--text] [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
+                         "  The document as PDF: 400 dpi page pictures, or with --text searchable text;\n"
+                         "  prints the page count.\n"),
+          PdfCommand}},
+        {QStringLiteral("html"),
+         {QStringLiteral("kalvero2-cli html FILE OUT.html [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
+                         "  The document as one HTML page (UTF-8).\n"),
+          HtmlCommand}},
+        {QStringLiteral("mail"),
+         {QStringLiteral("kalvero2-cli mail FILE --to ADDR [--to-name NAME] [--cc ADDR] [--eml OUT.eml]\n"
+                         "    [--subject TEXT] [--body TEXT] [--html] [--text] [--receipt] [--mode MODE]\n"
+                         "    [--server HOST:PORT] [--tls starttls|implicit] [--user USER] [--from ADDR]\n"
+                         "    [--from-name NAME] [--ca CAFILE] [--legacy]\n"
+                         "  Sends the document with its PDF (or --html page) attached, always over TLS with the\n"
+                         "  server's certificate verified; the password is read from KALVERO_SMTP_PASSWORD.\n"
+                         "  With --eml only the message file is written. [Name] in subject and body are the\n"
+                         "  document's values.\n"),
+          MailCommand}},
         {QStringLiteral("db"),
          {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
                          "kalvero2-cli db check DBSPEC\n"

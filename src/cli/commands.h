@@ -26,6 +26,10 @@ const std::map<QString, CliCommand>& CliCommands();
 // Commands over the database and the printout (their own files).
 CliResult DbCommand(const QStringList& args);
 CliResult RenderCommand(const QStringList& args);
+// Exports of one document: PDF, HTML, e-mail.
+CliResult PdfCommand(const QStringList& args);
+CliResult HtmlCommand(const QStringList& args);
+CliResult MailCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

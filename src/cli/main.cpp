@@ -35,7 +35,8 @@ void writeErr(const QString& text)
 int main(int argc, char* argv[])
 {
     // The printout needs fonts and painting: a GUI application on the offscreen platform.
-    const bool needsGui = argc > 1 && qstrcmp(argv[1], "render") == 0;
+    const bool needsGui = argc > 1 && (qstrcmp(argv[1], "render") == 0 || qstrcmp(argv[1], "pdf") == 0 ||
+                                       qstrcmp(argv[1], "mail") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));

@@ -267,7 +267,7 @@ void TDokReport::pause(int ms)
         QThread::msleep(ulong(ms));
 }
 
-void TDokReport::PrintReport(const QString& pages, int copies, int printMode)
+void TDokReport::WithPrintMode(int printMode, const std::function<void()>& work)
 {
     if (!m_dok)
         return;
@@ -278,9 +278,14 @@ void TDokReport::PrintReport(const QString& pages, int copies, int printMode)
     m_report.Title = JobTitle();
     TLocaleGuard guard;
     ChangeLocales(m_dok->Waluta());
-    // The engine prints only a report that has pages; rebuilding the bands dropped them.
+    // The engine draws only a report that has pages; rebuilding the bands dropped them.
     m_report.PrepareReport();
-    m_report.PrintReport(pages, copies);
+    work();
+}
+
+void TDokReport::PrintReport(const QString& pages, int copies, int printMode)
+{
+    WithPrintMode(printMode, [&] { m_report.PrintReport(pages, copies); });
 }
 
 std::vector<TPrintJob> PrintJobs(TPrintChoice choice, int copies, bool firstWithoutConversion, bool conversionPossible)

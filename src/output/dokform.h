@@ -90,6 +90,9 @@ public:
     // the job and restored afterwards; the layout is rebuilt for the mode, so the mark and the
     // currency columns match it. Throws KvError when printing fails.
     void PrintReport(const QString& pages, int copies, int printMode);
+    // Lays the document out for `printMode` (mark and currency columns), runs `work` on those
+    // pages, then restores the mode and the image shown, however `work` ends.
+    void WithPrintMode(int printMode, const std::function<void()>& work);
     // One print command: the jobs of `choice`. With `firstWithoutConversion` and conversion
     // possible, the original (or the first unmarked copy) is printed without PLN amounts.
     void Print(TPrintChoice choice, const QString& pages, int copies = 1, bool firstWithoutConversion = false);

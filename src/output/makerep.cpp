@@ -667,36 +667,7 @@ private:
     // Runs `body` once per language copy, in the order the settings ask for.
     void languageCopies(const std::function<void(bool foreign)>& body)
     {
-        const int j = m_d.Jezyk();
-        auto polish = [&] {
-            if (j == 0) {
-                body(false);
-                return;
-            }
-            m_d.ChangeJezykTemp(0);
-            try {
-                body(false);
-            } catch (...) {
-                m_d.ChangeJezykTemp(-1);
-                throw;
-            }
-            m_d.ChangeJezykTemp(-1);
-        };
-        if (IsBilingual(j)) {
-            if (m_s.TranslationLayout == 1) {
-                body(true);
-                translationSeparator();
-                polish();
-            } else {
-                polish();
-                translationSeparator();
-                body(true);
-            }
-        } else if (j != 0) {
-            body(true);
-        } else {
-            polish();
-        }
+        ForEachLanguageCopy(m_d, m_s.TranslationLayout, body, [this] { translationSeparator(); });
     }
 
     void goodsSection()
@@ -804,6 +775,39 @@ private:
 };
 
 } // namespace
+
+void ForEachLanguageCopy(TDokSprzedazy& dok, int translationLayout, const std::function<void(bool foreign)>& copy,
+                         const std::function<void()>& between)
+{
+    const int j = dok.Jezyk();
+    auto polish = [&] {
+        if (j == 0) {
+            copy(false);
+            return;
+        }
+        dok.ChangeJezykTemp(0);
+        struct Back {
+            TDokSprzedazy& d;
+            ~Back() { d.ChangeJezykTemp(-1); }
+        } back{dok};
+        copy(false);
+    };
+    if (IsBilingual(j)) {
+        if (translationLayout == 1) {
+            copy(true);
+            between();
+            polish();
+        } else {
+            polish();
+            between();
+            copy(true);
+        }
+    } else if (j != 0) {
+        copy(true);
+    } else {
+        polish();
+    }
+}
 
 bool IsVatLayoutType(int typ)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -35,6 +36,12 @@ struct TGoodsColumnOptions {
     bool RabatActive = false;
     int TypRabatu = 0;        // 1: discount on the unit price (adds the price after discount)
 };
+
+// Runs `copy` once per language copy of the document's printout (Polish, foreign, or both in
+// the order `translationLayout` asks: 0 Polish first, 1 foreign first), `between` between two
+// copies. A Polish copy of a foreign document is made with the document switched to Polish.
+void ForEachLanguageCopy(TDokSprzedazy& dok, int translationLayout, const std::function<void(bool foreign)>& copy,
+                         const std::function<void()>& between);
 
 // Types printed with VAT columns and a VAT summary.
 bool IsVatLayoutType(int typ);

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -442,6 +443,7 @@ void TpgMemoView::drawLines(double pitch)
     TpgReport* report = Report();
     const double R = report->PrinterDpiX;
     const QPaintDevice* device = Canvas->device();
+    const bool pdf = Canvas->paintEngine() && Canvas->paintEngine()->type() == QPaintEngine::Pdf;
     // The exact size, not a whole number of pixels: the glyphs then keep their proportions at
     // every zoom, and the small remainder is taken up by spreading to the recorded width below.
     const double pixelSize = report->Printing ? FittedSize() * report->PrinterDpiY / 72.0
@@ -496,6 +498,7 @@ void TpgMemoView::drawLines(double pitch)
             break;
         const double wMm = pgutil::deviceToMm(line.WidthDots, R);
         QFont f = base;
+        double stretch = 1.0;
         const QFontMetricsF natural(f, device);
         const double naturalWidth = natural.horizontalAdvance(line.Text);
         double xMm = FX + gapx;
@@ -518,15 +521,30 @@ void TpgMemoView::drawLines(double pitch)
             const double recorded =
                 report->Printing ? line.WidthDots : pgutil::mmToDeviceF(wMm, dpiX());
             const qsizetype chars = line.Text.size();
-            if (std::abs(naturalWidth - recorded) >= 0.5 && chars > 1)
-                f.setLetterSpacing(QFont::AbsoluteSpacing,
-                                   f.letterSpacing() + (recorded - naturalWidth) / double(chars - 1));
+            if (std::abs(naturalWidth - recorded) >= 0.5 && chars > 1) {
+                // The PDF engine does not scale letter spacing to its resolution; there the
+                // line is stretched instead, by well under a percent.
+                if (pdf && naturalWidth > 0)
+                    stretch = recorded / naturalWidth;
+                else
+                    f.setLetterSpacing(QFont::AbsoluteSpacing,
+                                       f.letterSpacing() + (recorded - naturalWidth) / double(chars - 1));
+            }
         }
         Canvas->setFont(f);
         const QFontMetricsF fm(f, device);
         if (clipLine)
             Canvas->setClipRect(clip);
-        Canvas->drawText(QPointF(devX(xMm), devY(topMm) + std::max(fm.ascent(), fullAscent)), line.Text);
+        const QPointF at(devX(xMm), devY(topMm) + std::max(fm.ascent(), fullAscent));
+        if (stretch != 1.0) {
+            Canvas->save();
+            Canvas->translate(at);
+            Canvas->scale(stretch, 1.0);
+            Canvas->drawText(QPointF(0, 0), line.Text);
+            Canvas->restore();
+        } else {
+            Canvas->drawText(at, line.Text);
+        }
         if (clipLine)
             Canvas->setClipping(false);
         ++CurStrNo;

@@ -97,3 +97,18 @@ QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId)
         members << readCustomer(q);
     return members;
 }
+
+std::optional<QString> CustomerEmail(QSqlDatabase& db, int kontrId)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `email` FROM `kontrahent` WHERE `kontr_id` = ?"), {kontrId},
+                            QStringLiteral("Nie można odczytać danych kontrahenta."));
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+void SetCustomerEmail(QSqlDatabase& db, int kontrId, const QString& email)
+{
+    ExecBound(db, QStringLiteral("UPDATE `kontrahent` SET `email` = ? WHERE `kontr_id` = ?"), {email, kontrId},
+              QStringLiteral("Nie można zapisać adresu e-mail kontrahenta."));
+}

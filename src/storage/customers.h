@@ -25,6 +25,9 @@ struct TCustomer {
 QList<int> FindCustomers(QSqlDatabase& db, const QString& text);
 // The customer with that id; nothing when there is none. Throws KvError.
 std::optional<TCustomer> LoadCustomer(QSqlDatabase& db, int kontrId);
+// The e-mail address stored for a customer; nothing when there is no such customer.
+std::optional<QString> CustomerEmail(QSqlDatabase& db, int kontrId);
+void SetCustomerEmail(QSqlDatabase& db, int kontrId, const QString& email);
 // The customers of a customer group, by id (without their payment terms). Throws KvError.
 QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId);
 

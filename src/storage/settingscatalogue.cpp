@@ -183,7 +183,7 @@ QList<TSettingDef> build()
                           "DefaultSendPrintMode", "DefaultSendCCMailAddress", "DefaultSendCCMailName",
                           "DefaultDisposNotification", "DefaultSendDisableCurrencyConvert",
                           "DefaultExportPrintMode", "DefaultExportPdfPath", "DefaultExportHtmlPath",
-                          "DefaultExportDisableCurrencyConvert", "DefaultDbExportPath", "DefaultDbImportPath"})
+                          "DefaultExportDisableCurrencyConvert", "DefaultExportPdfText", "DefaultDbExportPath", "DefaultDbImportPath"})
         c << none(S::DbMain, n, stEmpty);
     return c;
 }

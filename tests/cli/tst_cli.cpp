@@ -160,6 +160,33 @@ private slots:
     }
 
     // The same issuing as the program: numbers from the schemes, rows listed back.
+    // Both PDF forms and the HTML page of one document file.
+    void exports()
+    {
+        QTemporaryDir dir;
+        for (const QString& form : {QStringLiteral("pictures"), QStringLiteral("text")}) {
+            const QString pdf = dir.filePath(form + QStringLiteral(".pdf"));
+            QStringList args{"pdf", doc("faktura_eur.xml"), pdf, "--mode", "copy"};
+            if (form == QLatin1String("text"))
+                args << QStringLiteral("--text");
+            const Run r = cli(args);
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.out, QStringLiteral("2\n"));
+            QProcess q;
+            q.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+            QVERIFY(q.waitForFinished(60000));
+            QCOMPARE(q.exitCode(), 0);
+        }
+        const QString html = dir.filePath(QStringLiteral("f.html"));
+        QCOMPARE(cli({"html", doc("faktura_eur.xml"), html}).status, 0);
+        QFile f(html);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(f.readAll());
+        QVERIFY(page.startsWith(QLatin1String("<!DOCTYPE HTML")));
+        QVERIFY(page.contains(QStringLiteral("Klient &lt;GmbH&gt;")));
+        QCOMPARE(cli({"pdf", doc("faktura_eur.xml"), dir.filePath("x.pdf"), "--mode", "sideways"}).status, 2);
+    }
+
     void database()
     {
         QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "document/kverror.h"
+#include "storage/customers.h"
 #include "storage/goodsprices.h"
 #include "support/customerstest.h"
 #include "support/storagetest.h"
@@ -44,6 +45,16 @@ private slots:
         QCOMPARE(LoadCustomer(db(), 2)->termin, std::nullopt);
         QCOMPARE(LoadCustomer(db(), 3)->termin, std::nullopt);
         QVERIFY(!LoadCustomer(db(), 99));
+    }
+
+    // The address the mail dialog proposes and, on the user's word, keeps.
+    void email()
+    {
+        QCOMPARE(CustomerEmail(db(), 99), std::nullopt);
+        const QString address = QStringLiteral("zamówienia+biuro@example.com");
+        SetCustomerEmail(db(), 2, address);
+        QCOMPARE(CustomerEmail(db(), 2), std::optional<QString>(address));
+        QVERIFY(CustomerEmail(db(), 1) != std::optional<QString>(address));
     }
 
     // The VAT correction of goods prices changes all rates or, on a failure, none.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class TDokReport;
+
+// How a document is exported to PDF.
+struct TPdfExportOptions {
+    // false: every page a 400 dpi JPEG picture, exactly the printout; true: the same report
+    // drawn as PDF text and lines, searchable and small.
+    bool Text = false;
+    QString Author;                                  // the issuing person
+    QString Creator = QStringLiteral("kalVERO 2");
+    QString TempFolder;                              // page pictures wait here; the system's when empty
+    int Dpi = 400;                                   // pictures only
+};
+
+// The resolution of the text form's drawing: a laser printer's, so ruled lines are as fine as
+// on paper and rounding to whole dots moves nothing visibly.
+inline constexpr int kPdfTextDpi = 600;
+
+// Writes the document of `report` to `path` in print mode `printMode`. The document's own
+// print mode and the image shown are restored however the export ends. One page bitmap is
+// drawn, encoded and written out before the next page is drawn, so memory does not grow
+// with the number of pages. Throws KvError.
+void MakePdfFile(TDokReport& report, const QString& path, int printMode, const TPdfExportOptions& options = {});
