@@ -252,12 +252,19 @@ const std::map<QString, CliCommand>& CliCommands()
          {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
                          "kalvero2-cli db check DBSPEC\n"
                          "kalvero2-cli db issue DBSPEC FILE\n"
-                         "kalvero2-cli db list DBSPEC\n"
+                         "kalvero2-cli db list DBSPEC [--from DATE] [--to DATE] [--type N] [--customer ID]\n"
+                         "  [--state paid|unpaid|overdue] [--text TEXT] [--sort numer|typ|datawyst|termin|\n"
+                         "  pozdozapl|kontr_id|id|nazwa] [--desc] [--offset N] [--limit N]\n"
+                         "kalvero2-cli db pay DBSPEC DOCID AMOUNT [--date DATE] [--currency CODE] [--form TEXT]\n"
+                         "  [--comment TEXT] [--unconfirmed]\n"
                          "  DBSPEC is a SQLite file or mysql://user@host:port/database[?tls=off|required|verify\n"
                          "  [&ca=CAFILE]] (TLS required unless tls=off; verify checks the server certificate\n"
                          "  against CAFILE); the server password is\n"
                          "  read from KALVERO_DB_PASSWORD. issue stores the document as \"Gotowe\" does and\n"
-                         "  prints its number; list prints the documents table as JSON.\n"),
+                         "  prints its number; list prints the documents table as JSON (--text finds the text in the\n"
+                         "  number, the buyer's name, symbol or NIP, the type name, the id or the amount due); pay\n"
+                         "  records a confirmed payment (in the document's currency unless --currency; --form adds\n"
+                         "  an unknown payment form) and prints what remains to pay.\n"),
           DbCommand}},
     };
     return commands;

@@ -468,3 +468,12 @@ void StoreDocumentXml(QSqlDatabase& db, std::shared_ptr<TDokServices> services, 
                           .arg(typ));
     StoreDocumentValue(db, dokId, guid, loader.SaveToStream(false, xml));
 }
+
+QString DokLanguageCaption(std::optional<int> jezyk)
+{
+    static const char* const names[] = {"Polski", "Polski - Niemiecki", "Niemiecki", "Polski - Angielski",
+                                        "Angielski", "Polski - Francuski", "Francuski"};
+    if (!jezyk || *jezyk < 0 || *jezyk > 6)
+        return {};
+    return QString::fromUtf8(names[*jezyk]);
+}

@@ -147,3 +147,6 @@ QString LoadDocumentXml(QSqlDatabase& db, int dokId);
 // Stores an edited XML text as the row's value in one transaction. The text must read back as a
 // document of the row's GUID and type; otherwise KvError says why and nothing is stored.
 void StoreDocumentXml(QSqlDatabase& db, std::shared_ptr<TDokServices> services, int dokId, const QString& xml);
+
+// "Polski", "Polski - Niemiecki", ... for the language code of a row; empty for other codes.
+QString DokLanguageCaption(std::optional<int> jezyk);
