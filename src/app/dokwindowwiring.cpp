@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "app/dokprint.h"
+#include "app/frmdokumenty.h"
 #include "app/frmmain.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
@@ -95,4 +96,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     main.DokFactory().FromStream = [m, addWindow](const QByteArray& value) -> TFrmDokBase* {
         return TfrmDok::CreateFromStream(MakeFrmDokEnv(*m, addWindow), value);
     };
+    InstallDokumentyTable(main, addWindow);
 }

@@ -600,7 +600,7 @@ void TestFrmMain::everyCommandHasItsHandler()
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
         Cmd::NewDok,          Cmd::QuickNew,        Cmd::Mail,           Cmd::ExportPdf,
-        Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,         Cmd::TableDokumenty,
+        Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,
         Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,     Cmd::TableJm,
         Cmd::TableFormyPlatn, Cmd::TableWaluty,     Cmd::TableVat,       Cmd::TableKonta,
         Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
