@@ -196,8 +196,8 @@ void TfrmDokumenty::buildUi()
             QApplication::clipboard()->setText(m_model->data(i, Qt::DisplayRole).toString());
     });
     QAction* search = addCommand(QStringLiteral("actSzukaj"), QStringLiteral("&Szukaj"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        m_searchBar->setVisible(!m_searchBar->isVisible());
-        if (m_searchBar->isVisible()) {
+        m_searchBar->setHidden(!m_searchBar->isHidden());
+        if (!m_searchBar->isHidden()) {
             m_searchLabel->setText(QStringLiteral("Wpisz tekst do wyszukania"));
             m_search->setFocus();
         } else {
@@ -441,7 +441,7 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     const int typ = m_type->currentData().toInt();
     if (typ > 0)
         r.filter.type = typ;
-    r.filter.text = m_searchBar->isVisible() ? m_search->text().trimmed() : QString();
+    r.filter.text = m_searchBar->isHidden() ? QString() : m_search->text().trimmed();
     m_model->SetFilter(r.filter);
     m_filter->setCurrentIndex(r.filterIndex);
     m_year->setCurrentIndex(year);
@@ -489,8 +489,7 @@ void TfrmDokumenty::ChooseSort(int item)
 
 void TfrmDokumenty::ApplySearch()
 {
-    if (!m_searchBar->isVisible())
-        m_searchBar->show();
+    m_searchBar->show();
     m_searchLabel->setText(QStringLiteral("Rozpoczynam wyszukiwanie..."));
     ApplyFilter(m_filter->currentIndex(), m_year->currentIndex());
     const int n = m_model->rowCount();
@@ -1053,7 +1052,7 @@ void TfrmDokumenty::saveState()
     if (m_model->rowCount() > 0 && CurrentDokId() > 0)
         db->SetInt(QStringLiteral("DefaultDokID"), CurrentDokId());
     db->SetInt(QStringLiteral("DefaultDokGridRowSize"), m_grid->verticalHeader()->defaultSectionSize());
-    db->SetBool(QStringLiteral("DokTbrSearchShow"), m_searchBar->isVisible());
+    db->SetBool(QStringLiteral("DokTbrSearchShow"), !m_searchBar->isHidden());
     try {
         db->Save();
     } catch (const KvError&) {
