@@ -38,6 +38,11 @@ void GenerateDocuments(QSqlDatabase& db, const TDocGenOptions& o)
     std::mt19937 rnd(o.seed);
     auto pick = [&rnd](int n) { return int(rnd() % unsigned(n)); };
 
+    // Generated data: a crash may lose it, so the file system need not confirm every page.
+    if (db.driverName().startsWith(QLatin1String("QSQLITE"))) {
+        ExecSql(db, QStringLiteral("PRAGMA synchronous = OFF"));
+        ExecSql(db, QStringLiteral("PRAGMA cache_size = -262144"));
+    }
     TDbTransaction tx(db);
     const int form = AddPaymentForm(db, QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
     const int nCustomers = o.customers > 0 ? o.customers : std::max(10, o.count / 20);
@@ -131,4 +136,6 @@ void GenerateDocuments(QSqlDatabase& db, const TDocGenOptions& o)
     }
     tx.Commit();
     ExecSql(db, QStringLiteral("ANALYZE"));
+    if (db.driverName().startsWith(QLatin1String("QSQLITE")))
+        ExecSql(db, QStringLiteral("PRAGMA synchronous = FULL"));
 }

@@ -290,18 +290,40 @@ QList<TDokRow> TDokListQuery::Rows(int offset, int limit)
     // From the far end when the page lies past the middle: the database then skips fewer rows.
     const bool reversed = offset > count / 2;
     const int skip = reversed ? count - offset - limit : offset;
+    // The page's keys first: skipping rows along an index that ends with the key needs no
+    // table reads; then the rows of those keys.
     QVariantList values;
-    QString sql = QStringLiteral("SELECT ") + kColumns;
-    QString from = fromWhere(values);
-    if (!needsCustomers())
-        from.replace(QStringLiteral(" FROM `dokument` d"),
-                     QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id`"));
-    sql += from + orderBy(reversed) + QStringLiteral(" LIMIT ? OFFSET ?");
+    const QString idSql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(reversed) +
+                          QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << skip;
-    QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
-    rows.reserve(limit);
-    while (q.next())
-        rows << readRow(q);
+    QSqlQuery ids = ExecBound(m_db, idSql, values, kReadFailure);
+    QList<int> order;
+    order.reserve(limit);
+    while (ids.next())
+        order << ids.value(0).toInt();
+    if (order.isEmpty())
+        return rows;
+    QStringList marks;
+    QVariantList keys;
+    for (int id : order) {
+        marks << QStringLiteral("?");
+        keys << id;
+    }
+    QSqlQuery q = ExecBound(m_db,
+                            QStringLiteral("SELECT ") + kColumns +
+                                QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id` "
+                                               "WHERE d.`dok_id` IN (") +
+                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                            keys, kReadFailure);
+    QHash<int, TDokRow> byId;
+    while (q.next()) {
+        TDokRow r = readRow(q);
+        byId.insert(r.id, std::move(r));
+    }
+    rows.reserve(order.size());
+    for (int id : order)
+        if (auto it = byId.find(id); it != byId.end())
+            rows << *it;
     if (reversed)
         std::reverse(rows.begin(), rows.end());
     return rows;
@@ -341,11 +363,8 @@ TDokTotals TDokListQuery::Totals()
 QStringList TDokListQuery::Plan()
 {
     QVariantList values;
-    QString from = fromWhere(values);
-    if (!needsCustomers())
-        from.replace(QStringLiteral(" FROM `dokument` d"),
-                     QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id`"));
-    const QString sql = QStringLiteral("SELECT ") + kColumns + from + orderBy(false) + QStringLiteral(" LIMIT ? OFFSET ?");
+    const QString sql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(false) +
+                        QStringLiteral(" LIMIT ? OFFSET ?");
     values << 50 << 0;
     QStringList lines;
     if (isSqlite(m_db)) {

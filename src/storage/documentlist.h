@@ -110,8 +110,8 @@ public:
     // The position of the document with that id in this view, or -1. Throws KvError.
     int PositionOf(int dokId);
     TDokTotals Totals();
-    // The database's plan of the page query (SQLite: EXPLAIN QUERY PLAN; server: EXPLAIN), one
-    // line per step.
+    // The database's plan of reading a page's keys (SQLite: EXPLAIN QUERY PLAN; server:
+    // EXPLAIN), one line per step.
     QStringList Plan();
 
 private:

@@ -54,7 +54,7 @@ private slots:
             }
         }
         const QString plan = TDokListQuery(db(), year, TDokSort::DataWyst).Plan().join(QLatin1Char('\n'));
-        QVERIFY2(plan.contains(QLatin1String("SEARCH d USING INDEX dok_datawyst")), qPrintable(plan));
+        QVERIFY2(plan.contains(QLatin1String("SEARCH d USING COVERING INDEX dok_datawyst")), qPrintable(plan));
     }
 
     void overdueDays_data()
