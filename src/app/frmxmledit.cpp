@@ -36,6 +36,8 @@ TfrmXmlEdit::TfrmXmlEdit(const QString& text, const QString& dataFolder, std::fu
     m_edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setPlainText(text);
+    // The editor keeps line breaks as LF: the text as shown is the unchanged one.
+    m_original = m_edit->toPlainText();
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(bar);

@@ -317,6 +317,40 @@ private slots:
         QCOMPARE(w->result(), int(QDialog::Accepted));
     }
 
+    // Similar documents and corrections are made from the stored document in new windows, and
+    // the table closes; corrections offer no similar documents.
+    void similarAndCorrection_data()
+    {
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("type");
+        QTest::newRow("pro forma of an invoice") << false << int(SimilarKind::ProForma) << 40;
+        QTest::newRow("same type") << false << int(SimilarKind::SameType) << 30;
+        QTest::newRow("correction of an invoice") << true << 0 << 230;
+    }
+    void similarAndCorrection()
+    {
+        QFETCH(bool, correction);
+        QFETCH(int, kind);
+        QFETCH(int, type);
+        storeDocument(1);
+        auto w = window();
+        QVERIFY(w->MoveTo(1));
+        QVERIFY(w->Command(QStringLiteral("actKorekta"))->isEnabled());
+        if (correction)
+            w->Correction();
+        else
+            w->Similar(SimilarKind(kind));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first()->Dok()->DokTyp(), type);
+        QVERIFY(!added.first()->Dok()->Wystawiony());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QVERIFY(doclisttest::exec(db(), QStringLiteral("UPDATE `dokument` SET `dok_typ` = 230 WHERE `dok_id` = 1")));
+        w->Refresh();
+        QVERIFY(w->MoveTo(1));
+        QVERIFY(!w->Command(QStringLiteral("actPodobny%1").arg(kind))->isEnabled());
+    }
+
     // The columns chosen and the order are stored when the window closes and come back.
     void columnLayoutIsStored()
     {
