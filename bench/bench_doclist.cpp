@@ -71,6 +71,18 @@ std::unique_ptr<QTableView> grid()
     return v;
 }
 
+// A grid over the whole table in its default order, its first screen drawn.
+struct Table {
+    TDokumentyModel model;
+    std::unique_ptr<QTableView> view = grid();
+    explicit Table(QSqlDatabase& db) : model(db)
+    {
+        model.SetFilter(TDokFilter());
+        view->setModel(&model);
+        view->grab();
+    }
+};
+
 long residentKiB()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -99,12 +111,9 @@ BENCHMARK(BM_TableFirstScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillise
 // Another order: the pages are read again along its index and the screen redrawn.
 void BM_TableChangeSort(benchmark::State& state)
 {
-    Db& d = database(int(state.range(0)));
-    TDokumentyModel model(d.db());
-    model.SetFilter(TDokFilter());
-    auto v = grid();
-    v->setModel(&model);
-    v->grab();
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
     const TDokSort orders[] = {TDokSort::Numer, TDokSort::Termin, TDokSort::Pozostalo, TDokSort::Nabywca,
                                TDokSort::TypNumer, TDokSort::DataWyst};
     size_t i = 0;
@@ -119,12 +128,9 @@ BENCHMARK(BM_TableChangeSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisec
 // Ctrl+End: the last row made current and its screen drawn, with no page read before.
 void BM_TableJumpToLast(benchmark::State& state)
 {
-    Db& d = database(int(state.range(0)));
-    TDokumentyModel model(d.db());
-    model.SetFilter(TDokFilter());
-    auto v = grid();
-    v->setModel(&model);
-    v->grab();
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
     for (auto _ : state) {
         state.PauseTiming();
         model.SetSort(TDokSort::DataWyst); // drops every page read
@@ -141,12 +147,9 @@ BENCHMARK(BM_TableJumpToLast)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisec
 // Scrolling screen by screen through 300 pages: the pages kept stay bounded and so does memory.
 void BM_TableScrollMemory(benchmark::State& state)
 {
-    Db& d = database(int(state.range(0)));
-    TDokumentyModel model(d.db());
-    model.SetFilter(TDokFilter());
-    auto v = grid();
-    v->setModel(&model);
-    v->grab();
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
     const long before = residentKiB();
     int pages = 0;
     for (auto _ : state) {
