@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -276,7 +277,7 @@ void TfrmDokumenty::buildUi()
     m_filter->addItems({QStringLiteral("<Wyłączony>"), QStringLiteral("Ostatnie 7 dni"), QStringLiteral("Bieżący miesiąc"),
                         QStringLiteral("Poprzedni miesiąc"), QStringLiteral("Wszystkie niezapł."),
                         QStringLiteral("Niezapł. tego nabywcy"), QStringLiteral("Wszystkie tego nabywcy"),
-                        QStringLiteral("Po terminie")});
+                        QStringLiteral("Po terminie"), QStringLiteral("Zapłacone")});
     m_type = combo(QStringLiteral("cbTyp"), QStringLiteral("Typ"));
     m_type->addItem(QStringLiteral("<Wszystkie>"), -1);
     for (int typ = 1; typ < 300; ++typ)
@@ -388,6 +389,8 @@ void TfrmDokumenty::showEvent(QShowEvent* event)
     m_shown = true;
     if (QWidget* p = parentWidget())
         move(p->geometry().center() - rect().center());
+    if (m_env.RestoreBounds)
+        m_env.RestoreBounds(this);
     m_grid->setFocus();
 }
 
@@ -424,17 +427,17 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
 {
     m_updatingFilter = true;
     TDokTableFilterInput in;
-    in.filter = filter == 7 ? 0 : filter;
+    // 7 and 8 (overdue, paid) take the period of "<Wyłączony>" with a payment state.
+    in.filter = filter >= 7 ? 0 : filter;
     in.year = year;
     in.today = m_today;
     const TDokRow* current = CurrentRow();
     in.customerId = m_kontrId > 0 ? m_kontrId : (current && current->kontrId ? *current->kontrId : -1);
     in.disableFullList = flag(m_env.RegMain, QStringLiteral("DisableFullDokList"), false);
     TDokTableFilterResult r = DokTableFilter(in);
-    if (filter == 7) {
-        // Overdue documents: unpaid after their due date.
-        r.filter.state = TPayState::Overdue;
-        r.filterIndex = 7;
+    if (filter >= 7) {
+        r.filter.state = filter == 7 ? TPayState::Overdue : TPayState::Paid;
+        r.filterIndex = filter;
     }
     if (m_kontrId > 0 && !r.filter.customerId)
         r.filter.customerId = m_kontrId;
@@ -463,7 +466,7 @@ void TfrmDokumenty::ChooseFilter(int filter)
 {
     if (m_updatingFilter)
         return;
-    ApplyFilter(filter, filter == 7 ? m_year->currentIndex() : YearAfterFilterChosen(filter, m_year->currentIndex(), m_today));
+    ApplyFilter(filter, filter >= 7 ? m_year->currentIndex() : YearAfterFilterChosen(filter, m_year->currentIndex(), m_today));
 }
 
 void TfrmDokumenty::ChooseYear(int year)
@@ -471,7 +474,7 @@ void TfrmDokumenty::ChooseYear(int year)
     if (m_updatingFilter)
         return;
     const int f = m_filter->currentIndex();
-    ApplyFilter(f == 7 ? f : FilterAfterYearChosen(f, year, m_today), year);
+    ApplyFilter(f >= 7 ? f : FilterAfterYearChosen(f, year, m_today), year);
 }
 
 void TfrmDokumenty::ChooseSort(int item)
@@ -1063,36 +1066,52 @@ void TfrmDokumenty::saveState()
 void TfrmDokumenty::done(int result)
 {
     saveState();
+    if (m_env.StoreBounds && m_shown)
+        m_env.StoreBounds(this);
     QDialog::done(m_opened ? QDialog::Accepted : result);
+}
+
+int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow, int kontrId)
+{
+    TfrmMain* m = &main;
+    if (!m->Connected())
+        return QDialog::Rejected;
+    TDokumentyEnv e;
+    e.Db = m->Db().MainADConnection().Db();
+    e.UserId = m->UserId();
+    e.DbMain = m->DbMain();
+    e.RegMain = &m->SettingsManager().RegMain();
+    e.IniFile = m->Env().IniFile;
+    e.DataFolder = m->Env().LocalAppData;
+    e.DokEnv = [m, addWindow] { return MakeFrmDokEnv(*m, addWindow); };
+    e.AddWindow = addWindow;
+    e.OpenWindow = [m](const QString& guid) {
+        TFrmDokBase* w = nullptr;
+        return m->IsDocOpened(guid, &w) ? w : nullptr;
+    };
+    e.Activate = [](TFrmDokBase* w) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+    };
+    e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
+    e.PrintDialog = MakeFrmDokEnv(*m, addWindow).GroupPrintDialog;
+    e.RestoreBounds = [m](QWidget* w) {
+        const QScreen* screen = w->screen();
+        const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+        if (const std::optional<QRect> r =
+                m->SettingsManager().LoadFormBounds(QStringLiteral("TfrmDokumenty"), w->geometry(), desktop, false))
+            w->setGeometry(*r);
+    };
+    e.StoreBounds = [m](QWidget* w) {
+        m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmDokumenty"), w->geometry());
+    };
+    TfrmDokumenty dlg(e, kontrId, m);
+    return dlg.exec();
 }
 
 void InstallDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
-    main.SetCommandHandler(Cmd::TableDokumenty, [m, addWindow] {
-        if (!m->Connected())
-            return;
-        TDokumentyEnv e;
-        e.Db = m->Db().MainADConnection().Db();
-        e.UserId = m->UserId();
-        e.DbMain = m->DbMain();
-        e.RegMain = &m->SettingsManager().RegMain();
-        e.IniFile = m->Env().IniFile;
-        e.DataFolder = m->Env().LocalAppData;
-        e.DokEnv = [m, addWindow] { return MakeFrmDokEnv(*m, addWindow); };
-        e.AddWindow = addWindow;
-        e.OpenWindow = [m](const QString& guid) {
-            TFrmDokBase* w = nullptr;
-            return m->IsDocOpened(guid, &w) ? w : nullptr;
-        };
-        e.Activate = [](TFrmDokBase* w) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-                if (QMdiArea* area = sub->mdiArea())
-                    area->setActiveSubWindow(sub);
-        };
-        e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
-        e.PrintDialog = MakeFrmDokEnv(*m, addWindow).GroupPrintDialog;
-        TfrmDokumenty dlg(e, -1, m);
-        dlg.exec();
-    });
+    main.SetCommandHandler(Cmd::TableDokumenty, [m, addWindow] { ShowDokumentyTable(*m, addWindow); });
 }

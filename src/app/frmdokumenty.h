@@ -46,6 +46,9 @@ struct TDokumentyEnv {
     // File dialogs: the chosen path for a proposed one, empty when cancelled. Unset, the
     // platform's dialog asks; tests answer here.
     std::function<QString(const QString& proposed)> SaveFileName;
+    // The window's stored bounds: applied when it is first shown, stored when it closes.
+    std::function<void(QWidget*)> RestoreBounds;
+    std::function<void(QWidget*)> StoreBounds;
     // Modal runs of the dialogs (tests fill them in); the default is exec().
     std::function<int(QDialog&)> Exec;
     std::function<int(TfrmAddPayment&)> ExecAdd;
@@ -153,6 +156,10 @@ private:
     bool m_footerPending = false;
 };
 
-// Installs the documents table on the main window's "&Dokumenty..." command.
 class TfrmMain;
+// Shows the documents table modally over the main window's database: every document, or with
+// `kontrId` > 0 one buyer's. Accepted when a document was opened (a caller such as the customers
+// table then closes too).
+int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow, int kontrId = -1);
+// Installs the documents table on the main window's "&Dokumenty..." command.
 void InstallDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow);

@@ -24,11 +24,14 @@ std::optional<Money> moneyOrNone(const QVariant& v)
     return Money::fromString(v.toString());
 }
 
-// A remaining amount as stored: grosze, and a plain zero for anything that rounds to zero.
+// A remaining amount as stored: grosze; less than a grosz either way is settled, so rounding
+// never leaves -0.01 (or -0.00) after payments of four places.
 Money grosze(Money v)
 {
-    const Money r = RoundToGrosz(v);
-    return r.isZero() ? Money() : r;
+    const Money grosz = Money::fromRaw(100);
+    if (v < grosz && v > -grosz)
+        return Money();
+    return RoundToGrosz(v);
 }
 
 QString amountText(Money v, int decimals)

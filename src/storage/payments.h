@@ -66,7 +66,7 @@ QList<TPayment> LoadPayments(QSqlDatabase& db, int dokId);
 
 // The remaining amounts of a document after its confirmed payments: in the document's currency
 // the amount due less the payments in that currency, in the second currency the same for the
-// payments in it. Results are in grosze; a result that rounds to zero is zero, never -0.00.
+// payments in it. Results are in grosze; less than one grosz either way counts as nothing left.
 // An empty second result means nothing remains (the column is left empty).
 struct TRemaining {
     Money left;

@@ -189,6 +189,8 @@ private slots:
         QCOMPARE(shown(*w), (QList<int>{5, 3, 1, 4}));
         w->ChooseFilter(7);
         QCOMPARE(shown(*w), (QList<int>{5, 3, 1}));
+        w->ChooseFilter(8);
+        QCOMPARE(shown(*w), (QList<int>{2}));
         w->ChooseFilter(0);
         w->TypeBox()->setCurrentIndex(w->TypeBox()->findData(30));
         w->ApplyFilter(0, 0);

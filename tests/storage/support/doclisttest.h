@@ -276,10 +276,12 @@ inline void CheckPayments(QSqlDatabase& db)
         QVERIFY_THROWS_EXCEPTION(KvError, DeletePayment(db, 12345));
 
         // Thirds that do not add up to the amount due leave zero, never a negative grosz.
-        for (const char* third : {"33.3333", "33.3334"}) {
+        // So does half a grosz paid too much.
+        const std::pair<const char*, int> parts[] = {{"33.3333", 3}, {"33.3334", 3}, {"100.005", 1}};
+        for (const auto& [third, times] : parts) {
             exec(db, QStringLiteral("DELETE FROM `payment` WHERE `doc_id` = 4"));
             exec(db, QStringLiteral("UPDATE `dokument` SET `dozaplaty` = 100, `pozdozapl` = 100 WHERE `dok_id` = 4"));
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < times; ++i)
                 AddPayment(db, {4, Money::parse(QString::fromUtf8(third)), QStringLiteral("PLN"), kToday,
                                 QStringLiteral("przelew"), {}, true},
                            1, false);
