@@ -4,6 +4,7 @@
 
 #include "app/dokexport.h"
 #include "app/dokprint.h"
+#include "app/frmdokumenty.h"
 #include "app/frmmain.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
@@ -100,4 +101,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     main.DokFactory().FromStream = [m, addWindow](const QByteArray& value) -> TFrmDokBase* {
         return TfrmDok::CreateFromStream(MakeFrmDokEnv(*m, addWindow), value);
     };
+    InstallDokumentyTable(main, addWindow);
 }

@@ -1,6 +1,7 @@
 // The database commands of kalvero2-cli: the same connection module, numbering and issuing code
 // as the program.
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "cli/jsonwriter.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "storage/conndef.h"
 #include "storage/connection.h"
@@ -29,6 +31,7 @@
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/settingssecrets.h"
+#include "storage/payments.h"
 
 namespace {
 
@@ -162,30 +165,101 @@ CliResult dbIssue(const QStringList& argv)
     return {loader.Dok()->Numer() + QLatin1Char('\n'), 0};
 }
 
+QDate dateOption(const CliArgs& args, const QString& option)
+{
+    if (!args.has(option))
+        return {};
+    const QDate d = QDate::fromString(args.value(option), Qt::ISODate);
+    if (!d.isValid())
+        throw CliUsageError{QStringLiteral("Nieprawidłowa data w opcji %1: %2 (RRRR-MM-DD).").arg(option, args.value(option))};
+    return d;
+}
+
+int intOption(const CliArgs& args, const QString& option, int fallback, int minimum)
+{
+    if (!args.has(option))
+        return fallback;
+    bool ok = false;
+    const int n = args.value(option).toInt(&ok);
+    if (!ok || n < minimum)
+        throw CliUsageError{QStringLiteral("Nieprawidłowa liczba w opcji %1: %2").arg(option, args.value(option))};
+    return n;
+}
+
 CliResult dbList(const QStringList& argv)
 {
-    CliArgs args(argv, {}, {});
+    CliArgs args(argv,
+                 {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--type"), QStringLiteral("--state"),
+                  QStringLiteral("--text"), QStringLiteral("--sort"), QStringLiteral("--offset"), QStringLiteral("--limit"),
+                  QStringLiteral("--customer")},
+                 {QStringLiteral("--desc")});
     if (args.positional().size() != 1)
         throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
-    Session s(args.positional().first());
+    TDokFilter filter;
+    filter.from = dateOption(args, QStringLiteral("--from"));
+    filter.to = dateOption(args, QStringLiteral("--to"));
+    if (args.has(QStringLiteral("--type")))
+        filter.type = intOption(args, QStringLiteral("--type"), 0, 0);
+    if (args.has(QStringLiteral("--customer")))
+        filter.customerId = intOption(args, QStringLiteral("--customer"), 0, 0);
+    const QString state = args.value(QStringLiteral("--state"));
+    if (state == QLatin1String("paid"))
+        filter.state = TPayState::Paid;
+    else if (state == QLatin1String("unpaid"))
+        filter.state = TPayState::Unpaid;
+    else if (state == QLatin1String("overdue"))
+        filter.state = TPayState::Overdue;
+    else if (!state.isEmpty())
+        throw CliUsageError{QStringLiteral("Nieprawidłowy stan płatności: %1 (paid, unpaid lub overdue).").arg(state)};
+    filter.text = args.value(QStringLiteral("--text"));
+    filter.today = QDate::currentDate();
+    TDokSort sort = TDokSort::Id;
+    if (args.has(QStringLiteral("--sort"))) {
+        const std::optional<TDokSort> s = DokSortFromName(args.value(QStringLiteral("--sort")));
+        if (!s)
+            throw CliUsageError{QStringLiteral("Nieznany porządek: %1 (%2).")
+                                    .arg(args.value(QStringLiteral("--sort")), DokSortNames().join(QStringLiteral(", ")))};
+        sort = *s;
+    }
+    const int offset = intOption(args, QStringLiteral("--offset"), 0, 0);
+    const int limit = intOption(args, QStringLiteral("--limit"), std::numeric_limits<int>::max(), 0);
+    Session s(args.positional().first(), true);
+    TDokListQuery query(s.db(), filter, sort, args.has(QStringLiteral("--desc")));
     auto date = [](const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); };
     auto money = [](const std::optional<Money>& m) { return m ? m->toString(2, QLatin1Char('.')) : QString(); };
+    auto optInt = [](const std::optional<int>& v) { return v ? QString::number(*v) : QString(); };
     JsonWriter w;
     w.beginArray();
-    for (const TDocumentListRow& r : ListDocuments(s.db())) {
-        w.beginObject();
-        w.key(QStringLiteral("id")).raw(QString::number(r.id));
-        w.key(QStringLiteral("type")).raw(QString::number(r.type));
-        w.field(QStringLiteral("number"), r.number);
-        w.field(QStringLiteral("issued"), date(r.issued));
-        w.field(QStringLiteral("sold"), date(r.sold));
-        w.field(QStringLiteral("due"), date(r.due));
-        w.field(QStringLiteral("customer"), r.customerId ? QString::number(*r.customerId) : QString());
-        w.field(QStringLiteral("currency"), r.currency);
-        w.field(QStringLiteral("amount"), money(r.amount));
-        w.field(QStringLiteral("left"), money(r.left));
-        w.field(QStringLiteral("guid"), r.guid);
-        w.endObject();
+    const int count = query.Count();
+    const int end = limit > count - offset ? count : offset + limit;
+    constexpr int kPage = 500;
+    for (int at = offset; at < end; at += kPage) {
+        for (const TDokRow& r : query.Rows(at, std::min(kPage, end - at))) {
+            w.beginObject();
+            w.key(QStringLiteral("id")).raw(QString::number(r.id));
+            w.key(QStringLiteral("type")).raw(QString::number(r.type));
+            w.field(QStringLiteral("type_name"), DokTypName(r.type));
+            w.field(QStringLiteral("number"), r.numer);
+            w.field(QStringLiteral("issued"), date(r.datawyst));
+            w.field(QStringLiteral("sold"), date(r.datasprz));
+            w.field(QStringLiteral("delivered"), date(r.dataDost));
+            w.field(QStringLiteral("due"), date(r.termin));
+            w.field(QStringLiteral("currency"), r.waluta);
+            w.field(QStringLiteral("amount"), money(r.dozaplaty));
+            w.field(QStringLiteral("left"), money(r.pozdozapl));
+            w.field(QStringLiteral("currency_b"), r.walutaB);
+            w.field(QStringLiteral("amount_b"), money(r.dozaplatyB));
+            w.field(QStringLiteral("left_b"), money(r.pozdozaplB));
+            w.field(QStringLiteral("language"), DokLanguageCaption(r.jezyk));
+            w.field(QStringLiteral("customer"), optInt(r.kontrId));
+            w.field(QStringLiteral("customer_name"), r.kontrNazwa);
+            w.field(QStringLiteral("customer_symbol"), r.kontrSymbol);
+            w.field(QStringLiteral("customer_nip"), r.kontrNip);
+            w.field(QStringLiteral("guid"), r.guid);
+            const int late = OverdueDays(r.termin, r.pozdozapl, filter.today);
+            w.field(QStringLiteral("overdue_days"), late > 0 ? QString::number(late) : QString());
+            w.endObject();
+        }
     }
     w.endArray();
     return {w.text() + QLatin1Char('\n'), 0};
@@ -446,6 +520,50 @@ CliResult dbSettings(const QStringList& argv)
         writeSetting(w, list.Find(v.SName()), v.SName(), v.SType(), list.IsSecret(v.SName()));
     w.endArray();
     return {w.text() + QLatin1Char('\n'), 0};
+CliResult dbPay(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--date"), QStringLiteral("--currency"), QStringLiteral("--form"),
+                        QStringLiteral("--comment")},
+                 {QStringLiteral("--unconfirmed")});
+    if (args.positional().size() != 3)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych, ID dokumentu i kwotę.")};
+    bool ok = false;
+    const int dokId = args.positional().at(1).toInt(&ok);
+    if (!ok || dokId < 1)
+        throw CliUsageError{QStringLiteral("Nieprawidłowe ID dokumentu: %1").arg(args.positional().at(1))};
+    QString amountText = args.positional().at(2);
+    amountText.replace(QLatin1Char(','), QLatin1Char('.'));
+    const Money amount = Money::fromString(amountText, &ok);
+    if (!ok)
+        throw CliUsageError{QStringLiteral("Nieprawidłowa kwota: %1").arg(args.positional().at(2))};
+    const QDate when = args.has(QStringLiteral("--date")) ? dateOption(args, QStringLiteral("--date")) : QDate::currentDate();
+    Session s(args.positional().at(0));
+    const std::optional<TDokAmounts> dok = LoadDokAmounts(s.db(), dokId);
+    if (!dok)
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
+    TNewPayment p;
+    p.dokId = dokId;
+    p.amount = amount;
+    p.currency = args.value(QStringLiteral("--currency"), dok->waluta);
+    p.date = when;
+    p.comments = args.value(QStringLiteral("--comment"));
+    p.confirmed = !args.has(QStringLiteral("--unconfirmed"));
+    // Without --form the payment takes the form of the document's own payments, else the first form.
+    p.form = args.value(QStringLiteral("--form"));
+    if (p.form.isEmpty()) {
+        const QList<TPayment> existing = LoadPayments(s.db(), dokId);
+        if (!existing.isEmpty())
+            p.form = existing.first().form;
+        else if (const QStringList forms = PaymentFormTexts(s.db()); !forms.isEmpty())
+            p.form = forms.first();
+    }
+    AddPayment(s.db(), p, 1, args.has(QStringLiteral("--form")));
+    const std::optional<TDokAmounts> after = LoadDokAmounts(s.db(), dokId);
+    QString out = after->pozdozapl.value_or(Money()).toString(2, QLatin1Char('.'));
+    if (!after->walutaB.isEmpty())
+        out += QLatin1Char(' ') + after->waluta + QLatin1Char(' ') +
+               after->pozdozaplB.value_or(Money()).toString(2, QLatin1Char('.')) + QLatin1Char(' ') + after->walutaB;
+    return {out + QLatin1Char('\n'), 0};
 }
 
 } // namespace
@@ -453,7 +571,7 @@ CliResult dbSettings(const QStringList& argv)
 CliResult DbCommand(const QStringList& argv)
 {
     if (argv.isEmpty())
-        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list, settings.")};
+        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list, pay, settings.")};
     const QString sub = argv.first();
     const QStringList rest = argv.mid(1);
     if (sub == QLatin1String("init"))
@@ -466,5 +584,7 @@ CliResult DbCommand(const QStringList& argv)
         return dbList(rest);
     if (sub == QLatin1String("settings"))
         return dbSettings(rest);
+    if (sub == QLatin1String("pay"))
+        return dbPay(rest);
     throw CliUsageError{QStringLiteral("Nieznane polecenie bazy danych: %1").arg(sub)};
 }

@@ -1,37 +1,487 @@
 #include "storage/documentlist.h"
 
+#include <algorithm>
+
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/doktypes.h"
+#include "document/kverror.h"
+#include "storage/customers.h"
+#include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
+
+namespace {
+
+const QString kReadFailure = QStringLiteral("Nie można odczytać tabeli dokumentów.");
+
+struct SortDef {
+    TDokSort sort;
+    const char* name;
+    const char* index; // the index read along; nullptr for the key
+    QStringList terms;
+};
+
+const QList<SortDef>& sortDefs()
+{
+    static const QList<SortDef> defs{
+        {TDokSort::Numer, "numer", "dok_numer_typ",
+         {"d.`num_rok_mies`", "d.`num_num`", "d.`numer`", "d.`dok_typ`", "d.`dok_id`"}},
+        {TDokSort::TypNumer, "typ", "dok_rok_typ_numer",
+         {"d.`num_rok_mies`", "d.`dok_typ`", "d.`num_num`", "d.`numer`", "d.`dok_id`"}},
+        {TDokSort::DataWyst, "datawyst", "dok_datawyst",
+         {"d.`datawyst`", "d.`dok_typ`", "d.`num_num`", "d.`numer`", "d.`dok_id`"}},
+        {TDokSort::Termin, "termin", "dok_termin", {"d.`termin`", "d.`datawyst`", "d.`dok_id`"}},
+        {TDokSort::Pozostalo, "pozdozapl", "dok_pozdozapl", {"d.`pozdozapl`", "d.`dok_id`"}},
+        {TDokSort::Nabywca, "kontr_id", "dok_nabywca", {"d.`kontr_id`", "d.`datawyst`", "d.`dok_id`"}},
+        {TDokSort::Id, "id", nullptr, {"d.`dok_id`"}},
+        {TDokSort::NazwaNabywcy, "nazwa", nullptr, {"k.`nazwa`", "d.`dok_id`"}},
+    };
+    return defs;
+}
+
+const SortDef& sortDef(TDokSort s)
+{
+    for (const SortDef& d : sortDefs())
+        if (d.sort == s)
+            return d;
+    return sortDefs().first();
+}
+
+bool isSqlite(const QSqlDatabase& db)
+{
+    return db.driverName().startsWith(QLatin1String("QSQLITE"));
+}
+
+std::optional<Money> money(const QVariant& v)
+{
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return Money::fromString(v.toString());
+}
+
+QDate date(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    const QDate d = v.toDate();
+    return d.isValid() ? d : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+const QString kColumns = QStringLiteral(
+    "d.`dok_id`, d.`dok_typ`, d.`jezyk`, d.`numer`, d.`waluta`, d.`datawyst`, d.`datasprz`, d.`dozaplaty`, "
+    "d.`pozdozapl`, d.`waluta_b`, d.`dozaplaty_b`, d.`pozdozapl_b`, d.`data_dost_dok`, d.`termin`, d.`kontr_id`, "
+    "k.`nazwa`, k.`symbol`, k.`nip`, d.`guid`, d.`user_id`");
+
+TDokRow readRow(const QSqlQuery& q)
+{
+    auto text = [&](int c) { return q.value(c).isNull() ? QString() : q.value(c).toString().trimmed(); };
+    auto optInt = [&](int c) { return q.value(c).isNull() ? std::nullopt : std::optional<int>(q.value(c).toInt()); };
+    TDokRow r;
+    r.id = q.value(0).toInt();
+    r.type = q.value(1).toInt();
+    r.jezyk = optInt(2);
+    r.numer = text(3);
+    r.waluta = text(4);
+    r.datawyst = date(q.value(5));
+    r.datasprz = date(q.value(6));
+    r.dozaplaty = money(q.value(7));
+    r.pozdozapl = money(q.value(8));
+    r.walutaB = text(9);
+    r.dozaplatyB = money(q.value(10));
+    r.pozdozaplB = money(q.value(11));
+    r.dataDost = date(q.value(12));
+    r.termin = date(q.value(13));
+    r.kontrId = optInt(14);
+    r.kontrNazwa = text(15);
+    r.kontrSymbol = text(16);
+    r.kontrNip = text(17);
+    r.guid = text(18);
+    r.userId = optInt(19);
+    return r;
+}
+
+// Type codes whose name contains the text (letter case ignored).
+QList<int> typesNamed(const QString& text)
+{
+    QList<int> found;
+    for (int typ = 0; typ < 300; ++typ)
+        if (IsDokTypKnown(typ) && DokTypName(typ).contains(text, Qt::CaseInsensitive))
+            found << typ;
+    return found;
+}
+
+} // namespace
+
+std::optional<TDokSort> DokSortFromName(const QString& name)
+{
+    for (const SortDef& d : sortDefs())
+        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
+            return d.sort;
+    return std::nullopt;
+}
+
+QStringList DokSortNames()
+{
+    QStringList names;
+    for (const SortDef& d : sortDefs())
+        names << QLatin1String(d.name);
+    return names;
+}
+
+TDokListQuery::TDokListQuery(QSqlDatabase db, TDokFilter filter, TDokSort sort, bool descending)
+    : m_db(std::move(db)), m_filter(std::move(filter)), m_sort(sort), m_desc(descending)
+{
+}
+
+void TDokListQuery::SetFilter(const TDokFilter& filter)
+{
+    m_filter = filter;
+    m_count.reset();
+}
+
+void TDokListQuery::SetSort(TDokSort sort, bool descending)
+{
+    m_sort = sort;
+    m_desc = descending;
+}
+
+bool TDokListQuery::needsCustomers() const
+{
+    return !m_filter.text.trimmed().isEmpty() || m_sort == TDokSort::NazwaNabywcy;
+}
+
+QString TDokListQuery::fromWhere(QVariantList& values) const
+{
+    QString sql = QStringLiteral(" FROM `dokument` d");
+    if (needsCustomers())
+        sql += QStringLiteral(" LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id`");
+    QStringList where;
+    const TDokFilter& f = m_filter;
+    if (f.from.isValid()) {
+        where << QStringLiteral("d.`datawyst` >= ?");
+        values << f.from;
+    }
+    if (f.to.isValid()) {
+        where << QStringLiteral("d.`datawyst` <= ?");
+        values << f.to;
+    }
+    if (f.type) {
+        where << QStringLiteral("d.`dok_typ` = ?");
+        values << *f.type;
+    }
+    if (f.customerId) {
+        where << QStringLiteral("d.`kontr_id` = ?");
+        values << *f.customerId;
+    }
+    switch (f.state) {
+    case TPayState::Any:
+        break;
+    case TPayState::Unpaid:
+        where << QStringLiteral("d.`pozdozapl` <> 0");
+        break;
+    case TPayState::Paid:
+        where << QStringLiteral("d.`pozdozapl` = 0");
+        break;
+    case TPayState::Overdue:
+        where << QStringLiteral("d.`pozdozapl` > 0 AND (d.`termin` IS NULL OR d.`termin` < ?)");
+        values << (f.today.isValid() ? f.today : QDate::currentDate());
+        break;
+    }
+    const QString text = f.text.trimmed();
+    if (!text.isEmpty()) {
+        QStringList any;
+        const QString pattern = LikeContains(text);
+        for (const char* c : {"d.`numer`", "d.`guid`", "d.`waluta`", "k.`nazwa`", "k.`symbol`", "k.`nip`"}) {
+            any << QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'").arg(QLatin1String(c));
+            values << pattern;
+        }
+        bool isNumber = false;
+        const int id = text.toInt(&isNumber);
+        if (isNumber) {
+            any << QStringLiteral("d.`dok_id` = ?");
+            values << id;
+        }
+        QString amountText = text;
+        amountText.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+        bool isAmount = false;
+        const Money amount = Money::fromString(amountText, &isAmount);
+        if (isAmount && amountText.contains(QLatin1Char('.'))) {
+            any << QStringLiteral("d.`dozaplaty` = ?");
+            values << amount.toString(2, QLatin1Char('.'));
+        }
+        const QList<int> types = typesNamed(text);
+        for (int typ : types) {
+            any << QStringLiteral("d.`dok_typ` = ?");
+            values << typ;
+        }
+        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+QString TDokListQuery::orderBy(bool reversed) const
+{
+    const bool desc = m_desc != reversed;
+    QStringList terms;
+    for (const QString& t : sortDef(m_sort).terms)
+        terms << (desc ? t + QStringLiteral(" DESC") : t);
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+int TDokListQuery::Count()
+{
+    if (m_count)
+        return *m_count;
+    QVariantList values;
+    const QString sql = QStringLiteral("SELECT COUNT(*)") + fromWhere(values);
+    QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
+    m_count = q.next() ? q.value(0).toInt() : 0;
+    return *m_count;
+}
+
+QList<TDokRow> TDokListQuery::Rows(int offset, int limit)
+{
+    QList<TDokRow> rows;
+    if (limit <= 0 || offset < 0)
+        return rows;
+    const int count = Count();
+    if (offset >= count)
+        return rows;
+    limit = std::min(limit, count - offset);
+    // From the far end when the page lies past the middle: the database then skips fewer rows.
+    const bool reversed = offset > count / 2;
+    const int skip = reversed ? count - offset - limit : offset;
+    // The page's keys first: skipping rows along an index that ends with the key needs no
+    // table reads; then the rows of those keys.
+    QVariantList values;
+    const QString idSql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(reversed) +
+                          QStringLiteral(" LIMIT ? OFFSET ?");
+    values << limit << skip;
+    QSqlQuery ids = ExecBound(m_db, idSql, values, kReadFailure);
+    QList<int> order;
+    order.reserve(limit);
+    while (ids.next())
+        order << ids.value(0).toInt();
+    if (order.isEmpty())
+        return rows;
+    QStringList marks;
+    QVariantList keys;
+    for (int id : order) {
+        marks << QStringLiteral("?");
+        keys << id;
+    }
+    QSqlQuery q = ExecBound(m_db,
+                            QStringLiteral("SELECT ") + kColumns +
+                                QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id` "
+                                               "WHERE d.`dok_id` IN (") +
+                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                            keys, kReadFailure);
+    QHash<int, TDokRow> byId;
+    while (q.next()) {
+        TDokRow r = readRow(q);
+        byId.insert(r.id, std::move(r));
+    }
+    rows.reserve(order.size());
+    for (int id : order)
+        if (auto it = byId.find(id); it != byId.end())
+            rows << *it;
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+int TDokListQuery::PositionOf(int dokId)
+{
+    QVariantList values;
+    const QString sql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(false);
+    QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
+    int pos = 0;
+    while (q.next()) {
+        if (q.value(0).toInt() == dokId)
+            return pos;
+        ++pos;
+    }
+    return -1;
+}
+
+TDokTotals TDokListQuery::Totals()
+{
+    QVariantList values;
+    const QString sql = QStringLiteral("SELECT d.`waluta`, ROUND(SUM(d.`dozaplaty`), 2), ROUND(SUM(d.`pozdozapl`), 2)") +
+                        fromWhere(values) + QStringLiteral(" GROUP BY d.`waluta`");
+    QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
+    TDokTotals t;
+    while (q.next()) {
+        const QString cur = q.value(0).toString().trimmed();
+        if (cur.isEmpty())
+            continue;
+        t.dozaplaty[cur] += money(q.value(1)).value_or(Money());
+        t.pozdozapl[cur] += money(q.value(2)).value_or(Money());
+    }
+    return t;
+}
+
+QStringList TDokListQuery::Plan()
+{
+    QVariantList values;
+    const QString sql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(false) +
+                        QStringLiteral(" LIMIT ? OFFSET ?");
+    values << 50 << 0;
+    QStringList lines;
+    if (isSqlite(m_db)) {
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values, kReadFailure);
+        while (q.next())
+            lines << q.value(3).toString();
+    } else {
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("EXPLAIN ") + sql, values, kReadFailure);
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            lines << QStringLiteral("%1 %2 key=%3 %4")
+                         .arg(r.value(QStringLiteral("table")).toString(), r.value(QStringLiteral("type")).toString(),
+                              r.value(QStringLiteral("key")).toString(), r.value(QStringLiteral("Extra")).toString());
+        }
+    }
+    return lines;
+}
+
+bool EnsureDocumentListIndexes(QSqlDatabase& db)
+{
+    bool ok = true;
+    for (const SortDef& d : sortDefs()) {
+        if (!d.index)
+            continue;
+        const QString name = QLatin1String(d.index);
+        QSqlQuery q = isSqlite(db)
+                          ? ExecBound(db, QStringLiteral("SELECT `name` FROM `sqlite_master` WHERE `type` = 'index' AND "
+                                                         "`name` = ?"),
+                                      {name})
+                          : ExecBound(db, QStringLiteral("SELECT `INDEX_NAME` FROM `information_schema`.`STATISTICS` "
+                                                         "WHERE `TABLE_SCHEMA` = DATABASE() AND `TABLE_NAME` = 'dokument' "
+                                                         "AND `INDEX_NAME` = ?"),
+                                      {name});
+        if (q.next())
+            continue;
+        QStringList columns;
+        for (const QString& t : d.terms)
+            columns << QString(t).remove(QStringLiteral("d."));
+        // The name comes from the fixed list above, never from outside.
+        QSqlQuery create(db);
+        if (!create.exec(QStringLiteral("CREATE INDEX `%1` ON `dokument` (%2)").arg(name, columns.join(QStringLiteral(", ")))))
+            ok = false;
+    }
+    return ok;
+}
+
+void DeleteDocument(QSqlDatabase& db, int dokId)
+{
+    const QString failure = QStringLiteral("Nie udało się usunąć dokumentu z bazy danych.");
+    TDbTransaction tx(db);
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
+    if (!q.next())
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
+    ExecBound(db, QStringLiteral("DELETE FROM `payment` WHERE `doc_id` = ?"), {dokId}, failure);
+    ExecBound(db, QStringLiteral("DELETE FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
+    tx.Commit();
+}
+
+QByteArray LoadDocumentValue(QSqlDatabase& db, int dokId)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_id` = ?"), {dokId},
+                            QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
+    if (!q.next())
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
+    return q.value(0).toByteArray();
+}
+
+void StoreDocumentValue(QSqlDatabase& db, int dokId, const QString& guid, const QByteArray& value)
+{
+    const QString failure = QStringLiteral("Nie udało się zapisać dokumentu do bazy danych.");
+    if (value.isEmpty())
+        throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
+    TDbTransaction tx(db);
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
+    if (!q.next())
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
+    if (q.value(0).toString().trimmed() != guid)
+        throw KvError(QStringLiteral("Nie można zapisać dokumentu: niezgodny GUID."));
+    ExecBound(db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId}, failure);
+    tx.Commit();
+}
+
+QString LoadDocumentXml(QSqlDatabase& db, int dokId)
+{
+    const QByteArray value = LoadDocumentValue(db, dokId);
+    if (value.isEmpty())
+        throw KvError(QStringLiteral("Brak pliku dokumentu w bazie - plik nie jest zapisany. Prawdopodobnie dokument "
+                                     "nie został prawidłowo wystawiony."));
+    try {
+        return TDokLoader().OpenXmlFromStream(value);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Nie można załadować dokumentu. Nie można otworzyć strumienia danych."),
+                      e.message() + QLatin1Char('\n') + e.detail());
+    }
+}
+
+void StoreDocumentXml(QSqlDatabase& db, std::shared_ptr<TDokServices> services, int dokId, const QString& xml)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid`, `dok_typ` FROM `dokument` WHERE `dok_id` = ?"), {dokId},
+                            QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
+    if (!q.next())
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
+    const QString guid = q.value(0).toString().trimmed();
+    const int typ = q.value(1).toInt();
+    TDokLoader loader(std::move(services));
+    const QByteArray bytes = xml.toUtf8();
+    try {
+        loader.OpenXml(bytes);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Tekst nie jest poprawnym dokumentem i nie został zapisany.\n") + e.message(),
+                      e.detail());
+    }
+    const TDokSprzedazy& d = *loader.Dok();
+    if (d.GUID().compare(guid, Qt::CaseInsensitive) != 0)
+        throw KvError(QStringLiteral("Tekst nie został zapisany: dokument ma inny GUID (%1) niż wiersz tabeli (%2).")
+                          .arg(d.GUID(), guid));
+    if (d.DokTyp() != typ)
+        throw KvError(QStringLiteral("Tekst nie został zapisany: dokument ma inny typ (%1) niż wiersz tabeli (%2).")
+                          .arg(d.DokTyp())
+                          .arg(typ));
+    StoreDocumentValue(db, dokId, guid, loader.SaveToStream(false, xml));
+}
+
+QString DokLanguageCaption(std::optional<int> jezyk)
+{
+    static const char* const names[] = {"Polski", "Polski - Niemiecki", "Niemiecki", "Polski - Angielski",
+                                        "Angielski", "Polski - Francuski", "Francuski"};
+    if (!jezyk || *jezyk < 0 || *jezyk > 6)
+        return {};
+    return QString::fromUtf8(names[*jezyk]);
+}
 
 QList<TDocumentListRow> ListDocuments(QSqlDatabase& db)
 {
-    QSqlQuery q = ExecBound(db,
-                            QStringLiteral("SELECT `dok_id`, `dok_typ`, `numer`, `datawyst`, `datasprz`, `termin`, "
-                                           "`kontr_id`, `waluta`, `dozaplaty`, `pozdozapl`, `guid` FROM `dokument` "
-                                           "ORDER BY `dok_id`"),
-                            {}, QStringLiteral("Nie można odczytać tabeli dokumentów."));
-    auto text = [&](int col) { return q.value(col).isNull() ? QString() : q.value(col).toString(); };
-    auto date = [&](int col) { return q.value(col).isNull() ? QDate() : q.value(col).toDate(); };
-    auto money = [&](int col) {
-        return q.value(col).isNull() ? std::nullopt : std::optional<Money>(Money::fromString(q.value(col).toString()));
-    };
+    TDokListQuery query(db, {}, TDokSort::Id);
     QList<TDocumentListRow> rows;
-    while (q.next()) {
+    for (const TDokRow& d : query.Rows(0, query.Count())) {
         TDocumentListRow r;
-        r.id = q.value(0).toInt();
-        r.type = q.value(1).toInt();
-        r.number = text(2);
-        r.issued = date(3);
-        r.sold = date(4);
-        r.due = date(5);
-        if (!q.value(6).isNull())
-            r.customerId = q.value(6).toInt();
-        r.currency = text(7);
-        r.amount = money(8);
-        r.left = money(9);
-        r.guid = text(10);
+        r.id = d.id;
+        r.type = d.type;
+        r.number = d.numer;
+        r.issued = d.datawyst;
+        r.sold = d.datasprz;
+        r.due = d.termin;
+        r.customerId = d.kontrId;
+        r.currency = d.waluta;
+        r.amount = d.dozaplaty;
+        r.left = d.pozdozapl;
+        r.guid = d.guid;
         rows << r;
     }
     return rows;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include "document/money.h"
 
@@ -26,3 +29,124 @@ struct TDocumentListRow {
 
 // Every stored document in the order of its id. Throws KvError.
 QList<TDocumentListRow> ListDocuments(QSqlDatabase& db);
+
+// The orders of the documents table, each read along an index of `dokument`.
+enum class TDokSort {
+    Numer,      // year and month, counter, number, type
+    TypNumer,   // year and month, type, counter, number
+    DataWyst,   // issue date, type, counter, number
+    Termin,     // due date, issue date
+    Pozostalo,  // amount still to pay
+    Nabywca,    // buyer's id, issue date
+    Id,         // the row's id
+    NazwaNabywcy, // buyer's name in the language's order (not indexed: the command-line list only)
+};
+// Names of the orders as the command-line tool takes them ("numer", "typ", "datawyst", "termin",
+// "pozdozapl", "kontr_id", "id", "nazwa"); nothing for an unknown name.
+std::optional<TDokSort> DokSortFromName(const QString& name);
+QStringList DokSortNames();
+
+enum class TPayState { Any, Unpaid, Paid, Overdue };
+
+// What the table lists. Every condition is joined by AND; empty ones are left out.
+struct TDokFilter {
+    QDate from;                     // issue date on or after
+    QDate to;                       // issue date on or before
+    std::optional<int> type;        // document type code
+    TPayState state = TPayState::Any;
+    std::optional<int> customerId;  // the buyer's `kontr_id`
+    QString text;                   // contained in the number, GUID, currency or the buyer's name, symbol or NIP; a
+                                    // whole number also finds the id, an amount the amount due
+    QDate today;                    // the day "overdue" is measured on; today when unset
+};
+
+// A row of the documents table with the buyer looked up.
+struct TDokRow {
+    int id = 0;
+    int type = 0;
+    std::optional<int> jezyk;
+    QString numer;
+    QString waluta;
+    QDate datawyst;
+    QDate datasprz;
+    std::optional<Money> dozaplaty;
+    std::optional<Money> pozdozapl;
+    QString walutaB;
+    std::optional<Money> dozaplatyB;
+    std::optional<Money> pozdozaplB;
+    QDate dataDost;
+    QDate termin;
+    std::optional<int> kontrId;
+    QString kontrNazwa;
+    QString kontrSymbol;
+    QString kontrNip;
+    QString guid;
+    std::optional<int> userId;
+};
+
+// Sums of the listed documents by currency.
+struct TDokTotals {
+    QMap<QString, Money> dozaplaty;
+    QMap<QString, Money> pozdozapl;
+};
+
+// One view of the documents table: the filter and the order are done by the database, rows are
+// read a page at a time. The count is read once and kept until the filter changes.
+class TDokListQuery {
+public:
+    TDokListQuery(QSqlDatabase db, TDokFilter filter = {}, TDokSort sort = TDokSort::DataWyst, bool descending = false);
+
+    const TDokFilter& Filter() const { return m_filter; }
+    TDokSort Sort() const { return m_sort; }
+    bool Descending() const { return m_desc; }
+    void SetFilter(const TDokFilter& filter);
+    void SetSort(TDokSort sort, bool descending = false);
+
+    // Number of rows the filter lets through. Throws KvError.
+    int Count();
+    // `limit` rows from position `offset`. Pages past the middle are read from the other end, so
+    // the last screen costs what the first does. Throws KvError.
+    QList<TDokRow> Rows(int offset, int limit);
+    // The position of the document with that id in this view, or -1. Throws KvError.
+    int PositionOf(int dokId);
+    TDokTotals Totals();
+    // The database's plan of reading a page's keys (SQLite: EXPLAIN QUERY PLAN; server:
+    // EXPLAIN), one line per step.
+    QStringList Plan();
+
+private:
+    QString fromWhere(QVariantList& values) const;
+    QString orderBy(bool reversed) const;
+    bool needsCustomers() const;
+
+    QSqlDatabase m_db;
+    TDokFilter m_filter;
+    TDokSort m_sort;
+    bool m_desc = false;
+    std::optional<int> m_count;
+};
+
+// The indexes the orders read along; adds those a database lacks (older databases and those made
+// by earlier versions). Returns false when the database refused to add one (the table then
+// still works, only slower).
+bool EnsureDocumentListIndexes(QSqlDatabase& db);
+
+// Deletes the document row with its payment rows in one transaction. Throws KvError and leaves
+// everything as it was on failure.
+void DeleteDocument(QSqlDatabase& db, int dokId);
+// The stored (compressed) value of a row; empty when the row has none. Throws KvError when the
+// row is gone.
+QByteArray LoadDocumentValue(QSqlDatabase& db, int dokId);
+// Replaces the stored value of a row whose GUID is `guid`. Throws KvError.
+void StoreDocumentValue(QSqlDatabase& db, int dokId, const QString& guid, const QByteArray& value);
+
+class TDokServices;
+
+// The XML text of a row's stored value. Throws KvError when the value cannot be opened.
+QString LoadDocumentXml(QSqlDatabase& db, int dokId);
+// Stores an edited XML text as the row's value in one transaction. The text must read back as a
+// document of the row's GUID and type; otherwise KvError says why and nothing is stored.
+void StoreDocumentXml(QSqlDatabase& db, std::shared_ptr<TDokServices> services, int dokId, const QString& xml);
+
+// "Polski", "Polski - Niemiecki", ... for the language code of a row; empty for other codes.
+QString DokLanguageCaption(std::optional<int> jezyk);

@@ -19,6 +19,7 @@
 #include "document/xmlvalues.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
+#include "storage/payments.h"
 #include "storage/sqlquery.h"
 
 namespace {
@@ -334,43 +335,13 @@ void TDokStore::masterData(TDokSprzedazy& dok)
 
 int TDokStore::FindPaymentForm(const QString& text)
 {
-    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
-                                            "ORDER BY `forma_id`"),
-                       {text.trimmed()});
-    return q.next() ? q.value(0).toInt() : -1;
+    return ::FindPaymentForm(m_db, text);
 }
 
-int TDokStore::AddPlatnosc(const QString& textIn, int bankId, int language, const QString& translated,
-                           bool paidInFull, int term)
+int TDokStore::AddPlatnosc(const QString& text, int bankId, int language, const QString& translated, bool paidInFull,
+                           int term)
 {
-    const QString text = textIn.trimmed();
-    if (text.isEmpty() || !m_options.AutoAddOther)
-        return -1;
-    int id = FindPaymentForm(text);
-    const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
-    if (id >= 0) {
-        ExecBound(m_db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
-             {bank, paidInFull, id});
-        if (term > 0)
-            ExecBound(m_db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
-    } else {
-        ExecBound(m_db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
-             {text, bank, term > 0 ? QVariant(term) : nullInt(), paidInFull});
-        id = FindPaymentForm(text);
-    }
-    if (language > 0 && id >= 0) {
-        const QString code = LangCode(language);
-        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
-                                                "UPPER(`jezyk`) = UPPER(?)"),
-                           {id, code});
-        if (q.next())
-            ExecBound(m_db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
-                 {translated, id, code});
-        else
-            ExecBound(m_db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
-                 {id, code, translated});
-    }
-    return id;
+    return AddPaymentForm(m_db, text, bankId, language, translated, paidInFull, term, m_options.AutoAddOther);
 }
 
 // --- the row ---
@@ -470,31 +441,7 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
 
 void TDokStore::RecomputeRemaining(int dokId)
 {
-    QSqlQuery d = ExecBound(m_db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `dozaplaty_b` FROM `dokument` "
-                                            "WHERE `dok_id` = ?"),
-                       {dokId});
-    if (!d.next())
-        return;
-    const QString waluta = d.value(0).toString();
-    const QString walutaB = d.value(1).toString();
-    const Money due = Money::fromString(d.value(2).toString());
-    const Money dueB = Money::fromString(d.value(3).toString());
-    Money a;
-    Money b;
-    QSqlQuery p = ExecBound(m_db, QStringLiteral("SELECT `amount`, `currency` FROM `payment` WHERE `doc_id` = ? AND "
-                                            "`confirmed` IS NOT NULL"),
-                       {dokId});
-    while (p.next()) {
-        const Money amount = Money::fromString(p.value(0).toString());
-        const QString cur = p.value(1).toString();
-        if (cur == waluta)
-            a += amount;
-        else if (!walutaB.isEmpty() && cur == walutaB)
-            b += amount;
-    }
-    const Money leftB = dueB - b;
-    ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
-         {amount2(due - a), leftB.isZero() ? QVariant(QMetaType(QMetaType::QString)) : amount2(leftB), dokId});
+    ::RecomputeRemaining(m_db, dokId);
 }
 
 // --- issuing ---

@@ -203,6 +203,20 @@ private slots:
         QCOMPARE(list.out.count(QStringLiteral("\"number\"")), 3);
         QVERIFY(list.out.contains(QStringLiteral("\"number\":\"F0002/03/26\",\"issued\":\"2026-03-02\"")));
         QVERIFY(list.out.contains(QStringLiteral("\"amount\":\"460.90\",\"left\":\"360.90\"")));
+        QVERIFY(list.out.contains(QStringLiteral("\"customer_name\":\"Klient <GmbH>\"")));
+        // Filters, order and paging, and a payment through the same code as the window.
+        const Run unpaid = cli({"db", "list", dbPath, "--state", "unpaid", "--sort", "datawyst", "--desc", "--limit", "1"});
+        QCOMPARE(unpaid.out.count(QStringLiteral("\"number\"")), 1);
+        QVERIFY(unpaid.out.contains(QStringLiteral("\"number\":\"F0002/03/26\"")));
+        QCOMPARE(cli({"db", "list", dbPath, "--text", "f0001"}).out.count(QStringLiteral("\"number\"")), 1);
+        QCOMPARE(cli({"db", "list", dbPath, "--sort", "nic"}).status, 2);
+        QCOMPARE(cli({"db", "pay", dbPath, "2", "100,5", "--date", "2026-03-05"}).out,
+                 QStringLiteral("260.40 EUR 101.49 PLN\n"));
+        QCOMPARE(cli({"db", "pay", dbPath, "2", "260.40"}).out, QStringLiteral("0.00 EUR 101.49 PLN\n"));
+        QCOMPARE(cli({"db", "list", dbPath, "--state", "paid"}).out.count(QStringLiteral("\"number\"")), 1);
+        const Run missing = cli({"db", "pay", dbPath, "99", "1"});
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.contains(QStringLiteral("Nie ma takiego dokumentu")));
         QCOMPARE(cli({"db", "check", dbPath}).out, QStringLiteral("OK: 3 dokumentów\n"));
         // A document that is already issued is refused.
         const Run again = cli({"db", "issue", dbPath, QStringLiteral(KV_TEST_DATA "/layout/faktura.xml")});

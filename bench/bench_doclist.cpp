@@ -1,0 +1,181 @@
+// The documents table on databases of 1,000 and 100,000 issued documents: the first screen, a
+// change of order and a jump to the last row, each drawn in a grid; and the memory the grid
+// keeps while it is scrolled through the whole table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "app/dokumentymodel.h"
+#include "docgen.h"
+#include "storage/conndef.h"
+#include "storage/connection.h"
+#include "storage/connsettings.h"
+#include "storage/documentlist.h"
+
+namespace {
+
+// One generated database per size, kept in the benchmark's folder between runs (generating
+// 100,000 documents takes minutes) and opened once per run.
+struct Db {
+    TBasicConnSettings settings;
+    std::unique_ptr<TAnyDacModule> module;
+    QTemporaryDir dir;
+    QSqlDatabase& db() { return module->MainADConnection().Db(); }
+};
+
+Db& database(int count)
+{
+    static std::map<int, std::unique_ptr<Db>> open;
+    auto& slot = open[count];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Db>();
+    const QString folder = QDir::currentPath() + QStringLiteral("/bench-data");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/documents-%1.sqlite").arg(count);
+    const bool fresh = !QFile::exists(file);
+    slot->module = std::make_unique<TAnyDacModule>(slot->dir.path() + QLatin1Char('/'), &slot->settings);
+    UseApplicationSchema(*slot->module);
+    TConnDef def;
+    def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+    def.SetParam(QStringLiteral("Database"), file);
+    def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
+    def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
+    def.SetName(slot->module->MakeConnDefName(def));
+    slot->module->ConnDefs().Add(def);
+    slot->module->OpenDatabase(slot->module->MainADConnection(), def.Name());
+    EnsureDocumentListIndexes(slot->db());
+    if (fresh) {
+        TDocGenOptions o;
+        o.count = count;
+        o.end = QDate(2026, 12, 31);
+        o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
+        GenerateDocuments(slot->db(), o);
+    }
+    return *slot;
+}
+
+// The grid as the window shows it: 1200 × 700 pixels, rows of 31 pixels.
+std::unique_ptr<QTableView> grid()
+{
+    auto v = std::make_unique<QTableView>();
+    v->resize(1200, 700);
+    v->verticalHeader()->setDefaultSectionSize(31);
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->hide();
+    return v;
+}
+
+// A grid over the whole table in its default order, its first screen drawn.
+struct Table {
+    TDokumentyModel model;
+    std::unique_ptr<QTableView> view = grid();
+    explicit Table(QSqlDatabase& db) : model(db)
+    {
+        model.SetFilter(TDokFilter());
+        view->setModel(&model);
+        view->grab();
+    }
+};
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
+}
+
+// Opening the table: the count, the first page and the first screen drawn.
+void BM_TableFirstScreen(benchmark::State& state)
+{
+    Db& d = database(int(state.range(0)));
+    for (auto _ : state) {
+        TDokumentyModel model(d.db());
+        model.SetSort(TDokSort::DataWyst);
+        model.SetFilter(TDokFilter());
+        auto v = grid();
+        v->setModel(&model);
+        benchmark::DoNotOptimize(v->grab());
+    }
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_TableFirstScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Another order: the pages are read again along its index and the screen redrawn.
+void BM_TableChangeSort(benchmark::State& state)
+{
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
+    const TDokSort orders[] = {TDokSort::Numer, TDokSort::Termin, TDokSort::Pozostalo, TDokSort::Nabywca,
+                               TDokSort::TypNumer, TDokSort::DataWyst};
+    size_t i = 0;
+    for (auto _ : state) {
+        model.SetSort(orders[i++ % std::size(orders)]);
+        benchmark::DoNotOptimize(v->grab());
+    }
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_TableChangeSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Ctrl+End: the last row made current and its screen drawn, with no page read before.
+void BM_TableJumpToLast(benchmark::State& state)
+{
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.SetSort(TDokSort::DataWyst); // drops every page read
+        v->scrollToTop();
+        state.ResumeTiming();
+        v->setCurrentIndex(model.index(model.rowCount() - 1, 0));
+        v->scrollToBottom();
+        benchmark::DoNotOptimize(v->grab());
+    }
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_TableJumpToLast)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Scrolling screen by screen through 300 pages: the pages kept stay bounded and so does memory.
+void BM_TableScrollMemory(benchmark::State& state)
+{
+    Table t(database(int(state.range(0))).db());
+    TDokumentyModel& model = t.model;
+    QTableView* v = t.view.get();
+    const long before = residentKiB();
+    int pages = 0;
+    for (auto _ : state) {
+        const int rows = model.rowCount();
+        for (int row = 0; row < rows && row < 300 * TDokumentyModel::PageSize; row += TDokumentyModel::PageSize) {
+            v->scrollTo(model.index(row, 0), QAbstractItemView::PositionAtTop);
+            v->grab();
+        }
+        pages = std::max(pages, model.CachedPages());
+    }
+    state.counters["pages_kept"] = pages;
+    state.counters["rss_growth_KiB"] = double(residentKiB() - before);
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_TableScrollMemory)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

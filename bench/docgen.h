@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+// Fills a database of the program's schema with `count` issued documents (and their buyers and
+// payment rows) of the shape the issuing code writes: each row carries a copy of the document
+// in `templateFile` with its own GUID, number, type, dates, buyer and amounts. Rows are written
+// in bulk in one transaction. Throws KvError.
+struct TDocGenOptions {
+    int count = 1000;
+    int customers = 0; // 0: count / 20, at least 10
+    unsigned seed = 2026;
+    QDate end = QDate::currentDate();
+    int years = 3;
+    QString templateFile;
+};
+void GenerateDocuments(QSqlDatabase& db, const TDocGenOptions& options);

@@ -1,0 +1,275 @@
+#include "storage/payments.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "storage/dbtransaction.h"
+#include "storage/sqlquery.h"
+
+namespace {
+
+const QString kPaymentFormError = QStringLiteral("Nie udało się zapisać w bazie danych rodzaju płatności.");
+
+QVariant nullInt()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+std::optional<Money> moneyOrNone(const QVariant& v)
+{
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return Money::fromString(v.toString());
+}
+
+// A remaining amount as stored: grosze; less than a grosz either way is settled, so rounding
+// never leaves -0.01 (or -0.00) after payments of four places.
+Money grosze(Money v)
+{
+    const Money grosz = Money::fromRaw(100);
+    if (v < grosz && v > -grosz)
+        return Money();
+    return RoundToGrosz(v);
+}
+
+QString amountText(Money v, int decimals)
+{
+    return v.toString(decimals, QLatin1Char('.'));
+}
+
+// NUMERIC(12,4) holds eight digits before the point.
+void checkPaymentAmount(Money v)
+{
+    const Money limit = Money::fromUnits(100000000);
+    if (v >= limit || v <= -limit)
+        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
+                                     "w bazie danych.")
+                          .arg(v.toString(2, QLatin1Char(','))));
+}
+
+} // namespace
+
+int FindPaymentForm(QSqlDatabase& db, const QString& text)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
+                                               "ORDER BY `forma_id`"),
+                            {text.trimmed()});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int language, const QString& translated,
+                   bool paidInFull, int term, bool allowAdding)
+{
+    const QString text = textIn.trimmed();
+    if (text.isEmpty() || !allowAdding)
+        return -1;
+    int id = FindPaymentForm(db, text);
+    const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
+    if (id >= 0) {
+        ExecBound(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
+                  {bank, paidInFull, id});
+        if (term > 0)
+            ExecBound(db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
+    } else {
+        ExecBound(db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
+                  {text, bank, term > 0 ? QVariant(term) : nullInt(), paidInFull});
+        id = FindPaymentForm(db, text);
+    }
+    if (language > 0 && id >= 0) {
+        const QString code = LangCode(language);
+        QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
+                                                   "UPPER(`jezyk`) = UPPER(?)"),
+                                {id, code});
+        if (q.next())
+            ExecBound(db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
+                      {translated, id, code});
+        else
+            ExecBound(db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
+                      {id, code, translated});
+    }
+    return id;
+}
+
+QStringList PaymentFormTexts(QSqlDatabase& db)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `tekst` FROM `formaplatn` ORDER BY `forma_id`"), {},
+                            QStringLiteral("Nie można odczytać form płatności."));
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
+
+std::optional<TDokAmounts> LoadDokAmounts(QSqlDatabase& db, int dokId)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `pozdozapl`, `dozaplaty_b`, "
+                                               "`pozdozapl_b`, `kontr_id` FROM `dokument` WHERE `dok_id` = ?"),
+                            {dokId}, QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
+    if (!q.next())
+        return std::nullopt;
+    TDokAmounts a;
+    a.waluta = q.value(0).toString().trimmed();
+    a.walutaB = q.value(1).toString().trimmed();
+    a.dozaplaty = moneyOrNone(q.value(2));
+    a.pozdozapl = moneyOrNone(q.value(3));
+    a.dozaplatyB = moneyOrNone(q.value(4));
+    a.pozdozaplB = moneyOrNone(q.value(5));
+    if (!q.value(6).isNull())
+        a.kontrId = q.value(6).toInt();
+    return a;
+}
+
+QList<TPayment> LoadPayments(QSqlDatabase& db, int dokId)
+{
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT p.`paym_id`, p.`paymenttype_id`, f.`tekst`, p.`user_id`, p.`kontr_id`, "
+                                           "p.`added`, p.`amount`, p.`currency`, p.`confirmed`, p.`confirmed_by`, "
+                                           "p.`comments` FROM `payment` p LEFT JOIN `formaplatn` f ON "
+                                           "f.`forma_id` = p.`paymenttype_id` WHERE p.`doc_id` = ? ORDER BY p.`paym_id`"),
+                            {dokId}, QStringLiteral("Nie można odczytać płatności dokumentu."));
+    QList<TPayment> list;
+    while (q.next()) {
+        TPayment p;
+        p.id = q.value(0).toInt();
+        p.formId = q.value(1).toInt();
+        p.form = q.value(2).toString();
+        p.userId = q.value(3).toInt();
+        if (!q.value(4).isNull())
+            p.kontrId = q.value(4).toInt();
+        p.added = q.value(5).toDateTime();
+        p.amount = Money::fromString(q.value(6).toString());
+        p.currency = q.value(7).toString().trimmed();
+        if (!q.value(8).isNull() && !q.value(8).toString().isEmpty())
+            p.confirmed = q.value(8).toDateTime();
+        if (!q.value(9).isNull())
+            p.confirmedBy = q.value(9).toInt();
+        p.comments = q.value(10).toString();
+        list << p;
+    }
+    return list;
+}
+
+TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payments)
+{
+    Money a;
+    Money b;
+    for (const TPayment& p : payments) {
+        if (!p.IsConfirmed())
+            continue;
+        if (p.currency == dok.waluta)
+            a += p.amount;
+        else if (!dok.walutaB.isEmpty() && p.currency == dok.walutaB)
+            b += p.amount;
+    }
+    TRemaining r;
+    r.left = grosze(dok.dozaplaty.value_or(Money()) - a);
+    const Money leftB = grosze(dok.dozaplatyB.value_or(Money()) - b);
+    if (!leftB.isZero())
+        r.leftB = leftB;
+    return r;
+}
+
+void RecomputeRemaining(QSqlDatabase& db, int dokId)
+{
+    const std::optional<TDokAmounts> dok = LoadDokAmounts(db, dokId);
+    if (!dok)
+        return;
+    const TRemaining r = ComputeRemaining(*dok, LoadPayments(db, dokId));
+    ExecBound(db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
+              {amountText(r.left, 2), r.leftB ? QVariant(amountText(*r.leftB, 2)) : QVariant(QMetaType(QMetaType::QString)),
+               dokId},
+              QStringLiteral("Nie udało się zapisać pozostałej kwoty do zapłaty."));
+}
+
+int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms)
+{
+    const QString failure = QStringLiteral("Nie udało się zapisać płatności.");
+    if (p.amount.isZero())
+        throw KvError(QStringLiteral("Podaj kwotę płatności."));
+    checkPaymentAmount(p.amount);
+    if (p.currency.trimmed().size() != 3)
+        throw KvError(QStringLiteral("Podaj walutę płatności (trzyliterowy kod)."));
+    if (!p.date.isValid())
+        throw KvError(QStringLiteral("Podaj datę płatności."));
+    TDbTransaction tx(db);
+    const std::optional<TDokAmounts> dok = LoadDokAmounts(db, p.dokId);
+    if (!dok)
+        throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(p.dokId));
+    int forma = FindPaymentForm(db, p.form);
+    if (forma < 0)
+        forma = AddPaymentForm(db, p.form, -1, -1, QString(), false, 0, allowAddingForms);
+    if (forma < 1)
+        throw KvError(kPaymentFormError);
+    const QDateTime now = QDateTime(QDate::currentDate(), QTime(0, 0));
+    ExecBound(db,
+              QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
+                             "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {forma, userId, p.dokId, nullInt(), dok->kontrId.value_or(0), QDateTime(p.date, QTime(0, 0)),
+               amountText(p.amount, 4), p.currency.trimmed().toUpper(),
+               p.confirmed ? QVariant(now) : QVariant(QMetaType(QMetaType::QDateTime)),
+               p.confirmed ? QVariant(userId) : nullInt(), p.comments},
+              failure);
+    QSqlQuery last = ExecBound(db, QStringLiteral("SELECT MAX(`paym_id`) FROM `payment` WHERE `doc_id` = ?"), {p.dokId},
+                               failure);
+    const int id = last.next() ? last.value(0).toInt() : -1;
+    RecomputeRemaining(db, p.dokId);
+    tx.Commit();
+    return id;
+}
+
+namespace {
+
+// The document of a payment; throws when the payment is gone.
+int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?"),
+                            {paymId}, QStringLiteral("Nie można odczytać płatności."));
+    if (!q.next())
+        throw KvError(QStringLiteral("Brak płatności."));
+    if (confirmed)
+        *confirmed = !q.value(1).isNull() && !q.value(1).toString().isEmpty();
+    return q.value(0).toInt();
+}
+
+} // namespace
+
+void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today)
+{
+    TDbTransaction tx(db);
+    bool confirmed = false;
+    const int dokId = paymentDocument(db, paymId, &confirmed);
+    if (confirmed)
+        throw KvError(QStringLiteral("Płatność już potwierdzona."));
+    ExecBound(db, QStringLiteral("UPDATE `payment` SET `confirmed` = ?, `confirmed_by` = ? WHERE `paym_id` = ?"),
+              {QDateTime(today, QTime(0, 0)), userId, paymId}, QStringLiteral("Nie udało się potwierdzić płatności."));
+    RecomputeRemaining(db, dokId);
+    tx.Commit();
+}
+
+void DeletePayment(QSqlDatabase& db, int paymId)
+{
+    TDbTransaction tx(db);
+    const int dokId = paymentDocument(db, paymId);
+    ExecBound(db, QStringLiteral("DELETE FROM `payment` WHERE `paym_id` = ?"), {paymId},
+              QStringLiteral("Nie udało się usunąć płatności."));
+    RecomputeRemaining(db, dokId);
+    tx.Commit();
+}
+
+int OverdueDays(const QDate& due, const std::optional<Money>& left, const QDate& today)
+{
+    if (!due.isValid() || !left || *left <= Money())
+        return 0;
+    const qint64 days = due.daysTo(today);
+    return days > 0 ? static_cast<int>(days) : 0;
+}
+
+bool IsOverdue(const QDate& due, const std::optional<Money>& left, const QDate& today)
+{
+    if (!left || *left <= Money())
+        return false;
+    return !due.isValid() || today > due;
+}

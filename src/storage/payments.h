@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include "document/money.h"
+
+// One row of the `payment` table with the text of its payment form.
+struct TPayment {
+    int id = 0;
+    int formId = 0;
+    QString form;
+    int userId = 0;
+    std::optional<int> kontrId;
+    QDateTime added;
+    Money amount;
+    QString currency;
+    QDateTime confirmed; // invalid while the payment is only expected
+    std::optional<int> confirmedBy;
+    QString comments;
+    bool IsConfirmed() const { return confirmed.isValid(); }
+};
+
+// A payment the user records against a document.
+struct TNewPayment {
+    int dokId = 0;
+    Money amount;
+    QString currency;
+    QDate date;
+    QString form;      // payment form text; a new text becomes a form when adding is allowed
+    QString comments;
+    bool confirmed = false;
+};
+
+// The amounts of a document row that payments settle.
+struct TDokAmounts {
+    QString waluta;
+    QString walutaB;
+    std::optional<Money> dozaplaty;
+    std::optional<Money> pozdozapl;
+    std::optional<Money> dozaplatyB;
+    std::optional<Money> pozdozaplB;
+    std::optional<int> kontrId;
+};
+
+// Payment forms. The form whose text equals `text` regardless of letter case, or -1.
+int FindPaymentForm(QSqlDatabase& db, const QString& text);
+// Adds a form (or updates the one with that text) and returns its id; -1 when the trimmed text
+// is empty or `allowAdding` is off. A `language` above 0 stores `translated` for it; a `term`
+// above 0 is recorded, -1 leaves the stored term alone.
+int AddPaymentForm(QSqlDatabase& db, const QString& text, int bankId, int language, const QString& translated,
+                   bool paidInFull, int term, bool allowAdding);
+// Every form text in table order.
+QStringList PaymentFormTexts(QSqlDatabase& db);
+
+// The document's amounts; nothing when there is no such row. Throws KvError.
+std::optional<TDokAmounts> LoadDokAmounts(QSqlDatabase& db, int dokId);
+// The document's payments in the order of their id. Throws KvError.
+QList<TPayment> LoadPayments(QSqlDatabase& db, int dokId);
+
+// The remaining amounts of a document after its confirmed payments: in the document's currency
+// the amount due less the payments in that currency, in the second currency the same for the
+// payments in it. Results are in grosze; less than one grosz either way counts as nothing left.
+// An empty second result means nothing remains (the column is left empty).
+struct TRemaining {
+    Money left;
+    std::optional<Money> leftB;
+};
+TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payments);
+// Writes `pozdozapl`/`pozdozapl_b` from the confirmed payments. Throws KvError.
+void RecomputeRemaining(QSqlDatabase& db, int dokId);
+
+// Each of these runs in one transaction with the recomputation of the document's remaining
+// amounts and leaves the database as it was when it throws KvError (with a Polish message).
+int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms);
+void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today);
+void DeletePayment(QSqlDatabase& db, int paymId);
+
+// Whole days after the due date for a row with `left` still to pay on `today`; 0 when nothing
+// is due yet, nothing remains or there is no due date.
+int OverdueDays(const QDate& due, const std::optional<Money>& left, const QDate& today);
+// Whether the remaining amount is shown as overdue: something remains and today is later than
+// the due date (a row without one counts as due since ever).
+bool IsOverdue(const QDate& due, const std::optional<Money>& left, const QDate& today);

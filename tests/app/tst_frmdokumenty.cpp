@@ -1,0 +1,384 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/dokumentymodel.h"
+#include "app/frmdokumenty.h"
+#include "app/frmpayments.h"
+#include "app/messagedlg.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/lang.h"
+#include "document/variablelist.h"
+#include "storage/regsettings.h"
+#include "storage/support/doclisttest.h"
+#include "support/apptestenv.h"
+
+// The documents table: its filters and orders as the drop-downs set them, the marks, payments
+// through the details dialog, deleting, the XML editor's refusal and the stored layout.
+class TestFrmDokumenty : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDokWindowDb> base;
+    QStringList messages;
+    int answer = mrYes;
+    QList<TFrmDokBase*> added;
+    std::function<int(QDialog&)> exec;
+    std::function<int(TfrmAddPayment&)> execAdd;
+
+    QSqlDatabase& db() { return base->Db(); }
+
+    TDokumentyEnv env()
+    {
+        TDokumentyEnv e;
+        e.Db = db();
+        e.UserId = 1;
+        e.DbMain = base->DbMain();
+        e.RegMain = &base->RegMain();
+        e.IniFile = dir.filePath(QStringLiteral("registry.ini"));
+        e.DataFolder = dir.path() + QLatin1Char('/');
+        e.DokEnv = [this] {
+            TFrmDokEnv d = base->Env(dir.path());
+            d.AddWindow = [this](TFrmDokBase* w) { added << w; };
+            return d;
+        };
+        e.AddWindow = [this](TFrmDokBase* w) { added << w; };
+        e.Exec = [this](QDialog& d) { return exec ? exec(d) : int(QDialog::Rejected); };
+        e.ExecAdd = [this](TfrmAddPayment& d) { return execAdd ? execAdd(d) : int(QDialog::Rejected); };
+        return e;
+    }
+
+    std::unique_ptr<TfrmDokumenty> window()
+    {
+        auto w = std::make_unique<TfrmDokumenty>(env());
+        w->SetToday(doclisttest::kToday);
+        return w;
+    }
+
+    static QList<int> shown(TfrmDokumenty& w)
+    {
+        QList<int> ids;
+        for (int r = 0; r < w.Model().rowCount(); ++r)
+            ids << w.Model().Row(r)->id;
+        return ids;
+    }
+
+    // Gives a row the stored value of a real document of its GUID.
+    void storeDocument(int dokId)
+    {
+        TDokLoader loader(base->Env(dir.path()).Services);
+        loader.OpenNew(30);
+        QVERIFY(doclisttest::exec(db(), QStringLiteral("UPDATE `dokument` SET `guid` = ?, `fileblob` = ?, `dok_typ` = 30 "
+                                                       "WHERE `dok_id` = ?"),
+                                  {loader.Dok()->GUID(), loader.SaveToStream(false), dokId}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+        LoadLanguageFiles();
+        SetMessageAnswerer([this](TMessageRequest& r) {
+            messages << r.Text;
+            return r.Buttons.size() > 1 ? answer : mrOk;
+        });
+    }
+    void cleanupTestCase() { SetMessageAnswerer({}); }
+    void init()
+    {
+        static int n = 0;
+        base = std::make_unique<TDokWindowDb>(dir.filePath(QString::number(++n)));
+        QVERIFY(base->Connected());
+        doclisttest::Fill(db());
+        messages.clear();
+        answer = mrYes;
+        added.clear();
+        exec = nullptr;
+        execAdd = nullptr;
+    }
+    void cleanup()
+    {
+        qDeleteAll(added);
+        base.reset();
+    }
+
+    void filterConditions_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<bool>("disableFull");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("filterShown");
+        QTest::addColumn<bool>("unpaid");
+        const QDate n;
+        const QDate jun15(2026, 6, 15);
+        QTest::newRow("main menu: the current year, later dates included")
+            << 0 << 1 << jun15 << -1 << false << QDate(2026, 1, 1) << n << 0 << false;
+        QTest::newRow("one buyer: every year") << 6 << 0 << jun15 << 3 << false << n << n << 6 << false;
+        QTest::newRow("previous month on 15 January")
+            << 3 << YearAfterFilterChosen(3, 1, QDate(2026, 1, 15)) << QDate(2026, 1, 15) << -1 << false
+            << QDate(2025, 12, 1) << QDate(2025, 12, 31) << 3 << false;
+        QTest::newRow("7 days on 3 January within the current year")
+            << 1 << 1 << QDate(2026, 1, 3) << -1 << false << QDate(2026, 1, 1) << n << 1 << false;
+        QTest::newRow("7 days on 3 January over every year")
+            << 1 << 0 << QDate(2026, 1, 3) << -1 << false << QDate(2025, 12, 27) << n << 1 << false;
+        QTest::newRow("a past year") << 0 << 2 << jun15 << -1 << false << QDate(2025, 1, 1) << QDate(2025, 12, 31) << 0
+                                     << false;
+        QTest::newRow("this buyer's unpaid on a row without a buyer") << 5 << 0 << jun15 << -1 << false << n << n << 0
+                                                                       << false;
+        QTest::newRow("unpaid with the full list disabled")
+            << 4 << 0 << jun15 << -1 << true << QDate(2026, 5, 1) << n << 4 << true;
+    }
+    void filterConditions()
+    {
+        QFETCH(int, filter);
+        QFETCH(int, year);
+        QFETCH(QDate, today);
+        QFETCH(int, customer);
+        QFETCH(bool, disableFull);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, filterShown);
+        QFETCH(bool, unpaid);
+        const TDokTableFilterResult r = DokTableFilter({filter, year, today, customer, disableFull});
+        QCOMPARE(r.filter.from, from);
+        QCOMPARE(r.filter.to, to);
+        QCOMPARE(r.filterIndex, filterShown);
+        QCOMPARE(r.filter.state == TPayState::Unpaid, unpaid);
+        QCOMPARE(r.filter.customerId.has_value(), filterShown >= 5);
+    }
+
+    void choosingFilterAndYear()
+    {
+        const QDate jan15(2026, 1, 15);
+        const QDate jun15(2026, 6, 15);
+        QCOMPARE(YearAfterFilterChosen(3, 1, jan15), 2);
+        QCOMPARE(YearAfterFilterChosen(2, 0, jun15), 1);
+        QCOMPARE(YearAfterFilterChosen(4, 3, jun15), 3);
+        QCOMPARE(FilterAfterYearChosen(1, 3, jun15), 0);
+        QCOMPARE(FilterAfterYearChosen(1, 1, jun15), 1);
+        QCOMPARE(FilterAfterYearChosen(3, 1, jan15), 0);
+        QCOMPARE(FilterAfterYearChosen(3, 0, jan15), 3);
+        QCOMPARE(FilterAfterYearChosen(4, 5, jun15), 4);
+    }
+
+    // The drop-downs list, sort and filter in the database; marks follow the due dates.
+    void gridFiltersSortsAndMarks()
+    {
+        auto w = window();
+        QCOMPARE(w->FilterBox()->currentIndex(), 0);
+        QCOMPARE(w->YearBox()->currentIndex(), 1);
+        QCOMPARE(shown(*w), (QList<int>{1, 2, 3, 4, 5}));
+        w->ChooseYear(0);
+        QCOMPARE(shown(*w), (QList<int>{6, 1, 2, 3, 4, 5}));
+        w->ChooseSort(4); // "Pozostało do zapłaty"
+        QCOMPARE(shown(*w), (QList<int>{6, 2, 5, 3, 1, 4}));
+        w->ChooseFilter(4);
+        QCOMPARE(shown(*w), (QList<int>{5, 3, 1, 4}));
+        w->ChooseFilter(7);
+        QCOMPARE(shown(*w), (QList<int>{5, 3, 1}));
+        w->ChooseFilter(8);
+        QCOMPARE(shown(*w), (QList<int>{2}));
+        w->ChooseFilter(0);
+        w->TypeBox()->setCurrentIndex(w->TypeBox()->findData(30));
+        w->ApplyFilter(0, 0);
+        QCOMPARE(shown(*w), (QList<int>{2, 1}));
+        w->TypeBox()->setCurrentIndex(0);
+        w->SearchBox()->setText(QStringLiteral("ŁÓDŹ"));
+        w->ApplySearch();
+        QCOMPARE(shown(*w), (QList<int>{1}));
+        QCOMPARE(w->SearchLabel()->text(), QStringLiteral("Znaleziono: 1"));
+        w->SearchBox()->setText(QStringLiteral("50%"));
+        w->ApplySearch();
+        QCOMPARE(shown(*w), (QList<int>{3}));
+        w->SearchBox()->clear();
+        w->ApplySearch();
+
+        TDokumentyModel& m = w->Model();
+        auto rowOf = [&](int id) { return shown(*w).indexOf(id); };
+        auto left = [&](int id) { return m.index(rowOf(id), int(DokCol::Pozostalo)); };
+        QCOMPARE(m.data(left(3), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red)); // due yesterday
+        QVERIFY(!m.data(left(4), Qt::ForegroundRole).isValid());                                 // due today
+        QCOMPARE(m.data(left(5), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red)); // no due date
+        QCOMPARE(m.Text(rowOf(3), DokCol::PoTerminie), QStringLiteral("1"));
+        QCOMPARE(m.Text(rowOf(4), DokCol::PoTerminie), QString());
+        QCOMPARE(m.Text(rowOf(5), DokCol::PoTerminie), QString());
+        QCOMPARE(m.Text(rowOf(4), DokCol::DoZaplaty), QStringLiteral("300,00"));
+        QCOMPARE(m.Text(rowOf(3), DokCol::KontrNazwa), QStringLiteral("Zabrze 50% SA"));
+        m.SetTypeColors(true);
+        QCOMPARE(m.data(m.index(rowOf(4), 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFDF8D2));
+        QCoreApplication::processEvents(); // the sums follow the first screen
+        QVERIFY2(w->Footer()->text().contains(QStringLiteral("Do zapłaty: 670,50 PLN")), qPrintable(w->Footer()->text()));
+        QCOMPARE(FormatTableAmount(Money::parse(QStringLiteral("-1234567.5"))),
+                 QStringLiteral("-1") + QChar(0xA0) + QStringLiteral("234") + QChar(0xA0) + QStringLiteral("567,50"));
+    }
+
+    // A payment recorded in the details dialog settles the document; under "Wszystkie niezapł."
+    // it leaves the list and the dialog closes. A refused payment changes nothing.
+    void paymentsThroughDetails()
+    {
+        auto w = window();
+        w->ChooseFilter(4);
+        QVERIFY(w->MoveTo(1));
+        int closed = -1;
+        QString leftShown;
+        exec = [&](QDialog& d) {
+            auto* details = qobject_cast<TfrmDokDetails*>(&d);
+            if (!details)
+                return int(QDialog::Rejected);
+            // An amount that cannot be read is refused in the dialog.
+            execAdd = [](TfrmAddPayment& a) {
+                a.Amount()->setText(QStringLiteral("sto"));
+                return int(QDialog::Accepted);
+            };
+            details->AddPayment();
+            const int before = details->Payments()->rowCount();
+            execAdd = [](TfrmAddPayment& a) {
+                a.Amount()->setText(QStringLiteral("100,00"));
+                a.Form()->setEditText(QStringLiteral("gotówka"));
+                a.Confirmed()->setChecked(true);
+                return int(QDialog::Accepted);
+            };
+            details->AddPayment();
+            closed = details->Payments()->rowCount() - before;
+            leftShown = details->Label(QStringLiteral("lbPozostalo"));
+            QCoreApplication::processEvents();
+            return details->result();
+        };
+        w->Details();
+        QCOMPARE(closed, 1);
+        QCOMPARE(leftShown, QStringLiteral("0,00 PLN"));
+        QVERIFY(messages.join(QLatin1Char('\n')).contains(QStringLiteral("Nieprawidłowa kwota")));
+        QVERIFY(!shown(*w).contains(1));
+        QCOMPARE(doclisttest::left(db(), 1), Money());
+        const QList<TPayment> p = LoadPayments(db(), 1);
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p.first().form, QStringLiteral("gotówka"));
+        QVERIFY(p.first().IsConfirmed());
+    }
+
+    // Deleting asks first; No keeps the row, Yes takes it with its payments.
+    void deleteAsksFirst()
+    {
+        auto w = window();
+        AddPaymentForm(db(), QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
+        AddPayment(db(), {3, Money::fromUnits(5), QStringLiteral("PLN"), doclisttest::kToday, QStringLiteral("przelew"), {}, true},
+                   1, true);
+        QVERIFY(w->MoveTo(3));
+        answer = mrNo;
+        w->Command(QStringLiteral("actUsun"))->trigger();
+        QVERIFY(shown(*w).contains(3));
+        QVERIFY(messages.last().startsWith(QStringLiteral("Czy jesteś pewien")));
+        answer = mrYes;
+        w->Command(QStringLiteral("actUsun"))->trigger();
+        QVERIFY(!shown(*w).contains(3));
+        QVERIFY(LoadPayments(db(), 3).isEmpty());
+        QCOMPARE(w->CurrentDokId(), 4); // the next row becomes current
+    }
+
+    // The XML editor stores only a text that reads back as the row's document.
+    void xmlEditRefusesDamagedText()
+    {
+        storeDocument(1);
+        auto w = window();
+        const QByteArray before = LoadDocumentValue(db(), 1);
+        const QString xml = LoadDocumentXml(db(), 1);
+        QVERIFY(!w->StoreXml(1, xml.left(xml.size() - 40)));
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(LoadDocumentValue(db(), 1), before);
+        QVERIFY(w->StoreXml(1, xml + QStringLiteral("\n")));
+        QCOMPARE(LoadDocumentXml(db(), 1), xml + QStringLiteral("\n"));
+    }
+
+    // Opening reads the stored value into a document window and closes the table; a row
+    // without a value is reported and opens nothing.
+    void openDocuments()
+    {
+        storeDocument(1);
+        auto w = window();
+        QVERIFY(w->MoveTo(2));
+        w->OpenDocuments();
+        QCOMPARE(added.size(), 0);
+        QVERIFY(messages.last().contains(QStringLiteral("Brak pliku dokumentu w bazie")));
+        QVERIFY(w->MoveTo(1));
+        w->OpenDocuments();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first()->Dok()->ID(), 1);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+    }
+
+    // Similar documents and corrections are made from the stored document in new windows, and
+    // the table closes; corrections offer no similar documents.
+    void similarAndCorrection_data()
+    {
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("type");
+        QTest::newRow("pro forma of an invoice") << false << int(SimilarKind::ProForma) << 40;
+        QTest::newRow("same type") << false << int(SimilarKind::SameType) << 30;
+        QTest::newRow("correction of an invoice") << true << 0 << 230;
+    }
+    void similarAndCorrection()
+    {
+        QFETCH(bool, correction);
+        QFETCH(int, kind);
+        QFETCH(int, type);
+        storeDocument(1);
+        auto w = window();
+        QVERIFY(w->MoveTo(1));
+        QVERIFY(w->Command(QStringLiteral("actKorekta"))->isEnabled());
+        if (correction)
+            w->Correction();
+        else
+            w->Similar(SimilarKind(kind));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first()->Dok()->DokTyp(), type);
+        QVERIFY(!added.first()->Dok()->Wystawiony());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QVERIFY(doclisttest::exec(db(), QStringLiteral("UPDATE `dokument` SET `dok_typ` = 230 WHERE `dok_id` = 1")));
+        w->Refresh();
+        QVERIFY(w->MoveTo(1));
+        QVERIFY(!w->Command(QStringLiteral("actPodobny%1").arg(kind))->isEnabled());
+    }
+
+    // The columns chosen and the order are stored when the window closes and come back.
+    void columnLayoutIsStored()
+    {
+        base->DbMain()->SetBool(QStringLiteral("NewDbFirstRun"), false);
+        QStringList chosen;
+        {
+            auto w = window();
+            w->SetVisibleColumns({QStringLiteral("numer"), QStringLiteral("dok_id"), QStringLiteral("L_kontr_nazwa")});
+            chosen = w->VisibleColumns();
+            QCOMPARE(chosen.size(), 3);
+            w->ChooseSort(0);
+            w->reject();
+        }
+        QCOMPARE(base->DbMain()->GetStr(QStringLiteral("DefaultDokIndex")), QStringLiteral("dok_numer_typ"));
+        auto again = window();
+        QCOMPARE(again->VisibleColumns(), chosen);
+        QCOMPARE(again->SortBox()->currentIndex(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    TestFrmDokumenty t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_frmdokumenty.moc"
