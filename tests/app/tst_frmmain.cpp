@@ -599,8 +599,7 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::NewDok,          Cmd::QuickNew,        Cmd::Mail,           Cmd::ExportPdf,
-        Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,         Cmd::TableDokumenty,
+        Cmd::Mail,            Cmd::ExportPdf,       Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,         Cmd::TableDokumenty,
         Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,     Cmd::TableJm,
         Cmd::TableFormyPlatn, Cmd::TableWaluty,     Cmd::TableVat,       Cmd::TableKonta,
         Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
