@@ -726,7 +726,8 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
         auto* a = new QAction(QString::fromUtf8(d.caption), this);
         a->setObjectName(QLatin1String(d.name));
         a->setShortcuts(d.keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // Not WidgetWithChildren: the line dialogs are children of this window.
+        a->setShortcutContext(Qt::WindowShortcut);
         a->setToolTip(QString::fromUtf8(d.caption) + QStringLiteral(" (") +
                       d.keys.first().toString(QKeySequence::NativeText) + QLatin1Char(')'));
         const auto run = d.run;
@@ -774,6 +775,7 @@ void TfrmDokTowary::SetDok(TDokSprzedazy* dok, std::function<void()> rebuild)
 {
     m_dok = dok;
     m_rebuild = std::move(rebuild);
+    RefreshData(0);
 }
 
 bool TfrmDokTowary::isNota() const

@@ -181,6 +181,12 @@ void TfrmNewDok::Prepare()
     typeSelected();
 }
 
+void TfrmNewDok::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_types->setFocus();
+}
+
 bool TfrmNewDok::Execute()
 {
     Prepare();

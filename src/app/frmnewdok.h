@@ -46,6 +46,9 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void typeSelected();
     bool dbBool(const QString& name, bool fallback) const;
