@@ -167,6 +167,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_numeracja = new QPushButton(QStringLiteral("..."), page);
     m_numeracja->setToolTip(QStringLiteral("Pokaż tabelę numeracji"));
     m_numeracja->setAutoDefault(false);
+    m_numeracja->setFixedWidth(m_numeracja->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     connect(m_numeracja, &QPushButton::clicked, this, [this] {
         if (m_env.EditNumbering)
             m_env.EditNumbering();
@@ -408,6 +409,7 @@ QWidget* TfrmDokSet::buildParty()
     m_nipCheck = new QPushButton(QStringLiteral("?"), page);
     m_nipCheck->setObjectName(QStringLiteral("btnNipCheck"));
     m_nipCheck->setAutoDefault(false);
+    m_nipCheck->setFixedWidth(m_nipCheck->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 16);
     m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
     connect(m_nipCheck, &QPushButton::clicked, this, [this] { checkNip(); });
     m_kraj = new QComboBox(page);
@@ -559,6 +561,7 @@ QWidget* TfrmDokSet::buildPayment()
     m_bankTable = new QPushButton(QStringLiteral("..."), m_paymentBlock);
     m_bankTable->setToolTip(QStringLiteral("Konta bankowe"));
     m_bankTable->setAutoDefault(false);
+    m_bankTable->setFixedWidth(m_bankTable->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     connect(m_bankTable, &QPushButton::clicked, this, [this] {
         if (m_env.EditBankAccounts)
             m_env.EditBankAccounts();

@@ -98,6 +98,12 @@ Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
 
 } // namespace
 
+QString RateCaption(const TVatRateRow& row)
+{
+    const QString skrot = row.Skrot.trimmed();
+    return skrot.isEmpty() || skrot == row.Opis.trimmed() ? row.Opis : skrot + QStringLiteral(" - ") + row.Opis;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Foreign-price calculator
 
@@ -371,10 +377,13 @@ void TfrmDokTowar::fillRates()
     const bool userEu = m_dok && listBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
     const bool euOnly = (typ == 31 || typ == 231) && !userEu && vat;
     const Money eu = defEuStawka(m_dok, m_env.DbMain);
-    for (const TVatRateRow& row : VatRates().Rows()) {
+    // The highest rate first: the one most lines carry; the codes (ZW, NP, ...) last.
+    std::vector<TVatRateRow> rows = VatRates().Rows();
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Stawka > b.Stawka; });
+    for (const TVatRateRow& row : rows) {
         if (euOnly ? row.Stawka != eu : !row.Enabled)
             continue;
-        m_stawka->addItem(row.Skrot + QStringLiteral(" ") + row.Opis, QVariant::fromValue<qlonglong>(row.Stawka.raw()));
+        m_stawka->addItem(RateCaption(row), QVariant::fromValue<qlonglong>(row.Stawka.raw()));
     }
 }
 
@@ -401,7 +410,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
         if (i < 0) {
             const auto row = VatRates().Find(rate);
-            m_stawka->addItem(row ? row->Skrot + QStringLiteral(" ") + row->Opis : rate.toString(2),
+            m_stawka->addItem(row ? RateCaption(*row) : rate.toString(2),
                               QVariant::fromValue<qlonglong>(rate.raw()));
             i = m_stawka->count() - 1;
         }

@@ -20,6 +20,10 @@ class QPushButton;
 class TDokSprzedazy;
 class TPozycjaNK;
 class TTowar;
+struct TVatRateRow;
+
+// A VAT rate as the lists show it: "23%", "ZW - zwolniony".
+QString RateCaption(const TVatRateRow& row);
 
 // The source price of a line in another currency ("Przelicz cenę z innej waluty").
 struct TPrevPrice {

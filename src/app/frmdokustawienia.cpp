@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/countries.h"
+#include "app/frmdoktowary.h"
 #include "document/doksprzedazy.h"
 #include "document/podmiot.h"
 #include "document/variablelist.h"
@@ -167,7 +168,7 @@ void TfrmDokUstawienia::Fill(TDokSprzedazy* dok)
     fillList(m_inne, OtherSettings());
     m_euStawka->clear();
     for (const TVatRateRow& r : VatRates().Rows())
-        m_euStawka->addItem(r.Skrot + QStringLiteral(" ") + r.Opis, QVariant::fromValue<qlonglong>(r.Stawka.raw()));
+        m_euStawka->addItem(RateCaption(r), QVariant::fromValue<qlonglong>(r.Stawka.raw()));
     const bool hasRate = s.Exists(QStringLiteral("DokDefEuStawka"));
     m_euStawka->setEnabled(hasRate);
     m_euStawka->setCurrentIndex(
