@@ -1,6 +1,9 @@
 #include "app/dokdialogenv.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 Money FieldMoney(const QLineEdit* edit, bool* ok, bool emptyIsZero)
 {
@@ -25,4 +28,15 @@ void MarkNumberField(QLineEdit* edit)
 QString FieldNumberMessage(const QString& caption)
 {
     return QStringLiteral("Niepoprawna wartość w polu \"%1\"").arg(caption);
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog* dialog)
+{
+    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    b->button(QDialogButtonBox::Ok)->setDefault(true);
+    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    QObject::connect(b, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return b;
 }

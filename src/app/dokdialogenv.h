@@ -8,6 +8,8 @@
 
 #include "document/money.h"
 
+class QDialog;
+class QDialogButtonBox;
 class QLineEdit;
 class QWidget;
 class TDokTowarowy;
@@ -55,3 +57,6 @@ Money FieldMoney(const QLineEdit* edit, bool* ok = nullptr, bool emptyIsZero = t
 void MarkNumberField(QLineEdit* edit);
 // The message of a field that holds no number: Niepoprawna wartość w polu "Ilość".
 QString FieldNumberMessage(const QString& caption);
+
+// "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
+QDialogButtonBox* OkCancelButtons(QDialog* dialog);

@@ -76,11 +76,7 @@ TfrmKursReczny::TfrmKursReczny(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("&Kurs:"), m_kurs);
     form->addRow(QStringLiteral("&Tabela kursów:"), m_tabela);
     form->addRow(QStringLiteral("&Data tabeli:"), m_data);
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* b = OkCancelButtons(this);
     auto* main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addWidget(b);
@@ -1209,11 +1205,7 @@ void TfrmDokSet::addRemark(QPlainTextEdit* edit, int kind)
         list->addItem((t.Symbol.isEmpty() ? QString() : t.Symbol + QStringLiteral(": ")) +
                       ShortenText(t.Tekst, 80));
     list->setCurrentRow(0);
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
-    connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    auto* b = OkCancelButtons(&d);
     connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
     auto* v = new QVBoxLayout(&d);
     v->addWidget(list);

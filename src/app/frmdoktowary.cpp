@@ -58,17 +58,6 @@ QString priceText(Money v)
     return FormatCurrency(v, FlexibleDecimals(v), false, CurrencyFormatOf(QStringLiteral("PLN")));
 }
 
-QDialogButtonBox* okCancel(QDialog* d)
-{
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    b->button(QDialogButtonBox::Ok)->setDefault(true);
-    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
-    QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return b;
-}
-
 void info(QWidget* focus, const QString& text, const QString& caption = QString())
 {
     bsMessageDlg(text, mtInformation, caption, mbOK, focus ? focus->window() : nullptr);
@@ -151,7 +140,7 @@ TfrmPrzeliczWalute::TfrmPrzeliczWalute(const TDokDialogEnv& env, QWidget* parent
     form->addRow(m_print);
     auto* main = new QVBoxLayout(this);
     main->addWidget(group);
-    main->addWidget(okCancel(this));
+    main->addWidget(OkCancelButtons(this));
 }
 
 QString TfrmPrzeliczWalute::currency() const
@@ -354,7 +343,7 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     main->addLayout(grid);
     main->addWidget(m_tlumaczenie);
     main->addWidget(m_before);
-    main->addWidget(okCancel(this));
+    main->addWidget(OkCancelButtons(this));
 
     QWidget* order[] = {m_symbol, m_nazwa, m_usluga, m_wz, m_pkwiu, m_jm, m_stawka, m_gtu, m_ilosc,
                         m_rabat, m_netto, m_brutto, m_przelicz, m_przegladaj, m_nazwa2, m_jm2};
@@ -671,7 +660,7 @@ TfrmPozNK::TfrmPozNK(QWidget* parent) : QDialog(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addWidget(m_tlumaczenie);
-    main->addWidget(okCancel(this));
+    main->addWidget(OkCancelButtons(this));
     setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
 }
 

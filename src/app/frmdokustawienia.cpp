@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/countries.h"
+#include "app/dokdialogenv.h"
 #include "app/frmdoktowary.h"
 #include "document/doksprzedazy.h"
 #include "document/podmiot.h"
@@ -137,11 +138,7 @@ TfrmDokUstawienia::TfrmDokUstawienia(TVariableList* dbMain, QWidget* parent) : Q
     form->addRow(QStringLiteral("&Informacja o sprzedawcy:"), m_info);
     m_pages->addTab(seller, QStringLiteral("&Sprzedawca"));
 
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    b->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* b = OkCancelButtons(this);
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_pages);
     main->addWidget(b);
