@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "app/dokexport.h"
+#include "app/dokdialogswiring.h"
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
@@ -70,10 +71,17 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.HasTask = [m](const QString& task) {
         if (task == QLatin1String("Help"))
             return true;
+        if (TDokDialogs::Handles(task))
+            return m->findChild<TDokDialogs*>() != nullptr;
         const std::optional<Cmd> c = commandFor(task);
         return c && m->HasHandler(*c);
     };
-    e.RunTask = [m](TfrmDok*, const QString& task) {
+    e.RunTask = [m](TfrmDok* w, const QString& task) {
+        if (TDokDialogs::Handles(task)) {
+            if (auto* d = m->findChild<TDokDialogs*>())
+                d->Run(w, task);
+            return;
+        }
         if (task == QLatin1String("Help")) {
             m->ShowHelp(QStringLiteral("DokForm"));
             return;
@@ -87,6 +95,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
 void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
+    InstallDokDialogs(main);
     main.PrintHook = [m](TFrmDokBase* w) {
         if (auto* dok = qobject_cast<TfrmDok*>(w))
             PrintDokWindow(*dok, printEnv(m));

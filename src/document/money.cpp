@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QRegularExpression>
+
 #include "document/kverror.h"
 
 namespace {
@@ -194,6 +196,28 @@ Money Money::fromString(const QString& text, bool* ok)
 QString NumberErrorMessage(const QString& text)
 {
     return QStringLiteral("Nieprawidłowa wartość liczbowa: %1.").arg(QuoteForMessage(text));
+}
+
+Money Money::fromInput(const QString& text, bool* ok)
+{
+    QString s = text.trimmed();
+    s.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+    if (s.contains(QLatin1Char(' '))) {
+        // Only the digits before the decimal separator may be grouped, in threes.
+        const qsizetype sep = s.indexOf(QRegularExpression(QStringLiteral("[.,eE]")));
+        const QString head = sep < 0 ? s : s.left(sep);
+        static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}( \\d{3})+$"));
+        if (!grouped.match(head).hasMatch()) {
+            if (ok)
+                *ok = false;
+            return {};
+        }
+        s = head;
+        s.remove(QLatin1Char(' '));
+        if (sep >= 0)
+            s += text.trimmed().mid(sep);
+    }
+    return fromString(s, ok);
 }
 
 Money Money::parse(const QString& text)

@@ -43,6 +43,9 @@ public:
     static Money fromString(const QString& text, bool* ok = nullptr);
     // Same, but throws KvError with a Polish conversion message on failure.
     static Money parse(const QString& text);
+    // What a user types into a field: as fromString, and the integer part may be grouped by
+    // thousands with blanks ("1 234,56"); a group that is not three digits long fails.
+    static Money fromInput(const QString& text, bool* ok = nullptr);
 
     constexpr std::int64_t raw() const { return m_raw; }
     long double real() const { return static_cast<long double>(m_raw) / 10000.0L; }

@@ -245,6 +245,32 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(KvError, Money::parse(text));
     }
 
+    // What a user types: blanks may group the thousands, nothing else is let through.
+    void fromInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qlonglong>("raw");
+        QTest::newRow("grouped comma") << "1 234,56" << true << 12345600LL;
+        QTest::newRow("plain point") << "1234.56" << true << 12345600LL;
+        QTest::newRow("one decimal") << "1234,5" << true << 12345000LL;
+        QTest::newRow("no-break blank, sign") << QString::fromUtf8("-12\u00A0345") << true << -123450000LL;
+        QTest::newRow("two groups") << "1 234 567" << true << 12345670000LL;
+        QTest::newRow("short group") << "1 23,5" << false << 0LL;
+        QTest::newRow("blank in decimals") << "1,2 3" << false << 0LL;
+        QTest::newRow("letters") << "12 zł" << false << 0LL;
+    }
+    void fromInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qlonglong, raw);
+        bool parsed = !ok;
+        const Money v = Money::fromInput(text, &parsed);
+        QCOMPARE(parsed, ok);
+        QCOMPARE(static_cast<qlonglong>(v.raw()), raw);
+    }
+
     // The message is Polish and quotes only the start of what was read.
     void parseErrorMessage()
     {

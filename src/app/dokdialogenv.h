@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "document/money.h"
+
+class QDialog;
+class QDialogButtonBox;
+class QLineEdit;
+class QWidget;
+class TDokTowarowy;
+class TKontrahent;
+class TVariableList;
+
+// An exchange rate with its table, as the rate services give it.
+struct TRateInfo {
+    Money Kurs;
+    QString Tabela;
+    QDate Data;
+};
+
+// What the document dialogs need from the program around them. The windows of the goods and
+// customer tables, the dictionaries and the rate service install their hooks here; a hook left
+// empty switches its button off.
+struct TDokDialogEnv {
+    QSqlDatabase Db;                     // the dictionaries are read from here when it is open
+    TVariableList* DbMain = nullptr;     // database settings
+    TVariableList* RegForms = nullptr;   // per-user form values (DefJM, SD_DefStawka, ...)
+    bool AutoAddOther = true;
+
+    // The customers table for selection: the chosen customer id, -1 when cancelled.
+    std::function<int(int currentId)> SelectCustomer;
+    // Fills a party from a customer row; false when the customer does not exist.
+    std::function<bool(int customerId, TKontrahent& party)> LoadCustomer;
+    // The VIES check of a VAT number: 1 valid, 0 invalid, -1 country code not usable.
+    std::function<int(const QString& country, const QString& nip)> CheckVies;
+    // The rate of a currency valid on a day; false when none could be had (the service says why).
+    std::function<bool(const QString& waluta, const QDate& day, TRateInfo& rate)> FetchRate;
+    // Dictionary windows; the lists are read again after each.
+    std::function<void()> EditBankAccounts;
+    std::function<void()> EditNumbering;
+    std::function<void()> EditPaymentForms;
+    // The payment form's name in a document language (the dictionary's translation).
+    std::function<QString(const QString& form, int jezyk)> TranslatePaymentForm;
+    // The goods table for selection: fills the line dialog's values; false when cancelled.
+    std::function<bool(int currentTowId, int& towId)> SelectGoods;
+};
+
+// A fixed-point value typed into a field: "1 234,56", "1234.56", "1234,5". An empty field is 0
+// when `emptyIsZero`; anything else that is not a number shows `ok` = false.
+Money FieldMoney(const QLineEdit* edit, bool* ok = nullptr, bool emptyIsZero = true);
+// Marks a field whose text is not a number (red frame and a hint) or clears the mark.
+void MarkNumberField(QLineEdit* edit);
+// The message of a field that holds no number: Niepoprawna wartość w polu "Ilość".
+QString FieldNumberMessage(const QString& caption);
+
+// "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
+QDialogButtonBox* OkCancelButtons(QDialog* dialog);

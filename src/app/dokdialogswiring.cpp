@@ -1,0 +1,217 @@
+#include "app/dokdialogswiring.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+
+#include "app/frmdok.h"
+#include "app/frmdokset.h"
+#include "app/frmdoktowary.h"
+#include "app/frmdokustawienia.h"
+#include "app/frmmain.h"
+#include "app/frmnewdok.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "storage/connection.h"
+#include "storage/customers.h"
+#include "storage/dokservices.h"
+#include "storage/settings.h"
+#include "storage/settingsmanager.h"
+
+TDokDialogs::TDokDialogs(TfrmMain& main) : QObject(&main), m_main(main)
+{
+    if (auto* mdi = main.findChild<QMdiArea*>())
+        connect(mdi, &QMdiArea::subWindowActivated, this, [this] { follow(); });
+}
+
+TDokDialogs::~TDokDialogs() = default;
+
+TDokDialogEnv TDokDialogs::Env() const
+{
+    TDokDialogEnv e;
+    if (m_main.Connected())
+        e.Db = m_main.Db().MainADConnection().Db();
+    e.DbMain = m_main.DbMain();
+    e.RegForms = &m_main.SettingsManager().RegForms();
+    e.AutoAddOther = m_main.ProgramSettings().AutoAddOther;
+    QSqlDatabase db = e.Db;
+    auto services = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
+    e.TranslatePaymentForm = [services](const QString& form, int jezyk) { return services->TranslatePaymentForm(form, jezyk); };
+    e.LoadCustomer = [db](int id, TKontrahent& party) mutable {
+        std::optional<TCustomer> c;
+        try {
+            c = LoadCustomer(db, id);
+        } catch (const KvError&) {
+        }
+        if (!c)
+            return false;
+        party.ID = c->id;
+        party.SetName(c->nazwa);
+        party.SetAddress(c->adres);
+        party.SetCountryCode(c->kraj);
+        party.SetNIP(c->nip);
+        party.SetRabat(c->rabat);
+        party.Termin = c->termin.value_or(-1);
+        return true;
+    };
+    return e;
+}
+
+void TDokDialogs::ensureConnection()
+{
+    const QString name = m_main.Connected() ? m_main.Db().MainADConnection().Db().connectionName() : QString();
+    if (name == m_connection)
+        return;
+    m_connection = name;
+    // The dialogs read their lists from the connection they were made with.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_data, m_lines, m_settings})
+        delete w;
+}
+
+TfrmDokSet* TDokDialogs::DataDialog()
+{
+    ensureConnection();
+    if (!m_data) {
+        TDokDialogEnv e = Env();
+        m_data = new TfrmDokSet(e, &m_main);
+    }
+    return m_data;
+}
+
+TfrmDokTowary* TDokDialogs::LinesDialog()
+{
+    ensureConnection();
+    if (!m_lines)
+        m_lines = new TfrmDokTowary(Env(), &m_main);
+    return m_lines;
+}
+
+TfrmDokUstawienia* TDokDialogs::SettingsDialog()
+{
+    ensureConnection();
+    if (!m_settings)
+        m_settings = new TfrmDokUstawienia(m_main.DbMain(), &m_main);
+    return m_settings;
+}
+
+TfrmNewDok* TDokDialogs::NewDokDialog()
+{
+    if (!m_newDok)
+        m_newDok = new TfrmNewDok(m_main.DbMain(), &m_main.ProgramSettings(), &m_main);
+    return m_newDok;
+}
+
+bool TDokDialogs::Handles(const QString& task)
+{
+    static const QStringList tasks{QStringLiteral("DaneDokumentu"), QStringLiteral("DodajTowar"), QStringLiteral("Towary"),
+                                   QStringLiteral("UstawieniaDokumentu"), QStringLiteral("OdswiezDane")};
+    return tasks.contains(task);
+}
+
+void TDokDialogs::target(TfrmDok* w)
+{
+    if (m_window != w) {
+        if (m_window)
+            disconnect(m_window, nullptr, this, nullptr);
+        m_window = w;
+        if (w)
+            connect(w, &QObject::destroyed, this, [this] { target(nullptr); });
+    }
+    QPointer<TfrmDok> guard = w;
+    auto rebuild = [guard] {
+        if (guard)
+            guard->ReMakeReport();
+    };
+    TDokSprzedazy* dok = w ? w->Dok() : nullptr;
+    if (m_data) {
+        m_data->SetDok(dok, rebuild);
+        if (!w)
+            m_data->hide();
+    }
+    if (m_lines) {
+        m_lines->SetDok(dok, rebuild);
+        m_lines->RefreshData(m_lines->CurrentIndex());
+        if (!w)
+            m_lines->hide();
+    }
+}
+
+void TDokDialogs::follow()
+{
+    if (!(m_data && m_data->isVisible()) && !(m_lines && m_lines->isVisible()))
+        return;
+    auto* w = qobject_cast<TfrmDok*>(m_main.ActiveFrmDok());
+    if (w || m_main.DokWindows().isEmpty())
+        target(w);
+}
+
+void TDokDialogs::Run(TfrmDok* w, const QString& task)
+{
+    if (!w || !w->Dok())
+        return;
+    if (task == QLatin1String("OdswiezDane")) {
+        if (m_data && m_data->isVisible() && m_window == w)
+            m_data->RefreshData();
+        return;
+    }
+    if (task == QLatin1String("UstawieniaDokumentu")) {
+        if (SettingsDialog()->Execute(w->Dok()))
+            w->ReMakeReport();
+        return;
+    }
+    if (task == QLatin1String("DaneDokumentu")) {
+        TfrmDokSet* d = DataDialog();
+        target(w);
+        if (!d->isVisible()) {
+            const QRect p = m_main.geometry();
+            d->adjustSize();
+            d->move(p.left() + (p.width() - d->width()) / 2, p.top() + (p.height() - d->height()) / 2);
+        }
+        d->show();
+        d->raise();
+        d->activateWindow();
+        d->Pages()->setCurrentIndex(0);
+        d->NumberBox()->setFocus();
+        return;
+    }
+    TfrmDokTowary* l = LinesDialog();
+    target(w);
+    if (!l->isVisible()) {
+        const QRect p = m_main.geometry();
+        l->move(p.left() + (p.width() - l->width()) / 2, p.top() + (p.height() - l->height()) / 2);
+    }
+    l->RefreshData(0);
+    l->show();
+    l->raise();
+    l->activateWindow();
+    l->List()->setFocus();
+    if (task == QLatin1String("DodajTowar"))
+        l->Dodaj();
+}
+
+void TDokDialogs::QuickNew()
+{
+    const int typ = QuickNewDokTyp(m_main.DbMain(), NewDokDialog()->SelectedDokTyp);
+    NewDokDialog()->SelectedDokTyp = typ;
+    m_main.CreateFrmDok(typ, -1);
+}
+
+void TDokDialogs::NewDok()
+{
+    TfrmNewDok* d = NewDokDialog();
+    d->GrupID = -1;
+    if (d->Execute())
+        QuickNew();
+}
+
+TDokDialogs* InstallDokDialogs(TfrmMain& main)
+{
+    auto* d = new TDokDialogs(main);
+    main.SetCommandHandler(Cmd::NewDok, [d] { d->NewDok(); });
+    main.SetCommandHandler(Cmd::QuickNew, [d] { d->QuickNew(); });
+    return d;
+}

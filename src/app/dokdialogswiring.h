@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/dokdialogenv.h"
+
+class TfrmDok;
+class TfrmDokSet;
+class TfrmDokTowary;
+class TfrmDokUstawienia;
+class TfrmMain;
+class TfrmNewDok;
+
+// The dialogs that edit the document of the active document window, made once per database
+// connection and kept by the main window: the data dialog, the lines list, the document
+// settings and the new-document dialog.
+class TDokDialogs : public QObject {
+    Q_OBJECT
+public:
+    explicit TDokDialogs(TfrmMain& main);
+    ~TDokDialogs() override;
+
+    // The document window's tasks: "DaneDokumentu", "DodajTowar", "Towary",
+    // "UstawieniaDokumentu", "OdswiezDane".
+    static bool Handles(const QString& task);
+    void Run(TfrmDok* window, const QString& task);
+
+    // "&Nowy dokument...": the dialog, then the quick new command on OK.
+    void NewDok();
+    // "&Nowy": a document of the stored type.
+    void QuickNew();
+
+    TfrmDokSet* DataDialog();
+    TfrmDokTowary* LinesDialog();
+    TfrmDokUstawienia* SettingsDialog();
+    TfrmNewDok* NewDokDialog();
+    TDokDialogEnv Env() const;
+
+private:
+    void ensureConnection();
+    void follow();
+    void target(TfrmDok* w);
+
+    TfrmMain& m_main;
+    QString m_connection;
+    QPointer<TfrmDok> m_window;
+    QPointer<TfrmDokSet> m_data;
+    QPointer<TfrmDokTowary> m_lines;
+    QPointer<TfrmDokUstawienia> m_settings;
+    QPointer<TfrmNewDok> m_newDok;
+};
+
+// Installs the dialogs in the main window (its NewDok and QuickNew commands); they live as long
+// as the main window.
+TDokDialogs* InstallDokDialogs(TfrmMain& main);

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QList>
+
+#include "app/dokdialogenv.h"
+#include "storage/doklists.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TDokSprzedazy;
+class TKontrahent;
+class TNumbering;
+
+// "Kurs waluty": the rate of a document typed by hand. A rate of zero or below is refused.
+class TfrmKursReczny : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmKursReczny(QWidget* parent = nullptr);
+    void Fill(const QString& waluta, const TRateInfo& rate);
+    TRateInfo Result() const;
+    void accept() override;
+    QLineEdit* RateEdit() const { return m_kurs; }
+
+private:
+    QLabel* m_waluta;
+    QLineEdit* m_kurs;
+    QLineEdit* m_tabela;
+    QDateEdit* m_data;
+};
+
+// "Dane dokumentu": every header value of the active document window's document, written into
+// the document as it is edited. Modeless; it follows the active document window.
+class TfrmDokSet : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDokSet(const TDokDialogEnv& env, QWidget* parent = nullptr);
+    ~TfrmDokSet() override;
+
+    // The document to edit (nullptr: none) and how its image is rebuilt.
+    void SetDok(TDokSprzedazy* dok, std::function<void()> rebuild);
+    TDokSprzedazy* Dok() const { return m_dok; }
+    void RefreshData();
+    // Shows the buyer (false) or the recipient (true) on the party page.
+    void ShowParty(bool recipient);
+    // The rate typed by hand, as "&Edytuj..." takes it; false when refused or cancelled.
+    bool SetRate(const TRateInfo& rate);
+
+    QTabWidget* Pages() const { return m_pages; }
+    QComboBox* NumberBox() const { return m_numer; }
+    QDateEdit* IssueDate() const { return m_dataWyst; }
+    QDateEdit* SaleDate() const { return m_dataSprz; }
+    QCheckBox* ContinuousSale() const { return m_ciagla; }
+    QLineEdit* RateEdit() const { return m_kurs; }
+    QPushButton* RateEditButton() const { return m_kursEdytuj; }
+    QPushButton* RateFetchButton() const { return m_kursPobierz; }
+    QCheckBox* GrossBox() const { return m_odBrutto; }
+    QCheckBox* TaxSumBox() const { return m_jakoSuma; }
+    QCheckBox* TwoCurrencies() const { return m_dwieWaluty; }
+    QCheckBox* ReverseChargeBox() const { return m_reverse; }
+    QCheckBox* SplitPaymentBox() const { return m_mpp; }
+    QCheckBox* DistanceSaleBox() const { return m_wysylkowa; }
+    QCheckBox* RelatedBox() const { return m_powiazania; }
+    QCheckBox* VatInfoBox() const { return m_vatInfo; }
+    QComboBox* MarginBox() const { return m_marza; }
+    QToolButton* PartyToggle() const { return m_toggle; }
+    QLineEdit* PartyName() const { return m_nazwa; }
+    QPlainTextEdit* PartyAddress() const { return m_adres; }
+    QLineEdit* PartyNip() const { return m_nip; }
+    QComboBox* PartyCountry() const { return m_kraj; }
+    QPushButton* NipCheck() const { return m_nipCheck; }
+    QLineEdit* Discount() const { return m_rabat; }
+    QComboBox* PaymentForm() const { return m_formaPl; }
+    QCheckBox* TermBox() const { return m_termin; }
+    QSpinBox* TermDays() const { return m_dni; }
+    QDateEdit* TermDate() const { return m_terminData; }
+    QLineEdit* Paid() const { return m_zaplacono; }
+    QLineEdit* PaidPln() const { return m_zaplaconoB; }
+    QLabel* PaidLabel() const { return m_zaplaconoLabel; }
+    QComboBox* BankBox() const { return m_bank; }
+    QLineEdit* Wystawil() const { return m_wystawil; }
+    QPlainTextEdit* Uwagi() const { return m_uwagi; }
+    QLabel* CorrectionInfo() const { return m_dotyczy; }
+    TfrmKursReczny* RateDialog() const { return m_rateDialog; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildGeneral();
+    QWidget* buildVat();
+    QWidget* buildParty();
+    QWidget* buildPayment();
+    QWidget* buildRemarks();
+    QWidget* buildContract();
+    void enabling();
+    void rebuild();
+    void fillNumbers();
+    void numberChosen(int index);
+    void manualNumber();
+    void showRate();
+    void editRate();
+    void fetchRate();
+    TKontrahent* party() const;
+    void showPartyValues();
+    void takeCustomer();
+    void newParty();
+    void checkNip();
+    void showTerm();
+    void termDaysChanged(int days);
+    void termDateChanged(const QDate& d);
+    void paymentFormTyped(const QString& text);
+    void paymentFormChosen(int index);
+    void fillBanks();
+    void bankChosen(int index);
+    void showPaid();
+    void addRemark(QPlainTextEdit* edit, int kind);
+    bool editable() const { return m_dok && m_fill == 0; }
+    int typ() const;
+
+    TDokDialogEnv m_env;
+    TDokSprzedazy* m_dok = nullptr;
+    std::function<void()> m_rebuild;
+    std::unique_ptr<TNumbering> m_numbering;
+    QList<TPaymentForm> m_forms;
+    QList<TBankAccount> m_banks;
+    int m_fill = 0;            // > 0 while the controls are filled from the document
+    bool m_recipient = false;  // the party page shows the recipient
+
+    QTabWidget* m_pages;
+    QComboBox* m_numer;
+    QPushButton* m_odreczny;
+    QPushButton* m_numeracja;
+    QLineEdit* m_miejsce;
+    QDateEdit* m_dataWyst;
+    QDateEdit* m_dataSprz;
+    QCheckBox* m_ciagla;
+    QLabel* m_odLabel;
+    QLabel* m_doLabel;
+    QDateEdit* m_dataKonc;
+    QLineEdit* m_waluta;
+    QLineEdit* m_kurs;
+    QLineEdit* m_tabela;
+    QPushButton* m_kursEdytuj;
+    QPushButton* m_kursPobierz;
+    QLineEdit* m_zamow;
+    QLabel* m_dotyczy;
+
+    QCheckBox* m_odBrutto;
+    QCheckBox* m_jakoSuma;
+    QCheckBox* m_dwieWaluty;
+    QCheckBox* m_reverse;
+    QCheckBox* m_wysylkowa;
+    QCheckBox* m_mpp;
+    QCheckBox* m_powiazania;
+    QCheckBox* m_vatInfo;
+    QComboBox* m_marza;
+
+    QWidget* m_partyPage;
+    QToolButton* m_toggle;
+    QLabel* m_idLabel;
+    QPushButton* m_nowy;
+    QPushButton* m_pobierz;
+    QLineEdit* m_nazwa;
+    QPlainTextEdit* m_adres;
+    QLineEdit* m_nip;
+    QPushButton* m_nipCheck;
+    QComboBox* m_kraj;
+    QLineEdit* m_rabat;
+    QComboBox* m_typRabatu;
+
+    QWidget* m_paymentBlock;
+    QComboBox* m_formaPl;
+    QLineEdit* m_formaPl2;
+    QCheckBox* m_termin;
+    QSpinBox* m_dni;
+    QLabel* m_dniLabel;
+    QDateEdit* m_terminData;
+    QLabel* m_zaplaconoLabel;
+    QLineEdit* m_zaplacono;
+    QCheckBox* m_calosc;
+    QLabel* m_zaplaconoBLabel;
+    QLineEdit* m_zaplaconoB;
+    QCheckBox* m_caloscB;
+    QComboBox* m_bank;
+    QPushButton* m_bankTable;
+    QLineEdit* m_wystawil;
+    QLineEdit* m_odebral;
+
+    QPlainTextEdit* m_uwagiSp;
+    QPlainTextEdit* m_uwagi;
+    QPlainTextEdit* m_stala;
+    QLineEdit* m_naglUmowy;
+    QPlainTextEdit* m_tekstUmowy;
+
+    TfrmKursReczny* m_rateDialog;
+};

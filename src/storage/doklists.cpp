@@ -1,0 +1,78 @@
+#include "storage/doklists.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "storage/sqlquery.h"
+
+namespace {
+
+// Columns that older databases lack read as null.
+QVariant column(const QSqlQuery& q, const char* name)
+{
+    const int i = q.record().indexOf(QLatin1String(name));
+    return i < 0 ? QVariant() : q.value(i);
+}
+
+} // namespace
+
+QList<TPaymentForm> LoadPaymentForms(QSqlDatabase& db)
+{
+    QList<TPaymentForm> out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT * FROM `formaplatn` ORDER BY `forma_id`"), {},
+                            QStringLiteral("Nie można odczytać form płatności."));
+    while (q.next()) {
+        TPaymentForm f;
+        f.Id = column(q, "forma_id").toInt();
+        f.Tekst = column(q, "tekst").toString();
+        const QVariant termin = column(q, "termin");
+        f.Termin = termin.isNull() ? -1 : termin.toInt();
+        const QVariant bank = column(q, "bank_id");
+        f.BankId = bank.isNull() ? -1 : bank.toInt();
+        const QVariant zapl = column(q, "zapl_cal");
+        if (!zapl.isNull())
+            f.ZaplCal = SqlBool(zapl);
+        out << f;
+    }
+    return out;
+}
+
+QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db)
+{
+    QList<TBankAccount> out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `bank_id`, `nazwa`, `bank`, `konto` FROM `bank` ORDER BY `bank_id`"),
+                            {}, QStringLiteral("Nie można odczytać kont bankowych."));
+    while (q.next())
+        out << TBankAccount{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return out;
+}
+
+QStringList LoadUnits(QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `tekst` FROM `jm` ORDER BY `tekst`"), {},
+                            QStringLiteral("Nie można odczytać jednostek miary."));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QList<TRemarkText> LoadRemarkTexts(QSqlDatabase& db, int kind)
+{
+    QList<TRemarkText> out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `uwaga_id`, `symbol`, `tekst` FROM `uwaga` WHERE `typ` = ? ORDER BY `uwaga_id`"),
+                            {kind}, QStringLiteral("Nie można odczytać tekstów uwag."));
+    while (q.next())
+        out << TRemarkText{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
+    return out;
+}
+
+QString UnitTranslation(QSqlDatabase& db, const QString& unit, const QString& langCode)
+{
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT l.`tekst` FROM `jm` j JOIN `jml` l ON l.`jm_id` = j.`jm_id` "
+                                           "WHERE UPPER(j.`tekst`) = UPPER(?) AND UPPER(l.`jezyk`) = UPPER(?)"),
+                            {unit.trimmed(), langCode}, QStringLiteral("Nie można odczytać tłumaczeń jednostek miary."));
+    return q.next() ? q.value(0).toString() : QString();
+}

@@ -1,0 +1,650 @@
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/dokdialogenv.h"
+#include "app/frmdok.h"
+#include "app/frmdokset.h"
+#include "app/frmdoktowary.h"
+#include "app/frmdokustawienia.h"
+#include "app/frmnewdok.h"
+#include "app/messagedlg.h"
+#include "document/currencyformat.h"
+#include "document/dokkorekta.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/lang.h"
+#include "document/modelsettings.h"
+#include "document/notaksiegowa.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/variablelist.h"
+#include "support/apptestenv.h"
+
+namespace {
+
+QString scalar(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+QStringList g_fails; // checks made inside a modal dialog's event loop
+
+void check(bool ok, const char* what)
+{
+    if (!ok)
+        g_fails << QString::fromUtf8(what);
+}
+
+// Runs `f` on the modal dialog that the next call opens, once it is shown.
+void whenModal(std::function<void(QWidget*)> f, int tries = 200)
+{
+    QTimer::singleShot(10, [f, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !w->isActiveWindow()) {
+            if (tries > 0)
+                whenModal(f, tries - 1);
+            else
+                g_fails << QStringLiteral("no modal dialog");
+            return;
+        }
+        f(w);
+    });
+}
+
+void showActive(QWidget* w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+// Types a text key by key, Polish letters included.
+void typeIn(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+void retype(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    typeIn(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+} // namespace
+
+class TestDokDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDokWindowDb> base;
+    QStringList messages;
+    int answer = mrYes;
+
+    QSqlDatabase& db() { return base->Db(); }
+
+    TFrmDokEnv env()
+    {
+        TFrmDokEnv e = base->Env(dir.path());
+        e.AfterIssue = [](TfrmDok*) {};
+        return e;
+    }
+
+    TDokDialogEnv denv()
+    {
+        TDokDialogEnv e;
+        e.Db = db();
+        e.DbMain = base->DbMain();
+        e.RegForms = &base->RegMain();
+        return e;
+    }
+
+    std::unique_ptr<TfrmDok> newWindow(int typ)
+    {
+        auto w = std::unique_ptr<TfrmDok>(TfrmDok::CreateNew(env(), typ));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+        LoadLanguageFiles();
+        SetMessageAnswerer([this](TMessageRequest& r) {
+            messages << r.Text;
+            return r.Buttons.size() > 1 ? answer : mrOk;
+        });
+    }
+    void cleanupTestCase() { SetMessageAnswerer({}); }
+
+    void init()
+    {
+        static int folder = 0;
+        ChangeLocales(QStringLiteral("PLN"));
+        SetModelSettings(TModelSettings());
+        base = std::make_unique<TDokWindowDb>(dir.path() + QStringLiteral("/db") + QString::number(++folder));
+        QVERIFY(base->Connected());
+        TVariableList* s = base->DbMain();
+        s->SetStr(QStringLiteral("SprzedNazwa"), QStringLiteral("Sklep \"Pod Dębem\" & syn"));
+        s->SetStr(QStringLiteral("SprzedAdres"), QStringLiteral("Rynek 1, Kraków"));
+        s->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
+        s->SetBool(QStringLiteral("SprzedVAT"), true);
+        messages.clear();
+        answer = mrYes;
+        g_fails.clear();
+    }
+    void cleanup()
+    {
+        QVERIFY2(g_fails.isEmpty(), qPrintable(g_fails.join(QLatin1Char(','))));
+        base.reset();
+    }
+
+    // The type list follows the seller's VAT status; the choice is stored in the settings.
+    void newDokTypes_data()
+    {
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("VAT payer, invoice") << true << "Faktura" << 30;
+        QTest::newRow("VAT payer, receipt") << true << "Paragon" << 10;
+        QTest::newRow("no VAT, invoice") << false << "Faktura" << 22;
+        QTest::newRow("no VAT, receipt") << false << "Paragon" << 11;
+        QTest::newRow("no VAT, estimate") << false << "Kosztorys" << 3;
+        QTest::newRow("no VAT, pro forma") << false << "Faktura pro forma" << 41;
+    }
+    void newDokTypes()
+    {
+        QFETCH(bool, vat);
+        QFETCH(QString, entry);
+        QFETCH(int, stored);
+        base->DbMain()->SetBool(QStringLiteral("SprzedVAT"), vat);
+        TfrmNewDok d(base->DbMain(), nullptr);
+        d.Prepare();
+        QStringList shown;
+        for (int i = 0; i < d.TypeList()->count(); ++i)
+            shown << d.TypeList()->item(i)->text();
+        QCOMPARE(shown.contains(QStringLiteral("Rachunek")), !vat);
+        QCOMPARE(shown.contains(QStringLiteral("Faktura wewnętrzna")), vat);
+        QCOMPARE(d.TypeList()->currentItem()->text(), QStringLiteral("Faktura"));
+        d.TypeList()->setCurrentRow(shown.indexOf(entry));
+        d.accept();
+        QCOMPARE(base->DbMain()->GetInt(QStringLiteral("NewDokTyp")), stored);
+        QCOMPARE(QuickNewDokTyp(base->DbMain(), 30), stored);
+    }
+
+    // Language, currency and the gross box of the new-document dialog.
+    void newDokOptions()
+    {
+        TVariableList* s = base->DbMain();
+        s->SetBool(QStringLiteral("ItfAllowForeignLanguage"), true);
+        s->SetBool(QStringLiteral("ItfAllowForeignCurrency"), true);
+        s->SetInt(QStringLiteral("NewDokTyp"), 22);
+        TfrmNewDok d(s, nullptr);
+        d.Prepare();
+        QCOMPARE(d.TypeList()->currentItem()->text(), QStringLiteral("Faktura"));
+        QVERIFY(d.GrossBox()->isChecked());
+        QVERIFY(!d.TaxSumBox()->isChecked());
+        d.CurrencyBox()->setFocus();
+        d.CurrencyBox()->lineEdit()->clear();
+        typeIn(d.CurrencyBox()->lineEdit(), QStringLiteral("eur"));
+        QCOMPARE(d.CurrencyBox()->currentText(), QStringLiteral("EUR"));
+        d.LanguageBox()->setCurrentIndex(1);
+        d.PairBox()->setChecked(true);
+        QCOMPARE(d.LanguageCode(), 1);
+        d.PairBox()->setChecked(false);
+        d.LanguageBox()->setCurrentIndex(2);
+        QCOMPARE(d.LanguageCode(), 4);
+        d.SelectTyp(50);
+        QVERIFY(!d.GrossBox()->isEnabled());
+        QVERIFY(d.GrossBox()->isChecked());
+        d.accept();
+        QCOMPARE(s->GetInt(QStringLiteral("NewDokTyp")), 50);
+        QCOMPARE(s->GetStr(QStringLiteral("NewDokWaluta")), QStringLiteral("EUR"));
+        QCOMPARE(s->GetInt(QStringLiteral("NewDokJezyk")), 4);
+        d.CurrencyBox()->lineEdit()->clear();
+        QCOMPARE(d.Currency(), QStringLiteral("PLN"));
+        s->SetBool(QStringLiteral("ItfAllowForeignLanguage"), false);
+        d.Prepare();
+        QCOMPARE(d.LanguageCode(), 0);
+        QVERIFY(!d.LanguageBox()->isEnabled());
+    }
+
+    // Which controls of the data dialog a document type enables.
+    void dataEnabling_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<bool>("payment");
+        QTest::addColumn<bool>("rate");
+        QTest::addColumn<bool>("twoCurrencies");
+        QTest::addColumn<bool>("reverseCharge");
+        QTest::addColumn<bool>("saleDate");
+        QTest::newRow("receipt") << 10 << "PLN" << false << false << false << false << true;
+        QTest::newRow("invoice PLN") << 30 << "PLN" << true << false << false << true << true;
+        QTest::newRow("invoice EUR") << 30 << "EUR" << true << true << true << true << true;
+        QTest::newRow("margin EUR") << 32 << "EUR" << true << true << false << false << true;
+        QTest::newRow("accounting note") << 50 << "PLN" << false << false << false << false << false;
+    }
+    void dataEnabling()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, waluta);
+        QFETCH(bool, payment);
+        QFETCH(bool, rate);
+        QFETCH(bool, twoCurrencies);
+        QFETCH(bool, reverseCharge);
+        QFETCH(bool, saleDate);
+        base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), waluta);
+        auto w = newWindow(typ);
+        TfrmDokSet d(denv());
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        QCOMPARE(d.PaymentForm()->isEnabled(), payment);
+        QCOMPARE(d.Wystawil()->isEnabled(), true);
+        QCOMPARE(d.RateEditButton()->isEnabled(), rate);
+        QCOMPARE(d.TwoCurrencies()->isEnabled(), twoCurrencies);
+        QCOMPARE(d.ReverseChargeBox()->isEnabled(), reverseCharge);
+        QCOMPARE(d.SaleDate()->isEnabled(), saleDate);
+        QCOMPARE(d.MarginBox()->isEnabled(), typ == 32);
+        if (twoCurrencies) {
+            QVERIFY(d.PaidPln()->isHidden());
+            QTest::mouseClick(d.TwoCurrencies(), Qt::LeftButton, {}, QPoint(4, d.TwoCurrencies()->height() / 2));
+            QVERIFY(w->Dok()->DwieWaluty());
+            QVERIFY(!d.PaidPln()->isHidden());
+            QCOMPARE(d.PaidLabel()->text(), QStringLiteral("&Zapłacono [EUR]:"));
+        }
+    }
+
+    // A rate of zero or below, or one that is no number, never reaches the document.
+    void rateRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("negative") << "-4,5" << false;
+        QTest::newRow("letters") << "4,5a" << false;
+        QTest::newRow("grouped") << "4,3215" << true;
+    }
+    void rateRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), QStringLiteral("EUR"));
+        auto w = newWindow(30);
+        w->Dok()->SetKurs(Money::fromRaw(40000));
+        TfrmDokSet d(denv());
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        showActive(&d);
+        whenModal([&](QWidget* dlg) {
+            retype(d.RateDialog()->RateEdit(), typed);
+            QTest::keyClick(dlg, Qt::Key_Return);
+            if (!taken) {
+                check(dlg->isVisible(), "rate dialog stays open");
+                QTest::keyClick(dlg, Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(d.RateEditButton(), Qt::LeftButton);
+        QCOMPARE(w->Dok()->Kurs(), taken ? Money::fromRaw(43215) : Money::fromRaw(40000));
+        QCOMPARE(messages.size(), taken ? 0 : 1);
+        QCOMPARE(d.SetRate({Money(), QString(), QDate()}), false);
+    }
+
+    // The NIP box and its check: the seller's country stands in for no country.
+    void nipRules_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("nip");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("no country, Polish NIP") << "" << "PL 526-104-08-28"
+                                                << "Numer zgodny z polskim NIP ale niezweryfikowany w bazie VIES";
+        QTest::newRow("Poland, wrong check digit") << "PL" << "5261040829"
+                                                   << "Numer nieprawidłowy / niezweryfikowany w bazie VIES.";
+        QTest::newRow("Germany") << "DE" << "DE123456789" << "Numer nieprawidłowy / niezweryfikowany w bazie VIES.";
+    }
+    void nipRules()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, nip);
+        QFETCH(QString, hint);
+        auto w = newWindow(30);
+        TfrmDokSet d(denv());
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        d.PartyCountry()->setCurrentIndex(country.isEmpty() ? -1 : d.PartyCountry()->findText(country, Qt::MatchStartsWith));
+        QVERIFY(d.PartyNip()->isEnabled());
+        typeIn(d.PartyNip(), nip);
+        QCOMPARE(w->Dok()->Nabywca().NIP(), nip);
+        QCOMPARE(w->Dok()->Nabywca().CountryCode(), country);
+        QTest::mouseClick(d.NipCheck(), Qt::LeftButton);
+        QCOMPARE(d.NipCheck()->toolTip(), hint);
+        QTest::keyClick(d.PartyNip(), Qt::Key_Backspace);
+        QCOMPARE(d.NipCheck()->toolTip(), QStringLiteral("Kliknij ikonę / przycisk aby zweryfikować poprawność numeru."));
+        // A buyer taken from the customers table keeps the table's number.
+        w->Dok()->Nabywca().ID = 7;
+        d.RefreshData();
+        QVERIFY(!d.PartyNip()->isEnabled());
+        QCOMPARE(d.CorrectionInfo()->isHidden(), true);
+    }
+
+    // Net and gross prices follow each other at the chosen rate; numbers are parsed strictly.
+    void linePrices_data()
+    {
+        QTest::addColumn<bool>("gross");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("net 10 at 23%") << false << "10,00" << "12,30";
+        QTest::newRow("gross 12.30 at 23%") << true << "12.30" << "10,00";
+        QTest::newRow("grouped net") << false << "1 000,5" << "1 230,62";
+        QTest::newRow("not a number") << false << "1O" << "";
+    }
+    void linePrices()
+    {
+        QFETCH(bool, gross);
+        QFETCH(QString, typed);
+        QFETCH(QString, other);
+        auto w = newWindow(30);
+        TfrmDokTowar t(denv());
+        t.Fill(nullptr, w->Dok());
+        t.RateBox()->setCurrentIndex(t.RateBox()->findData(QVariant::fromValue<qlonglong>(2300)));
+        QVERIFY(t.RateBox()->currentIndex() >= 0);
+        typeIn(gross ? t.GrossEdit() : t.NetEdit(), typed);
+        QCOMPARE((gross ? t.NetEdit() : t.GrossEdit())->text(), other.isEmpty() ? QStringLiteral("0,00") : other);
+        if (other.isEmpty()) {
+            typeIn(t.NameEdit(), QStringLiteral("Śruba"));
+            t.UnitBox()->setEditText(QStringLiteral("szt."));
+            t.accept();
+            QCOMPARE(t.result(), int(QDialog::Rejected));
+            QCOMPARE(messages.last(), QStringLiteral("Niepoprawna wartość w polu \"Cena netto\""));
+        }
+    }
+
+    // A CSV sheet in either encoding adds its lines; a bad row adds nothing and names its line.
+    void csvImport_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("error");
+        const QString sheet = QStringLiteral("Symbol;Nazwa;Cena brutto;Ilość;Jednostka\r\n"
+                                             "Ż-1;Żółta łódź \"Ala\" & 50%;1 230,00;2;szt.\r\n"
+                                             "\r\n"
+                                             "K/s2;Kłódka;12.30;1;kpl.");
+        QStringEncoder cp1250("windows-1250");
+        QTest::newRow("UTF-8, no final break") << sheet.toUtf8() << 2 << QString();
+        QTest::newRow("Windows-1250") << QByteArray(cp1250(sheet)) << 2 << QString();
+        QTest::newRow("row without quantity")
+            << (sheet + QStringLiteral("\r\nX;Bez ilości;5,00;;szt.\r\n")).toUtf8() << 0
+            << "Błąd w wierszu 5 pliku CSV: brak ilości. Nie zaimportowano żadnej pozycji.";
+        QTest::newRow("price not a number")
+            << QStringLiteral("Nazwa;Cena;Ilość\nA;1,2,3;1\n").toUtf8() << 0
+            << "Błąd w wierszu 2 pliku CSV: wartość \"1,2,3\" w kolumnie \"Cena\" nie jest liczbą. Nie zaimportowano "
+               "żadnej pozycji.";
+    }
+    void csvImport()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, added);
+        QFETCH(QString, error);
+        auto w = newWindow(30);
+        TfrmDokTowary l(denv());
+        l.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        const QString path = writeFile(QStringLiteral("towary ż.csv"), bytes);
+        l.CsvFileName = [&](const QString&) { return path; };
+        showActive(&l);
+        QTest::keyClick(l.List(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(w->Dok()->Towary().Count(), added);
+        QCOMPARE(messages.isEmpty() ? QString() : messages.last(), error);
+        if (added) {
+            const TTowar* t = w->Dok()->Towary().Item(0);
+            QCOMPARE(t->Nazwa(1), QStringLiteral("Żółta łódź \"Ala\" & 50%"));
+            QCOMPARE(t->Symbol(), QStringLiteral("Ż-1"));
+            QVERIFY(t->IsCenaBrutto());
+            QCOMPARE(t->Cena(), Money::fromUnits(1230));
+            QCOMPARE(t->StawkaVat(), Money::fromRaw(2300));
+            QCOMPARE(w->Dok()->Towary().Item(1)->Symbol(), QStringLiteral("K;2"));
+            QCOMPARE(l.List()->count(), 2);
+            QCOMPARE(l.List()->currentRow(), 1);
+            QCOMPARE(base->DbMain()->GetStr(QStringLiteral("DefaultCSVTowPath")), dir.path());
+        }
+    }
+
+    // The lines list's commands: delete asks, duplicate and moves keep the selection; the lines a
+    // correction takes over stay where they are.
+    void linesCommands()
+    {
+        auto w = newWindow(30);
+        TTowary& list = w->Dok()->Towary();
+        for (const char* n : {"A", "B"})
+            list.NewTowar(QString(), QLatin1String(n), QString(), QString(), QStringLiteral("szt."), QString(), QString(), -1,
+                          1, Money::fromUnits(10), false, false, 0, Money::fromRaw(2300), Money(), -1, Money(), QString(),
+                          QString(), QDate(), Money(), false);
+        TfrmDokTowary l(denv());
+        l.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        l.RefreshData(0);
+        showActive(&l);
+        QVERIFY(l.List()->item(0)->text().startsWith(QStringLiteral("1. A\n")));
+        QTest::keyClick(l.List(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(list.Item(1)->Nazwa(1), QStringLiteral("A"));
+        QCOMPARE(l.CurrentIndex(), 1);
+        QTest::keyClick(l.List(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.Item(2)->Nazwa(1), QStringLiteral("A"));
+        answer = mrNo;
+        QTest::keyClick(l.List(), Qt::Key_Delete);
+        QCOMPARE(list.Count(), 3);
+        answer = mrYes;
+        QTest::keyClick(l.List(), Qt::Key_Delete);
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(messages.last(), QStringLiteral("Czy usunąć wybraną pozycję z dokumentu?"));
+
+        QCOMPARE(w->Gotowe(), TIssueResult::Refused); // no buyer yet
+        w->Dok()->Nabywca().SetName(QStringLiteral("Nabywca"));
+        w->Dok()->Nabywca().SetAddress(QStringLiteral("Adres"));
+        w->Dok()->SetFormaPl(1, QStringLiteral("gotówka"));
+        QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
+        std::unique_ptr<TfrmDok> kor(w->Korekta());
+        QVERIFY(kor);
+        kor->setAttribute(Qt::WA_DeleteOnClose, false);
+        l.SetDok(kor->Dok(), [&] { kor->ReMakeReport(); });
+        l.RefreshData(0);
+        QVERIFY(!l.Command(QStringLiteral("actUsun"))->isEnabled());
+        QVERIFY(!l.Command(QStringLiteral("actWDol"))->isEnabled());
+        QTest::keyClick(l.List(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(kor->Dok()->Towary().Count(), 3);
+        QVERIFY(l.Command(QStringLiteral("actUsun"))->isEnabled());
+    }
+
+    // The document-settings dialog: items the document holds, the inverted item and the country.
+    void documentSettings()
+    {
+        auto w = newWindow(10);
+        TfrmDokUstawienia d(base->DbMain());
+        d.Fill(w->Dok());
+        const int receipt = TfrmDokUstawienia::OtherSettings().indexOf(QStringLiteral("DokParagonBezNabywcy"));
+        const int inverted = TfrmDokUstawienia::OtherSettings().indexOf(QStringLiteral("DokDataZakDostAlwaysVisible"));
+        QCOMPARE(bool(d.OtherList()->item(receipt)->flags() & Qt::ItemIsEnabled),
+                 w->Dok()->Stngs().Exists(QStringLiteral("DokParagonBezNabywcy")));
+        if (w->Dok()->Stngs().Exists(QStringLiteral("DokDataZakDostAlwaysVisible"))) {
+            d.OtherList()->item(inverted)->setCheckState(Qt::Checked);
+        }
+        d.SellerCountry()->setCurrentIndex(-1);
+        retype(d.SellerName(), QStringLiteral("Nowa \"Firma\" & Co"));
+        d.accept();
+        if (w->Dok()->Stngs().Exists(QStringLiteral("DokDataZakDostAlwaysVisible")))
+            QCOMPARE(w->Dok()->Stngs().GetBool(QStringLiteral("DokDataZakDostAlwaysVisible")), false);
+        QCOMPARE(base->DbMain()->GetStr(QStringLiteral("SprzedKodKraju")), QString());
+        QCOMPARE(w->Dok()->Sprzedawca().Name(), QStringLiteral("Nowa \"Firma\" & Co"));
+    }
+
+    // A VAT invoice, its correction and an accounting note made entirely through the dialogs
+    // with the keyboard, then issued: the stored rows and the printed amounts.
+    void wholeInvoiceByKeyboard()
+    {
+        // "Nowy dokument": Faktura is the first entry; Enter confirms.
+        TfrmNewDok nd(base->DbMain(), nullptr);
+        whenModal([](QWidget* dlg) {
+            auto* d = static_cast<TfrmNewDok*>(dlg);
+            check(d->TypeList()->hasFocus(), "type list focused");
+            QTest::keyClick(d->TypeList(), Qt::Key_Home);
+            QTest::keyClick(dlg, Qt::Key_Return);
+        });
+        QVERIFY(nd.Execute());
+        QVERIFY2(g_fails.isEmpty(), qPrintable(g_fails.join(QLatin1Char(','))));
+        const int typ = QuickNewDokTyp(base->DbMain(), nd.SelectedDokTyp);
+        QCOMPARE(typ, 30);
+        auto w = newWindow(typ);
+        w->show();
+
+        // Lines: Ins opens "Dodaj towar"; fields by Tab; Enter accepts.
+        TfrmDokTowary lines(denv());
+        lines.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        lines.RefreshData(0);
+        showActive(&lines);
+        whenModal([](QWidget* dlg) {
+            auto* t = static_cast<TfrmDokTowar*>(dlg);
+            check(t->windowTitle() == QStringLiteral("Dodaj towar"), "Dodaj towar");
+            typeIn(t->NameEdit(), QStringLiteral("Usługa \"A&B\" 100%_x"));
+            t->UnitBox()->lineEdit()->selectAll();
+            typeIn(t->UnitBox()->lineEdit(), QStringLiteral("godz."));
+            t->RateBox()->setCurrentIndex(t->RateBox()->findData(QVariant::fromValue<qlonglong>(2300)));
+            retype(t->QuantityEdit(), QStringLiteral("2"));
+            retype(t->NetEdit(), QStringLiteral("1 000,50"));
+            QTest::keyClick(t->NetEdit(), Qt::Key_Return);
+        });
+        QTest::keyClick(lines.List(), Qt::Key_Insert);
+        QCOMPARE(w->Dok()->Towary().Count(), 1);
+        QCOMPARE(lines.List()->count(), 1);
+
+        // Buyer on the data dialog's page "Nabywca".
+        TfrmDokSet data(denv());
+        data.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        data.show();
+        data.Pages()->setCurrentIndex(2);
+        typeIn(data.PartyName(), QStringLiteral("Odbiorca & Syn \"Ł\""));
+        data.PartyAddress()->setFocus();
+        typeIn(data.PartyAddress(), QStringLiteral("ul. Długa 5, Łódź"));
+        QCOMPARE(w->Dok()->Nabywca().Address(), QStringLiteral("ul. Długa 5, Łódź"));
+        data.Pages()->setCurrentIndex(3);
+        QVERIFY(data.PaymentForm()->isEnabled());
+        QVERIFY(data.PaymentForm()->findText(QStringLiteral("przelew")) >= 0);
+        data.PaymentForm()->lineEdit()->selectAll();
+        typeIn(data.PaymentForm()->lineEdit(), QStringLiteral("przelew"));
+        QCOMPARE(w->Dok()->FormaPl(1), QStringLiteral("przelew"));
+        data.TermBox()->setChecked(true);
+        data.TermDays()->setValue(14);
+        QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+
+        QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
+        const QString id = QString::number(w->Dok()->ID());
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_id` = ") + id).toDouble(),
+                 2461.24); // from gross prices: 2 × 1 230,62
+        w->ReMakeReport();
+        QCOMPARE(w->Dok()->GetValue(QStringLiteral("DoZaplaty")), FormatCurrency(Money::fromRaw(24612400), 2, true));
+
+        // The correction: the line taken over is changed through Enter, and the quantity lowered.
+        std::unique_ptr<TfrmDok> kor(w->Korekta());
+        QVERIFY(kor);
+        kor->setAttribute(Qt::WA_DeleteOnClose, false);
+        lines.SetDok(kor->Dok(), [&] { kor->ReMakeReport(); });
+        lines.RefreshData(0);
+        whenModal([](QWidget* dlg) {
+            auto* t = static_cast<TfrmDokTowar*>(dlg);
+            check(t->windowTitle() == QStringLiteral("Zmień towar"), "Zmień towar");
+            check(t->findChild<QLabel*>(QStringLiteral("lblPrzedKorekta"))->text().contains(QStringLiteral("Przed korektą")), "before shown");
+            retype(t->QuantityEdit(), QStringLiteral("1"));
+            QTest::keyClick(t->QuantityEdit(), Qt::Key_Return);
+        });
+        showActive(&lines);
+        QTest::keyClick(lines.List(), Qt::Key_Return);
+        QCOMPARE(kor->Dok()->Towary().Item(0)->Ilosc(), 1.0);
+        data.SetDok(kor->Dok(), [&] { kor->ReMakeReport(); });
+        QVERIFY(!data.CorrectionInfo()->isHidden());
+        QCOMPARE(kor->Gotowe(), TIssueResult::Issued);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_typ` = 230")).toDouble(),
+                 -1230.62);
+
+        // An accounting note: positions instead of lines.
+        auto nota = newWindow(50);
+        lines.SetDok(nota->Dok(), [&] { nota->ReMakeReport(); });
+        lines.RefreshData(0);
+        whenModal([](QWidget* dlg) {
+            auto* p = static_cast<TfrmPozNK*>(dlg);
+            check(p->windowTitle() == QStringLiteral("Dodaj pozycję"), "Dodaj pozycję");
+            typeIn(p->TextEdit(), QStringLiteral("Kara umowna za 5% opóźnienia"));
+            retype(p->ChargedEdit(), QStringLiteral("1 234,56"));
+            QTest::keyClick(p->ChargedEdit(), Qt::Key_Return);
+        });
+        showActive(&lines);
+        QTest::keyClick(lines.List(), Qt::Key_Insert);
+        auto* nk = dynamic_cast<TDokNotaKsiegowa*>(nota->Dok());
+        QVERIFY(nk);
+        QCOMPARE(nk->Pozycje().Count(), 1);
+        QVERIFY(lines.List()->item(0)->text().contains(QStringLiteral("Obciążono: 1 234,56")));
+        data.SetDok(nota->Dok(), [&] { nota->ReMakeReport(); });
+        data.Pages()->setCurrentIndex(2);
+        typeIn(data.PartyName(), QStringLiteral("Kontrahent"));
+        data.PartyAddress()->setFocus();
+        typeIn(data.PartyAddress(), QStringLiteral("Adres"));
+        QCOMPARE(nota->Gotowe(), TIssueResult::Issued);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("3"));
+        // A note keeps its amounts only in the stored document.
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_typ` = 50")) && q.next());
+        TDokLoader back;
+        back.OpenFromStream(q.value(0).toByteArray());
+        auto* stored = dynamic_cast<TDokNotaKsiegowa*>(back.Dok());
+        QVERIFY(stored && stored->Pozycje().Count() == 1);
+        QCOMPARE(stored->Pozycje().Item(0)->KwotaObc(), Money::fromRaw(12345600));
+        QCOMPARE(stored->Pozycje().Item(0)->Tresc(), QStringLiteral("Kara umowna za 5% opóźnienia"));
+        lines.SetDok(nullptr, {});
+        data.SetDok(nullptr, {});
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
+    TestDokDialogs t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_dokdialogs.moc"
