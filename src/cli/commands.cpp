@@ -266,6 +266,12 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  records a confirmed payment (in the document's currency unless --currency; --form adds\n"
                          "  an unknown payment form) and prints what remains to pay.\n"),
           DbCommand}},
+        {QStringLiteral("export"),
+         {QStringLiteral("kalvero2-cli export jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
+                         "  Writes the issued documents of the period as the program's document export does, with\n"
+                         "  the seller's data from the database settings; jpk-fa takes one currency (PLN unless\n"
+                         "  --currency). Progress and the export log go to stderr, the log also to OUT_log.txt.\n"),
+          ExportCommand}},
     };
     return commands;
 }

@@ -26,6 +26,11 @@ const std::map<QString, CliCommand>& CliCommands();
 // Commands over the database and the printout (their own files).
 CliResult DbCommand(const QStringList& args);
 CliResult RenderCommand(const QStringList& args);
+CliResult ExportCommand(const QStringList& args);
+// Runs `body` on the database DBSPEC opened as the database commands open it.
+class QSqlDatabase;
+class TBasicConnSettings;
+CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

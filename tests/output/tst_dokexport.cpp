@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -384,6 +385,57 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(KvError, exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), nullptr, ui));
         QCOMPARE(readAll(path), before);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).filter(QStringLiteral("PLN.xml")), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // The command-line tool runs the same export over a database file: the count on stdout,
+    // progress and log on stderr, a file the schema accepts; usage errors end with status 2.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("xsd");
+        QTest::newRow("jpk-fa in EUR") << QStringList{"jpk-fa", "--currency", "eur"} << 0 << "1\n"
+                                       << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
+        QTest::newRow("jpk-fa in PLN by default") << QStringList{"jpk-fa"} << 0 << "5\n" << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
+        QTest::newRow("jpk-v7k") << QStringList{"jpk-v7k"} << 0 << "6\n" << "jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd";
+        QTest::newRow("unknown kind") << QStringList{"jpk-xx"} << 2 << "" << "";
+        QTest::newRow("bad date") << QStringList{"jpk-fa", "--to", "2026-02-30"} << 2 << "" << "";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, xsd);
+        TVariableList* s = f->DbMain();
+        s->Save();
+        // A copy of the database outlives the fixture's folder.
+        const QString dbFile = this->out.filePath(QStringLiteral("baza.sqlite"));
+        QFile::remove(dbFile);
+        QVERIFY(QFile::copy(db().databaseName(), dbFile));
+        QVERIFY(!QFile::exists(db().databaseName() + QStringLiteral("-wal")));
+        cleanup();
+        const QString file = this->out.filePath(QStringLiteral("wynik ąę & x.xml"));
+        QFile::remove(file);
+        QStringList argv{QStringLiteral("export"), args.takeFirst(), dbFile, file, QStringLiteral("--from"),
+                         QStringLiteral("2026-03-01")};
+        if (!args.contains(QStringLiteral("--to")))
+            argv << QStringLiteral("--to") << QStringLiteral("2026-03-31");
+        argv << args;
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), argv);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == status, qPrintable(err));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), out);
+        if (status != 0) {
+            QVERIFY(!QFile::exists(file));
+            return;
+        }
+        QVERIFY(err.contains(QStringLiteral("Eksportowanie dokumentów. Zapisano: 1.")));
+        QVERIFY(err.contains(QStringLiteral("Eksportowanie zakończone.")));
+        validate(file, xsd);
     }
 
     void numberFormats_data()
