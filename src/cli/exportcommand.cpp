@@ -36,19 +36,22 @@ QDate requiredDate(const CliArgs& args, const QString& option)
 
 CliResult ExportCommand(const QStringList& argv)
 {
-    CliArgs args(argv, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency")}, {});
+    CliArgs args(argv, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency"), QStringLiteral("--separator")},
+                 {QStringLiteral("--lines"), QStringLiteral("--unpaid")});
     if (args.positional().size() != 3)
         throw CliUsageError{QStringLiteral("Podaj rodzaj pliku, bazę danych i plik wynikowy.")};
     const QString kind = args.positional().at(0);
     TExportParams p;
-    if (kind == QLatin1String("jpk-fa"))
+    if (kind == QLatin1String("csv"))
+        p.FileType = TExportFileType::Csv;
+    else if (kind == QLatin1String("jpk-fa"))
         p.FileType = TExportFileType::JpkFa;
     else if (kind == QLatin1String("jpk-v7m"))
         p.FileType = TExportFileType::JpkV7M;
     else if (kind == QLatin1String("jpk-v7k"))
         p.FileType = TExportFileType::JpkV7K;
     else
-        throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
+        throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
     p.FromDate = requiredDate(args, QStringLiteral("--from"));
     p.ToDate = requiredDate(args, QStringLiteral("--to"));
     if (p.ToDate < p.FromDate)
@@ -59,6 +62,10 @@ CliResult ExportCommand(const QStringList& argv)
             throw CliUsageError{QStringLiteral("Nieprawidłowy kod waluty: %1").arg(c)};
         p.DokCurrency = c.isEmpty() ? QStringLiteral("PLN") : c;
     }
+    p.DokContent = args.has(QStringLiteral("--lines"));
+    p.OnlyUnpayed = args.has(QStringLiteral("--unpaid"));
+    if (args.has(QStringLiteral("--separator")) && !args.value(QStringLiteral("--separator")).isEmpty())
+        p.CellSeparator = args.value(QStringLiteral("--separator"));
     const QString outPath = QFileInfo(args.positional().at(2)).absoluteFilePath();
     if (!QFileInfo(outPath).dir().exists())
         throw KvError(QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
@@ -66,7 +73,8 @@ CliResult ExportCommand(const QStringList& argv)
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         TNumbering numbering(db);
         auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
-        if (services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
+        if (p.FileType != TExportFileType::Csv
+            && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
             throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
                                          "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."));
         TExportUi ui;

@@ -113,6 +113,10 @@ const Money R0 = Money();
 
 bool takesType(TExportFileType type, int dokTyp)
 {
+    // Estimates, orders, two proforma kinds, accounting notes and contracts are no sales.
+    static const QList<int> notCsv{1, 3, 2, 40, 42, 50, 60};
+    if (type == TExportFileType::Csv)
+        return !notCsv.contains(dokTyp);
     static const QList<int> fa{20, 22, 30, 31, 32, 34, 220, 230, 231, 232, 233};
     static const QList<int> v7{10, 30, 31, 32, 230, 231, 232};
     return type == TExportFileType::JpkFa ? fa.contains(dokTyp) : v7.contains(dokTyp);
@@ -248,6 +252,8 @@ private:
     void faHeader(XmlOut& x);
     void faDocument(XmlOut& x, TDokSprzedazy& d);
     void faLines(XmlOut& x, const TDokSprzedazy& d, const TTowary& lines, bool negate);
+    void writeCsv(XmlOut& x);
+    QString cell(const QString& v) const { return CsvQuote(v, m_p.CellSeparator, m_p.LineBreakRepl); }
     void v7Header(XmlOut& x);
     void v7Document(XmlOut& x, TDokSprzedazy& d);
 
@@ -293,7 +299,7 @@ bool ExportRun::accept(TDokSprzedazy& d, const QString& description)
     };
     if (NipNumber(d.Sprzedawca().NIP()) != m_seller.nip)
         return skip(QStringLiteral("NIP sprzedawcy niezgodny."));
-    {
+    if (m_p.FileType != TExportFileType::Csv) {
         const QString sc = d.Sprzedawca().CountryCode().trimmed().toUpper();
         if (sc != QLatin1String("PL") && sc.isEmpty() && !m_seller.country.isEmpty()) {
             bool take = m_yesToAll;
@@ -360,7 +366,10 @@ template<typename F> void ExportRun::forEachDocument(F&& body)
         for (const TDokRow& row : query.Rows(offset, page)) {
             if (!takesType(m_p.FileType, row.type))
                 continue;
-            if (m_p.FileType == TExportFileType::JpkFa && !m_p.DokCurrency.isEmpty() && row.waluta != m_p.DokCurrency)
+            const bool oneCurrency = m_p.FileType == TExportFileType::JpkFa || m_p.FileType == TExportFileType::Csv;
+            if (oneCurrency && !m_p.DokCurrency.isEmpty() && row.waluta != m_p.DokCurrency)
+                continue;
+            if (m_p.FileType == TExportFileType::Csv && m_p.OnlyUnpayed && row.pozdozapl.value_or(Money()).isZero())
                 continue;
             body(row);
         }
@@ -370,6 +379,12 @@ template<typename F> void ExportRun::forEachDocument(F&& body)
 void ExportRun::write(QIODevice& dev)
 {
     XmlOut x(dev);
+    if (m_p.FileType == TExportFileType::Csv) {
+        writeCsv(x);
+        if (x.failed())
+            throw KvError(QStringLiteral("Nie zapisano danych do pliku."));
+        return;
+    }
     const bool fa = m_p.FileType == TExportFileType::JpkFa;
     m_log(QStringLiteral("Zapisywanie nagłówków."));
     if (fa)
@@ -761,15 +776,112 @@ void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
     x.close(QStringLiteral("tns:SprzedazWiersz"));
 }
 
+QString money2(Money v)
+{
+    return FormatAmount(true, false, false, v);
+}
+
+// The fewest of four, three or two decimals that show the value exactly.
+QString moneyFlex(Money v)
+{
+    return FormatAmount(false, false, false, v);
+}
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() && d != ZeroDate() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// Types whose sheet shows the gross total as net: documents without VAT.
+bool netIsGross(int typ)
+{
+    static const QList<int> types{3, 11, 20, 22, 32, 41, 42, 60, 199, 220, 232, 233};
+    return types.contains(typ);
+}
+
+void ExportRun::writeCsv(XmlOut& x)
+{
+    m_log(QStringLiteral("Zapisywanie nagłówków."));
+    const QString sep = m_p.CellSeparator.isEmpty() ? QStringLiteral(";") : m_p.CellSeparator;
+    QStringList header{"ID", "GUID", "Typ", "DokTyp", "Numer", "Język", "Język S", "Data wyst.", "Data sprz.", "Nr zam.",
+                       "ID Nab.", "NIP Nab.", "Symb. Nab.", "Nazwa Nab.", "Adres Nab.", "Kraj Nab.", "ID Odb.", "NIP Odb.",
+                       "Nazwa Odb.", "Adres Odb.", "Kraj Odb.", "Termin pł.", "Waluta", "Kurs", "Do zapł.", "Pozostało"};
+    if (m_p.DokContent)
+        header << QStringList{"ID tow.", "Symbol", "Nazwa", "PKWIU", "Stawka VAT", "J.M.", "Cena jedn.", "Ilość",
+                              "Wartość netto", "Wartość brutto", "Kwota VAT"};
+    else
+        header << QStringList{"Ob. brutto", "Ob. netto", "Kwota VAT", "Ob. bez VAT", "ZW netto.", "NP netto", "Odwr. obc.",
+                              "0% netto", "23% brutto", "23% netto", "23% VAT", "8% brutto", "8% netto", "8% VAT",
+                              "5% brutto", "5% netto", "5% VAT"};
+    x.raw(header.join(sep) + QStringLiteral("\r\n"));
+    forEachDocument([&](const TDokRow& row) {
+        auto loader = read(row);
+        TDokSprzedazy& d = *loader->Dok();
+        const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
+        if (!accept(d, description))
+            return;
+        m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
+        const TKontrahent& b = d.Nabywca();
+        const TKontrahent& o = d.Odbiorca();
+        const bool foreign = d.Waluta() != QLatin1String("PLN") && d.Kurs() > Money();
+        const QStringList doc{
+            QString::number(row.id), row.guid, QString::number(row.type), DokTypName(row.type), d.Numer(),
+            row.jezyk ? QString::number(*row.jezyk) : QString(), DokLanguageCaption(row.jezyk), dateText(row.datawyst),
+            dateText(d.DataSprzKonc()), d.NumerZamow(), row.kontrId ? QString::number(*row.kontrId) : QString(),
+            row.kontrNip, row.kontrSymbol, row.kontrNazwa, b.Address(), b.CountryCode(), QString::number(o.ID), o.NIP(),
+            o.Name(), o.Address(), o.CountryCode(), dateText(row.termin), row.waluta, foreign ? moneyFlex(d.Kurs()) : QString(),
+            row.dozaplaty ? money2(*row.dozaplaty) : QString(), row.pozdozapl ? money2(*row.pozdozapl) : QString()};
+        QStringList cells;
+        for (const QString& v : doc)
+            cells << cell(v);
+        const QString docCells = cells.join(sep);
+        if (m_p.DokContent) {
+            const bool gross = d.OdCenBrutto();
+            for (int i = 0; i < d.Towary().Count(); ++i) {
+                const TTowar& t = *d.Towary().Item(i);
+                QString qty = Quantity(t.Ilosc());
+                qty.replace(QLatin1Char('.'), DecimalSeparator());
+                const QStringList line{QString::number(t.TowID()), t.Symbol(), t.Nazwa1(), t.PKWIU(), moneyFlex(t.StawkaVat()),
+                                       t.JM1(), money2(t.CenaNetto()), qty, money2(t.WartoscNetto(gross)),
+                                       money2(t.WartoscBrutto(gross)), money2(t.KwotaVat(gross))};
+                QStringList lc;
+                for (const QString& v : line)
+                    lc << cell(v);
+                x.raw(docCells + sep + lc.join(sep) + QStringLiteral("\r\n"));
+                ++m_rows;
+            }
+        } else {
+            const bool noVat = netIsGross(d.DokTyp());
+            const Money all = VatCode::AllRates;
+            QStringList totals{money2(d.ObrotBrutto(all)), money2(noVat ? d.ObrotBrutto(all) : d.ObrotNetto(all)),
+                               money2(noVat ? Money() : d.KwotaVat(all)), money2(d.ObrotNetto(VatCode::NoSettlement)),
+                               money2(d.ObrotNetto(VatCode::Exempt)), money2(d.ObrotNetto(VatCode::NotSubject)),
+                               money2(d.ObrotNetto(VatCode::ReverseCharge)), money2(d.ObrotNetto(R0))};
+            for (Money r : {R23, R8, R5})
+                totals << money2(d.ObrotBrutto(r)) << money2(d.ObrotNetto(r)) << money2(d.KwotaVat(r));
+            QStringList tc;
+            for (const QString& v : totals)
+                tc << cell(v);
+            x.raw(docCells + sep + tc.join(sep) + QStringLiteral("\r\n"));
+        }
+        ++m_written;
+        if (m_ui.Progress && !m_ui.Progress(m_written))
+            throw KvError(kCancelled);
+    });
+    m_log(QStringLiteral("Zapisywanie sum kontrolnych."));
+}
+
 } // namespace
 
 QString ExportFileName(const TExportParams& p)
 {
-    QString base = p.FileType == TExportFileType::JpkFa ? QStringLiteral("JPK-FA_") : QStringLiteral("JPK-VAT_");
+    QString base = p.FileType == TExportFileType::Csv    ? QStringLiteral("Dokumenty_")
+                   : p.FileType == TExportFileType::JpkFa ? QStringLiteral("JPK-FA_")
+                                                          : QStringLiteral("JPK-VAT_");
     base += p.FromDate.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') + p.ToDate.toString(QStringLiteral("yyyyMMdd"));
     if (!p.DokCurrency.isEmpty())
         base += QLatin1Char('_') + p.DokCurrency;
-    return base + QStringLiteral(".xml");
+    return base + (p.FileType == TExportFileType::Csv ? QStringLiteral(".csv") : QStringLiteral(".xml"));
 }
 
 TDokExport::TDokExport(QSqlDatabase db, std::shared_ptr<TDokServices> services) : m_db(db), m_services(std::move(services)) {}

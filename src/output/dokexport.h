@@ -13,7 +13,7 @@
 class TDokServices;
 
 // The files the document export writes (the numbers are the export dialog's list positions).
-enum class TExportFileType { JpkFa = 1, JpkV7M = 3, JpkV7K = 4 };
+enum class TExportFileType { Csv = 0, JpkFa = 1, JpkV7M = 3, JpkV7K = 4 };
 
 enum class TKontrCountry { All, Same, Different, Poland, OnlyEU, OutsideEU };
 
@@ -23,6 +23,9 @@ struct TExportParams {
     QDate FromDate;
     QDate ToDate;
     bool AllPeriod = false;      // no date condition
+    bool DokContent = false;     // CSV: one row per document line
+    bool OnlyUnpayed = false;    // CSV: only documents with an amount left to pay
+    QString CellSeparator = QStringLiteral(";");
     QString LineBreakRepl;       // empty keeps line breaks (written CR LF)
     QString DokCurrency;         // empty: every currency
     TKontrCountry KontrCountry = TKontrCountry::All;
@@ -45,7 +48,7 @@ struct TExportResult {
     QString LogFile;   // the export log beside the output
 };
 
-// Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml" and the like.
+// Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml", "Dokumenty_....csv".
 QString ExportFileName(const TExportParams& params);
 
 // The export of issued documents of a period into one file. The file is written to a temporary

@@ -61,6 +61,40 @@ QStringList record(const QByteArray& xml, const QString& recordName, int n)
     return out;
 }
 
+// Records of a CSV text: quoted fields may hold the separator, doubled quotes and line breaks.
+QList<QStringList> parseCsv(const QString& text, QChar sep)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += c, ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == sep) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
 Money sum(const QStringList& texts)
 {
     Money s;
@@ -365,6 +399,51 @@ private slots:
         QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
     }
 
+    // The CSV sheet: a header, one row per document (or per line), CR LF, values quoted where
+    // they hold the separator, a quote or a line break; documents without VAT show gross as net.
+    void csvSheet()
+    {
+        TExportParams p;
+        p.FileType = TExportFileType::Csv;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.DokCurrency = QStringLiteral("PLN");
+        const QString file = out.filePath(ExportFileName(p));
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Dokumenty_20260301-20260331_PLN.csv"));
+        TDokExport(db(), services).Run(p, file);
+        const QByteArray bytes = readAll(file);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFID;GUID;Typ;DokTyp;Numer;") && bytes.endsWith("\r\n"));
+        const QString csv = QString::fromUtf8(bytes).mid(1);
+        QVERIFY(csv.contains(QStringLiteral(";\"Długa 2\r\n00-950 Warszawa\";PL;")));
+        QList<QStringList> rows = parseCsv(csv, QLatin1Char(';'));
+        QCOMPARE(rows.first().size(), 26 + 17);
+        QCOMPARE(rows.first().last(), QStringLiteral("5% VAT"));
+        // Receipt, bill, invoice, intra-EU, margin and the correction; the EUR invoice is not.
+        QCOMPARE(rows.size(), 1 + 6);
+        for (const QStringList& r : rows)
+            QCOMPARE(r.size(), 43);
+        const QStringList bill = rows.at(2);
+        QCOMPARE(bill.at(2), QStringLiteral("20"));
+        QCOMPARE(bill.mid(26, 5), (QStringList{"120,00", "120,00", "0,00", "0,00", "120,00"}));
+        const QStringList inv = rows.at(3);
+        QCOMPARE(inv.at(13), QStringLiteral("Kowalski & Syn\r\nSp. z o.o."));
+        QCOMPARE(inv.mid(26, 3), (QStringList{"468,46", "447,13", "21,33"}));
+        QCOMPARE(inv.mid(34, 3), (QStringList{"100,00", "81,30", "18,70"}));
+
+        p.DokContent = true;
+        p.LineBreakRepl = QStringLiteral(", ");
+        p.CellSeparator = QStringLiteral(",");
+        TDokExport(db(), services).Run(p, file);
+        const QString lines = QString::fromUtf8(readAll(file)).mid(1);
+        QVERIFY(lines.contains(QStringLiteral(",\"Długa 2, 00-950 Warszawa\",PL,")));
+        rows = parseCsv(lines, QLatin1Char(','));
+        // One row per line: receipt 1, bill 1, invoice 8, intra-EU 2, margin 1, correction 8.
+        QCOMPARE(rows.size(), 1 + 21);
+        const QStringList papier = rows.at(3);
+        QCOMPARE(papier.size(), 37);
+        QCOMPARE(papier.mid(28), (QStringList{"Papier", "", "0,23", "szt.", "40,65", "2", "81,30", "100,00", "18,70"}));
+    }
+
     // Documents of another seller NIP are left out and logged; a cancelled export leaves an
     // older file of that name as it was and no temporary file behind.
     void skippedAndCancelled()
@@ -399,6 +478,7 @@ private slots:
                                        << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
         QTest::newRow("jpk-fa in PLN by default") << QStringList{"jpk-fa"} << 0 << "5\n" << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
         QTest::newRow("jpk-v7k") << QStringList{"jpk-v7k"} << 0 << "6\n" << "jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd";
+        QTest::newRow("csv of lines, every currency") << QStringList{"csv", "--lines"} << 0 << "7\n" << "";
         QTest::newRow("unknown kind") << QStringList{"jpk-xx"} << 2 << "" << "";
         QTest::newRow("bad date") << QStringList{"jpk-fa", "--to", "2026-02-30"} << 2 << "" << "";
     }
@@ -435,7 +515,10 @@ private slots:
         }
         QVERIFY(err.contains(QStringLiteral("Eksportowanie dokumentów. Zapisano: 1.")));
         QVERIFY(err.contains(QStringLiteral("Eksportowanie zakończone.")));
-        validate(file, xsd);
+        if (xsd.isEmpty())
+            QCOMPARE(parseCsv(QString::fromUtf8(readAll(file)).mid(1), QLatin1Char(';')).size(), 1 + 22);
+        else
+            validate(file, xsd);
     }
 
     void numberFormats_data()
