@@ -41,6 +41,7 @@
 
 #include "app/appconnsettings.h"
 #include "app/appicons.h"
+#include "app/frmexportdoksheet.h"
 #include "app/desktopintegration.h"
 #include "app/dokprint.h"
 #include "app/frmabout.h"
@@ -383,6 +384,13 @@ void TfrmMain::createActions()
             p->TwoPagesMode();
     });
     h(Cmd::ToolKorektaVat, [this] { korektaVat(); });
+    h(Cmd::ToolExportDok, [this] {
+        // One dialog for the run: it keeps its choices between exports.
+        auto* d = static_cast<TfrmExportDokSheet*>(findChild<QDialog*>(QStringLiteral("frmExportDokSheet")));
+        if (!d)
+            d = new TfrmExportDokSheet(this);
+        RunDocumentExport(*this, *d);
+    });
     h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
     h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
     h(Cmd::WindowCascade, [this] {

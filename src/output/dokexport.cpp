@@ -357,7 +357,9 @@ template<typename F> void ExportRun::forEachDocument(F&& body)
     TDokFilter filter;
     if (!m_p.AllPeriod) {
         filter.from = m_p.FromDate;
-        filter.to = m_p.ToDate;
+        // A period ending today has no upper date, so documents dated ahead are not lost.
+        if (m_p.ToDate != QDate::currentDate())
+            filter.to = m_p.ToDate;
     }
     TDokListQuery query(m_db, filter, TDokSort::DataWyst);
     const int count = query.Count();

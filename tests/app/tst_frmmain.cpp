@@ -606,7 +606,7 @@ void TestFrmMain::everyCommandHasItsHandler()
         Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
         Cmd::StorPrzeglad,    Cmd::StorHistoria,    Cmd::StorPZ,         Cmd::StorWZ,
         Cmd::StorPW,          Cmd::StorRW,          Cmd::StorBO,         Cmd::StorBZ,
-        Cmd::ToolPrzyjecie,   Cmd::ToolExportKontr, Cmd::ToolExportTow,  Cmd::ToolExportDok,
+        Cmd::ToolPrzyjecie,   Cmd::ToolExportKontr, Cmd::ToolExportTow,
         Cmd::ToolImport215,   Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
