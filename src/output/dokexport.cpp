@@ -351,7 +351,8 @@ bool ExportRun::kontrCountryPasses(const TDokSprzedazy& d) const
 }
 
 // Every document of the period in the order of issue date, type, counter and number, read a
-// page at a time so that memory stays flat in the number of documents.
+// page at a time so that memory stays flat in the number of documents; `body` gets each one the
+// rules let through, and the progress is reported after it.
 template<typename F> void ExportRun::forEachDocument(F&& body)
 {
     TDokFilter filter;
@@ -373,7 +374,17 @@ template<typename F> void ExportRun::forEachDocument(F&& body)
                 continue;
             if (m_p.FileType == TExportFileType::Csv && m_p.OnlyUnpayed && row.pozdozapl.value_or(Money()).isZero())
                 continue;
-            body(row);
+            auto loader = read(row);
+            TDokSprzedazy& d = *loader->Dok();
+            const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
+            if (!accept(d, description))
+                continue;
+            m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
+            m_ids << row.id;
+            body(row, d);
+            ++m_written;
+            if (m_ui.Progress && !m_ui.Progress(m_written))
+                throw KvError(kCancelled);
         }
     }
 }
@@ -398,21 +409,11 @@ void ExportRun::write(QIODevice& dev)
         x.open(QStringLiteral("tns:Ewidencja"));
         x.setDepth(1);
     }
-    forEachDocument([&](const TDokRow& row) {
-        auto loader = read(row);
-        TDokSprzedazy& d = *loader->Dok();
-        const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
-        if (!accept(d, description))
-            return;
-        m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
-        m_ids << row.id;
+    forEachDocument([&](const TDokRow&, TDokSprzedazy& d) {
         if (fa)
             faDocument(x, d);
         else
             v7Document(x, d);
-        ++m_written;
-        if (m_ui.Progress && !m_ui.Progress(m_written))
-            throw KvError(kCancelled);
     });
     m_log(QStringLiteral("Zapisywanie sum kontrolnych."));
     if (fa) {
@@ -816,13 +817,7 @@ void ExportRun::writeCsv(XmlOut& x)
                               "0% netto", "23% brutto", "23% netto", "23% VAT", "8% brutto", "8% netto", "8% VAT",
                               "5% brutto", "5% netto", "5% VAT"};
     x.raw(header.join(sep) + QStringLiteral("\r\n"));
-    forEachDocument([&](const TDokRow& row) {
-        auto loader = read(row);
-        TDokSprzedazy& d = *loader->Dok();
-        const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
-        if (!accept(d, description))
-            return;
-        m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
+    forEachDocument([&](const TDokRow& row, TDokSprzedazy& d) {
         const TKontrahent& b = d.Nabywca();
         const TKontrahent& o = d.Odbiorca();
         const bool foreign = d.Waluta() != QLatin1String("PLN") && d.Kurs() > Money();
@@ -866,9 +861,6 @@ void ExportRun::writeCsv(XmlOut& x)
                 tc << cell(v);
             x.raw(docCells + sep + tc.join(sep) + QStringLiteral("\r\n"));
         }
-        ++m_written;
-        if (m_ui.Progress && !m_ui.Progress(m_written))
-            throw KvError(kCancelled);
     });
     m_log(QStringLiteral("Zapisywanie sum kontrolnych."));
 }
