@@ -42,6 +42,7 @@
 #include "app/appconnsettings.h"
 #include "app/frmsettings.h"
 #include "app/appicons.h"
+#include "app/frmexportdoksheet.h"
 #include "app/desktopintegration.h"
 #include "app/dokprint.h"
 #include "app/frmabout.h"
@@ -396,6 +397,13 @@ void TfrmMain::createActions()
         w.exec();
     });
     h(Cmd::TableUzytkownicy, [this] { usersWindow(); });
+    h(Cmd::ToolExportDok, [this] {
+        // One dialog for the run: it keeps its choices between exports.
+        auto* d = static_cast<TfrmExportDokSheet*>(findChild<QDialog*>(QStringLiteral("frmExportDokSheet")));
+        if (!d)
+            d = new TfrmExportDokSheet(this);
+        RunDocumentExport(*this, *d);
+    });
     h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
     h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
     h(Cmd::WindowCascade, [this] {

@@ -289,6 +289,14 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  NAME=VALUE pairs, each parsed by its type; one bad name or value stores nothing.\n"
                          "  A password is read from standard input: NAME=-.\n"),
           DbCommand}},
+        {QStringLiteral("export"),
+         {QStringLiteral("kalvero2-cli export csv|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
+                         "  [--lines] [--unpaid] [--separator TEXT]\n"
+                         "  Writes the issued documents of the period as the program's document export does, with\n"
+                         "  the seller's data from the database settings; jpk-fa takes one currency (PLN unless\n"
+                         "  --currency); csv takes one currency only with --currency, one row per line with --lines,\n"
+                         "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"),
+          ExportCommand}},
     };
     return commands;
 }

@@ -30,6 +30,11 @@ CliResult RenderCommand(const QStringList& args);
 CliResult PdfCommand(const QStringList& args);
 CliResult HtmlCommand(const QStringList& args);
 CliResult MailCommand(const QStringList& args);
+CliResult ExportCommand(const QStringList& args);
+// Runs `body` on the database DBSPEC opened as the database commands open it.
+class QSqlDatabase;
+class TBasicConnSettings;
+CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

@@ -588,3 +588,9 @@ CliResult DbCommand(const QStringList& argv)
         return dbPay(rest);
     throw CliUsageError{QStringLiteral("Nieznane polecenie bazy danych: %1").arg(sub)};
 }
+
+CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body)
+{
+    Session s(dbTarget);
+    return body(s.db(), s.settings);
+}

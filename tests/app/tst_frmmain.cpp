@@ -604,8 +604,8 @@ void TestFrmMain::everyCommandHasItsHandler()
         Cmd::TableKonta, Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
         Cmd::StorPrzeglad, Cmd::StorHistoria, Cmd::StorPZ, Cmd::StorWZ,
         Cmd::StorPW, Cmd::StorRW, Cmd::StorBO, Cmd::StorBZ,
-        Cmd::ToolPrzyjecie, Cmd::ToolExportKontr, Cmd::ToolExportTow, Cmd::ToolExportDok,
-        Cmd::ToolImport215, Cmd::RepSprzedaz,
+        Cmd::ToolPrzyjecie, Cmd::ToolExportKontr, Cmd::ToolExportTow, Cmd::ToolImport215,
+        Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
     const QList<Cmd> never{Cmd::ToolImportKV1};

@@ -1,0 +1,320 @@
+#include "app/frmexportdoksheet.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/frmmain.h"
+#include "app/messagedlg.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "storage/connection.h"
+#include "storage/dokservices.h"
+#include "storage/numbering.h"
+#include "storage/settingsmanager.h"
+
+namespace {
+
+enum Period { AllTime, CurrentMonth, CurrentYear, ChosenMonth, AnyPeriod };
+
+QRadioButton* addRadio(QButtonGroup* group, QLayout* layout, const QString& text, int id)
+{
+    auto* r = new QRadioButton(text);
+    group->addButton(r, id);
+    layout->addWidget(r);
+    return r;
+}
+
+} // namespace
+
+TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Eksportuj dokumenty"));
+    setObjectName(QStringLiteral("frmExportDokSheet"));
+    auto* main = new QVBoxLayout(this);
+    auto* kindBox = new QGroupBox(QStringLiteral("Rodzaj eksportowanego pliku"));
+    auto* kindLayout = new QVBoxLayout(kindBox);
+    m_kinds = new QListWidget;
+    m_kinds->addItems({QStringLiteral("CSV (Arkusz danych separowanych przecinkami)"),
+                       QStringLiteral("JPK-FA (4) (Jednolity plik kontrolny - faktury)"),
+                       QStringLiteral("JPK-V7M (1) (Jednolity plik kontrolny - ewidencja VAT miesięcznie)"),
+                       QStringLiteral("JPK-V7K (1) (Jednolity plik kontrolny - ewidencja VAT kwartalnie)")});
+    m_kinds->setMaximumHeight(90);
+    kindLayout->addWidget(m_kinds);
+    main->addWidget(kindBox);
+
+    auto* tabs = new QTabWidget;
+    auto* range = new QWidget;
+    auto* rl = new QGridLayout(range);
+    m_period = new QButtonGroup(this);
+    auto* periodCol = new QVBoxLayout;
+    addRadio(m_period, periodCol, QStringLiteral("Wszystko od początku"), AllTime);
+    addRadio(m_period, periodCol, QStringLiteral("Bieżący miesiąc"), CurrentMonth)->setChecked(true);
+    addRadio(m_period, periodCol, QStringLiteral("Bieżący rok"), CurrentYear);
+    auto* monthRow = new QHBoxLayout;
+    addRadio(m_period, monthRow, QStringLiteral("Wybrany miesiąc"), ChosenMonth);
+    m_month = new QComboBox;
+    m_month->addItems({"Styczeń", "Luty", "Marzec", "Kwiecień", "Maj", "Czerwiec", "Lipiec", "Sierpień", "Wrzesień",
+                       "Październik", "Listopad", "Grudzień"});
+    const QDate today = QDate::currentDate();
+    m_month->setCurrentIndex(today.month() == 1 ? 11 : today.month() - 2);
+    monthRow->addWidget(m_month);
+    periodCol->addLayout(monthRow);
+    auto* anyRow = new QHBoxLayout;
+    addRadio(m_period, anyRow, QStringLiteral("Dowolny okres"), AnyPeriod);
+    anyRow->addWidget(new QLabel(QStringLiteral("Od")));
+    m_from = new QDateEdit(QDate(today.year(), today.month(), 1));
+    m_from->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_from->setCalendarPopup(true);
+    anyRow->addWidget(m_from);
+    anyRow->addWidget(new QLabel(QStringLiteral("Do")));
+    m_to = new QDateEdit(today);
+    m_to->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_to->setCalendarPopup(true);
+    anyRow->addWidget(m_to);
+    periodCol->addLayout(anyRow);
+    rl->addLayout(periodCol, 0, 0);
+    auto* opts = new QVBoxLayout;
+    m_content = new QCheckBox(QStringLiteral("Eksportuj pozycje towarowe"));
+    m_unpaid = new QCheckBox(QStringLiteral("Tylko niezapłacone"));
+    m_oneCurrency = new QCheckBox(QStringLiteral("Tylko wskazana waluta"));
+    m_currency = new QComboBox;
+    m_currency->setEditable(true);
+    SetCurrencies({QStringLiteral("PLN"), QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("GBP"),
+                   QStringLiteral("CHF")});
+    m_country = new QCheckBox(QStringLiteral("Kraj kontrahenta..."));
+    m_countryKind = new QComboBox;
+    m_countryKind->addItems({"jest taki sam jak sprzedawcy", "jest inny niż sprzedawcy", "to Polska",
+                             "należy do Unii Europejskiej", "jest spoza obszaru Unii Europejskiej"});
+    m_countryKind->setCurrentIndex(2);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_content, m_unpaid, m_oneCurrency, m_currency, m_country, m_countryKind})
+        opts->addWidget(w);
+    opts->addStretch();
+    rl->addLayout(opts, 0, 1);
+    tabs->addTab(range, QStringLiteral("Zakres danych"));
+
+    m_separatorBox = new QWidget;
+    auto* fl = new QVBoxLayout(m_separatorBox);
+    fl->addWidget(new QLabel(QStringLiteral("Znak oddzielający komórki tabeli CSV:")));
+    m_separator = new QButtonGroup(this);
+    auto* sepRow = new QHBoxLayout;
+    addRadio(m_separator, sepRow, QStringLiteral("Średnik"), 0)->setChecked(true);
+    addRadio(m_separator, sepRow, QStringLiteral("Przecinek"), 1);
+    addRadio(m_separator, sepRow, QStringLiteral("Tabulator"), 2);
+    addRadio(m_separator, sepRow, QStringLiteral("Inny:"), 3);
+    m_otherSeparator = new QLineEdit;
+    m_otherSeparator->setMaximumWidth(60);
+    sepRow->addWidget(m_otherSeparator);
+    sepRow->addStretch();
+    fl->addLayout(sepRow);
+    fl->addWidget(new QLabel(QStringLiteral("Podziały wierszy w danych:")));
+    m_breaks = new QButtonGroup(this);
+    auto* brRow = new QHBoxLayout;
+    addRadio(m_breaks, brRow, QStringLiteral("Zachowuj"), 0)->setChecked(true);
+    addRadio(m_breaks, brRow, QStringLiteral("Zamień na odstępy"), 1);
+    addRadio(m_breaks, brRow, QStringLiteral("Zamień na przecinki"), 2);
+    brRow->addStretch();
+    fl->addLayout(brRow);
+    fl->addStretch();
+    tabs->addTab(m_separatorBox, QStringLiteral("Formatowanie"));
+    main->addWidget(tabs);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    main->addWidget(buttons);
+
+    const auto enable = [this] {
+        const int p = m_period->checkedId();
+        m_month->setEnabled(p == ChosenMonth);
+        m_from->setEnabled(p == AnyPeriod);
+        m_to->setEnabled(p == AnyPeriod);
+        m_countryKind->setEnabled(m_country->isChecked());
+        m_otherSeparator->setEnabled(m_separator->checkedId() == 3);
+        const bool csv = m_kinds->currentRow() == 0;
+        m_unpaid->setEnabled(csv);
+        m_content->setEnabled(csv);
+        m_oneCurrency->setEnabled(csv);
+        m_separatorBox->setEnabled(csv);
+    };
+    connect(m_period, &QButtonGroup::idClicked, this, enable);
+    connect(m_separator, &QButtonGroup::idClicked, this, enable);
+    connect(m_country, &QCheckBox::toggled, this, enable);
+    connect(m_kinds, &QListWidget::currentRowChanged, this, [this, enable] {
+        kindChanged();
+        enable();
+    });
+    m_kinds->setCurrentRow(1);
+    enable();
+    resize(640, 380);
+}
+
+void TfrmExportDokSheet::kindChanged()
+{
+    const int row = m_kinds->currentRow();
+    if (row == 1) {
+        m_content->setChecked(true);
+        m_oneCurrency->setChecked(true);
+    } else if (row == 2) {
+        m_content->setChecked(false);
+        m_oneCurrency->setChecked(false);
+    }
+}
+
+void TfrmExportDokSheet::SetCurrencies(const QStringList& codes)
+{
+    m_currency->clear();
+    m_currency->addItems(codes);
+    m_currency->setCurrentText(QStringLiteral("PLN"));
+}
+
+TExportParams TfrmExportDokSheet::Params(const QDate& today) const
+{
+    TExportParams p;
+    switch (m_period->checkedId()) {
+    case AllTime:
+        p.AllPeriod = true;
+        p.FromDate = ZeroDate();
+        p.ToDate = today.addDays(10000);
+        break;
+    case CurrentMonth:
+        p.FromDate = QDate(today.year(), today.month(), 1);
+        p.ToDate = p.FromDate.addMonths(1).addDays(-1);
+        break;
+    case ChosenMonth: {
+        const int month = m_month->currentIndex() + 1;
+        // A month after the current one is last year's.
+        p.FromDate = QDate(month > today.month() ? today.year() - 1 : today.year(), month, 1);
+        p.ToDate = p.FromDate.addMonths(1).addDays(-1);
+        break;
+    }
+    case CurrentYear:
+        // Ending today sets no upper date: documents dated later are taken too.
+        p.FromDate = QDate(today.year(), 1, 1);
+        p.ToDate = today;
+        break;
+    default:
+        p.FromDate = m_from->date();
+        p.ToDate = m_to->date();
+    }
+    switch (m_separator->checkedId()) {
+    case 1: p.CellSeparator = QStringLiteral(","); break;
+    case 2: p.CellSeparator = QStringLiteral("\t"); break;
+    case 3: p.CellSeparator = m_otherSeparator->text().isEmpty() ? QStringLiteral(";") : m_otherSeparator->text(); break;
+    default: p.CellSeparator = QStringLiteral(";");
+    }
+    p.LineBreakRepl = m_breaks->checkedId() == 1 ? QStringLiteral(" ") : m_breaks->checkedId() == 2 ? QStringLiteral(",") : QString();
+    static const TExportFileType kinds[] = {TExportFileType::Csv, TExportFileType::JpkFa, TExportFileType::JpkV7M,
+                                            TExportFileType::JpkV7K};
+    p.FileType = kinds[qBound(0, m_kinds->currentRow(), 3)];
+    const bool csv = p.FileType == TExportFileType::Csv;
+    p.DokContent = csv && m_content->isChecked();
+    p.OnlyUnpayed = csv && m_unpaid->isChecked();
+    if ((csv && m_oneCurrency->isChecked()) || p.FileType == TExportFileType::JpkFa) {
+        const QString c = m_currency->currentText().trimmed();
+        p.DokCurrency = c.size() < 3 ? QStringLiteral("PLN") : c.left(3).toUpper();
+    }
+    if (m_country->isChecked()) {
+        static const TKontrCountry kinds2[] = {TKontrCountry::Same, TKontrCountry::Different, TKontrCountry::Poland,
+                                               TKontrCountry::OnlyEU, TKontrCountry::OutsideEU};
+        p.KontrCountry = kinds2[qBound(0, m_countryKind->currentIndex(), 4)];
+    }
+    return p;
+}
+
+void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TExportParams p = dialog.Params(QDate::currentDate());
+    QSqlDatabase db = main.Db().MainADConnection().Db();
+    auto numbering = std::make_shared<TNumbering>(db);
+    auto services = std::shared_ptr<TDbDokServices>(
+        new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), db),
+        [numbering](TDbDokServices* s) { delete s; });
+    const bool fa = p.FileType == TExportFileType::JpkFa;
+    if (p.FileType != TExportFileType::Csv) {
+        bsMessageDlg(QStringLiteral("Program kalVERO2 nie jest programem finansowo-księgowym.\n\n")
+                         + (fa ? QStringLiteral("Plik JPK-FA obejmuje faktury VAT, faktury UE, faktury marża, faktury "
+                                                "wewnętrzne, faktury bez VAT, rachunki i ich korekty w wybranej walucie. "
+                                                "Nie są wypełniane zamówienia (Zamowienie) ani faktury zaliczkowe.")
+                               : QStringLiteral("Plik JPK-VAT obejmuje paragony, faktury VAT, faktury UE, faktury marża i "
+                                                "ich korekty. Zawiera tylko ewidencję sprzedaży: nie są wypełniane "
+                                                "deklaracja ani ewidencja zakupów.")),
+                     mtInformation, fa ? QStringLiteral("Uwagi do eksportu pliku JPK-FA") : QStringLiteral("Uwagi do eksportu pliku JPK-VAT"),
+                     mbOK, &main);
+        if (services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty()) {
+            bsMessageDlg(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
+                                        "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."),
+                         mtWarning, QStringLiteral("Uzupełnij ustawienia"), mbOK, &main);
+            return;
+        }
+    }
+    const bool csv = p.FileType == TExportFileType::Csv;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString file = QFileDialog::getSaveFileName(&main, QStringLiteral("Wybierz plik do którego zapisać dane"),
+                                                QDir(docs).filePath(ExportFileName(p)),
+                                                csv ? QStringLiteral("Arkusz danych CSV (Excel) (*.csv)")
+                                                    : QStringLiteral("Jednolity plik kontrolny (*.xml)"),
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    if (file.isEmpty())
+        return;
+    const QFileInfo fi(file);
+    file = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + (csv ? QStringLiteral(".csv") : QStringLiteral(".xml"));
+    if (QFileInfo::exists(file)
+        && bsMessageDlg(QStringLiteral("Zastąpić istniejący plik: %1 ?").arg(file), mtConfirmation, QStringLiteral("Plik istnieje"),
+                        mbYesNo, &main) != mrYes)
+        return;
+
+    QProgressDialog progress(QStringLiteral("Eksportowanie dokumentów"), QStringLiteral("Anuluj"), 0, 20, &main);
+    progress.setWindowTitle(QStringLiteral("Eksportowanie dokumentów"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    TExportUi ui;
+    ui.Progress = [&](int written) {
+        progress.setValue(written % 20);
+        progress.setLabelText(QStringLiteral("Eksportowanie dokumentów. Zapisano: %1.").arg(written));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    ui.AskSellerCountry = [&](const QString& question) {
+        const int a = bsMessageDlgBtn(question, mtConfirmation, QStringLiteral("Potwierdź"),
+                                      {QStringLiteral("Tak"), QStringLiteral("Tak dla wszystkich")}, &progress);
+        return a == mrYes ? TCountryAnswer::Yes : a == mrNo ? TCountryAnswer::YesToAll : TCountryAnswer::No;
+    };
+    QString logFile;
+    try {
+        TDokExport exporter(db, services);
+        const TExportResult r = exporter.Run(p, file, ui);
+        logFile = r.LogFile;
+        progress.close();
+        bsMessageDlg(QStringLiteral("Dane zostały zapisane w pliku: ") + file, mtInformation, QString(), mbOK, &main);
+    } catch (const KvError& e) {
+        progress.close();
+        logFile = fi.absolutePath() + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QStringLiteral("_log.txt");
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, &main);
+    }
+    if (QFileInfo::exists(logFile))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(logFile));
+}

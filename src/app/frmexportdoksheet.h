@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+#include "output/dokexport.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class TfrmMain;
+
+// The document export dialog: file kind, period, currency, buyer country and CSV formatting.
+// Created once with the main window, so the choices stay for the next export of the run.
+class TfrmExportDokSheet : public QDialog {
+public:
+    explicit TfrmExportDokSheet(QWidget* parent = nullptr);
+
+    // The export parameters of the current choices; `today` is the day periods are counted from.
+    TExportParams Params(const QDate& today) const;
+    void SetCurrencies(const QStringList& codes);
+
+    QListWidget* Kinds() const { return m_kinds; }
+
+private:
+    void kindChanged();
+
+    QListWidget* m_kinds;
+    QButtonGroup* m_period;
+    QComboBox* m_month;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QCheckBox* m_content;
+    QCheckBox* m_unpaid;
+    QCheckBox* m_oneCurrency;
+    QComboBox* m_currency;
+    QCheckBox* m_country;
+    QComboBox* m_countryKind;
+    QButtonGroup* m_separator;
+    QLineEdit* m_otherSeparator;
+    QButtonGroup* m_breaks;
+    QWidget* m_separatorBox;
+};
+
+// "Eksport dokumentów...": the dialog, the questions, the save dialog and the export with a
+// progress window that can be cancelled.
+void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog);

@@ -1,0 +1,92 @@
+// kalvero2-cli export: the document export of the program over a database, for month ends run
+// from scripts.
+#include <cstdio>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "cli/commands.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "output/dokexport.h"
+#include "storage/connsettings.h"
+#include "storage/dokservices.h"
+#include "storage/numbering.h"
+
+namespace {
+
+void toStderr(const QString& text)
+{
+    const QByteArray b = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
+    std::fflush(stderr);
+}
+
+QDate requiredDate(const CliArgs& args, const QString& option)
+{
+    if (!args.has(option))
+        throw CliUsageError{QStringLiteral("Podaj opcję %1 RRRR-MM-DD.").arg(option)};
+    const QDate d = QDate::fromString(args.value(option), Qt::ISODate);
+    if (!d.isValid())
+        throw CliUsageError{QStringLiteral("Nieprawidłowa data w opcji %1: %2 (RRRR-MM-DD).").arg(option, args.value(option))};
+    return d;
+}
+
+} // namespace
+
+CliResult ExportCommand(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency"), QStringLiteral("--separator")},
+                 {QStringLiteral("--lines"), QStringLiteral("--unpaid")});
+    if (args.positional().size() != 3)
+        throw CliUsageError{QStringLiteral("Podaj rodzaj pliku, bazę danych i plik wynikowy.")};
+    const QString kind = args.positional().at(0);
+    TExportParams p;
+    if (kind == QLatin1String("csv"))
+        p.FileType = TExportFileType::Csv;
+    else if (kind == QLatin1String("jpk-fa"))
+        p.FileType = TExportFileType::JpkFa;
+    else if (kind == QLatin1String("jpk-v7m"))
+        p.FileType = TExportFileType::JpkV7M;
+    else if (kind == QLatin1String("jpk-v7k"))
+        p.FileType = TExportFileType::JpkV7K;
+    else
+        throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
+    p.FromDate = requiredDate(args, QStringLiteral("--from"));
+    p.ToDate = requiredDate(args, QStringLiteral("--to"));
+    if (p.ToDate < p.FromDate)
+        throw CliUsageError{QStringLiteral("Data --to jest wcześniejsza niż --from.")};
+    if (args.has(QStringLiteral("--currency")) || p.FileType == TExportFileType::JpkFa) {
+        const QString c = args.value(QStringLiteral("--currency")).trimmed().toUpper();
+        if (!c.isEmpty() && c.size() != 3)
+            throw CliUsageError{QStringLiteral("Nieprawidłowy kod waluty: %1").arg(c)};
+        p.DokCurrency = c.isEmpty() ? QStringLiteral("PLN") : c;
+    }
+    p.DokContent = args.has(QStringLiteral("--lines"));
+    p.OnlyUnpayed = args.has(QStringLiteral("--unpaid"));
+    if (args.has(QStringLiteral("--separator")) && !args.value(QStringLiteral("--separator")).isEmpty())
+        p.CellSeparator = args.value(QStringLiteral("--separator"));
+    const QString outPath = QFileInfo(args.positional().at(2)).absoluteFilePath();
+    if (!QFileInfo(outPath).dir().exists())
+        throw KvError(QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
+
+    return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
+        TNumbering numbering(db);
+        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        if (p.FileType != TExportFileType::Csv
+            && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
+            throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
+                                         "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."));
+        TExportUi ui;
+        ui.Log = toStderr;
+        ui.Progress = [](int written) {
+            toStderr(QStringLiteral("Eksportowanie dokumentów. Zapisano: %1.").arg(written));
+            return true;
+        };
+        // Without a person to ask, a seller without a country is taken as Polish, as the
+        // program's "Yes to all" would; each such document is logged.
+        ui.AskSellerCountry = [](const QString&) { return TCountryAnswer::YesToAll; };
+        const TExportResult r = TDokExport(db, services).Run(p, outPath, ui);
+        return CliResult{QStringLiteral("%1\n").arg(r.Written), 0};
+    });
+}

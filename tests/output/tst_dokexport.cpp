@@ -1,0 +1,545 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include "document/currencyformat.h"
+#include "document/dokkorekta.h"
+#include "document/dokleaves.h"
+#include "document/dokloader.h"
+#include "document/kverror.h"
+#include "document/lang.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "output/dokexport.h"
+#include "storage/dokservices.h"
+#include "storage/dokstore.h"
+#include "storage/numbering.h"
+#include "support/storagetest.h"
+
+namespace {
+
+Money m(const char* s)
+{
+    return Money::parse(QString::fromLatin1(s));
+}
+
+const QString kSchemas = QStringLiteral(KV_SCHEMAS);
+
+// The texts of every element of that local name, in document order.
+QStringList values(const QByteArray& xml, const QString& name)
+{
+    QXmlStreamReader r(xml);
+    QStringList out;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == name)
+            out << r.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return out;
+}
+
+// The elements of the n-th record of that name as "Name=value" lines.
+QStringList record(const QByteArray& xml, const QString& recordName, int n)
+{
+    QXmlStreamReader r(xml);
+    QStringList out;
+    int seen = -1;
+    bool inside = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == recordName)
+            inside = ++seen == n;
+        else if (inside && r.isStartElement())
+            out << r.name().toString() + QLatin1Char('=') + r.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (r.isEndElement() && r.name() == recordName)
+            inside = false;
+    }
+    return out;
+}
+
+// Records of a CSV text: quoted fields may hold the separator, doubled quotes and line breaks.
+QList<QStringList> parseCsv(const QString& text, QChar sep)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += c, ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == sep) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+Money sum(const QStringList& texts)
+{
+    Money s;
+    for (const QString& t : texts)
+        s += Money::parse(t);
+    return s;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDokExport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TModuleFixture> f;
+    std::unique_ptr<TNumbering> numbering;
+    std::shared_ptr<TDokServices> services;
+    QTemporaryDir out;
+    TIssueUi yes{[](const QString& w) { qWarning("%s", qPrintable(w)); }, [](const QString&) { return true; }};
+
+    QSqlDatabase& db() { return f->module->MainADConnection().Db(); }
+
+    std::unique_ptr<TDokLoader> newDok(int typ, const QString& waluta = QStringLiteral("PLN"))
+    {
+        auto loader = std::make_unique<TDokLoader>(services);
+        loader->OpenNew(typ);
+        TDokSprzedazy& d = *loader->Dok();
+        d.SetOdCenBrutto(false);
+        d.SetDataWyst(QDate(2026, 3, 10));
+        d.SetDataSprz(QDate(2026, 3, 9));
+        d.SetFormaPl(1, QStringLiteral("przelew"));
+        d.SetWaluta(waluta);
+        if (waluta != QLatin1String("PLN"))
+            d.SetKurs(m("4.3125"));
+        d.Sprzedawca().SetName(QStringLiteral("Sklep \"Pod Lipą\""));
+        d.Sprzedawca().SetAddress(QStringLiteral("Rynek 1\r\n30-001 Kraków"));
+        d.Sprzedawca().SetCountryCode(QStringLiteral("PL"));
+        d.Sprzedawca().SetNIP(QStringLiteral("PL 526-000-12-46"));
+        d.Nabywca().SetName(QStringLiteral("Kowalski & Syn\nSp. z o.o."));
+        d.Nabywca().SetAddress(QStringLiteral("Długa 2\n00-950 Warszawa"));
+        d.Nabywca().SetCountryCode(QStringLiteral("PL"));
+        d.Nabywca().SetNIP(QStringLiteral("5260250274"));
+        return loader;
+    }
+    static void line(TDokSprzedazy& d, const QString& name, double qty, const char* price, Money rate, int gtu = 0,
+                     bool service = false)
+    {
+        d.Towary().NewTowar(QString(), name, QString(), QString(), QStringLiteral("szt."), QString(), QString(), -1, qty,
+                            m(price), false, service, gtu, rate, Money(), 0, Money(), QString(), QString(), ZeroDate(),
+                            Money(), false);
+    }
+    void issue(TDokLoader& loader)
+    {
+        TDokStore store(db(), *numbering, *services, 1);
+        QCOMPARE(store.Issue(loader, yes), TIssueResult::Issued);
+    }
+
+    // The fixture of every test: invoices in PLN and EUR at every rate and code, a correction,
+    // a bill, an intra-EU invoice, a margin invoice and a receipt.
+    void buildDocuments()
+    {
+        auto inv = newDok(30);
+        line(*inv->Dok(), QStringLiteral("Papier"), 2, "40.65", m("0.23"), 1);
+        line(*inv->Dok(), QStringLiteral("Książka"), 3, "10.00", m("0.05"));
+        line(*inv->Dok(), QStringLiteral("Chleb"), 1, "12.50", m("0.08"));
+        line(*inv->Dok(), QStringLiteral("Mleko"), 1, "3.333", m("0.04"));
+        line(*inv->Dok(), QStringLiteral("Eksport"), 1, "100", m("0"));
+        line(*inv->Dok(), QStringLiteral("Lekcja"), 1, "50", VatCode::Exempt, 0, true);
+        line(*inv->Dok(), QStringLiteral("Usługa za granicą"), 1, "70", VatCode::NotSubject, 0, true);
+        line(*inv->Dok(), QStringLiteral("Złom"), 4, "25", VatCode::ReverseCharge);
+        issue(*inv);
+        invoice = inv->Dok()->Numer();
+
+        auto eur = newDok(30, QStringLiteral("EUR"));
+        line(*eur->Dok(), QStringLiteral("Konsultacja"), 1, "100.05", m("0.23"), 0, true);
+        issue(*eur);
+
+        TDokLoader kor(services);
+        kor.OpenNew(230);
+        kor.Dok()->Assign(inv->Dok());
+        kor.Dok()->SetDataWyst(QDate(2026, 3, 20));
+        kor.Dok()->Towary().Item(0)->SetIlosc(1);
+        issue(kor);
+        correction = kor.Dok()->Numer();
+
+        auto bill = newDok(20);
+        bill->Dok()->Nabywca().SetNIP(QString());
+        line(*bill->Dok(), QStringLiteral("Naprawa"), 1, "120", VatCode::Exempt, 0, true);
+        issue(*bill);
+
+        auto eu = newDok(31);
+        eu->Dok()->Nabywca().SetName(QStringLiteral("Müller GmbH"));
+        eu->Dok()->Nabywca().SetCountryCode(QStringLiteral("DE"));
+        eu->Dok()->Nabywca().SetNIP(QStringLiteral("DE123456789"));
+        line(*eu->Dok(), QStringLiteral("Maszyna"), 1, "1000", m("0"));
+        line(*eu->Dok(), QStringLiteral("Montaż"), 1, "200", m("0"), 0, true);
+        issue(*eu);
+
+        auto margin = newDok(32);
+        static_cast<TDokFakturaMarza*>(margin->Dok())->SetProceduraMarzy(1);
+        line(*margin->Dok(), QStringLiteral("Rower używany"), 1, "300", VatCode::NoSettlement);
+        issue(*margin);
+
+        auto receipt = newDok(10);
+        receipt->Dok()->Nabywca().SetName(QString());
+        receipt->Dok()->Nabywca().SetAddress(QString());
+        receipt->Dok()->Nabywca().SetNIP(QString());
+        line(*receipt->Dok(), QStringLiteral("Kawa"), 2, "8.13", m("0.23"));
+        issue(*receipt);
+    }
+
+    void setSettings(const QString& nip = QStringLiteral("5260001246"))
+    {
+        TVariableList* s = f->DbMain();
+        s->SetStr(QStringLiteral("SprzedNIP"), nip);
+        s->SetStr(QStringLiteral("SprzedNazwa"), QStringLiteral("Sklep \"Pod Lipą\"\r\nS.C."));
+        s->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
+        s->SetStr(QStringLiteral("SprzedWojewodztwo"), QStringLiteral("małopolskie"));
+        s->SetStr(QStringLiteral("SprzedPowiat"), QStringLiteral("Kraków"));
+        s->SetStr(QStringLiteral("SprzedGmina"), QStringLiteral("Kraków"));
+        s->SetStr(QStringLiteral("SprzedUlica"), QStringLiteral("Rynek"));
+        s->SetStr(QStringLiteral("SprzedNrDomu"), QStringLiteral("1"));
+        s->SetStr(QStringLiteral("SprzedMiejscowosc"), QStringLiteral("Kraków"));
+        s->SetStr(QStringLiteral("SprzedKodPocztowy"), QStringLiteral("30-001"));
+        s->SetInt(QStringLiteral("SprzedUrzadSkarbowy"), 1206);
+    }
+
+    QByteArray exportFile(TExportFileType type, const QString& currency, QString* path = nullptr, TExportUi ui = {})
+    {
+        TExportParams p;
+        p.FileType = type;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.DokCurrency = currency;
+        const QString file = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, file, ui);
+        if (path)
+            *path = file;
+        return readAll(file);
+    }
+
+    void validate(const QString& file, const QString& xsd)
+    {
+        if (!QDir(kSchemas).exists())
+            QSKIP("The folder of the official schemas (../shared/schemas) is absent: schema checks skipped.");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XML_CATALOG_FILES"), kSchemas + QStringLiteral("/catalog.xml"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                            kSchemas + QLatin1Char('/') + xsd, file});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    }
+
+    QString invoice, correction;
+
+private slots:
+    void initTestCase()
+    {
+        SetLanguageFolder(QStringLiteral(KV_SOURCE_DIR "/data/lang"));
+        LoadLanguageFiles();
+    }
+    void init()
+    {
+        ChangeLocales(QStringLiteral("PLN"));
+        f = std::make_unique<TModuleFixture>();
+        f->module->Startup();
+        QVERIFY(f->module->MainADConnection().Connected());
+        numbering = std::make_unique<TNumbering>(db());
+        services = std::make_shared<TDbDokServices>(f->DbMain(), nullptr, numbering.get(), db());
+        setSettings();
+        try {
+            buildDocuments();
+        } catch (const KvError& e) {
+            QFAIL(qPrintable(e.message() + QStringLiteral(" | ") + e.detail()));
+        }
+    }
+    void cleanup()
+    {
+        services.reset();
+        numbering.reset();
+        f.reset();
+    }
+
+    // The PLN file holds every PLN invoice kind (not the receipt), validates against the
+    // official schema, and its control totals are the sums of its rows.
+    void jpkFaPln()
+    {
+        QString path;
+        const QByteArray xml = exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), &path);
+        QVERIFY(xml.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        QVERIFY(!xml.contains("\n\n") && xml.contains("\r\n\r\n<tns:Faktura>\r\n  <tns:KodWaluty>PLN</tns:KodWaluty>"));
+        validate(path, QStringLiteral("jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd"));
+
+        const QStringList numbers = values(xml, QStringLiteral("P_2A"));
+        QCOMPARE(numbers.size(), 5); // invoice, correction, bill, intra-EU, margin
+        QVERIFY(numbers.contains(invoice) && numbers.contains(correction));
+        QCOMPARE(values(xml, QStringLiteral("LiczbaFaktur")), QStringList{QStringLiteral("5")});
+        QCOMPARE(Money::parse(values(xml, QStringLiteral("WartoscFaktur")).value(0)), sum(values(xml, QStringLiteral("P_15"))));
+        QCOMPARE(values(xml, QStringLiteral("LiczbaWierszyFaktur")).value(0).toInt(), values(xml, QStringLiteral("P_2B")).size());
+        QCOMPARE(Money::parse(values(xml, QStringLiteral("WartoscWierszyFaktur")).value(0)), sum(values(xml, QStringLiteral("P_11"))));
+
+        // The invoice at every rate: the VAT summary as printed, to the grosz.
+        const QStringList first = record(xml, QStringLiteral("Faktura"), numbers.indexOf(invoice));
+        for (const char* expected :
+             {"P_3A=Kowalski & Syn\nSp. z o.o.", "P_4A=PL", "P_4B=5260001246", "P_5A=PL", "P_5B=5260250274",
+              "P_6=2026-03-09", "P_13_1=81.30", "P_14_1=18.70", "P_13_2=12.50", "P_14_2=1.00", "P_13_3=30.00",
+              "P_14_3=1.50", "P_13_4=103.33", "P_14_4=0.13", "P_13_5=70.00", "P_14_5=0.00", "P_13_6=100.00",
+              "P_13_7=50.00", "P_15=468.46", "P_18=true", "P_19=false", "RodzajFaktury=VAT"})
+            QVERIFY2(first.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!first.join(QLatin1Char(' ')).contains(QStringLiteral("P_14_1W")));
+        // The seller's name from the settings, a double quote escaped once.
+        QVERIFY(xml.contains("<tns:PelnaNazwa>Sklep &quot;Pod Lipą&quot;\r\nS.C.</tns:PelnaNazwa>"));
+        QVERIFY(xml.contains("<tns:P_3A>Kowalski &amp; Syn\r\nSp. z o.o.</tns:P_3A>"));
+
+        // The correction: old lines negated first, then the new ones.
+        const QStringList kor = record(xml, QStringLiteral("Faktura"), numbers.indexOf(correction));
+        QVERIFY(kor.contains(QStringLiteral("RodzajFaktury=KOREKTA")));
+        QVERIFY(kor.contains(QStringLiteral("P_13_1=-40.65")) && kor.contains(QStringLiteral("P_14_1=-9.35")));
+        QVERIFY(kor.filter(QStringLiteral("NrFaKorygowanej=")).value(0).contains(invoice));
+        const QStringList rows = values(xml, QStringLiteral("P_2B"));
+        const int k = rows.indexOf(correction);
+        QCOMPARE(record(xml, QStringLiteral("FakturaWiersz"), k).filter(QStringLiteral("P_11=")),
+                 QStringList{QStringLiteral("P_11=-81.3")});
+        QCOMPARE(rows.count(correction), 16);
+        QCOMPARE(record(xml, QStringLiteral("FakturaWiersz"), k + 8).filter(QStringLiteral("P_11=")),
+                 QStringList{QStringLiteral("P_11=40.65")});
+
+        // Bill, intra-EU supply and margin invoice.
+        const QStringList bill = record(xml, QStringLiteral("Faktura"), 0);
+        QVERIFY(bill.contains(QStringLiteral("P_19A=Art. 113 ust. 1 i 9 ustawy")));
+        QVERIFY(bill.filter(QStringLiteral("P_5")).isEmpty());
+        const QStringList eu = record(xml, QStringLiteral("Faktura"), 2);
+        QVERIFY(eu.contains(QStringLiteral("P_19A=Art. 41 ust. 3 ustawy")) && eu.contains(QStringLiteral("P_5A=DE")));
+        const QStringList margin = record(xml, QStringLiteral("Faktura"), 3);
+        QVERIFY(margin.contains(QStringLiteral("P_106E_3A=procedura marży - towary używane")));
+        QVERIFY(margin.contains(QStringLiteral("P_15=300.00")));
+
+        const QByteArray log = readAll(QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                                       + QStringLiteral("_log.txt"));
+        QVERIFY(log.contains("Eksportowanie zakończone."));
+    }
+
+    // A EUR invoice: amounts in EUR, the VAT also in PLN at the document's rate.
+    void jpkFaEur()
+    {
+        QString path;
+        const QByteArray xml = exportFile(TExportFileType::JpkFa, QStringLiteral("EUR"), &path);
+        validate(path, QStringLiteral("jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd"));
+        const QStringList r = record(xml, QStringLiteral("Faktura"), 0);
+        QCOMPARE(values(xml, QStringLiteral("LiczbaFaktur")), QStringList{QStringLiteral("1")});
+        for (const char* expected : {"KodWaluty=EUR", "P_13_1=100.05", "P_14_1=23.01", "P_14_1W=99.23", "P_15=123.06"})
+            QVERIFY2(r.contains(QString::fromLatin1(expected)), expected);
+    }
+
+    void jpkV7_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("xsd");
+        QTest::addColumn<QString>("ns");
+        QTest::newRow("monthly") << int(TExportFileType::JpkV7M) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7M(1)_v1-2E.xsd")
+                                 << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9393/");
+        QTest::newRow("quarterly, its own namespace")
+            << int(TExportFileType::JpkV7K) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd")
+            << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9394/");
+    }
+    // The VAT register: receipts in, bills out, every currency in PLN; the VAT control total is
+    // the sum of the documents' VAT in PLN.
+    void jpkV7()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, xsd);
+        QFETCH(QString, ns);
+        QString path;
+        const QByteArray xml = exportFile(TExportFileType(type), QString(), &path);
+        validate(path, xsd);
+        QVERIFY(xml.contains(("xmlns:tns=\"" + ns + "\"").toUtf8()));
+        QCOMPARE(values(xml, QStringLiteral("LiczbaWierszySprzedazy")), QStringList{QStringLiteral("6")});
+        QCOMPARE(values(xml, QStringLiteral("Miesiac")), QStringList{QStringLiteral("3")});
+        const QStringList inv = record(xml, QStringLiteral("SprzedazWiersz"), 1);
+        for (const char* expected : {"NrKontrahenta=5260250274", "KodKrajuNadaniaTIN=PL", "GTU_01=1", "K_10=120.00",
+                                     "K_13=100.00", "K_17=12.50", "K_18=1.00", "K_19=81.30", "K_20=18.70", "K_31=100.00", "K_32=0.00"})
+            QVERIFY2(inv.contains(QString::fromLatin1(expected)), expected);
+        const QStringList eur = record(xml, QStringLiteral("SprzedazWiersz"), 2);
+        QVERIFY(eur.contains(QStringLiteral("K_19=431.47")) && eur.contains(QStringLiteral("K_20=99.23")));
+        const QStringList eu = record(xml, QStringLiteral("SprzedazWiersz"), 3);
+        QVERIFY(eu.contains(QStringLiteral("K_11=200.00")) && eu.contains(QStringLiteral("K_12=200.00"))
+                && eu.contains(QStringLiteral("K_21=1000.00")));
+        const QStringList margin = record(xml, QStringLiteral("SprzedazWiersz"), 4);
+        QVERIFY(margin.contains(QStringLiteral("MR_UZ=1")) && margin.contains(QStringLiteral("SprzedazVAT_Marza=300.00")));
+        const QStringList receipt = record(xml, QStringLiteral("SprzedazWiersz"), 0);
+        QVERIFY(receipt.contains(QStringLiteral("NrKontrahenta=brak")) && receipt.filter(QStringLiteral("KodKraju")).isEmpty());
+        Money vat;
+        for (const QString& field : {QStringLiteral("K_16"), QStringLiteral("K_18"), QStringLiteral("K_20")})
+            vat += sum(values(xml, field));
+        QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
+    }
+
+    // The CSV sheet: a header, one row per document (or per line), CR LF, values quoted where
+    // they hold the separator, a quote or a line break; documents without VAT show gross as net.
+    void csvSheet()
+    {
+        TExportParams p;
+        p.FileType = TExportFileType::Csv;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.DokCurrency = QStringLiteral("PLN");
+        const QString file = out.filePath(ExportFileName(p));
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("Dokumenty_20260301-20260331_PLN.csv"));
+        TDokExport(db(), services).Run(p, file);
+        const QByteArray bytes = readAll(file);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFID;GUID;Typ;DokTyp;Numer;") && bytes.endsWith("\r\n"));
+        const QString csv = QString::fromUtf8(bytes).mid(1);
+        QVERIFY(csv.contains(QStringLiteral(";\"Długa 2\r\n00-950 Warszawa\";PL;")));
+        QList<QStringList> rows = parseCsv(csv, QLatin1Char(';'));
+        QCOMPARE(rows.first().size(), 26 + 17);
+        QCOMPARE(rows.first().last(), QStringLiteral("5% VAT"));
+        // Receipt, bill, invoice, intra-EU, margin and the correction; the EUR invoice is not.
+        QCOMPARE(rows.size(), 1 + 6);
+        for (const QStringList& r : rows)
+            QCOMPARE(r.size(), 43);
+        const QStringList bill = rows.at(2);
+        QCOMPARE(bill.at(2), QStringLiteral("20"));
+        QCOMPARE(bill.mid(26, 5), (QStringList{"120,00", "120,00", "0,00", "0,00", "120,00"}));
+        const QStringList inv = rows.at(3);
+        QCOMPARE(inv.at(13), QStringLiteral("Kowalski & Syn\r\nSp. z o.o."));
+        QCOMPARE(inv.mid(26, 3), (QStringList{"468,46", "447,13", "21,33"}));
+        QCOMPARE(inv.mid(34, 3), (QStringList{"100,00", "81,30", "18,70"}));
+
+        p.DokContent = true;
+        p.LineBreakRepl = QStringLiteral(", ");
+        p.CellSeparator = QStringLiteral(",");
+        TDokExport(db(), services).Run(p, file);
+        const QString lines = QString::fromUtf8(readAll(file)).mid(1);
+        QVERIFY(lines.contains(QStringLiteral(",\"Długa 2, 00-950 Warszawa\",PL,")));
+        rows = parseCsv(lines, QLatin1Char(','));
+        // One row per line: receipt 1, bill 1, invoice 8, intra-EU 2, margin 1, correction 8.
+        QCOMPARE(rows.size(), 1 + 21);
+        const QStringList papier = rows.at(3);
+        QCOMPARE(papier.size(), 37);
+        QCOMPARE(papier.mid(28), (QStringList{"Papier", "", "0,23", "szt.", "40,65", "2", "81,30", "100,00", "18,70"}));
+    }
+
+    // Documents of another seller NIP are left out and logged; a cancelled export leaves an
+    // older file of that name as it was and no temporary file behind.
+    void skippedAndCancelled()
+    {
+        setSettings(QStringLiteral("1234563218"));
+        QStringList log;
+        TExportUi ui;
+        ui.Log = [&](const QString& l) { log << l; };
+        QByteArray xml = exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), nullptr, ui);
+        QCOMPARE(values(xml, QStringLiteral("LiczbaFaktur")), QStringList{QStringLiteral("0")});
+        QVERIFY(log.filter(QStringLiteral("NIP sprzedawcy niezgodny.")).size() == 5);
+
+        setSettings();
+        QString path;
+        exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), &path);
+        const QByteArray before = readAll(path);
+        ui.Progress = [](int written) { return written < 2; };
+        QVERIFY_THROWS_EXCEPTION(KvError, exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), nullptr, ui));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).filter(QStringLiteral("PLN.xml")), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // The command-line tool runs the same export over a database file: the count on stdout,
+    // progress and log on stderr, a file the schema accepts; usage errors end with status 2.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("xsd");
+        QTest::newRow("jpk-fa in EUR") << QStringList{"jpk-fa", "--currency", "eur"} << 0 << "1\n"
+                                       << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
+        QTest::newRow("jpk-fa in PLN by default") << QStringList{"jpk-fa"} << 0 << "5\n" << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
+        QTest::newRow("jpk-v7k") << QStringList{"jpk-v7k"} << 0 << "6\n" << "jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd";
+        QTest::newRow("csv of lines, every currency") << QStringList{"csv", "--lines"} << 0 << "7\n" << "";
+        QTest::newRow("unknown kind") << QStringList{"jpk-xx"} << 2 << "" << "";
+        QTest::newRow("bad date") << QStringList{"jpk-fa", "--to", "2026-02-30"} << 2 << "" << "";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, xsd);
+        TVariableList* s = f->DbMain();
+        s->Save();
+        // A copy of the database outlives the fixture's folder.
+        const QString dbFile = this->out.filePath(QStringLiteral("baza.sqlite"));
+        QFile::remove(dbFile);
+        QVERIFY(QFile::copy(db().databaseName(), dbFile));
+        QVERIFY(!QFile::exists(db().databaseName() + QStringLiteral("-wal")));
+        cleanup();
+        const QString file = this->out.filePath(QStringLiteral("wynik ąę & x.xml"));
+        QFile::remove(file);
+        QStringList argv{QStringLiteral("export"), args.takeFirst(), dbFile, file, QStringLiteral("--from"),
+                         QStringLiteral("2026-03-01")};
+        if (!args.contains(QStringLiteral("--to")))
+            argv << QStringLiteral("--to") << QStringLiteral("2026-03-31");
+        argv << args;
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), argv);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == status, qPrintable(err));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), out);
+        if (status != 0) {
+            QVERIFY(!QFile::exists(file));
+            return;
+        }
+        QVERIFY(err.contains(QStringLiteral("Eksportowanie dokumentów. Zapisano: 1.")));
+        QVERIFY(err.contains(QStringLiteral("Eksportowanie zakończone.")));
+        if (xsd.isEmpty())
+            QCOMPARE(parseCsv(QString::fromUtf8(readAll(file)).mid(1), QLatin1Char(';')).size(), 1 + 22);
+        else
+            validate(file, xsd);
+    }
+
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("shortest");
+        QTest::newRow("negative half") << "-12.5" << "-12.50" << "-12.5";
+        QTest::newRow("whole") << "100" << "100.00" << "100";
+        QTest::newRow("half grosz rounds away from zero") << "-0.005" << "-0.01" << "-0.005";
+        QTest::newRow("zero") << "0" << "0.00" << "0";
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, amount);
+        QFETCH(QString, shortest);
+        QCOMPARE(ExportText::Amount2(Money::parse(value)), amount);
+        QCOMPARE(ExportText::Shortest(Money::parse(value)), shortest);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDokExport)
+#include "tst_dokexport.moc"
