@@ -26,6 +26,8 @@ const std::map<QString, CliCommand>& CliCommands();
 // Commands over the database and the printout (their own files).
 CliResult DbCommand(const QStringList& args);
 CliResult RenderCommand(const QStringList& args);
+CliResult RateCommand(const QStringList& args);
+CliResult ViesCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

@@ -16,6 +16,7 @@ public:
     QString httpBase() const;
     QString httpsBase() const;
     QList<QSslCertificate> certificate() const;
+    QString certificateFile() const { return m_cert; }
     // The paths asked so far, in order.
     QStringList log() const;
 
