@@ -45,6 +45,7 @@
 #include "app/dokprint.h"
 #include "app/frmabout.h"
 #include "app/frmdbexplorer.h"
+#include "app/frmdictionary.h"
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
 #include "app/frmsettinspector.h"
@@ -383,6 +384,19 @@ void TfrmMain::createActions()
             p->TwoPagesMode();
     });
     h(Cmd::ToolKorektaVat, [this] { korektaVat(); });
+    const auto dictionary = [this](TDictKind kind, int typ) {
+        TfrmDictionary dlg(m_db->MainADConnection().Db(), kind, this);
+        if (typ > 0)
+            dlg.SetTyp(typ);
+        dlg.exec();
+    };
+    h(Cmd::TableVat, [dictionary] { dictionary(TDictKind::Vat, 0); });
+    h(Cmd::TableWaluty, [dictionary] { dictionary(TDictKind::Waluta, 0); });
+    h(Cmd::TableJm, [dictionary] { dictionary(TDictKind::Jm, 0); });
+    h(Cmd::TableFormyPlatn, [dictionary] { dictionary(TDictKind::FormaPlatn, 0); });
+    h(Cmd::TableKonta, [dictionary] { dictionary(TDictKind::Bank, 0); });
+    h(Cmd::TableUwagiKoncowe, [dictionary] { dictionary(TDictKind::Uwaga, 1); });
+    h(Cmd::TableUwagiSprzed, [dictionary] { dictionary(TDictKind::Uwaga, 2); });
     h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
     h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
     h(Cmd::WindowCascade, [this] {

@@ -601,9 +601,8 @@ void TestFrmMain::everyCommandHasItsHandler()
     const QList<Cmd> toCome{
         Cmd::NewDok,          Cmd::QuickNew,        Cmd::Mail,           Cmd::ExportPdf,
         Cmd::ExportHtml,      Cmd::Settings,        Cmd::Wizard,         Cmd::TableDokumenty,
-        Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,     Cmd::TableJm,
-        Cmd::TableFormyPlatn, Cmd::TableWaluty,     Cmd::TableVat,       Cmd::TableKonta,
-        Cmd::TableNumeracja,  Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
+        Cmd::TableKontrahenci, Cmd::TableTowary,    Cmd::TableGrupy,
+        Cmd::TableNumeracja,  Cmd::StorKatalog,
         Cmd::StorPrzeglad,    Cmd::StorHistoria,    Cmd::StorPZ,         Cmd::StorWZ,
         Cmd::StorPW,          Cmd::StorRW,          Cmd::StorBO,         Cmd::StorBZ,
         Cmd::ToolPrzyjecie,   Cmd::ToolExportKontr, Cmd::ToolExportTow,  Cmd::ToolExportDok,
