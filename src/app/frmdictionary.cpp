@@ -38,7 +38,7 @@ TfrmDictionary::TfrmDictionary(QSqlDatabase& db, TDictKind kind, QWidget* parent
     : QDialog(parent), m_db(db), m_kind(kind), m_desc(DictDesc(kind))
 {
     setWindowTitle(m_desc.title);
-    resize(640, 420);
+    resize(760, 460);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -60,6 +60,10 @@ TfrmDictionary::TfrmDictionary(QSqlDatabase& db, TDictKind kind, QWidget* parent
     for (const TDictColumn& c : m_desc.columns)
         captions << c.caption;
     m_grid->setHorizontalHeaderLabels(captions);
+    for (int c = 0; c < m_desc.columns.size(); ++c) {
+        m_grid->setColumnHidden(c, !m_desc.columns.at(c).inGrid);
+        m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
     m_grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_grid);
 

@@ -13,6 +13,7 @@ struct TDictColumn {
     QString name;    // column of the table
     QString caption; // grid title
     int maxLength = 0;
+    bool inGrid = true; // edited only, not a grid column
 };
 
 struct TDictDesc {
