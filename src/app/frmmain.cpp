@@ -46,6 +46,8 @@
 #include "app/frmabout.h"
 #include "app/frmdbexplorer.h"
 #include "app/frmdictionary.h"
+#include "document/currencyformat.h"
+#include "document/vatrates.h"
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
 #include "app/frmsettinspector.h"
@@ -389,6 +391,11 @@ void TfrmMain::createActions()
         if (typ > 0)
             dlg.SetTyp(typ);
         dlg.exec();
+        try {
+            InstallDictionaryServices(m_db->MainADConnection().Db());
+        } catch (const KvError& e) {
+            bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+        }
     };
     h(Cmd::TableVat, [dictionary] { dictionary(TDictKind::Vat, 0); });
     h(Cmd::TableWaluty, [dictionary] { dictionary(TDictKind::Waluta, 0); });
@@ -679,6 +686,12 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         return;
     switch (status) {
     case csOpened:
+        try {
+            InstallDictionaryServices(conn.Db());
+        } catch (const KvError& e) {
+            // Documents keep the built-in rates and currencies; the log says why.
+            LogInfo(QStringLiteral("Dictionaries"), e.message() + QLatin1Char(' ') + e.detail());
+        }
         login();
         if (m_logged && OpenStaticDatasets)
             OpenStaticDatasets();
@@ -690,6 +703,8 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         m_user->ClearConnection();
         if (CloseStaticDatasets)
             CloseStaticDatasets();
+        SetVatRates(std::make_shared<TDefaultVatRates>());
+        SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
         break;
     default:
         break;

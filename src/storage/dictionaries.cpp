@@ -3,7 +3,10 @@
 #include <QRegularExpression>
 
 #include "document/kverror.h"
+#include "document/currencyformat.h"
 #include "document/money.h"
+#include "document/textutils.h"
+#include "document/vatrates.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -193,4 +196,53 @@ void DeleteDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& key)
         ExecBound(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(d.translations), quoted(d.keyColumn)), {key});
     ExecBound(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(d.table), quoted(d.keyColumn)), {key});
     tr.Commit();
+}
+
+namespace {
+
+class TDbVatRates : public TVatRates {
+public:
+    explicit TDbVatRates(std::vector<TVatRateRow> rows) : m_rows(std::move(rows)) {}
+    std::vector<TVatRateRow> Rows() const override { return m_rows; }
+
+private:
+    std::vector<TVatRateRow> m_rows;
+};
+
+class TDbCurrencyFormats : public TCurrencyFormats {
+public:
+    explicit TDbCurrencyFormats(std::vector<TCurrencyFormat> rows) : m_rows(std::move(rows)) {}
+    std::optional<TCurrencyFormat> Find(const QString& code) const override
+    {
+        for (const TCurrencyFormat& f : m_rows)
+            if (f.Code.compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+                return f;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<TCurrencyFormat> m_rows;
+};
+
+QChar firstOrSpace(const QVariant& v)
+{
+    const QString t = v.toString();
+    return t.isEmpty() ? QLatin1Char(' ') : t.at(0);
+}
+
+} // namespace
+
+void InstallDictionaryServices(QSqlDatabase& db)
+{
+    std::vector<TVatRateRow> rates;
+    for (const TDictRow& r : LoadDictRows(db, TDictKind::Vat))
+        rates.push_back({Money::fromReal(static_cast<long double>(r.values.value(0).toDouble())), r.values.value(2).toString(),
+                         r.values.value(3).toString(), SqlBool(r.values.value(1))});
+    std::vector<TCurrencyFormat> formats;
+    for (const TDictRow& r : LoadDictRows(db, TDictKind::Waluta))
+        formats.push_back({r.values.value(0).toString().trimmed(), r.values.value(1).toString(),
+                           DecodeAmpHex(r.values.value(2).toString()), r.values.value(3).toInt(), r.values.value(4).toInt(),
+                           firstOrSpace(r.values.value(5)), firstOrSpace(r.values.value(6))});
+    SetVatRates(std::make_shared<TDbVatRates>(std::move(rates)));
+    SetCurrencyFormats(std::make_shared<TDbCurrencyFormats>(std::move(formats)));
 }

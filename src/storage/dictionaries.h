@@ -54,3 +54,7 @@ QVariant SaveDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& oldKey, c
 
 // Deletes a row together with its translations, in one transaction.
 void DeleteDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& key);
+
+// The document model's VAT-rate and currency dictionaries read from the database and put in
+// force; called when the database opens and after a dictionary window changed a table.
+void InstallDictionaryServices(QSqlDatabase& db);

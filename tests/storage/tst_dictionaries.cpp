@@ -2,6 +2,8 @@
 #include <QTest>
 
 #include "document/kverror.h"
+#include "document/currencyformat.h"
+#include "document/vatrates.h"
 #include "storage/dictionaries.h"
 #include "support/storagetest.h"
 
@@ -89,6 +91,25 @@ private slots:
         QCOMPARE(LoadDictRows(db(), TDictKind::Uwaga, 1).size(), 0);
         DeleteDictRow(db(), TDictKind::Uwaga, remark);
         QCOMPARE(LoadDictRows(db(), TDictKind::Uwaga).size(), 0);
+    }
+
+    // What a user changes in the tables is what documents see.
+    void servicesFollowTheTables()
+    {
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE waluta SET symbol = 'E&&', decimalsep = '', format = 1 WHERE oznaczenie = 'EUR'")));
+        SaveDictRow(db(), TDictKind::Vat, QVariant(), {"0,12", true, "12%", "dwanaście"});
+        InstallDictionaryServices(db());
+        const std::optional<TCurrencyFormat> eur = CurrencyFormats()->Find(QStringLiteral("eur"));
+        QVERIFY(eur);
+        QCOMPARE(eur->Symbol, QStringLiteral("E&"));
+        QCOMPARE(eur->Format, 1);
+        QCOMPARE(eur->DecimalSep, QLatin1Char(' ')); // empty separator: a space
+        QVERIFY(!CurrencyFormats()->Find(QStringLiteral("XYZ")));
+        QCOMPARE(VatRates().GetSkrot(Money::fromRaw(1200)), QStringLiteral("12%"));
+        QVERIFY(VatRates().Find(Money::fromRaw(1200))->Enabled);
+        SetVatRates(std::make_shared<TDefaultVatRates>());
+        SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
     }
 
     void specialRatesStay()
