@@ -5,6 +5,7 @@
 #include <QXmlStreamWriter>
 
 #include "document/textutils.h"
+#include "storage/dokstore.h"
 
 namespace {
 
@@ -16,18 +17,6 @@ QString notCheckableMessage()
 }
 
 } // namespace
-
-bool IsEuVatCountry(const QString& code)
-{
-    static const QStringList members = {
-        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("HR"), QStringLiteral("CY"),
-        QStringLiteral("CZ"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("FI"), QStringLiteral("FR"),
-        QStringLiteral("DE"), QStringLiteral("EL"), QStringLiteral("HU"), QStringLiteral("IE"), QStringLiteral("IT"),
-        QStringLiteral("LV"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("MT"), QStringLiteral("NL"),
-        QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"), QStringLiteral("SK"), QStringLiteral("SI"),
-        QStringLiteral("ES"), QStringLiteral("SE"), QStringLiteral("GB")};
-    return members.contains(code);
-}
 
 TViesQuery PrepareVatCheck(const QString& nip, const QString& country)
 {
@@ -47,7 +36,7 @@ TViesQuery PrepareVatCheck(const QString& nip, const QString& country)
         prefix = c;
     // The service's own pattern of a number; anything else would only come back as a fault.
     static const QRegularExpression numberRe(QStringLiteral("^[0-9A-Z+*]{2,12}$"));
-    if (prefix != c || !IsEuVatCountry(prefix) || !numberRe.match(number).hasMatch())
+    if (prefix != c || !IsEuMember(prefix, false) || !numberRe.match(number).hasMatch())
         return q;
     q.checkable = true;
     q.country = prefix;

@@ -31,7 +31,6 @@ struct TViesQuery {
     QString number;
 };
 TViesQuery PrepareVatCheck(const QString& nip, const QString& country);
-bool IsEuVatCountry(const QString& code);
 
 // The country code of a country list item ("PL  Polska") or the first two characters of a code;
 // the index of the item with that code in `items`, or -1.
