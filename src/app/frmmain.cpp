@@ -47,6 +47,9 @@
 #include "app/dokprint.h"
 #include "app/frmabout.h"
 #include "app/frmdbexplorer.h"
+#include "app/frmdictionary.h"
+#include "document/currencyformat.h"
+#include "document/vatrates.h"
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
 #include "app/frmlogin.h"
@@ -404,6 +407,24 @@ void TfrmMain::createActions()
             d = new TfrmExportDokSheet(this);
         RunDocumentExport(*this, *d);
     });
+    const auto dictionary = [this](TDictKind kind, int typ) {
+        TfrmDictionary dlg(m_db->MainADConnection().Db(), kind, this);
+        if (typ > 0)
+            dlg.SetTyp(typ);
+        dlg.exec();
+        try {
+            InstallDictionaryServices(m_db->MainADConnection().Db());
+        } catch (const KvError& e) {
+            bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+        }
+    };
+    h(Cmd::TableVat, [dictionary] { dictionary(TDictKind::Vat, 0); });
+    h(Cmd::TableWaluty, [dictionary] { dictionary(TDictKind::Waluta, 0); });
+    h(Cmd::TableJm, [dictionary] { dictionary(TDictKind::Jm, 0); });
+    h(Cmd::TableFormyPlatn, [dictionary] { dictionary(TDictKind::FormaPlatn, 0); });
+    h(Cmd::TableKonta, [dictionary] { dictionary(TDictKind::Bank, 0); });
+    h(Cmd::TableUwagiKoncowe, [dictionary] { dictionary(TDictKind::Uwaga, 1); });
+    h(Cmd::TableUwagiSprzed, [dictionary] { dictionary(TDictKind::Uwaga, 2); });
     h(Cmd::WindowHorizontal, [this] { arrange(Qt::Horizontal); });
     h(Cmd::WindowVertical, [this] { arrange(Qt::Vertical); });
     h(Cmd::WindowCascade, [this] {
@@ -688,6 +709,12 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         return;
     switch (status) {
     case csOpened:
+        try {
+            InstallDictionaryServices(conn.Db());
+        } catch (const KvError& e) {
+            // Documents keep the built-in rates and currencies; the log says why.
+            LogInfo(QStringLiteral("Dictionaries"), e.message() + QLatin1Char(' ') + e.detail());
+        }
         login();
         if (m_logged && OpenStaticDatasets)
             OpenStaticDatasets();
@@ -699,6 +726,8 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         m_user->ClearConnection();
         if (CloseStaticDatasets)
             CloseStaticDatasets();
+        SetVatRates(std::make_shared<TDefaultVatRates>());
+        SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
         break;
     default:
         break;

@@ -297,6 +297,18 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --currency); csv takes one currency only with --currency, one row per line with --lines,\n"
                          "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"),
           ExportCommand}},
+        {QStringLiteral("rate"),
+         {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
+                         "  The national bank's table A mid rate of the last working day before DATE\n"
+                         "  (yyyy-mm-dd) as JSON: rate, table number and table date. BASE is the scheme and\n"
+                         "  host of the rates service (https; http only for a loopback host); CAFILE adds a\n"
+                         "  trusted certificate authority.\n"),
+          RateCommand}},
+        {QStringLiteral("vies"),
+         {QStringLiteral("kalvero2-cli vies NUMBER [--country CC] [--url BASE] [--ca CAFILE]\n"
+                         "  Checks an EU VAT number (country CC, default PL, when the number has no prefix):\n"
+                         "  valid, invalid or notCheckable as JSON; an unavailable service is an error.\n"),
+          ViesCommand}},
     };
     return commands;
 }

@@ -35,6 +35,8 @@ CliResult ExportCommand(const QStringList& args);
 class QSqlDatabase;
 class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
+CliResult RateCommand(const QStringList& args);
+CliResult ViesCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

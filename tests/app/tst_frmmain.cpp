@@ -600,12 +600,10 @@ void TestFrmMain::everyCommandHasItsHandler()
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
         Cmd::Wizard, Cmd::TableKontrahenci, Cmd::TableTowary, Cmd::TableGrupy,
-        Cmd::TableJm, Cmd::TableFormyPlatn, Cmd::TableWaluty, Cmd::TableVat,
-        Cmd::TableKonta, Cmd::TableUwagiKoncowe, Cmd::TableUwagiSprzed, Cmd::StorKatalog,
-        Cmd::StorPrzeglad, Cmd::StorHistoria, Cmd::StorPZ, Cmd::StorWZ,
-        Cmd::StorPW, Cmd::StorRW, Cmd::StorBO, Cmd::StorBZ,
-        Cmd::ToolPrzyjecie, Cmd::ToolExportKontr, Cmd::ToolExportTow, Cmd::ToolImport215,
-        Cmd::RepSprzedaz,
+        Cmd::StorKatalog, Cmd::StorPrzeglad, Cmd::StorHistoria, Cmd::StorPZ,
+        Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW, Cmd::StorBO,
+        Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolExportKontr, Cmd::ToolExportTow,
+        Cmd::ToolImport215, Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
     const QList<Cmd> never{Cmd::ToolImportKV1};

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/servicetestserver.h"
+
 namespace {
 
 struct Run {
@@ -360,6 +362,48 @@ private slots:
         QVERIFY(h.out.contains(QStringLiteral("kalvero2-cli summary FILE")));
         QVERIFY(cli({"convert", "--help"}).out.contains(QStringLiteral("--legacy")));
         QCOMPARE(cli({}).status, 2);
+    }
+
+    // Rates and VAT numbers against the local stand-in of both services.
+    void outsideServices_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rate over http") << QStringList{"rate", "eur", "2024-01-08", "--url", "HTTP"} << 0
+            << "{\"code\":\"EUR\",\"date\":\"2024-01-08\",\"rate\":4.3480,\"table\":\"004/A/NBP/2024\",\"tableDate\":\"2024-01-05\"}\n";
+        QTest::newRow("rate over trusted https") << QStringList{"rate", "EUR", "2024-01-02", "--url", "HTTPS", "--ca", "CERT"} << 0
+            << "{\"code\":\"EUR\",\"date\":\"2024-01-02\",\"rate\":4.3480,\"table\":\"251/A/NBP/2023\",\"tableDate\":\"2023-12-29\"}\n";
+        QTest::newRow("rate, untrusted certificate") << QStringList{"rate", "EUR", "2024-01-08", "--url", "HTTPS"} << 1 << "certyfikat";
+        QTest::newRow("rate, plain http to another host") << QStringList{"rate", "EUR", "2024-01-08", "--url", "http://example.org"} << 1
+                                                          << "tylko adres https://";
+        QTest::newRow("rate, bad date") << QStringList{"rate", "EUR", "8.01.2024", "--url", "HTTP"} << 2 << "Nieprawidłowa data";
+        QTest::newRow("vies valid") << QStringList{"vies", "PL5260250274", "--url", "HTTP"} << 0
+                                    << "{\"number\":\"PL5260250274\",\"country\":\"PL\",\"result\":\"valid\"}\n";
+        QTest::newRow("vies register down") << QStringList{"vies", "000000000", "--country", "DE", "--url", "HTTP"} << 1
+                                            << "niedostępny";
+    }
+    void outsideServices()
+    {
+        static ServiceTestServer server;
+        QVERIFY(server.started());
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        for (QString& a : args) {
+            if (a == QLatin1String("HTTP"))
+                a = server.httpBase();
+            else if (a == QLatin1String("HTTPS"))
+                a = server.httpsBase();
+            else if (a == QLatin1String("CERT"))
+                a = server.certificateFile();
+        }
+        const Run r = cli(args);
+        QCOMPARE(r.status, status);
+        if (status == 0)
+            QCOMPARE(r.out, text);
+        else
+            QVERIFY2(r.err.contains(text), qPrintable(r.err));
     }
 };
 

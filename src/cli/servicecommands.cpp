@@ -1,0 +1,76 @@
+// The outside-service commands of kalvero2-cli: the exchange rate and the EU VAT-number check,
+// over the same code as the program.
+#include <QDate>
+#include <QSslCertificate>
+
+#include "cli/commands.h"
+#include "cli/jsonwriter.h"
+#include "document/kverror.h"
+#include "masterdata/nbprates.h"
+#include "masterdata/vies.h"
+#include "storage/settingscatalogue.h"
+
+namespace {
+
+QString serviceBase(const CliArgs& a, const char* setting)
+{
+    if (a.has(QStringLiteral("--url")))
+        return a.value(QStringLiteral("--url"));
+    return FindSetting(TSettingStore::RegMain, QString::fromLatin1(setting))->Default.toString();
+}
+
+void trustExtraCa(const CliArgs& a, TServiceClient& client)
+{
+    if (!a.has(QStringLiteral("--ca")))
+        return;
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(a.value(QStringLiteral("--ca")));
+    if (certs.isEmpty())
+        throw KvError(QStringLiteral("Nie można odczytać certyfikatu: %1").arg(a.value(QStringLiteral("--ca"))));
+    client.setExtraCaCertificates(certs);
+}
+
+} // namespace
+
+CliResult RateCommand(const QStringList& args)
+{
+    const CliArgs a(args, {QStringLiteral("--url"), QStringLiteral("--ca")}, {});
+    if (a.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj kod waluty i datę.")};
+    const QString code = a.positional().at(0).toUpper();
+    const QDate date = QDate::fromString(a.positional().at(1), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw CliUsageError{QStringLiteral("Nieprawidłowa data: %1 (RRRR-MM-DD)").arg(a.positional().at(1))};
+    TNbpRates rates(serviceBase(a, "NbpApiUrl"));
+    trustExtraCa(a, rates.client());
+    const TKursNbp k = PobierzKurs(rates, code, date);
+    JsonWriter w;
+    w.beginObject()
+        .field(QStringLiteral("code"), code)
+        .field(QStringLiteral("date"), date.toString(Qt::ISODate))
+        .key(QStringLiteral("rate")).raw(k.Kurs.toString(4))
+        .field(QStringLiteral("table"), k.Tabela)
+        .field(QStringLiteral("tableDate"), k.DataTabeli.toString(Qt::ISODate))
+        .endObject();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
+CliResult ViesCommand(const QStringList& args)
+{
+    const CliArgs a(args, {QStringLiteral("--url"), QStringLiteral("--ca"), QStringLiteral("--country")}, {});
+    if (a.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj numer VAT.")};
+    const QString country = a.value(QStringLiteral("--country"), QStringLiteral("PL")).toUpper();
+    TViesClient client(serviceBase(a, "ViesUrl"));
+    trustExtraCa(a, client.client());
+    const TViesResult r = CheckVatNumber(client, a.positional().first(), country);
+    if (r.status == TViesStatus::Unavailable)
+        throw KvError(r.message, r.detail);
+    static const char* const names[] = {"valid", "invalid", "notCheckable"};
+    JsonWriter w;
+    w.beginObject()
+        .field(QStringLiteral("number"), a.positional().first())
+        .field(QStringLiteral("country"), country)
+        .field(QStringLiteral("result"), QString::fromLatin1(names[static_cast<int>(r.status)]))
+        .endObject();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
