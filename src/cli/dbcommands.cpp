@@ -520,6 +520,8 @@ CliResult dbSettings(const QStringList& argv)
         writeSetting(w, list.Find(v.SName()), v.SName(), v.SType(), list.IsSecret(v.SName()));
     w.endArray();
     return {w.text() + QLatin1Char('\n'), 0};
+}
+
 CliResult dbPay(const QStringList& argv)
 {
     CliArgs args(argv, {QStringLiteral("--date"), QStringLiteral("--currency"), QStringLiteral("--form"),
