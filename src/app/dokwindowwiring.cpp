@@ -11,6 +11,7 @@
 #include "storage/connection.h"
 #include "storage/dokservices.h"
 #include "storage/numbering.h"
+#include "storage/settings.h"
 #include "storage/settingsmanager.h"
 #include "storage/useradmin.h"
 
@@ -58,8 +59,12 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
         e.Services = services;
     }
     e.UserId = main.UserId();
-    // Issuing adds the buyer to the customers only for a user who may create customers.
-    e.Options.AutoAddKontrahent = e.Options.AutoAddKontrahent && main.HasPermission(Perm::CreateCustomers);
+    // What issuing adds to the goods, customers and small tables follows the program settings;
+    // the buyer is added only for a user who may create customers.
+    const TSettings& program = main.ProgramSettings();
+    e.Options.AutoAddTowar = program.AutoAddTowar;
+    e.Options.AutoAddKontrahent = program.AutoAddKontrahent && main.HasPermission(Perm::CreateCustomers);
+    e.Options.AutoAddOther = program.AutoAddOther;
     e.DbMain = main.DbMain();
     e.RegMain = &main.SettingsManager().RegMain();
     e.Program = &main.ProgramSettings();

@@ -15,9 +15,12 @@
 #include "app/frmlogin.h"
 #include "app/frmmain.h"
 #include "app/frmusers.h"
+#include "document/doksprzedazy.h"
+#include "document/towar.h"
 #include "document/variablelist.h"
 #include "storage/connection.h"
 #include "storage/dbsettings.h"
+#include "storage/settings.h"
 #include "storage/useradmin.h"
 #include "storage/users.h"
 #include "support/apptestenv.h"
@@ -276,11 +279,16 @@ void TestLogin::issuedDocumentCarriesTheUser()
     s->SetStr(QStringLiteral("SprzedAdres"), QStringLiteral("Rynek 1, Kraków"));
     s->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
     s->SetBool(QStringLiteral("ItfAutoCloseMadeDok"), false);
+    // Issuing follows the program setting for goods typed by hand.
+    w->ProgramSettings().AutoAddTowar = false;
     const QString file = MakeKv2Fixture(m_home.Path() + QStringLiteral("/stampdok"), QStringLiteral("faktura_eur.xml"),
                                         QStringLiteral("a.kv2"));
     w->OpenDokFile(file);
     auto* dok = qobject_cast<TfrmDok*>(w->ActiveFrmDok());
     QVERIFY(dok);
+    // Lines typed by hand: not taken from the goods table.
+    for (int i = 0; i < dok->Dok()->Towary().Count(); ++i)
+        dok->Dok()->Towary().Item(i)->SetTowID(-1);
     QTimer::singleShot(0, [] {
         if (QWidget* dlg = QApplication::activeModalWidget())
             dlg->close();
@@ -295,6 +303,7 @@ void TestLogin::issuedDocumentCarriesTheUser()
              0);
     // Without "Tworzenie kontrahentów" the buyer is not added to the customers.
     QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM `kontrahent`")).toInt(), 0);
+    QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM `towar`")).toInt(), 0);
 }
 
 void TestLogin::usersWindowChangesAccounts()
