@@ -263,6 +263,19 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
 {
     if (t.TowID() >= 0)
         return;
+    // A line typed again (the same file issued twice, a copy of a document) names goods the table
+    // already holds: that record is used rather than a second one. The column compares without
+    // case and symbols, so the match is made exact here.
+    {
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `towar_id`, `symbol`, `nazwa` FROM `towar` WHERE `nazwa` = ?"),
+                                {t.Nazwa1()});
+        while (q.next()) {
+            if (q.value(1).toString() == t.Symbol() && q.value(2).toString() == t.Nazwa1()) {
+                t.SetTowID(q.value(0).toInt());
+                return;
+            }
+        }
+    }
     ExecBound(m_db,
          QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -292,6 +305,15 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
         id = -1;
     }
     if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
+        // The same buyer typed again is the customer already stored, not a second one.
+        QSqlQuery q = ExecBound(
+            m_db, QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip` FROM `kontrahent` WHERE `nazwa` = ?"),
+            {party.Name().left(200)});
+        while (q.next()) {
+            if (q.value(1).toString() == party.Name().left(200) && q.value(2).toString() == party.Address().left(200) &&
+                q.value(3).toString() == party.CountryCode() && q.value(4).toString() == party.NIP())
+                return q.value(0).toInt();
+        }
         ExecBound(m_db,
              QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),

@@ -590,6 +590,35 @@ private slots:
         });
     }
 
+    // Issuing the same lines and buyer again (the same file twice) stores each goods item and the
+    // customer once; a line that differs only in case is another item.
+    void masterDataStoredOnce()
+    {
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            QList<int> towIds;
+            QList<int> buyerIds;
+            for (int i = 0; i < 2; ++i) {
+                auto loader = invoice();
+                QVERIFY(loader->Dok()->Towary().Item(0)->TowID() < 0);
+                QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+                towIds << loader->Dok()->Towary().Item(0)->TowID();
+                buyerIds << loader->Dok()->Nabywca().ID;
+            }
+            QCOMPARE(towIds.at(1), towIds.at(0));
+            QCOMPARE(buyerIds.at(1), buyerIds.at(0));
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `kontrahent`")), QStringLiteral("1"));
+            const QString goods = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `towar`"));
+            auto loader = invoice();
+            TTowar& line = *loader->Dok()->Towary().Item(0);
+            line.SetNazwa(1, line.Nazwa1().toUpper());
+            QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+            QVERIFY(line.TowID() != towIds.at(0));
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `towar`")).toInt(), goods.toInt() + 1);
+        });
+    }
+
     // An issued document stored again is checked the same way.
     void unstorableCurrencyOnUpdate()
     {
