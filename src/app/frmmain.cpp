@@ -616,6 +616,9 @@ void TfrmMain::FirstShow()
 
     try {
         m_db->Startup();
+        // The start is done: the splash must not stand over the files and dialogs that follow.
+        if (splash)
+            splash->hide();
         // Without a login the files wait, as they do without a database.
         if (Connected() && m_logged)
             processStartArgs();

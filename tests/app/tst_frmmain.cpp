@@ -16,6 +16,7 @@
 
 #include "app/dokwindowwiring.h"
 #include "app/frmdok.h"
+#include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "app/frmsettinspector.h"
 #include "document/dokloader.h"
@@ -93,6 +94,7 @@ public:
 
 private slots:
     void firstStartCreatesDefaultDatabase();
+    void firstStartDialogNotUnderTheSplash();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -112,6 +114,24 @@ private slots:
 private:
     TAppTestHome& m_home;
 };
+
+// The first start offers a new document; the start-up splash is gone by then, not left over it.
+void TestFrmMain::firstStartDialogNotUnderTheSplash()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("firstdialog")));
+    bool ran = false;
+    bool splashShown = false;
+    w.SetCommandHandler(Cmd::NewDok, [&] {
+        ran = true;
+        for (const TfrmAbout* s : w.findChildren<TfrmAbout*>())
+            splashShown = splashShown || s->isVisible();
+    });
+    w.FirstShow();
+    QVERIFY(ran);
+    QVERIFY(!splashShown);
+}
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
 {
