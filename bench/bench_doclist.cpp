@@ -4,58 +4,28 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include "app/dokumentymodel.h"
 #include "docgen.h"
-#include "storage/conndef.h"
 #include "storage/connection.h"
-#include "storage/connsettings.h"
 #include "storage/documentlist.h"
 
 namespace {
 
-// One generated database per size, kept in the benchmark's folder between runs (generating
-// 100,000 documents takes minutes) and opened once per run.
-struct Db {
-    TBasicConnSettings settings;
-    std::unique_ptr<TAnyDacModule> module;
-    QTemporaryDir dir;
-    QSqlDatabase& db() { return module->MainADConnection().Db(); }
-};
-
-Db& database(int count)
+// One generated database per size, opened once per run.
+TBenchDb& database(int count)
 {
-    static std::map<int, std::unique_ptr<Db>> open;
+    static std::map<int, std::unique_ptr<TBenchDb>> open;
     auto& slot = open[count];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<Db>();
-    const QString folder = QDir::currentPath() + QStringLiteral("/bench-data");
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/documents-%1.sqlite").arg(count);
-    const bool fresh = !QFile::exists(file);
-    slot->module = std::make_unique<TAnyDacModule>(slot->dir.path() + QLatin1Char('/'), &slot->settings);
-    UseApplicationSchema(*slot->module);
-    TConnDef def;
-    def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
-    def.SetParam(QStringLiteral("Database"), file);
-    def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
-    def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
-    def.SetName(slot->module->MakeConnDefName(def));
-    slot->module->ConnDefs().Add(def);
-    slot->module->OpenDatabase(slot->module->MainADConnection(), def.Name());
-    EnsureDocumentListIndexes(slot->db());
-    if (fresh) {
+    if (!slot) {
+        slot = std::make_unique<TBenchDb>();
         TDocGenOptions o;
         o.count = count;
         o.end = QDate(2026, 12, 31);
         o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
-        GenerateDocuments(slot->db(), o);
+        OpenBenchDb(*slot, QStringLiteral("documents"), o);
     }
     return *slot;
 }
@@ -95,7 +65,7 @@ long residentKiB()
 // Opening the table: the count, the first page and the first screen drawn.
 void BM_TableFirstScreen(benchmark::State& state)
 {
-    Db& d = database(int(state.range(0)));
+    TBenchDb& d = database(int(state.range(0)));
     for (auto _ : state) {
         TDokumentyModel model(d.db());
         model.SetSort(TDokSort::DataWyst);

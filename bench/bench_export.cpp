@@ -22,12 +22,10 @@
 namespace {
 
 struct Db {
-    TBasicConnSettings settings;
-    std::unique_ptr<TAnyDacModule> module;
-    QTemporaryDir dir;
+    TBenchDb base;
     std::unique_ptr<TNumbering> numbering;
     std::shared_ptr<TDbDokServices> services;
-    QSqlDatabase& db() { return module->MainADConnection().Db(); }
+    QSqlDatabase& db() { return base.db(); }
 };
 
 // One generated database per size, kept between runs in the benchmark's folder.
@@ -38,30 +36,13 @@ Db& database(int count)
     if (slot)
         return *slot;
     slot = std::make_unique<Db>();
-    const QString folder = QDir::currentPath() + QStringLiteral("/bench-data");
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/export-%1.sqlite").arg(count);
-    const bool fresh = !QFile::exists(file);
-    slot->module = std::make_unique<TAnyDacModule>(slot->dir.path() + QLatin1Char('/'), &slot->settings);
-    UseApplicationSchema(*slot->module);
-    TConnDef def;
-    def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
-    def.SetParam(QStringLiteral("Database"), file);
-    def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
-    def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
-    def.SetName(slot->module->MakeConnDefName(def));
-    slot->module->ConnDefs().Add(def);
-    slot->module->OpenDatabase(slot->module->MainADConnection(), def.Name());
-    EnsureDocumentListIndexes(slot->db());
-    if (fresh) {
-        TDocGenOptions o;
-        o.count = count;
-        o.end = QDate(2026, 12, 31);
-        o.years = 1;
-        o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
-        GenerateDocuments(slot->db(), o);
-    }
-    TVariableList* s = slot->settings.DbSettings(true);
+    TDocGenOptions o;
+    o.count = count;
+    o.end = QDate(2026, 12, 31);
+    o.years = 1;
+    o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
+    OpenBenchDb(slot->base, QStringLiteral("export"), o);
+    TVariableList* s = slot->base.settings.DbSettings(true);
     s->SetStr(QStringLiteral("SprzedNIP"), QStringLiteral("1234563218")); // the template's seller
     s->SetStr(QStringLiteral("SprzedMiejscowosc"), QStringLiteral("Łódź"));
     slot->numbering = std::make_unique<TNumbering>(slot->db());

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
@@ -9,7 +11,10 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "storage/conndef.h"
+#include "storage/connection.h"
 #include "storage/dbtransaction.h"
+#include "storage/documentlist.h"
 #include "storage/payments.h"
 #include "storage/sqlquery.h"
 
@@ -138,4 +143,32 @@ void GenerateDocuments(QSqlDatabase& db, const TDocGenOptions& o)
     ExecSql(db, QStringLiteral("ANALYZE"));
     if (db.driverName().startsWith(QLatin1String("QSQLITE")))
         ExecSql(db, QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+TBenchDb::~TBenchDb() = default;
+
+QSqlDatabase& TBenchDb::db()
+{
+    return module->MainADConnection().Db();
+}
+
+void OpenBenchDb(TBenchDb& b, const QString& name, const TDocGenOptions& options)
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/bench-data");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/%1-%2.sqlite").arg(name).arg(options.count);
+    const bool fresh = !QFile::exists(file);
+    b.module = std::make_unique<TAnyDacModule>(b.dir.path() + QLatin1Char('/'), &b.settings);
+    UseApplicationSchema(*b.module);
+    TConnDef def;
+    def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+    def.SetParam(QStringLiteral("Database"), file);
+    def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
+    def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
+    def.SetName(b.module->MakeConnDefName(def));
+    b.module->ConnDefs().Add(def);
+    b.module->OpenDatabase(b.module->MainADConnection(), def.Name());
+    EnsureDocumentListIndexes(b.db());
+    if (fresh)
+        GenerateDocuments(b.db(), options);
 }
