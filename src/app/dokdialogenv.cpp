@@ -1,9 +1,14 @@
 #include "app/dokdialogenv.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+
+#include "storage/settingsmanager.h"
 
 Money FieldMoney(const QLineEdit* edit, bool* ok, bool emptyIsZero)
 {
@@ -39,4 +44,85 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog)
     QObject::connect(b, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return b;
+}
+
+void PlaceDialog(QWidget* dialog, const TDialogHooks& hooks)
+{
+    // Over the main window, also for a dialog opened from another dialog.
+    QWidget* p = dialog->parentWidget();
+    while (p && p->parentWidget())
+        p = p->parentWidget();
+    if (p) {
+        const QRect r = p->frameGeometry();
+        dialog->move(r.left() + (r.width() - dialog->width()) / 2, r.top() + (r.height() - dialog->height()) / 2);
+    }
+    if (hooks.RestoreBounds)
+        hooks.RestoreBounds(dialog);
+}
+
+namespace {
+
+class TBoundsKeeper : public QObject {
+public:
+    TBoundsKeeper(QWidget* dialog, const TDialogHooks& hooks) : QObject(dialog), m_hooks(hooks) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Spontaneous events come from minimizing and restoring, not from the program.
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            PlaceDialog(static_cast<QWidget*>(watched), m_hooks);
+        return false;
+    }
+
+    TDialogHooks m_hooks;
+};
+
+} // namespace
+
+void KeepBounds(QDialog* dialog, const TDialogHooks& hooks)
+{
+    auto* keeper = new TBoundsKeeper(dialog, hooks);
+    dialog->installEventFilter(keeper);
+    // Stored when the dialog is closed, never while it is being destroyed.
+    QObject::connect(dialog, &QDialog::finished, keeper, [dialog, keeper] {
+        if (keeper->m_hooks.StoreBounds)
+            keeper->m_hooks.StoreBounds(dialog);
+    });
+}
+
+void InstallHelp(QWidget* dialog, const TDialogHooks* hooks, const QString& topic, QDialogButtonBox* buttons)
+{
+    const auto show = [hooks, topic] {
+        if (hooks && hooks->ShowHelp)
+            hooks->ShowHelp(topic);
+    };
+    auto* f1 = new QAction(dialog);
+    f1->setObjectName(QStringLiteral("actPomoc"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QAction::triggered, dialog, show);
+    dialog->addAction(f1);
+    if (buttons) {
+        QPushButton* b = buttons->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
+        b->setObjectName(QStringLiteral("btnPomoc"));
+        b->setAutoDefault(false);
+        b->setToolTip(QStringLiteral("Pomoc (F1)"));
+        QObject::connect(b, &QPushButton::clicked, dialog, show);
+    }
+}
+
+TDialogHooks FormSettingsHooks(TSettingsManager& settings, std::function<void(const QString& topic)> showHelp)
+{
+    TDialogHooks h;
+    h.ShowHelp = std::move(showHelp);
+    TSettingsManager* m = &settings;
+    h.RestoreBounds = [m](QWidget* w) {
+        const QScreen* screen = w->screen();
+        const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+        if (const std::optional<QRect> r =
+                m->LoadFormBounds(QString::fromLatin1(w->metaObject()->className()), w->geometry(), desktop, false))
+            w->setGeometry(*r);
+    };
+    h.StoreBounds = [m](QWidget* w) { m->SaveFormBounds(QString::fromLatin1(w->metaObject()->className()), w->geometry()); };
+    return h;
 }

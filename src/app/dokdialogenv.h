@@ -14,6 +14,7 @@ class QLineEdit;
 class QWidget;
 class TDokTowarowy;
 class TKontrahent;
+class TSettingsManager;
 class TVariableList;
 
 // An exchange rate with its table, as the rate services give it.
@@ -23,6 +24,19 @@ struct TRateInfo {
     QDate Data;
 };
 
+// The help window and the per-user stored window bounds, as the main window provides them. A
+// hook left empty does nothing.
+struct TDialogHooks {
+    std::function<void(const QString& topic)> ShowHelp;
+    // The stored bounds of a window (its class name followed by "Bounds"), fitted to the desktop.
+    std::function<void(QWidget*)> RestoreBounds;
+    std::function<void(QWidget*)> StoreBounds;
+};
+
+// Hooks that keep bounds in the per-user form settings of `settings` under the window's class
+// name, and show help through `showHelp`.
+TDialogHooks FormSettingsHooks(TSettingsManager& settings, std::function<void(const QString& topic)> showHelp);
+
 // What the document dialogs need from the program around them. The windows of the goods and
 // customer tables, the dictionaries and the rate service install their hooks here; a hook left
 // empty switches its button off.
@@ -31,6 +45,7 @@ struct TDokDialogEnv {
     TVariableList* DbMain = nullptr;     // database settings
     TVariableList* RegForms = nullptr;   // per-user form values (DefJM, SD_DefStawka, ...)
     bool AutoAddOther = true;
+    TDialogHooks Hooks;
 
     // The customers table for selection: the chosen customer id, -1 when cancelled.
     std::function<int(int currentId)> SelectCustomer;
@@ -57,6 +72,15 @@ Money FieldMoney(const QLineEdit* edit, bool* ok = nullptr, bool emptyIsZero = t
 void MarkNumberField(QLineEdit* edit);
 // The message of a field that holds no number: Niepoprawna wartość w polu "Ilość".
 QString FieldNumberMessage(const QString& caption);
+
+// Centres a dialog over its parent's window, then gives it its stored bounds.
+void PlaceDialog(QWidget* dialog, const TDialogHooks& hooks);
+// Every showing of the dialog places it (above); closing it (accept, reject, close) stores its
+// bounds.
+void KeepBounds(QDialog* dialog, const TDialogHooks& hooks);
+// F1 (and a "Pomoc" button in `buttons` when given) shows the dialog's help topic. The hooks are
+// read when the key is pressed, so they may be installed after the dialog is made.
+void InstallHelp(QWidget* dialog, const TDialogHooks* hooks, const QString& topic, QDialogButtonBox* buttons = nullptr);
 
 // "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);

@@ -38,6 +38,11 @@ TDokDialogEnv TDokDialogs::Env() const
     e.DbMain = m_main.DbMain();
     e.RegForms = &m_main.SettingsManager().RegForms();
     e.AutoAddOther = m_main.ProgramSettings().AutoAddOther;
+    TfrmMain* m = &m_main;
+    e.Hooks = FormSettingsHooks(m_main.SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
+    // The tables behind the dialogs' buttons are the main window's.
+    e.EditNumbering = m_numberingTable;
+    e.EditBankAccounts = m->CommandHandler(Cmd::TableKonta);
     QSqlDatabase db = e.Db;
     auto services = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
     e.TranslatePaymentForm = [services](const QString& form, int jezyk) { return services->TranslatePaymentForm(form, jezyk); };
@@ -93,15 +98,20 @@ TfrmDokTowary* TDokDialogs::LinesDialog()
 TfrmDokUstawienia* TDokDialogs::SettingsDialog()
 {
     ensureConnection();
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = new TfrmDokUstawienia(m_main.DbMain(), &m_main);
+        m_settings->Hooks = Env().Hooks;
+    }
     return m_settings;
 }
 
 TfrmNewDok* TDokDialogs::NewDokDialog()
 {
-    if (!m_newDok)
+    if (!m_newDok) {
         m_newDok = new TfrmNewDok(m_main.DbMain(), &m_main.ProgramSettings(), &m_main);
+        TfrmMain* m = &m_main;
+        m_newDok->Hooks.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
+    }
     return m_newDok;
 }
 
@@ -130,13 +140,13 @@ void TDokDialogs::target(TfrmDok* w)
     if (m_data) {
         m_data->SetDok(dok, rebuild);
         if (!w)
-            m_data->hide();
+            m_data->close();
     }
     if (m_lines) {
         m_lines->SetDok(dok, rebuild);
         m_lines->RefreshData(m_lines->CurrentIndex());
         if (!w)
-            m_lines->hide();
+            m_lines->close();
     }
 }
 
@@ -166,11 +176,6 @@ void TDokDialogs::Run(TfrmDok* w, const QString& task)
     if (task == QLatin1String("DaneDokumentu")) {
         TfrmDokSet* d = DataDialog();
         target(w);
-        if (!d->isVisible()) {
-            const QRect p = m_main.geometry();
-            d->adjustSize();
-            d->move(p.left() + (p.width() - d->width()) / 2, p.top() + (p.height() - d->height()) / 2);
-        }
         d->show();
         d->raise();
         d->activateWindow();
@@ -180,10 +185,6 @@ void TDokDialogs::Run(TfrmDok* w, const QString& task)
     }
     TfrmDokTowary* l = LinesDialog();
     target(w);
-    if (!l->isVisible()) {
-        const QRect p = m_main.geometry();
-        l->move(p.left() + (p.width() - l->width()) / 2, p.top() + (p.height() - l->height()) / 2);
-    }
     l->RefreshData(0);
     l->show();
     l->raise();
@@ -200,6 +201,14 @@ void TDokDialogs::QuickNew()
     m_main.CreateFrmDok(typ, -1);
 }
 
+void TDokDialogs::NumberingTable()
+{
+    if (m_data && m_data->isVisible())
+        m_data->ShowNumberingTable();
+    else if (m_numberingTable)
+        m_numberingTable();
+}
+
 void TDokDialogs::NewDok()
 {
     TfrmNewDok* d = NewDokDialog();
@@ -213,5 +222,9 @@ TDokDialogs* InstallDokDialogs(TfrmMain& main)
     auto* d = new TDokDialogs(main);
     main.SetCommandHandler(Cmd::NewDok, [d] { d->NewDok(); });
     main.SetCommandHandler(Cmd::QuickNew, [d] { d->QuickNew(); });
+    // While the data dialog is open the numbering table also rebuilds its number box.
+    d->m_numberingTable = main.CommandHandler(Cmd::TableNumeracja);
+    if (d->m_numberingTable)
+        main.SetCommandHandler(Cmd::TableNumeracja, [d] { d->NumberingTable(); });
     return d;
 }

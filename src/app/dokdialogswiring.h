@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -30,6 +32,8 @@ public:
     void NewDok();
     // "&Nowy": a document of the stored type.
     void QuickNew();
+    // "&Numeracja dokumentów...": through the data dialog while it is visible.
+    void NumberingTable();
 
     TfrmDokSet* DataDialog();
     TfrmDokTowary* LinesDialog();
@@ -49,6 +53,8 @@ private:
     QPointer<TfrmDokTowary> m_lines;
     QPointer<TfrmDokUstawienia> m_settings;
     QPointer<TfrmNewDok> m_newDok;
+    std::function<void()> m_numberingTable; // the main window's own command
+    friend TDokDialogs* InstallDokDialogs(TfrmMain& main);
 };
 
 // Installs the dialogs in the main window (its NewDok and QuickNew commands); they live as long

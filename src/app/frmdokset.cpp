@@ -5,11 +5,12 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFrame>
+#include <QShowEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "document/countries.h"
+#include "app/frmnumerodreczny.h"
 #include "app/messagedlg.h"
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
@@ -140,6 +142,8 @@ TfrmDokSet::TfrmDokSet(const TDokDialogEnv& env, QWidget* parent) : QDialog(pare
     main->addWidget(m_pages);
     main->addLayout(bottom);
     m_rateDialog = new TfrmKursReczny(this);
+    InstallHelp(this, &m_env.Hooks, QStringLiteral("DokSet"));
+    KeepBounds(this, m_env.Hooks);
     RefreshData();
 }
 
@@ -158,21 +162,14 @@ QWidget* TfrmDokSet::buildGeneral()
     m_numer->setMinimumContentsLength(28);
     connect(m_numer, &QComboBox::activated, this, [this](int i) { numberChosen(i); });
     m_odreczny = new QPushButton(QStringLiteral("&Odręczny..."), page);
+    m_odreczny->setObjectName(QStringLiteral("btnOdreczny"));
     m_odreczny->setAutoDefault(false);
     connect(m_odreczny, &QPushButton::clicked, this, [this] { manualNumber(); });
     m_numeracja = new QPushButton(QStringLiteral("..."), page);
     m_numeracja->setToolTip(QStringLiteral("Pokaż tabelę numeracji"));
     m_numeracja->setAutoDefault(false);
     m_numeracja->setFixedWidth(m_numeracja->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    connect(m_numeracja, &QPushButton::clicked, this, [this] {
-        if (m_env.EditNumbering)
-            m_env.EditNumbering();
-        if (m_numbering)
-            m_numbering->Refresh();
-        fillNumbers();
-        if (m_numer->currentData().toInt() > 0)
-            numberChosen(m_numer->currentIndex());
-    });
+    connect(m_numeracja, &QPushButton::clicked, this, [this] { ShowNumberingTable(); });
     m_miejsce = new QLineEdit(page);
     m_miejsce->setObjectName(QStringLiteral("edtMiejsce"));
     connect(m_miejsce, &QLineEdit::textEdited, this, [this](const QString& t) { if (editable()) m_dok->SetMiejsceWyst(t); });
@@ -614,10 +611,20 @@ QWidget* TfrmDokSet::buildRemarks()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
+    v->setSpacing(2);
     auto group = [&](const QString& caption, const char* name, int kind, std::function<void(const QString&)> set) {
-        auto* g = new QGroupBox(caption, page);
-        g->setObjectName(QLatin1String(name));
-        auto* edit = new QPlainTextEdit(g);
+        auto* box = new QFrame(page);
+        box->setObjectName(QLatin1String(name));
+        box->setFrameShape(QFrame::StyledPanel);
+        auto* header = new QToolButton(box);
+        header->setObjectName(QStringLiteral("btn") + QLatin1String(name).mid(3));
+        header->setText(caption);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setAutoRaise(true);
+        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        header->setToolTip(QStringLiteral("Rozwiń grupę"));
+        auto* body = new QWidget(box);
+        auto* edit = new QPlainTextEdit(body);
         edit->setObjectName(QStringLiteral("mem") + QLatin1String(name).mid(3));
         edit->setTabChangesFocus(true);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, set] {
@@ -626,20 +633,79 @@ QWidget* TfrmDokSet::buildRemarks()
                 rebuild();
             }
         });
-        auto* add = new QPushButton(QStringLiteral("Dodaj..."), g);
+        // Only the open group's button is visible, so the three share one accelerator.
+        auto* add = new QPushButton(QStringLiteral("&Dodaj..."), body);
         add->setAutoDefault(false);
         add->setToolTip(QStringLiteral("Dopisz tekst ze słownika uwag"));
         connect(add, &QPushButton::clicked, this, [this, edit, kind] { addRemark(edit, kind); });
-        auto* gl = new QHBoxLayout(g);
-        gl->addWidget(edit, 1);
-        gl->addWidget(add, 0, Qt::AlignTop);
-        v->addWidget(g, 1);
+        auto* bl = new QHBoxLayout(body);
+        bl->setContentsMargins(4, 0, 4, 4);
+        bl->addWidget(edit, 1);
+        bl->addWidget(add, 0, Qt::AlignTop);
+        auto* gl = new QVBoxLayout(box);
+        gl->setContentsMargins(0, 0, 0, 0);
+        gl->setSpacing(0);
+        gl->addWidget(header);
+        gl->addWidget(body, 1);
+        v->addWidget(box);
+        const QString groupName = QLatin1String(name);
+        connect(header, &QToolButton::clicked, this, [this, groupName] { OpenRemarks(groupName); });
+        m_remarks.append({groupName, box, header, body});
         return edit;
     };
-    m_uwagiSp = group(QStringLiteral("Uwagi do danych sprzedawcy"), "gbxUwagiSp", 2, [this](const QString& t) { m_dok->SetUwagiSp(t); });
-    m_uwagi = group(QStringLiteral("Uwagi końcowe"), "gbxUwagi", 1, [this](const QString& t) { m_dok->SetUwagi(t); });
-    m_stala = group(QStringLiteral("Stała uwaga"), "gbxUwagiStale", 4, [this](const QString& t) { m_dok->SetStalaUwaga(t); });
+    m_uwagiSp = group(QStringLiteral("Uwagi do danych sprzeda&wcy"), "gbxUwagiSp", 2, [this](const QString& t) { m_dok->SetUwagiSp(t); });
+    m_uwagi = group(QStringLiteral("Uwagi &końcowe"), "gbxUwagi", 1, [this](const QString& t) { m_dok->SetUwagi(t); });
+    m_stala = group(QStringLiteral("S&tała uwaga"), "gbxUwagiStale", 4, [this](const QString& t) { m_dok->SetStalaUwaga(t); });
+    v->addStretch(0);
+    arrangeRemarks(QStringLiteral("gbxUwagi"));
     return page;
+}
+
+void TfrmDokSet::OpenRemarks(const QString& groupName)
+{
+    const QString open = arrangeRemarks(groupName);
+    if (m_env.RegForms)
+        m_env.RegForms->SetStr(QStringLiteral("DefaultUwagiGbx"), open);
+}
+
+QString TfrmDokSet::arrangeRemarks(const QString& groupName)
+{
+    auto* v = m_remarks.isEmpty() ? nullptr : qobject_cast<QVBoxLayout*>(m_remarks.first().box->parentWidget()->layout());
+    bool found = false;
+    for (const RemarksGroup& g : m_remarks)
+        found = found || g.name == groupName;
+    const QString open = found ? groupName : QStringLiteral("gbxUwagi");
+    for (const RemarksGroup& g : m_remarks) {
+        const bool on = g.name == open;
+        g.body->setVisible(on);
+        g.header->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        g.header->setToolTip(on ? QString() : QStringLiteral("Rozwiń grupę"));
+        QFont f = g.header->font();
+        f.setBold(on);
+        g.header->setFont(f);
+        // The open group takes all the height the page has left.
+        if (v)
+            v->setStretchFactor(g.box, on ? 1 : 0);
+    }
+    return open;
+}
+
+QString TfrmDokSet::OpenRemarksGroup() const
+{
+    for (const RemarksGroup& g : m_remarks)
+        if (g.body->isVisibleTo(g.box))
+            return g.name;
+    return QString();
+}
+
+void TfrmDokSet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_pages->setCurrentIndex(0);
+    const QString key = QStringLiteral("DefaultUwagiGbx");
+    arrangeRemarks(m_env.RegForms && m_env.RegForms->Exists(key) ? m_env.RegForms->GetStr(key) : QStringLiteral("gbxUwagi"));
 }
 
 QWidget* TfrmDokSet::buildContract()
@@ -718,11 +784,11 @@ void TfrmDokSet::RefreshData()
         m_bank->clear();
         m_bank->addItem(QStringLiteral("< brak >"));
         m_dotyczy->clear();
-        setEnabled(false);
+        m_pages->setEnabled(false); // Close, Esc and F1 still work
         --m_fill;
         return;
     }
-    setEnabled(true);
+    m_pages->setEnabled(true);
     const int t = typ();
     fillNumbers();
     m_miejsce->setText(m_dok->MiejsceWyst());
@@ -860,18 +926,32 @@ void TfrmDokSet::manualNumber()
 {
     if (!m_dok || m_dok->Wystawiony())
         return;
-    QInputDialog d(this);
-    d.setWindowTitle(QStringLiteral("Ustaw odręcznie numer dokumentu"));
-    d.setLabelText(QStringLiteral("Numer dokumentu:"));
-    d.setTextValue(m_dok->Numer());
-    d.setOkButtonText(QStringLiteral("OK"));
-    d.setCancelButtonText(QStringLiteral("Anuluj"));
+    TfrmNumerOdreczny d(m_env.Db, this);
+    d.Hooks = m_env.Hooks;
+    d.Fill(*m_dok);
     d.move(pos() + QPoint(100, 100));
-    if (d.exec() == QDialog::Accepted && !d.textValue().trimmed().isEmpty()) {
-        SetManualNumberText(*m_dok, d.textValue().trimmed());
+    if (d.exec() == QDialog::Accepted) {
+        d.Store(*m_dok);
         rebuild();
     }
     fillNumbers();
+}
+
+void TfrmDokSet::ShowNumberingTable()
+{
+    if (m_env.EditNumbering)
+        m_env.EditNumbering();
+    if (!m_dok)
+        return;
+    try {
+        if (m_numbering)
+            m_numbering->Refresh();
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    }
+    fillNumbers();
+    if (m_numer->currentData().toInt() > 0)
+        numberChosen(m_numer->currentIndex());
 }
 
 // --- rate ------------------------------------------------------------------------------------

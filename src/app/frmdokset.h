@@ -57,6 +57,8 @@ public:
     void ShowParty(bool recipient);
     // The rate typed by hand, as "&Edytuj..." takes it; false when refused or cancelled.
     bool SetRate(const TRateInfo& rate);
+    // "Pokaż tabelę numeracji": the numbering table, then the number box again.
+    void ShowNumberingTable();
 
     QTabWidget* Pages() const { return m_pages; }
     QComboBox* NumberBox() const { return m_numer; }
@@ -92,11 +94,16 @@ public:
     QComboBox* BankBox() const { return m_bank; }
     QLineEdit* Wystawil() const { return m_wystawil; }
     QPlainTextEdit* Uwagi() const { return m_uwagi; }
+    // The remarks groups fold: one is open at a time ("gbxUwagiSp", "gbxUwagi", "gbxUwagiStale");
+    // the one opened last is remembered for the next showing.
+    void OpenRemarks(const QString& groupName);
+    QString OpenRemarksGroup() const;
     QLabel* CorrectionInfo() const { return m_dotyczy; }
     TfrmKursReczny* RateDialog() const { return m_rateDialog; }
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildGeneral();
@@ -127,6 +134,8 @@ private:
     void bankChosen(int index);
     void showPaid();
     void addRemark(QPlainTextEdit* edit, int kind);
+    // Folds all remarks groups but one (an unknown name opens "Uwagi końcowe"); returns its name.
+    QString arrangeRemarks(const QString& groupName);
     bool editable() const { return m_dok && m_fill == 0; }
     int typ() const;
 
@@ -199,6 +208,13 @@ private:
     QLineEdit* m_wystawil;
     QLineEdit* m_odebral;
 
+    struct RemarksGroup {
+        QString name;
+        QWidget* box;
+        QToolButton* header;
+        QWidget* body;
+    };
+    QList<RemarksGroup> m_remarks;
     QPlainTextEdit* m_uwagiSp;
     QPlainTextEdit* m_uwagi;
     QPlainTextEdit* m_stala;

@@ -140,7 +140,9 @@ TfrmPrzeliczWalute::TfrmPrzeliczWalute(const TDokDialogEnv& env, QWidget* parent
     form->addRow(m_print);
     auto* main = new QVBoxLayout(this);
     main->addWidget(group);
-    main->addWidget(OkCancelButtons(this));
+    auto* buttons = OkCancelButtons(this);
+    InstallHelp(this, &m_env.Hooks, QStringLiteral("PrzeliczWalute"), buttons);
+    main->addWidget(buttons);
 }
 
 QString TfrmPrzeliczWalute::currency() const
@@ -343,7 +345,10 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     main->addLayout(grid);
     main->addWidget(m_tlumaczenie);
     main->addWidget(m_before);
-    main->addWidget(OkCancelButtons(this));
+    auto* okCancel = OkCancelButtons(this);
+    InstallHelp(this, &m_env.Hooks, QStringLiteral("DokTowar"), okCancel);
+    KeepBounds(this, m_env.Hooks);
+    main->addWidget(okCancel);
 
     QWidget* order[] = {m_symbol, m_nazwa, m_usluga, m_wz, m_pkwiu, m_jm, m_stawka, m_gtu, m_ilosc,
                         m_rabat, m_netto, m_brutto, m_przelicz, m_przegladaj, m_nazwa2, m_jm2};
@@ -570,6 +575,22 @@ void TfrmDokTowar::browse()
     m_ilosc->selectAll();
 }
 
+bool TfrmDokTowar::stockAccepted(double ilosc)
+{
+    if (m_towId <= 0 || !m_env.Db.isOpen())
+        return true;
+    std::optional<double> stock;
+    try {
+        stock = GoodsStock(m_env.Db, m_towId, m_storeId);
+    } catch (const KvError&) {
+        // An unreadable stock is not known: nothing to warn about.
+    }
+    return !stock || *stock >= ilosc ||
+           bsMessageDlg(QStringLiteral("Podana ilość towaru przewyższa stan towaru w magazynie. Czy mimo to chcesz "
+                                       "wprowadzić towar do dokumentu?"),
+                        mtConfirmation, windowTitle(), mbYesNo, this) == mrYes;
+}
+
 void TfrmDokTowar::accept()
 {
     if (m_nazwa->text().trimmed().isEmpty())
@@ -591,6 +612,11 @@ void TfrmDokTowar::accept()
     const Money rabat = FieldMoney(m_rabat, &ok);
     if (!ok)
         return info(m_rabat, FieldNumberMessage(QStringLiteral("Rabat")));
+    if (!stockAccepted(ilosc.toDouble())) {
+        m_ilosc->setFocus();
+        m_ilosc->selectAll();
+        return;
+    }
     Ilosc = ilosc.toDouble();
     Rabat = rabat;
     Stawka = selectedRate();
@@ -641,7 +667,7 @@ void TfrmDokTowar::Store(TTowar* t)
 // ---------------------------------------------------------------------------------------------
 // Accounting-note position
 
-TfrmPozNK::TfrmPozNK(QWidget* parent) : QDialog(parent)
+TfrmPozNK::TfrmPozNK(QWidget* parent, const TDialogHooks* hooks) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPozNK"));
     m_tresc = new QLineEdit(this);
@@ -660,7 +686,9 @@ TfrmPozNK::TfrmPozNK(QWidget* parent) : QDialog(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addWidget(m_tlumaczenie);
-    main->addWidget(OkCancelButtons(this));
+    auto* buttons = OkCancelButtons(this);
+    InstallHelp(this, hooks, QStringLiteral("PozycjaNK"), buttons);
+    main->addWidget(buttons);
     setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
 }
 
@@ -757,7 +785,9 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
     main->addLayout(bottom);
     resize(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 90, fontMetrics().height() * 26);
     m_line = new TfrmDokTowar(m_env, this);
-    m_poz = new TfrmPozNK(this);
+    m_poz = new TfrmPozNK(this, &m_env.Hooks);
+    InstallHelp(this, &m_env.Hooks, QStringLiteral("DokTowary"));
+    KeepBounds(this, m_env.Hooks);
     updateCommands();
 }
 

@@ -113,6 +113,8 @@ private:
     void calculator();
     void browse();
     void nameTyped();
+    // The quantity against a known stock of the goods item; false when the user keeps editing.
+    bool stockAccepted(double ilosc);
 
     TDokDialogEnv m_env;
     TDokSprzedazy* m_dok = nullptr;
@@ -148,7 +150,7 @@ private:
 class TfrmPozNK : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPozNK(QWidget* parent = nullptr);
+    explicit TfrmPozNK(QWidget* parent = nullptr, const TDialogHooks* hooks = nullptr);
     void Fill(const TPozycjaNK* poz, int jezyk);
     void accept() override;
 

@@ -139,6 +139,7 @@ TfrmDokUstawienia::TfrmDokUstawienia(TVariableList* dbMain, QWidget* parent) : Q
     m_pages->addTab(seller, QStringLiteral("&Sprzedawca"));
 
     auto* b = OkCancelButtons(this);
+    InstallHelp(this, &Hooks, QStringLiteral("UstawieniaDokumentu"), b);
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_pages);
     main->addWidget(b);
@@ -190,12 +191,12 @@ bool TfrmDokUstawienia::Execute(TDokSprzedazy* dok)
 {
     if (!dok)
         return false;
-    if (parentWidget()) {
-        const QRect p = parentWidget()->window()->geometry();
-        move(p.left() + (p.width() - width()) / 2, p.top() + (p.height() - height()) / 2);
-    }
+    PlaceDialog(this, Hooks);
     Fill(dok);
-    return exec() == QDialog::Accepted;
+    const bool ok = exec() == QDialog::Accepted;
+    if (Hooks.StoreBounds)
+        Hooks.StoreBounds(this);
+    return ok;
 }
 
 void TfrmDokUstawienia::Save()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "app/dokdialogenv.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -20,7 +22,10 @@ public:
 
     // Fills the dialog from a document; nothing is shown without one.
     void Fill(TDokSprzedazy* dok);
+    // Centred over the main window in its stored bounds; the bounds are stored again on closing.
     bool Execute(TDokSprzedazy* dok);
+    // Help and the stored bounds.
+    TDialogHooks Hooks;
     void Save();
     void accept() override;
 

@@ -147,6 +147,7 @@ public:
     QAction* Action(const QString& name) const;
     void SetCommandHandler(Cmd c, std::function<void()> handler);
     bool HasHandler(Cmd c) const { return bool(m_handlers[int(c)]); }
+    const std::function<void()>& CommandHandler(Cmd c) const { return m_handlers[int(c)]; }
     bool HasHandler(const QString& name) const;
     QMenu* Menu(const QString& name) const { return m_menus.value(name); }
 

@@ -93,6 +93,7 @@ TfrmNewDok::TfrmNewDok(TVariableList* dbMain, TSettings* program, QWidget* paren
     top->addWidget(opts, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
+    InstallHelp(this, &Hooks, QStringLiteral("NowyDokument"), buttons);
     main->addWidget(buttons);
 
     setTabOrder(m_types, m_currency);

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QList>
 
+#include "app/dokdialogenv.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,6 +23,8 @@ public:
     // (-1 for an ordinary document).
     int SelectedDokTyp = 30;
     int GrupID = -1;
+    // F1 and the help button.
+    TDialogHooks Hooks;
 
     // Fills the dialog from the settings, as every showing does.
     void Prepare();

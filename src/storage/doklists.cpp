@@ -76,3 +76,20 @@ QString UnitTranslation(QSqlDatabase& db, const QString& unit, const QString& la
                             {unit.trimmed(), langCode}, QStringLiteral("Nie można odczytać tłumaczeń jednostek miary."));
     return q.next() ? q.value(0).toString() : QString();
 }
+
+std::optional<double> GoodsStock(QSqlDatabase& db, int towId, int storeId)
+{
+    const QString failed = QStringLiteral("Nie można odczytać stanu towaru.");
+    if (storeId > 0) {
+        QSqlQuery q = ExecBound(db, QStringLiteral("SELECT SUM(`quantity`) FROM `storeprod` WHERE `prod_id` = ? AND `stor_id` = ?"),
+                                {towId, storeId}, failed);
+        return q.next() && !q.value(0).isNull() ? q.value(0).toDouble() : 0.0;
+    }
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT * FROM `towar` WHERE `towar_id` = ?"), {towId}, failed);
+    if (!q.next())
+        return std::nullopt;
+    const QVariant ilosc = column(q, "ilosc");
+    if (ilosc.isNull() || SqlBool(column(q, "usluga")))
+        return std::nullopt;
+    return ilosc.toDouble();
+}

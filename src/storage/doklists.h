@@ -40,3 +40,6 @@ QStringList LoadUnits(QSqlDatabase& db);
 QList<TRemarkText> LoadRemarkTexts(QSqlDatabase& db, int kind);
 // The translation of a unit into a language ("DE", "EN", "FR"); empty when there is none.
 QString UnitTranslation(QSqlDatabase& db, const QString& unit, const QString& langCode);
+// The stock of a goods item: in one warehouse (storeId > 0, the sum of its lots there) or the
+// quantity the goods table keeps; nothing when it is not known (a service, no quantity, no item).
+std::optional<double> GoodsStock(QSqlDatabase& db, int towId, int storeId);
