@@ -161,7 +161,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_numer->setObjectName(QStringLiteral("cbxNumer"));
     m_numer->setMinimumContentsLength(28);
     connect(m_numer, &QComboBox::activated, this, [this](int i) { numberChosen(i); });
-    m_odreczny = new QPushButton(QStringLiteral("&Odręczny..."), page);
+    m_odreczny = new QPushButton(QStringLiteral("Odrę&czny..."), page);
     m_odreczny->setObjectName(QStringLiteral("btnOdreczny"));
     m_odreczny->setAutoDefault(false);
     connect(m_odreczny, &QPushButton::clicked, this, [this] { manualNumber(); });
