@@ -17,6 +17,7 @@
 #include "app/dokwindowwiring.h"
 #include "app/frmdok.h"
 #include "app/frmabout.h"
+#include "app/frmdokset.h"
 #include "app/frmmain.h"
 #include "app/frmsettinspector.h"
 #include "document/dokloader.h"
@@ -110,6 +111,7 @@ private slots:
     void changedDocumentAskedOnce_data();
     void changedDocumentAskedOnce();
     void everyCommandHasItsHandler();
+    void numberingTableThroughDataDialog();
 
 private:
     TAppTestHome& m_home;
@@ -635,6 +637,34 @@ void TestFrmMain::everyCommandHasItsHandler()
         QCOMPARE(w.Action(d.Id)->objectName(), d.name());
         QCOMPARE(w.Action(d.name()), w.Action(d.Id));
     }
+}
+
+// "&Numeracja dokumentów..." while the data dialog is open rebuilds its number box from the
+// edited schemes; closing the dialog stores its bounds.
+void TestFrmMain::numberingTableThroughDataDialog()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("numberingdata")));
+    w.FirstShow();
+    installDokWindows(w);
+    auto* dok = qobject_cast<TfrmDok*>(w.CreateFrmDok(30, -1));
+    QVERIFY(dok);
+    dok->Command(QStringLiteral("actDaneDokumentu"))->trigger();
+    auto* data = w.findChild<TfrmDokSet*>();
+    QVERIFY(data && data->isVisible());
+    const int numId = data->NumberBox()->currentData().toInt();
+    QVERIFY(numId > 0);
+    {
+        QSqlQuery q(w.Db().MainADConnection().Db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE `numer` SET `prefix` = 'ZM/' WHERE `num_id` = %1").arg(numId)));
+    }
+    closeNextModal();
+    w.Action(Cmd::TableNumeracja)->trigger();
+    QVERIFY(dok->Dok()->Numer().startsWith(QStringLiteral("ZM/")));
+    QVERIFY(data->NumberBox()->currentText().contains(QStringLiteral("[ZM/")));
+    data->close();
+    QVERIFY(w.SettingsManager().RegForms().Exists(QStringLiteral("TfrmDokSetBounds")));
 }
 
 int main(int argc, char* argv[])
