@@ -41,6 +41,7 @@
 #include "output/dokform.h"
 #include "storage/connection.h"
 #include "storage/customers.h"
+#include "storage/permissions.h"
 #include "storage/regsettings.h"
 #include "storage/settingsmanager.h"
 
@@ -445,6 +446,18 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     if (typ > 0)
         r.filter.type = typ;
     r.filter.text = m_searchBar->isHidden() ? QString() : m_search->text().trimmed();
+    if (m_env.UserId > 0) {
+        // Orders are listed as far as the user's rights over them reach.
+        try {
+            const TRights rights = TRights::Load(m_env.Db, m_env.UserId);
+            r.filter.orders = rights.Has(Perm::BrowseAnyOrder)   ? TDokFilter::Orders::All
+                              : rights.Has(Perm::BrowseOwnOrder) ? TDokFilter::Orders::Own
+                                                                 : TDokFilter::Orders::None;
+            r.filter.ordersOwner = m_env.UserId;
+        } catch (const KvError&) {
+            r.filter.orders = TDokFilter::Orders::None;
+        }
+    }
     m_model->SetFilter(r.filter);
     m_filter->setCurrentIndex(r.filterIndex);
     m_year->setCurrentIndex(year);
@@ -636,6 +649,7 @@ void TfrmDokumenty::OpenDocuments()
             continue;
         }
         try {
+            RequireOrderAccess(m_env.Db, m_env.UserId, row.id, false);
             const QByteArray value = rowValue(row);
             std::unique_ptr<TfrmDok> w;
             try {
