@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/customerswiring.h"
 #include "app/dokumentymodel.h"
 #include "app/dokwindowwiring.h"
 #include "app/frmmain.h"
@@ -1110,6 +1111,7 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     };
     e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
     e.PrintDialog = MakeFrmDokEnv(*m, addWindow).GroupPrintDialog;
+    e.EditCustomer = [m](int kontrId) { EditKontrahent(*m, kontrId); };
     e.RestoreBounds = [m](QWidget* w) {
         const QScreen* screen = w->screen();
         const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
