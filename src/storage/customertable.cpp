@@ -155,6 +155,7 @@ TCustomerQuery::TCustomerQuery(QSqlDatabase db, TRights rights, TCustomerSort so
 void TCustomerQuery::SetSort(TCustomerSort sort)
 {
     m_sort = sort;
+    m_first.reset();
 }
 
 void TCustomerQuery::SetText(const QString& text)
@@ -163,6 +164,15 @@ void TCustomerQuery::SetText(const QString& text)
         return;
     m_text = text;
     m_count.reset();
+    m_first.reset();
+}
+
+QString TCustomerQuery::orderBy() const
+{
+    QString order = QStringLiteral(" ORDER BY k.`%1`").arg(CustomerSortColumn(m_sort));
+    if (m_sort != TCustomerSort::Id)
+        order += QStringLiteral(", k.`kontr_id`");
+    return order;
 }
 
 QString TCustomerQuery::fromWhere(QVariantList& values) const
@@ -180,9 +190,17 @@ QString TCustomerQuery::fromWhere(QVariantList& values) const
     if (!text.isEmpty()) {
         QStringList any;
         const QString pattern = LikeContains(text);
+        // UPPER() folds Polish letters on both drivers (SQLite's is replaced at connect). SQLite's
+        // own LIKE already ignores the case of ASCII letters: a text without other letters needs
+        // no UPPER() call per row, which keeps a search per keystroke fast on a large table.
+        bool ascii = true;
+        for (const QChar c : text)
+            if (c.unicode() > 0x7f)
+                ascii = false;
+        const bool plainLike = ascii && m_db.driverName() == QLatin1String("QSQLITE");
         for (const char* c : {"symbol", "nazwa", "adres", "nip", "osoba", "telefon", "fax", "email"}) {
-            // UPPER() folds Polish letters on both drivers (SQLite's is replaced at connect).
-            any << QStringLiteral("UPPER(k.`%1`) LIKE UPPER(?) ESCAPE '!'").arg(QLatin1String(c));
+            any << (plainLike ? QStringLiteral("k.`%1` LIKE ? ESCAPE '!'") : QStringLiteral("UPPER(k.`%1`) LIKE UPPER(?) ESCAPE '!'"))
+                       .arg(QLatin1String(c));
             values << pattern;
         }
         bool isNumber = false;
@@ -200,11 +218,28 @@ QString TCustomerQuery::fromWhere(QVariantList& values) const
 
 int TCustomerQuery::Count()
 {
-    if (!m_count) {
+    if (!m_count && m_text.trimmed().isEmpty()) {
+        // Without a search the count comes from an index alone.
         QVariantList values;
-        const QString sql = QStringLiteral("SELECT COUNT(*)") + fromWhere(values);
-        QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT COUNT(*)") + fromWhere(values), values, kReadFailure);
         m_count = q.next() ? q.value(0).toInt() : 0;
+    }
+    if (!m_count) {
+        // With a search, the count and the first screen in one pass: a search per keystroke
+        // reads the table once, not twice.
+        QVariantList values;
+        const QString sql = QStringLiteral("SELECT ") + QLatin1String(kColumns) + QStringLiteral(", COUNT(*) OVER ()") +
+                            fromWhere(values) + orderBy() + QStringLiteral(" LIMIT ?");
+        values << kFirstPage;
+        QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
+        QList<TCustomerRecord> rows;
+        int count = 0;
+        while (q.next()) {
+            rows << readRecord(q);
+            count = q.value(19).toInt();
+        }
+        m_count = count;
+        m_first = rows;
     }
     return *m_count;
 }
@@ -214,12 +249,11 @@ QList<TCustomerRecord> TCustomerQuery::Rows(int offset, int limit)
     QList<TCustomerRecord> rows;
     if (limit <= 0 || offset < 0)
         return rows;
+    if (m_first && offset + limit <= std::max<qsizetype>(m_first->size(), m_count.value_or(0)) &&
+        (offset + limit <= m_first->size() || m_first->size() == m_count.value_or(-1)))
+        return m_first->mid(offset, limit);
     QVariantList values;
-    const QString column = CustomerSortColumn(m_sort);
-    QString order = QStringLiteral(" ORDER BY k.`%1`").arg(column);
-    if (m_sort != TCustomerSort::Id)
-        order += QStringLiteral(", k.`kontr_id`");
-    const QString sql = QStringLiteral("SELECT ") + QLatin1String(kColumns) + fromWhere(values) + order +
+    const QString sql = QStringLiteral("SELECT ") + QLatin1String(kColumns) + fromWhere(values) + orderBy() +
                         QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << offset;
     QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);

@@ -65,13 +65,16 @@ public:
     QStringList Plan();
 
 private:
+    static constexpr int kFirstPage = 100;
     QString fromWhere(QVariantList& values) const;
+    QString orderBy() const;
 
     QSqlDatabase m_db;
     TRights m_rights;
     TCustomerSort m_sort;
     QString m_text;
     std::optional<int> m_count;
+    std::optional<QList<TCustomerRecord>> m_first; // the first rows, read with the count
 };
 
 // The messages of the customer dialog's checks.
