@@ -312,6 +312,16 @@ QStringList TCustomerQuery::Plan()
     return lines;
 }
 
+QList<int> FindCustomerIds(QSqlDatabase& db, const TRights& rights, const QString& text)
+{
+    TCustomerQuery q(db, rights, TCustomerSort::Nazwa);
+    q.SetText(text);
+    QList<int> ids;
+    for (const TCustomerRecord& r : q.Rows(0, q.Count()))
+        ids << r.id;
+    return ids;
+}
+
 // --- single customers ---
 
 QString CustomerFieldMessage(const QString& caption)

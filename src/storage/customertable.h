@@ -77,6 +77,10 @@ private:
     std::optional<QList<TCustomerRecord>> m_first; // the first rows, read with the count
 };
 
+// The keys of the customers a search finds, in name order, as far as the user may browse them
+// (the document window's quick buyer search). Throws KvError.
+QList<int> FindCustomerIds(QSqlDatabase& db, const TRights& rights, const QString& text);
+
 // The messages of the customer dialog's checks.
 QString CustomerFieldMessage(const QString& caption);
 
