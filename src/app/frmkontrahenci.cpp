@@ -21,10 +21,10 @@
 
 #include "app/customersmodel.h"
 #include "app/dokdialogenv.h"
+#include "app/gridlayout.h"
 #include "app/frmkontrprop.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
-#include "storage/regsettings.h"
 
 namespace {
 const char* const kGridKey = "Software\\ORVELT\\kalVERO2\\Grids2\\frmKontrahenciGrid";
@@ -500,60 +500,12 @@ void TfrmKontrahenci::ChooseColumns()
 
 void TfrmKontrahenci::loadLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    try {
-        TRegistry reg(m_env.IniFile);
-        if (!reg.KeyExists(QLatin1String(kGridKey)))
-            return;
-        reg.OpenKey(QLatin1String(kGridKey));
-        if (!reg.ValueExists(QStringLiteral("Columns")))
-            return;
-        // "name:width:visible" in the order shown.
-        QHeaderView* h = m_grid->horizontalHeader();
-        int visual = 0;
-        for (const QString& item : reg.ReadString(QStringLiteral("Columns")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList parts = item.split(QLatin1Char(':'));
-            if (parts.size() != 3)
-                continue;
-            int logical = -1;
-            for (int c = 0; c < int(KontrCol::Count); ++c)
-                if (TCustomersModel::ColumnName(c) == parts.at(0))
-                    logical = c;
-            if (logical < 0)
-                continue;
-            h->moveSection(h->visualIndex(logical), visual++);
-            const int width = parts.at(1).toInt();
-            if (width >= 20 && width <= 2000)
-                h->resizeSection(logical, width);
-            h->setSectionHidden(logical, parts.at(2) != QLatin1String("1"));
-        }
-    } catch (const KvError&) {
-        // A damaged layout leaves the default one.
-    }
+    LoadGridColumns(m_grid, m_env.IniFile, QLatin1String(kGridKey), int(KontrCol::Count), &TCustomersModel::ColumnName);
 }
 
 void TfrmKontrahenci::saveLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    QStringList items;
-    const QHeaderView* h = m_grid->horizontalHeader();
-    for (int v = 0; v < int(KontrCol::Count); ++v) {
-        const int logical = h->logicalIndex(v);
-        items << QStringLiteral("%1:%2:%3")
-                     .arg(TCustomersModel::ColumnName(logical))
-                     .arg(h->isSectionHidden(logical) ? m_grid->columnWidth(logical) : h->sectionSize(logical))
-                     .arg(h->isSectionHidden(logical) ? 0 : 1);
-    }
-    try {
-        TRegistry reg(m_env.IniFile);
-        reg.OpenKey(QLatin1String(kGridKey));
-        reg.WriteString(QStringLiteral("Columns"), items.join(QLatin1Char(';')));
-        reg.Flush();
-    } catch (const KvError&) {
-        // The layout is a convenience; the window closes anyway.
-    }
+    SaveGridColumns(m_grid, m_env.IniFile, QLatin1String(kGridKey), int(KontrCol::Count), &TCustomersModel::ColumnName);
 }
 
 int SelectKontrahent(const TKontrahenciEnv& env, int currentId, QWidget* parent)

@@ -98,6 +98,19 @@ void checkLength(const QString& value, int max, const QString& caption)
         throw KvError(QStringLiteral("Tekst w polu \"%1\" jest za długi (najwyżej %2 znaków).").arg(caption).arg(max));
 }
 
+// The key the INSERT of `q` assigned.
+int insertedId(QSqlDatabase& db, const QSqlQuery& q)
+{
+    QVariant id = q.lastInsertId();
+    if (!id.isValid()) {
+        QSqlQuery last = ExecBound(db, db.driverName() == QLatin1String("QSQLITE") ? QStringLiteral("SELECT last_insert_rowid()")
+                                                                                   : QStringLiteral("SELECT LAST_INSERT_ID()"));
+        if (last.next())
+            id = last.value(0);
+    }
+    return id.toInt();
+}
+
 int insertCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec)
 {
     rights.Require(Perm::CreateCustomers, QStringLiteral("dodawanie kontrahentów"));
@@ -113,14 +126,7 @@ int insertCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec
          rec.rabat.toString(4, QLatin1Char('.')), rec.termin ? QVariant(*rec.termin) : QVariant(QMetaType(QMetaType::Int)),
          rec.data, rec.ownerId > 0 ? QVariant(rec.ownerId) : QVariant(QMetaType(QMetaType::Int))},
         kWriteFailure);
-    QVariant id = q.lastInsertId();
-    if (!id.isValid()) {
-        QSqlQuery last = ExecBound(db, db.driverName() == QLatin1String("QSQLITE") ? QStringLiteral("SELECT last_insert_rowid()")
-                                                                                   : QStringLiteral("SELECT LAST_INSERT_ID()"));
-        if (last.next())
-            id = last.value(0);
-    }
-    rec.id = id.toInt();
+    rec.id = insertedId(db, q);
     return rec.id;
 }
 
@@ -468,14 +474,7 @@ int SaveGroup(QSqlDatabase& db, TGroupRecord& group)
     if (group.id < 0) {
         QSqlQuery q = ExecBound(db, QStringLiteral("INSERT INTO `grupa` (`nazwa`, `uwagi`, `data`) VALUES (?, ?, ?)"),
                                 {name, group.uwagi, group.data}, kWriteFailure);
-        QVariant id = q.lastInsertId();
-        if (!id.isValid()) {
-            QSqlQuery last = ExecBound(db, db.driverName() == QLatin1String("QSQLITE") ? QStringLiteral("SELECT last_insert_rowid()")
-                                                                                       : QStringLiteral("SELECT LAST_INSERT_ID()"));
-            if (last.next())
-                id = last.value(0);
-        }
-        group.id = id.toInt();
+        group.id = insertedId(db, q);
     } else {
         ExecBound(db, QStringLiteral("UPDATE `grupa` SET `nazwa` = ?, `uwagi` = ?, `data` = ? WHERE `grupa_id` = ?"),
                   {name, group.uwagi, group.data, group.id}, kWriteFailure);
