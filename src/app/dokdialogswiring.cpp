@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QTabWidget>
 
+#include "app/customerswiring.h"
 #include "app/frmdok.h"
 #include "app/frmdokset.h"
 #include "app/frmdoktowary.h"
@@ -17,6 +18,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "storage/connection.h"
+#include "masterdata/vies.h"
 #include "storage/customers.h"
 #include "storage/dokservices.h"
 #include "storage/settings.h"
@@ -46,22 +48,21 @@ TDokDialogEnv TDokDialogs::Env() const
     QSqlDatabase db = e.Db;
     auto services = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
     e.TranslatePaymentForm = [services](const QString& form, int jezyk) { return services->TranslatePaymentForm(form, jezyk); };
-    e.LoadCustomer = [db](int id, TKontrahent& party) mutable {
-        std::optional<TCustomer> c;
+    const int userId = m_main.UserId();
+    // The customer is read with the user's rights: one the user may not browse is not taken.
+    e.LoadCustomer = [db, userId](int id, TKontrahent& party) { return LoadKontrahentParty(db, userId, id, party); };
+    TfrmMain* m = &m_main;
+    e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };
+    const QString viesBase = m_main.SettingsManager().RegMain().GetStr(QStringLiteral("ViesUrl"));
+    // The data dialog asks and waits; the wait keeps the event loop running.
+    e.CheckVies = [viesBase](const QString& country, const QString& nip) {
         try {
-            c = LoadCustomer(db, id);
+            TViesClient client(viesBase.isEmpty() ? QStringLiteral("https://ec.europa.eu") : viesBase);
+            const TViesResult r = CheckVatNumber(client, nip, country);
+            return r.status == TViesStatus::Valid ? 1 : r.status == TViesStatus::NotCheckable ? -1 : 0;
         } catch (const KvError&) {
+            return 0;
         }
-        if (!c)
-            return false;
-        party.ID = c->id;
-        party.SetName(c->nazwa);
-        party.SetAddress(c->adres);
-        party.SetCountryCode(c->kraj);
-        party.SetNIP(c->nip);
-        party.SetRabat(c->rabat);
-        party.Termin = c->termin.value_or(-1);
-        return true;
     };
     return e;
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/customerswiring.h"
 #include "app/dokexport.h"
 #include "app/dokdialogswiring.h"
 #include "app/dokprint.h"
@@ -59,6 +60,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
         e.Services = services;
     }
     e.UserId = main.UserId();
+    e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };
     // What issuing adds to the goods, customers and small tables follows the program settings;
     // the buyer is added only for a user who may create customers.
     const TSettings& program = main.ProgramSettings();
@@ -116,4 +118,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
         return TfrmDok::CreateFromStream(MakeFrmDokEnv(*m, addWindow), value);
     };
     InstallDokumentyTable(main, addWindow);
+    InstallCustomerWindows(main, addWindow);
 }

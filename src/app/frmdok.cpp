@@ -36,6 +36,7 @@
 #include "output/bankform.h"
 #include "output/dokform.h"
 #include "storage/customers.h"
+#include "storage/customertable.h"
 #include "storage/groupissue.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"
@@ -808,7 +809,7 @@ bool TfrmDok::RunSearch()
     m_matches.clear();
     m_matchIndex = -1;
     try {
-        m_matches = FindCustomers(m_env.Db, m_search->text());
+        m_matches = FindCustomerIds(m_env.Db, TRights::Load(m_env.Db, m_env.UserId), m_search->text());
     } catch (const KvError& e) {
         error(e.message());
         return false;

@@ -25,8 +25,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/customerswiring.h"
 #include "app/dokumentymodel.h"
 #include "app/dokwindowwiring.h"
+#include "app/gridlayout.h"
 #include "app/frmmain.h"
 #include "app/frmpayments.h"
 #include "app/frmxmledit.h"
@@ -41,7 +43,7 @@
 #include "output/dokform.h"
 #include "storage/connection.h"
 #include "storage/customers.h"
-#include "storage/regsettings.h"
+#include "storage/permissions.h"
 #include "storage/settingsmanager.h"
 
 namespace {
@@ -445,6 +447,18 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     if (typ > 0)
         r.filter.type = typ;
     r.filter.text = m_searchBar->isHidden() ? QString() : m_search->text().trimmed();
+    if (m_env.UserId > 0) {
+        // Orders are listed as far as the user's rights over them reach.
+        try {
+            const TRights rights = TRights::Load(m_env.Db, m_env.UserId);
+            r.filter.orders = rights.Has(Perm::BrowseAnyOrder)   ? TDokFilter::Orders::All
+                              : rights.Has(Perm::BrowseOwnOrder) ? TDokFilter::Orders::Own
+                                                                 : TDokFilter::Orders::None;
+            r.filter.ordersOwner = m_env.UserId;
+        } catch (const KvError&) {
+            r.filter.orders = TDokFilter::Orders::None;
+        }
+    }
     m_model->SetFilter(r.filter);
     m_filter->setCurrentIndex(r.filterIndex);
     m_year->setCurrentIndex(year);
@@ -636,6 +650,7 @@ void TfrmDokumenty::OpenDocuments()
             continue;
         }
         try {
+            RequireOrderAccess(m_env.Db, m_env.UserId, row.id, false);
             const QByteArray value = rowValue(row);
             std::unique_ptr<TfrmDok> w;
             try {
@@ -988,61 +1003,12 @@ void TfrmDokumenty::ChooseColumns()
 
 void TfrmDokumenty::loadLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    try {
-        TRegistry reg(m_env.IniFile);
-        if (!reg.KeyExists(QLatin1String(kGridKey)))
-            return;
-        reg.OpenKey(QLatin1String(kGridKey));
-        if (!reg.ValueExists(QStringLiteral("Columns")))
-            return;
-        // "name:width:visible" in the order shown.
-        const QStringList items = reg.ReadString(QStringLiteral("Columns")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        QHeaderView* h = m_grid->horizontalHeader();
-        int visual = 0;
-        for (const QString& item : items) {
-            const QStringList parts = item.split(QLatin1Char(':'));
-            if (parts.size() != 3)
-                continue;
-            int logical = -1;
-            for (int c = 0; c < DokColCount; ++c)
-                if (DokColName(DokCol(c)) == parts.at(0))
-                    logical = c;
-            if (logical < 0)
-                continue;
-            h->moveSection(h->visualIndex(logical), visual++);
-            const int width = parts.at(1).toInt();
-            if (width >= 20 && width <= 2000)
-                h->resizeSection(logical, width);
-            h->setSectionHidden(logical, parts.at(2) != QLatin1String("1"));
-        }
-    } catch (const KvError&) {
-        // A damaged layout leaves the default one.
-    }
+    LoadGridColumns(m_grid, m_env.IniFile, QLatin1String(kGridKey), DokColCount, [](int c) { return DokColName(DokCol(c)); });
 }
 
 void TfrmDokumenty::saveLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    QStringList items;
-    const QHeaderView* h = m_grid->horizontalHeader();
-    for (int v = 0; v < DokColCount; ++v) {
-        const int logical = h->logicalIndex(v);
-        items << QStringLiteral("%1:%2:%3")
-                     .arg(DokColName(DokCol(logical)))
-                     .arg(h->isSectionHidden(logical) ? m_grid->columnWidth(logical) : h->sectionSize(logical))
-                     .arg(h->isSectionHidden(logical) ? 0 : 1);
-    }
-    try {
-        TRegistry reg(m_env.IniFile);
-        reg.OpenKey(QLatin1String(kGridKey));
-        reg.WriteString(QStringLiteral("Columns"), items.join(QLatin1Char(';')));
-        reg.Flush();
-    } catch (const KvError&) {
-        // The layout is a convenience; the window closes anyway.
-    }
+    SaveGridColumns(m_grid, m_env.IniFile, QLatin1String(kGridKey), DokColCount, [](int c) { return DokColName(DokCol(c)); });
 }
 
 void TfrmDokumenty::saveState()
@@ -1096,6 +1062,7 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     };
     e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
     e.PrintDialog = MakeFrmDokEnv(*m, addWindow).GroupPrintDialog;
+    e.EditCustomer = [m](int kontrId) { EditKontrahent(*m, kontrId); };
     e.RestoreBounds = [m](QWidget* w) {
         const QScreen* screen = w->screen();
         const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);

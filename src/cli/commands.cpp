@@ -289,6 +289,18 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  NAME=VALUE pairs, each parsed by its type; one bad name or value stores nothing.\n"
                          "  A password is read from standard input: NAME=-.\n"),
           DbCommand}},
+        {QStringLiteral("customers"),
+         {QStringLiteral("kalvero2-cli customers list DBSPEC [--text TEXT] [--sort kontr_id|symbol|nazwa|adres|nip|rabat|data]\n"
+                         "  [--offset N] [--limit N]\n"
+                         "kalvero2-cli customers add DBSPEC --symbol S --nazwa N --adres A [--kraj CC] [--nip N] [--osoba T]\n"
+                         "  [--telefon T] [--fax T] [--email T] [--konto T] [--www T] [--rabat P] [--termin DAYS] [--uwagi T]\n"
+                         "kalvero2-cli customers import DBSPEC FILE.csv\n"
+                         "  The customers table as JSON, one customer added (printed as JSON), or a sheet imported: \";\"\n"
+                         "  separated, UTF-8 or Windows-1250, a header naming the columns (symbol, nazwa, adres, kraj,\n"
+                         "  nip, osoba, telefon, fax, email, konto, www, rabat, termin, uwagi; the customers export's\n"
+                         "  header too). A bad row is reported by its line number and nothing is stored. The tool acts\n"
+                         "  as the user last logged in to the program (user 1 when there is none) with that user's rights.\n"),
+          CustomersCommand}},
         {QStringLiteral("export"),
          {QStringLiteral("kalvero2-cli export csv|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
                          "  [--lines] [--unpaid] [--separator TEXT]\n"

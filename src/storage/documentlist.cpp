@@ -178,6 +178,16 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
         where << QStringLiteral("d.`kontr_id` = ?");
         values << *f.customerId;
     }
+    if (f.orders != TDokFilter::Orders::All) {
+        const int order = static_cast<int>(DokTyp::Zamowienie);
+        if (f.orders == TDokFilter::Orders::None) {
+            where << QStringLiteral("d.`dok_typ` <> ?");
+            values << order;
+        } else {
+            where << QStringLiteral("(d.`dok_typ` <> ? OR d.`user_id` = ?)");
+            values << order << f.ordersOwner;
+        }
+    }
     switch (f.state) {
     case TPayState::Any:
         break;

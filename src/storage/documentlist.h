@@ -58,6 +58,9 @@ struct TDokFilter {
     QString text;                   // contained in the number, GUID, currency or the buyer's name, symbol or NIP; a
                                     // whole number also finds the id, an amount the amount due
     QDate today;                    // the day "overdue" is measured on; today when unset
+    // Orders the viewer may see: all, only those the user `ordersOwner` issued, or none.
+    enum class Orders { All, Own, None } orders = Orders::All;
+    int ordersOwner = 0;
 };
 
 // A row of the documents table with the buyer looked up.

@@ -18,6 +18,7 @@
 #include "document/towar.h"
 #include "document/xmlvalues.h"
 #include "storage/dbtransaction.h"
+#include "storage/permissions.h"
 #include "storage/numbering.h"
 #include "storage/payments.h"
 #include "storage/sqlquery.h"
@@ -315,10 +316,11 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
                 return q.value(0).toInt();
         }
         ExecBound(m_db,
-             QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`, `owner_id`) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
              {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
-              party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate()});
+              party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate(),
+              m_userId > 0 ? QVariant(m_userId) : nullInt()});
         id = lastInsertId();
     }
     return id;
@@ -473,6 +475,7 @@ void TDokStore::AddDok(TDokLoader& loader)
     TDokSprzedazy& dok = *loader.Dok();
     if (dok.Wystawiony())
         return;
+    RequireOrderCreate(m_db, m_userId, dok.DokTyp());
     const DocIds before = DocIds::take(dok);
     try {
         requireCurrencyCode(dok);
@@ -526,6 +529,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     const QString missing = QStringLiteral("Nie można modyfikować dokumentu. Brak takiego dokumentu w bazie.");
     if (!dok.Wystawiony())
         throw KvError(missing);
+    RequireOrderAccess(m_db, m_userId, dok.ID(), true);
     try {
         requireCurrencyCode(dok);
         TDbTransaction tx(m_db);

@@ -704,10 +704,13 @@ QStringList EnsureExtraColumns(QSqlDatabase& db, TDbDialect dialect)
     struct Extra {
         const char* table;
         const char* column;
+        const char* definition = nullptr; // when the table's script does not hold the column
     };
+    // `owner_id` of a customer: the user who created it, for the rights over own customers;
+    // rows from before it have none.
     static const Extra extras[] = {
         {"storedoc", "kontradr_id"}, {"storedoc", "datawyk"}, {"storedoc", "comments"},
-        {"stordoc_item", "symbol"},  {"stordoc_item", "name"},
+        {"stordoc_item", "symbol"},  {"stordoc_item", "name"}, {"kontrahent", "owner_id", "`owner_id` INTEGER"},
     };
     QStringList added;
     const TScriptSet& app = AppScripts(dialect);
@@ -718,7 +721,8 @@ QStringList EnsureExtraColumns(QSqlDatabase& db, TDbDialect dialect)
             continue;
         if (TableColumns(db, table).contains(column, Qt::CaseInsensitive))
             continue;
-        ExecSql(db, QStringLiteral("ALTER TABLE `%1` ADD COLUMN %2").arg(table, app.Script(table).ColumnDef(column)));
+        const QString def = e.definition ? QString::fromLatin1(e.definition) : app.Script(table).ColumnDef(column);
+        ExecSql(db, QStringLiteral("ALTER TABLE `%1` ADD COLUMN %2").arg(table, def));
         added << table + QLatin1Char('.') + column;
     }
     return added;

@@ -5,18 +5,14 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "storage/permissions.h"
+
 // Maintenance of the database's user accounts, roles and grants, for the users window.
 //
 // Every change keeps the database administrable: it is refused when afterwards no enabled
 // account would hold the right to manage users, and an account never blocks itself. Passwords
 // are stored only as digests (UserPassword).
 
-namespace Perm {
-inline constexpr int ManagePermissions = 1;
-inline constexpr int BrowseUsers = 2;
-inline constexpr int ManageUsers = 3;
-inline constexpr int CreateCustomers = 1000;
-} // namespace Perm
 
 struct TUserAccount {
     int id = 0;

@@ -227,6 +227,57 @@ private slots:
         QCOMPARE(cli({"db", "frob", dbPath}).status, 2);
     }
 
+    // Customers from a sheet: all rows or, with a bad one, none; the acting user's rights apply.
+    void customers()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        auto sheet = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return f.fileName();
+        };
+        // Windows-1250 bytes: "Łódź" is A3 F3 64 9F.
+        const QString good = sheet(QStringLiteral("dobry.csv"),
+                                   "Symbol;Nazwa;Adres;NIP;Rabat;Termin p\xb3" "atno\x9c" "ci\r\n"
+                                   "PIEK;\"Piekarnia \"\"\xa3\xf3\x64\x9f\"\"; sp. j.\";\"D\xb3uga 1\r\n90-001 \xa3\xf3\x64\x9f\";5260250995;2,5;14\r\n"
+                                   "R50;Rabat 50%_;Rynek;;;\r\n");
+        const Run imported = cli({"customers", "import", dbPath, good});
+        QCOMPARE(imported.err, QString());
+        QCOMPARE(imported.out, QStringLiteral("{\"imported\":2,\"ids\":[1,2]}\n"));
+        const Run found = cli({"customers", "list", dbPath, "--text", "ŁÓDŹ"});
+        QVERIFY(found.out.contains(QStringLiteral("\"nazwa\":\"Piekarnia \\\"Łódź\\\"; sp. j.\"")));
+        QVERIFY(found.out.contains(QStringLiteral("\"adres\":\"Długa 1\\r\\n90-001 Łódź\"")));
+        QVERIFY(found.out.contains(QStringLiteral("\"rabat\":2.50,\"termin\":14")));
+        QCOMPARE(cli({"customers", "list", dbPath, "--text", "0%_"}).out.count(QStringLiteral("\"id\"")), 1);
+        const QString bad = sheet(QStringLiteral("zly.csv"), "symbol;nazwa;adres;rabat\nA;B;C;1\nD;E;F;x\n");
+        const Run refused = cli({"customers", "import", dbPath, bad});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Wiersz 3:")), qPrintable(refused.err));
+        QCOMPARE(cli({"customers", "list", dbPath}).out.count(QStringLiteral("\"id\"")), 2);
+        // The last user logged in had no roles: nothing is listed or added.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cust"));
+            db.setDatabaseName(dbPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO `user` (`user_id`, `lang_id`, `firstname`, `created`, `enabled`) "
+                                          "VALUES (7, 1, 'Bez', '2026-01-01 00:00:00', 1)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cust"));
+        QCOMPARE(cli({"db", "settings", dbPath, "LastUserId=7"}).status, 0);
+        const Run list = cli({"customers", "list", dbPath});
+        QCOMPARE(list.status, 1);
+        QVERIFY2(list.err.contains(QStringLiteral("Brak uprawnień: przeglądanie kontrahentów.")), qPrintable(list.err));
+        const Run add = cli({"customers", "add", dbPath, "--symbol", "X", "--nazwa", "X", "--adres", "X"});
+        QCOMPARE(add.status, 1);
+        QVERIFY(add.err.contains(QStringLiteral("Brak uprawnień: dodawanie kontrahentów.")));
+        QCOMPARE(cli({"customers", "frob", dbPath}).status, 2);
+    }
+
     // The database settings: defaults under the stored rows, each value parsed by its type, and
     // a rejected value or name leaves every setting as it was.
     void settings()

@@ -28,6 +28,14 @@ private slots:
 
     void search_data() { custtest::SearchRows(); }
     void search() { custtest::CheckSearch(db()); }
+    void tableSearch_data() { custtest::SearchRows(); }
+    void tableSearch() { custtest::CheckTableSearch(db()); }
+    void rights()
+    {
+        custtest::AddUsers(db());
+        custtest::CheckRights(db());
+    }
+    void groups() { custtest::CheckGroups(db()); }
 };
 
 QTEST_GUILESS_MAIN(TstCustomersServer)

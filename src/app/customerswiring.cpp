@@ -1,0 +1,174 @@
+#include "app/customerswiring.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "app/dokdialogswiring.h"
+#include "app/frmdokumenty.h"
+#include "app/frmgrupy.h"
+#include "app/frmkontrprop.h"
+#include "app/frmmain.h"
+#include "app/frmnewdok.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "masterdata/customerexport.h"
+#include "masterdata/vies.h"
+#include "storage/connection.h"
+#include "storage/settings.h"
+#include "storage/settingsmanager.h"
+
+namespace {
+
+std::function<void(QWidget*)> restoreBounds(TfrmMain* m, const QString& name)
+{
+    return [m, name](QWidget* w) {
+        const QScreen* screen = w->screen();
+        const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+        // Centred on the main window unless bounds were stored.
+        w->move(m->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+        if (const std::optional<QRect> r = m->SettingsManager().LoadFormBounds(name, w->geometry(), desktop, false))
+            w->setGeometry(*r);
+    };
+}
+
+} // namespace
+
+bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party)
+{
+    std::optional<TCustomerRecord> c;
+    try {
+        c = LoadCustomerRecord(db, TRights::Load(db, userId), kontrId);
+    } catch (const KvError&) {
+    }
+    if (!c)
+        return false;
+    party.ID = c->id;
+    party.SetName(c->nazwa);
+    party.SetAddress(c->adres);
+    party.SetCountryCode(c->kraj);
+    party.SetNIP(c->nip);
+    party.SetRabat(c->rabat);
+    party.Termin = c->termin.value_or(-1);
+    return true;
+}
+
+TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
+{
+    TfrmMain* m = &main;
+    TKontrahenciEnv e;
+    if (main.Connected())
+        e.Db = main.Db().MainADConnection().Db();
+    e.UserId = main.UserId();
+    e.DbMain = main.DbMain();
+    e.IniFile = main.Env().IniFile;
+    if (!main.ProgramSettings().ColumnWWWName.isEmpty())
+        e.WwwCaption = main.ProgramSettings().ColumnWWWName;
+    e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
+    e.RestoreBounds = restoreBounds(m, QStringLiteral("TfrmKontrahenci"));
+    e.StoreBounds = [m](QWidget* w) { m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmKontrahenci"), w->geometry()); };
+    const QString viesBase = main.SettingsManager().RegMain().GetStr(QStringLiteral("ViesUrl"));
+    e.CheckVat = [m, viesBase](const QString& nip, const QString& country, std::function<void(int, const QString&)> done) {
+        TViesClient* client = nullptr;
+        try {
+            client = new TViesClient(viesBase.isEmpty() ? QStringLiteral("https://ec.europa.eu") : viesBase, m);
+        } catch (const KvError& e) {
+            done(1, e.message());
+            return;
+        }
+        client->check(nip, country, [client, done](const TViesResult& r) {
+            client->deleteLater();
+            switch (r.status) {
+            case TViesStatus::Valid: done(0, QString()); break;
+            case TViesStatus::Invalid: done(1, QString()); break;
+            case TViesStatus::NotCheckable: done(2, QString()); break;
+            case TViesStatus::Unavailable:
+                done(1, r.message.isEmpty() ? QStringLiteral("Usługa VIES nie odpowiada.") : r.message);
+                break;
+            }
+        });
+    };
+    return e;
+}
+
+void EditKontrahent(TfrmMain& main, int kontrId)
+{
+    TKontrahenciEnv env = MakeKontrahenciEnv(main);
+    try {
+        const TRights rights = TRights::Load(env.Db, env.UserId);
+        std::optional<TCustomerRecord> rec = LoadCustomerRecord(env.Db, rights, kontrId);
+        if (!rec) {
+            QMessageBox::information(&main, QStringLiteral("Dane kontrahenta"), QStringLiteral("Tego nabywcy nie ma w bazie danych"));
+            return;
+        }
+        TfrmKontrProp dlg(env, rights, *rec, &main);
+        dlg.exec();
+    } catch (const KvError& e) {
+        QMessageBox::critical(&main, QStringLiteral("Dane kontrahenta"), e.message());
+    }
+}
+
+int ChooseKontrahent(TfrmMain& main, int currentId)
+{
+    if (!main.Connected())
+        return -1;
+    return SelectKontrahent(MakeKontrahenciEnv(main), currentId, &main);
+}
+
+void InstallCustomerWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
+{
+    TfrmMain* m = &main;
+    main.SetCommandHandler(Cmd::TableKontrahenci, [m, addWindow] {
+        if (!m->Connected())
+            return;
+        TKontrahenciEnv env = MakeKontrahenciEnv(*m);
+        env.ShowDocuments = [m, addWindow](int kontrId) { return ShowDokumentyTable(*m, addWindow, kontrId); };
+        TfrmKontrahenci dlg(env, false, m);
+        dlg.exec();
+    });
+    main.SetCommandHandler(Cmd::TableGrupy, [m] {
+        if (!m->Connected())
+            return;
+        TKontrahenciEnv env = MakeKontrahenciEnv(*m);
+        env.RestoreBounds = restoreBounds(m, QStringLiteral("TfrmGrupy"));
+        env.StoreBounds = [m](QWidget* w) { m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmGrupy"), w->geometry()); };
+        auto newDocument = [m](int grupId) {
+            auto* dialogs = m->findChild<TDokDialogs*>();
+            if (!dialogs)
+                return false;
+            TfrmNewDok* d = dialogs->NewDokDialog();
+            d->GrupID = grupId;
+            const bool ok = d->Execute();
+            d->GrupID = -1;
+            if (!ok)
+                return false;
+            const int typ = QuickNewDokTyp(m->DbMain(), d->SelectedDokTyp);
+            return m->CreateFrmDok(typ, grupId) != nullptr;
+        };
+        TfrmGrupy dlg(env, newDocument, m);
+        dlg.exec();
+    });
+    main.SetCommandHandler(Cmd::ToolExportKontr, [m] {
+        if (!m->Connected())
+            return;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString proposed = folder + QStringLiteral("/Eksport_kontrahentów.csv");
+        QString file = m->SaveFileName
+                           ? m->SaveFileName(proposed)
+                           : QFileDialog::getSaveFileName(m, QStringLiteral("Wybierz plik do którego zapisać dane"), proposed,
+                                                          QStringLiteral("Arkusz danych CSV (Excel) (*.csv);;"
+                                                                         "Jednolity plik kontrolny (*.xml)"));
+        if (file.isEmpty())
+            return;
+        file = WithCsvExtension(file);
+        try {
+            QSqlDatabase db = m->Db().MainADConnection().Db();
+            ExportCustomersCsv(db, TRights::Load(db, m->UserId()), file);
+        } catch (const KvError& e) {
+            QMessageBox::critical(m, QStringLiteral("Eksport tabeli kontrahentów"), e.message());
+            return;
+        }
+        QMessageBox::information(m, QStringLiteral("Eksport tabeli kontrahentów"), QStringLiteral("Plik został pomyślnie zapisany."));
+    });
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "app/frmkontrahenci.h"
+
+class TFrmDokBase;
+class TKontrahent;
+class TfrmMain;
+
+// Fills a document party from a customer as picking does: name, address, country, NIP, standing
+// discount and payment term (-1 for none). False when the customer is missing or the user may
+// not browse it.
+bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party);
+
+// The customer windows over the main window's database and logged-in user.
+TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main);
+// The customer dialog for one customer (the documents table's "Pokaż kontrahenta").
+void EditKontrahent(TfrmMain& main, int kontrId);
+// The customers window for choosing: the chosen key, or -1.
+int ChooseKontrahent(TfrmMain& main, int currentId);
+// Tabele → "&Kontrahenci...", "Grupy kontrahentów..." and Narzędzia → "Eksport tabeli &kontrahentów...".
+void InstallCustomerWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow);
