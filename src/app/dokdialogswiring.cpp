@@ -1,5 +1,6 @@
 #include "app/dokdialogswiring.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMdiArea>
@@ -12,6 +13,7 @@
 #include "app/frmdokustawienia.h"
 #include "app/frmmain.h"
 #include "app/frmnewdok.h"
+#include "app/frmtowary.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
@@ -57,6 +59,10 @@ TDokDialogEnv TDokDialogs::Env() const
         party.SetRabat(c->rabat);
         party.Termin = c->termin.value_or(-1);
         return true;
+    };
+    TfrmMain* m = &m_main;
+    e.SelectGoods = [m](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
+        return PickGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, price);
     };
     return e;
 }

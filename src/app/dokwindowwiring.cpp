@@ -1,5 +1,7 @@
 #include "app/dokwindowwiring.h"
 
+#include "app/frmtowary.h"
+
 #include <QAction>
 
 #include "app/dokexport.h"
@@ -116,4 +118,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
         return TfrmDok::CreateFromStream(MakeFrmDokEnv(*m, addWindow), value);
     };
     InstallDokumentyTable(main, addWindow);
+    InstallGoodsWindows(main);
 }

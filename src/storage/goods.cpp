@@ -137,6 +137,17 @@ QList<TGoods> ReadGoods(QSqlDatabase& db, const TGoodsQuery& query, int offset, 
     return rows;
 }
 
+QList<TGoods> ReadAllGoods(QSqlDatabase& db, int offset, int limit)
+{
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT %1 FROM `towar` t ORDER BY t.`towar_id` LIMIT ? OFFSET ?").arg(QLatin1String(kColumns)),
+                            {limit, offset}, kReadError);
+    QList<TGoods> rows;
+    while (q.next())
+        rows << readGoods(q);
+    return rows;
+}
+
 int CountGoods(QSqlDatabase& db, const TGoodsQuery& query)
 {
     QVariantList values;

@@ -619,10 +619,10 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::Wizard, Cmd::TableKontrahenci, Cmd::TableTowary, Cmd::TableGrupy,
+        Cmd::Wizard, Cmd::TableKontrahenci, Cmd::TableGrupy,
         Cmd::StorKatalog, Cmd::StorPrzeglad, Cmd::StorHistoria, Cmd::StorPZ,
         Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW, Cmd::StorBO,
-        Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolExportKontr, Cmd::ToolExportTow,
+        Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolExportKontr,
         Cmd::ToolImport215, Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
