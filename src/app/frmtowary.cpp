@@ -336,20 +336,26 @@ void TfrmTowary::buildUi()
             m_env.ShowHelp(QStringLiteral("Towary"));
     }));
     command("actSzukajDalej", QStringLiteral("Szukaj"), QKeySequence(Qt::Key_F3), [this] { Szukaj(); });
-    m_toolbar->addSeparator();
-    m_toolbar->addWidget(new QLabel(QStringLiteral(" Sortowanie: "), this));
+    auto* options = new QHBoxLayout;
+    auto* sortLabel = new QLabel(QStringLiteral("S&ortowanie:"), this);
+    options->addWidget(sortLabel);
     m_sort = new QComboBox(this);
+    sortLabel->setBuddy(m_sort);
     m_sort->setObjectName(QStringLiteral("cbxSort"));
     for (const TSortItem& s : kSortItems)
         m_sort->addItem(QString::fromUtf8(s.caption));
     connect(m_sort, &QComboBox::activated, this, [this](int i) { applySort(i); });
-    m_toolbar->addWidget(m_sort);
-    m_toolbar->addWidget(new QLabel(QStringLiteral(" Filtr: "), this));
+    options->addWidget(m_sort);
+    auto* filterLabel = new QLabel(QStringLiteral("F&iltr:"), this);
+    options->addSpacing(12);
+    options->addWidget(filterLabel);
     m_filter = new QComboBox(this);
+    filterLabel->setBuddy(m_filter);
     m_filter->setObjectName(QStringLiteral("cbxFiltr"));
     m_filter->addItems({QStringLiteral("<Wyłączony>"), QStringLiteral("Braki magazynowe"), QStringLiteral("Niskie stany")});
     connect(m_filter, &QComboBox::activated, this, [this] { refresh(CurrentId()); });
-    m_toolbar->addWidget(m_filter);
+    options->addWidget(m_filter);
+    options->addStretch();
 
     m_searchBar = new QWidget(this);
     m_searchLabel = new QLabel(QStringLiteral("Wpisz tekst do wyszukania"), m_searchBar);
@@ -481,6 +487,7 @@ void TfrmTowary::buildUi()
     m_chooseInfo->setObjectName(QStringLiteral("lblWybierz"));
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_toolbar);
+    main->addLayout(options);
     main->addWidget(m_searchBar);
     main->addWidget(m_splitter, 1);
     main->addWidget(m_chooseInfo);
@@ -517,7 +524,7 @@ void TfrmTowary::Open()
     if (SelectedTowId < 1 && stored("DefaultTowarID"))
         SelectedTowId = db->GetInt(QStringLiteral("DefaultTowarID"));
     refresh(SelectedTowId);
-    const int width = stored("TowarPnlGroupsWidth") ? db->GetInt(QStringLiteral("TowarPnlGroupsWidth")) : 180;
+    const int width = stored("TowarPnlGroupsWidth") ? db->GetInt(QStringLiteral("TowarPnlGroupsWidth")) : 260;
     m_splitter->setSizes({std::clamp(width, 60, 800), this->width()});
     m_groupsPanel->setVisible(groupsVisible);
     const bool searchShown = stored("TowarTbrSearchShow") && db->GetBool(QStringLiteral("TowarTbrSearchShow"));

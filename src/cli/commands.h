@@ -37,6 +37,8 @@ class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 CliResult RateCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
+// The goods catalogue: list, add, import.
+CliResult GoodsCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.
