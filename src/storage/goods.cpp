@@ -65,7 +65,7 @@ int lastId(QSqlDatabase& db, const QSqlQuery& q)
 }
 
 // The WHERE part shared by the list and its count; values are appended to `values`.
-QString listWhere(const TGoodsQuery& query, QVariantList& values)
+QString listWhere(const QSqlDatabase& db, const TGoodsQuery& query, QVariantList& values)
 {
     QStringList where{QStringLiteral("t.`ukryty` = 0")};
     if (query.groupId < 0)
@@ -80,11 +80,17 @@ QString listWhere(const TGoodsQuery& query, QVariantList& values)
         where << QStringLiteral("t.`ilosc` >= 0 AND t.`limit` > 0 AND t.`ilosc` <= 2 * t.`limit`");
     const QString text = query.search.trimmed();
     if (!text.isEmpty()) {
-        // upper() folds Polish letters on SQLite too (registered with the collation).
-        where << QStringLiteral("(UPPER(t.`nazwa`) LIKE UPPER(?) ESCAPE '!' OR UPPER(t.`symbol`) LIKE UPPER(?) ESCAPE '!' "
-                                "OR UPPER(t.`pkwiu`) LIKE UPPER(?) ESCAPE '!')");
-        const QString pattern = LikeContains(text);
-        values << pattern << pattern << pattern;
+        if (db.driverName().startsWith(QLatin1String("QSQLITE"))) {
+            // Compared in UTF-16 without LIKE: a keystroke's search of a large catalogue stays quick.
+            where << QStringLiteral("(kv_contains(t.`nazwa`, ?) OR kv_contains(t.`symbol`, ?) OR kv_contains(t.`pkwiu`, ?))");
+            values << text << text << text;
+        } else {
+            // The server's UPPER folds Polish letters; the pattern is folded here once.
+            const QString pattern = LikeContains(text.toUpper());
+            where << QStringLiteral("(UPPER(t.`nazwa`) LIKE ? ESCAPE '!' OR UPPER(t.`symbol`) LIKE ? ESCAPE '!' "
+                                    "OR UPPER(t.`pkwiu`) LIKE ? ESCAPE '!')");
+            values << pattern << pattern << pattern;
+        }
     }
     return where.join(QStringLiteral(" AND "));
 }
@@ -125,7 +131,7 @@ Money TGoodsPrice::Brutto() const
 QList<TGoods> ReadGoods(QSqlDatabase& db, const TGoodsQuery& query, int offset, int limit)
 {
     QVariantList values;
-    const QString where = listWhere(query, values);
+    const QString where = listWhere(db, query, values);
     values << limit << offset;
     QSqlQuery q = ExecBound(db,
                             QStringLiteral("SELECT %1 FROM `towar` t WHERE %2 ORDER BY %3 LIMIT ? OFFSET ?")
@@ -151,7 +157,7 @@ QList<TGoods> ReadAllGoods(QSqlDatabase& db, int offset, int limit)
 int CountGoods(QSqlDatabase& db, const TGoodsQuery& query)
 {
     QVariantList values;
-    const QString where = listWhere(query, values);
+    const QString where = listWhere(db, query, values);
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT COUNT(*) FROM `towar` t WHERE ") + where, values, kReadError);
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -160,9 +166,10 @@ QList<int> FindGoods(QSqlDatabase& db, const QString& text, int limit)
 {
     TGoodsQuery query;
     query.search = text;
-    query.order = TGoodsOrder::Nazwa;
+    // Key order: the scan stops at the limit's last match without sorting the catalogue.
+    query.order = TGoodsOrder::Id;
     QVariantList values;
-    const QString where = listWhere(query, values);
+    const QString where = listWhere(db, query, values);
     values << limit;
     QSqlQuery q = ExecBound(db,
                             QStringLiteral("SELECT t.`towar_id` FROM `towar` t WHERE %1 ORDER BY %2 LIMIT ?")

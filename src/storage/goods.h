@@ -67,7 +67,7 @@ QList<TGoods> ReadGoods(QSqlDatabase& db, const TGoodsQuery& query, int offset, 
 int CountGoods(QSqlDatabase& db, const TGoodsQuery& query);
 // Every record of the table, hidden ones too, in key order; `limit` rows from `offset`.
 QList<TGoods> ReadAllGoods(QSqlDatabase& db, int offset, int limit);
-// Keys of the goods whose name, symbol or PKWiU contain `text`, ordered by name; at most `limit`.
+// Keys of the goods whose name, symbol or PKWiU contain `text`, in key order; at most `limit`.
 QList<int> FindGoods(QSqlDatabase& db, const QString& text, int limit = 100);
 
 std::optional<TGoods> LoadGoods(QSqlDatabase& db, int towarId);
