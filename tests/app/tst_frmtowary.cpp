@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include "app/frmtowary.h"
 #include "app/frmtowprop.h"
 #include "app/messagedlg.h"
+#include "output/goodsexport.h"
 #include "document/currencyformat.h"
 #include "document/doksprzedazy.h"
 #include "document/lang.h"
@@ -415,6 +417,44 @@ private slots:
         QVERIFY(messages.at(1).startsWith(QStringLiteral("Nie można usunąć tej pozycji:\r\n%1 M\r\n").arg(kept)));
         QCOMPARE(w.Model().rowCount(), 0);
         QVERIFY(LoadGoods(db(), kept)->ukryty);
+    }
+
+    // The goods export: price groups by description shared by the file, a missing one left empty,
+    // a repeated one in a group of its own, fields quoted, UTF-16 big-endian with its mark.
+    void exportCsv()
+    {
+        const int a = addGoods(QStringLiteral("S;1"), QStringLiteral("Śruba \"M6\"\nocynkowana"));
+        auto described = [this](int id, const QString& opis, const QString& cena) {
+            TGoodsPrice p;
+            p.towarId = id;
+            p.waluta = QStringLiteral("PLN");
+            p.cena = Money::parse(cena);
+            p.jestBrutto = false;
+            p.stawkaVat = Money::parse(QStringLiteral("0.23"));
+            p.opis = opis;
+            SaveGoodsPrice(db(), p);
+        };
+        described(a, QStringLiteral("A"), QStringLiteral("10"));
+        described(a, QStringLiteral("B"), QStringLiteral("20"));
+        const int b = addGoods(QStringLiteral("N"), QStringLiteral("Nakrętka"));
+        described(b, QStringLiteral("B"), QStringLiteral("1"));
+        described(b, QStringLiteral("B"), QStringLiteral("2"));
+        described(b, QString(), QStringLiteral("3"));
+        addGoods(QStringLiteral("P"), QStringLiteral("Pusty"));
+        const QByteArray bytes = ExportGoodsCsv(db());
+        QVERIFY(bytes.startsWith("\xfe\xff"));
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        const QStringList lines = QString(dec.decode(bytes.mid(2))).split(QStringLiteral("\r\n"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(lines.at(0), QStringLiteral("ID;Symbol;Nazwa;PKWIU;Ilość;Limit;Jednostka miary;Data;A;;;B;;;B;;;brak opisu ceny;;"));
+        QCOMPARE(lines.at(1) + QStringLiteral("\r\n") + lines.at(2),
+                 QStringLiteral("%1;\"S;1\";\"Śruba \"\"M6\"\"\r\nocynkowana\";;;;sztuka;%2;12,3000;10,0000;PLN;24,6000;20,0000;PLN")
+                     .arg(a)
+                     .arg(today));
+        QCOMPARE(lines.at(3), QStringLiteral("%1;N;Nakrętka;;;;sztuka;%2;;;;1,2300;1,0000;PLN;2,4600;2,0000;PLN;3,6900;3,0000;PLN")
+                                  .arg(b)
+                                  .arg(today));
+        QCOMPARE(lines.at(4), QStringLiteral("%1;P;Pusty;;;;sztuka;%2").arg(b + 1).arg(today));
     }
 
     void quantityAlert_data()
