@@ -55,7 +55,8 @@ const TSortItem kSortItems[] = {
 const char* const kColumnNames[] = {"towar_id", "symbol", "nazwa", "data", "jm", "pkwiu", "ilosc", "limit"};
 const char* const kColumnCaptions[] = {"ID", "Symbol", "Nazwa towaru / usługi", "Dodano", "Jednostka miary", "PKWIU", "Ilość",
                                        "Limit"};
-const int kColumnWidths[] = {55, 104, 150, 55, 55, 55, 55, 88};
+// Wide enough for their captions in the window's font.
+const int kColumnWidths[] = {55, 104, 280, 85, 110, 80, 60, 88};
 
 QString amountText(Money v)
 {
