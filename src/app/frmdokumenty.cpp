@@ -30,6 +30,7 @@
 #include "app/frmmain.h"
 #include "app/frmpayments.h"
 #include "app/frmxmledit.h"
+#include "app/gridlayout.h"
 #include "app/messagedlg.h"
 #include "app/printdialogs.h"
 #include "document/dokloader.h"
@@ -988,61 +989,12 @@ void TfrmDokumenty::ChooseColumns()
 
 void TfrmDokumenty::loadLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    try {
-        TRegistry reg(m_env.IniFile);
-        if (!reg.KeyExists(QLatin1String(kGridKey)))
-            return;
-        reg.OpenKey(QLatin1String(kGridKey));
-        if (!reg.ValueExists(QStringLiteral("Columns")))
-            return;
-        // "name:width:visible" in the order shown.
-        const QStringList items = reg.ReadString(QStringLiteral("Columns")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        QHeaderView* h = m_grid->horizontalHeader();
-        int visual = 0;
-        for (const QString& item : items) {
-            const QStringList parts = item.split(QLatin1Char(':'));
-            if (parts.size() != 3)
-                continue;
-            int logical = -1;
-            for (int c = 0; c < DokColCount; ++c)
-                if (DokColName(DokCol(c)) == parts.at(0))
-                    logical = c;
-            if (logical < 0)
-                continue;
-            h->moveSection(h->visualIndex(logical), visual++);
-            const int width = parts.at(1).toInt();
-            if (width >= 20 && width <= 2000)
-                h->resizeSection(logical, width);
-            h->setSectionHidden(logical, parts.at(2) != QLatin1String("1"));
-        }
-    } catch (const KvError&) {
-        // A damaged layout leaves the default one.
-    }
+    LoadGridLayout(m_grid, m_env.IniFile, QLatin1String(kGridKey), DokColCount, [](int c) { return DokColName(DokCol(c)); });
 }
 
 void TfrmDokumenty::saveLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    QStringList items;
-    const QHeaderView* h = m_grid->horizontalHeader();
-    for (int v = 0; v < DokColCount; ++v) {
-        const int logical = h->logicalIndex(v);
-        items << QStringLiteral("%1:%2:%3")
-                     .arg(DokColName(DokCol(logical)))
-                     .arg(h->isSectionHidden(logical) ? m_grid->columnWidth(logical) : h->sectionSize(logical))
-                     .arg(h->isSectionHidden(logical) ? 0 : 1);
-    }
-    try {
-        TRegistry reg(m_env.IniFile);
-        reg.OpenKey(QLatin1String(kGridKey));
-        reg.WriteString(QStringLiteral("Columns"), items.join(QLatin1Char(';')));
-        reg.Flush();
-    } catch (const KvError&) {
-        // The layout is a convenience; the window closes anyway.
-    }
+    SaveGridLayout(m_grid, m_env.IniFile, QLatin1String(kGridKey), DokColCount, [](int c) { return DokColName(DokCol(c)); });
 }
 
 void TfrmDokumenty::saveState()

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/frmmain.h"
+#include "app/gridlayout.h"
 #include "app/messagedlg.h"
 #include "document/currencyformat.h"
 #include "document/kverror.h"
@@ -32,7 +33,6 @@
 #include "output/goodsexport.h"
 #include "storage/connection.h"
 #include "storage/dbtransaction.h"
-#include "storage/regsettings.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
 
@@ -908,60 +908,14 @@ void TfrmTowary::keyPressEvent(QKeyEvent* e)
 
 void TfrmTowary::loadLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    try {
-        TRegistry reg(m_env.IniFile);
-        if (!reg.KeyExists(QLatin1String(kGridKey)))
-            return;
-        reg.OpenKey(QLatin1String(kGridKey));
-        if (!reg.ValueExists(QStringLiteral("Columns")))
-            return;
-        // "name:width:visible" in the order shown.
-        QHeaderView* h = m_grid->horizontalHeader();
-        int visual = 0;
-        for (const QString& item : reg.ReadString(QStringLiteral("Columns")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList parts = item.split(QLatin1Char(':'));
-            if (parts.size() != 3)
-                continue;
-            int logical = -1;
-            for (int c = 0; c < TGoodsModel::ColCount; ++c)
-                if (parts.at(0) == QLatin1String(kColumnNames[c]))
-                    logical = c;
-            if (logical < 0)
-                continue;
-            h->moveSection(h->visualIndex(logical), visual++);
-            const int width = parts.at(1).toInt();
-            if (width >= 20 && width <= 2000)
-                h->resizeSection(logical, width);
-            h->setSectionHidden(logical, parts.at(2) != QLatin1String("1"));
-        }
-    } catch (const KvError&) {
-        // A damaged layout leaves the default one.
-    }
+    LoadGridLayout(m_grid, m_env.IniFile, QLatin1String(kGridKey), TGoodsModel::ColCount,
+                   [](int c) { return QString::fromLatin1(kColumnNames[c]); });
 }
 
 void TfrmTowary::saveLayout()
 {
-    if (m_env.IniFile.isEmpty())
-        return;
-    QStringList items;
-    const QHeaderView* h = m_grid->horizontalHeader();
-    for (int v = 0; v < TGoodsModel::ColCount; ++v) {
-        const int logical = h->logicalIndex(v);
-        items << QStringLiteral("%1:%2:%3")
-                     .arg(QLatin1String(kColumnNames[logical]))
-                     .arg(h->sectionSize(logical))
-                     .arg(h->isSectionHidden(logical) ? 0 : 1);
-    }
-    try {
-        TRegistry reg(m_env.IniFile);
-        reg.OpenKey(QLatin1String(kGridKey));
-        reg.WriteString(QStringLiteral("Columns"), items.join(QLatin1Char(';')));
-        reg.Flush();
-    } catch (const KvError&) {
-        // The layout is a convenience; the window closes anyway.
-    }
+    SaveGridLayout(m_grid, m_env.IniFile, QLatin1String(kGridKey), TGoodsModel::ColCount,
+                   [](int c) { return QString::fromLatin1(kColumnNames[c]); });
 }
 
 void TfrmTowary::saveState(int result)

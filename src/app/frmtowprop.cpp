@@ -687,27 +687,33 @@ void TfrmTowProp::restoreMode()
         m_pages->setTabVisible(i, i != 2 || m_env.Flag(QStringLiteral("ItfAllowForeignLanguage"), false));
 }
 
-int TfrmTowProp::ShowCenaSelect(int towarId, const QString& dokWaluta, Money dokKurs, TGoodsPrice* chosen)
+void TfrmTowProp::pricesOnly(int towarId)
 {
     const std::optional<TGoods> g = LoadGoods(m_env.Db, towarId);
     if (!g)
         throw KvError(QStringLiteral("Nie ma takiego towaru w tabeli (ID=%1).").arg(towarId));
     m_goods = *g;
-    m_selectCena = true;
-    m_dokWaluta = dokWaluta;
-    m_dokKurs = dokKurs;
-    struct Restore {
-        TfrmTowProp* d;
-        ~Restore() { d->restoreMode(); }
-    } restore{this};
     setWindowTitle(title());
     m_pages->setTabVisible(0, false);
     m_pages->setTabVisible(2, false);
     m_pages->setCurrentWidget(m_pageCeny);
     m_page = 1;
-    m_selectInfo->show();
     fillPrices();
     enabling();
+}
+
+int TfrmTowProp::ShowCenaSelect(int towarId, const QString& dokWaluta, Money dokKurs, TGoodsPrice* chosen)
+{
+    // The normal mode comes back on every way out, a failure included.
+    struct Restore {
+        TfrmTowProp* d;
+        ~Restore() { d->restoreMode(); }
+    } restore{this};
+    m_selectCena = true;
+    m_dokWaluta = dokWaluta;
+    m_dokKurs = dokKurs;
+    pricesOnly(towarId);
+    m_selectInfo->show();
     m_ceny->setFocus();
     const int result = m_env.RunModal(*this);
     const int r = m_ceny->currentRow();
@@ -718,24 +724,14 @@ int TfrmTowProp::ShowCenaSelect(int towarId, const QString& dokWaluta, Money dok
 
 int TfrmTowProp::ShowCenaView(int towarId)
 {
-    const std::optional<TGoods> g = LoadGoods(m_env.Db, towarId);
-    if (!g)
-        throw KvError(QStringLiteral("Nie ma takiego towaru w tabeli (ID=%1).").arg(towarId));
-    m_goods = *g;
-    m_showCena = true;
     struct Restore {
         TfrmTowProp* d;
         ~Restore() { d->restoreMode(); }
     } restore{this};
-    setWindowTitle(title());
-    m_pages->setTabVisible(0, false);
-    m_pages->setTabVisible(2, false);
-    m_pages->setCurrentWidget(m_pageCeny);
-    m_page = 1;
+    m_showCena = true;
+    pricesOnly(towarId);
     m_ok->hide();
     m_cancel->setText(QStringLiteral("Zamknij"));
-    fillPrices();
-    enabling();
     return m_env.RunModal(*this);
 }
 

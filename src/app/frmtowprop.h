@@ -137,6 +137,8 @@ private:
     void fillNames();
     void enabling();
     void restoreMode();
+    // The price page alone for a stored goods record; throws KvError when it does not exist.
+    void pricesOnly(int towarId);
     QString title() const;
 
     TGoodsEnv m_env;
