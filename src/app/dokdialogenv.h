@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 
 #include "document/money.h"
+#include "storage/goods.h"
 
 class QDialog;
 class QDialogButtonBox;
@@ -61,8 +63,10 @@ struct TDokDialogEnv {
     std::function<void()> EditPaymentForms;
     // The payment form's name in a document language (the dictionary's translation).
     std::function<QString(const QString& form, int jezyk)> TranslatePaymentForm;
-    // The goods table for selection: fills the line dialog's values; false when cancelled.
-    std::function<bool(int currentTowId, int& towId)> SelectGoods;
+    // The goods table for choosing goods with a price for a document in `waluta` at rate `kurs`:
+    // the chosen key and price row (none when the table offered no price); false when cancelled.
+    std::function<bool(int currentTowId, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price)>
+        SelectGoods;
 };
 
 // A fixed-point value typed into a field: "1 234,56", "1234.56", "1234,5". An empty field is 0

@@ -1,5 +1,6 @@
 #include "app/dokdialogswiring.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include "app/frmdokustawienia.h"
 #include "app/frmmain.h"
 #include "app/frmnewdok.h"
+#include "app/frmtowary.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
@@ -63,6 +65,10 @@ TDokDialogEnv TDokDialogs::Env() const
         } catch (const KvError&) {
             return 0;
         }
+    };
+    TfrmMain* m = &m_main;
+    e.SelectGoods = [m](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
+        return PickGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, price);
     };
     return e;
 }

@@ -1,5 +1,7 @@
 #include "app/dokwindowwiring.h"
 
+#include "app/frmtowary.h"
+
 #include <QAction>
 
 #include "app/customerswiring.h"
@@ -119,4 +121,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     };
     InstallDokumentyTable(main, addWindow);
     InstallCustomerWindows(main, addWindow);
+    InstallGoodsWindows(main);
 }

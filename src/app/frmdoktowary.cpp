@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,6 +35,7 @@
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/doklists.h"
+#include "storage/goods.h"
 
 namespace {
 
@@ -283,6 +286,29 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     m_przegladaj->setAutoDefault(false);
     m_przegladaj->setToolTip(QStringLiteral("Katalog towarów i usług (Ins)"));
     connect(m_przegladaj, &QPushButton::clicked, this, [this] { browse(); });
+    m_wybierzCene = new QPushButton(QStringLiteral("Wybierz &cenę"), this);
+    m_wybierzCene->setObjectName(QStringLiteral("btnWybierzCene"));
+    m_wybierzCene->setAutoDefault(false);
+    connect(m_wybierzCene, &QPushButton::clicked, this, [this] { choosePrice(); });
+    m_szukaj = new QComboBox(this);
+    m_szukaj->setObjectName(QStringLiteral("cbxSzukaj"));
+    m_szukaj->setEditable(true);
+    m_szukaj->setInsertPolicy(QComboBox::NoInsert);
+    m_szukaj->setMaxCount(20);
+    m_nastepny = new QPushButton(QStringLiteral("&Następny"), this);
+    m_nastepny->setObjectName(QStringLiteral("btnNastepny"));
+    m_nastepny->setAutoDefault(false);
+    m_nastepny->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_nastepny->setEnabled(false);
+    connect(m_nastepny, &QPushButton::clicked, this, [this] { NextMatch(); });
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(200);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { RunSearch(); });
+    connect(m_szukaj, &QComboBox::editTextChanged, this, [this](const QString& t) {
+        if (t.trimmed().size() > 2)
+            m_searchTimer->start();
+    });
     auto* ins = new QAction(this);
     ins->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(ins, &QAction::triggered, this, [this] { if (m_przegladaj->isEnabled()) browse(); });
@@ -334,6 +360,7 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     row(QStringLiteral("Cena &brutto:"), m_brutto, 2);
     ++r;
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_wybierzCene);
     buttons->addWidget(m_przelicz);
     buttons->addWidget(m_przegladaj);
     buttons->addStretch();
@@ -341,7 +368,12 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
+    auto* search = new QGroupBox(QStringLiteral("Szukaj według symbolu lub nazwy towaru  (przynajmniej 3 znaki)"), this);
+    auto* sl = new QHBoxLayout(search);
+    sl->addWidget(m_szukaj, 1);
+    sl->addWidget(m_nastepny);
     auto* main = new QVBoxLayout(this);
+    main->addWidget(search);
     main->addLayout(grid);
     main->addWidget(m_tlumaczenie);
     main->addWidget(m_before);
@@ -350,8 +382,8 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     KeepBounds(this, m_env.Hooks);
     main->addWidget(okCancel);
 
-    QWidget* order[] = {m_symbol, m_nazwa, m_usluga, m_wz, m_pkwiu, m_jm, m_stawka, m_gtu, m_ilosc,
-                        m_rabat, m_netto, m_brutto, m_przelicz, m_przegladaj, m_nazwa2, m_jm2};
+    QWidget* order[] = {m_szukaj, m_nastepny, m_symbol, m_nazwa, m_usluga, m_wz, m_pkwiu, m_jm, m_stawka, m_gtu, m_ilosc,
+                        m_rabat, m_netto, m_brutto, m_wybierzCene, m_przelicz, m_przegladaj, m_nazwa2, m_jm2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_calc = new TfrmPrzeliczWalute(m_env, this);
@@ -473,7 +505,17 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
     m_writing = false;
     recompute();
     enabling();
-    m_nazwa->setFocus();
+    m_matches.clear();
+    m_nastepny->setEnabled(false);
+    {
+        QSignalBlocker block(m_szukaj);
+        m_szukaj->clear();
+        if (m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("TowarSearchMRU")))
+            m_szukaj->addItems(m_env.RegForms->GetStr(QStringLiteral("TowarSearchMRU")).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        m_szukaj->setCurrentIndex(-1);
+        m_szukaj->setEditText(QString());
+    }
+    m_szukaj->setFocus();
 }
 
 void TfrmDokTowar::enabling()
@@ -494,6 +536,7 @@ void TfrmDokTowar::enabling()
     m_wzLabel->setVisible(wz);
     m_tlumaczenie->setVisible(m_dok && m_dok->Jezyk() != 0);
     m_przegladaj->setEnabled(bool(m_env.SelectGoods));
+    m_wybierzCene->setEnabled(m_towId > 0 && m_env.Db.isOpen());
 }
 
 void TfrmDokTowar::netTyped()
@@ -564,13 +607,13 @@ void TfrmDokTowar::calculator()
 
 void TfrmDokTowar::browse()
 {
-    int towId = m_towId;
-    if (!m_env.SelectGoods || !m_env.SelectGoods(m_towId, towId))
+    if (!m_env.SelectGoods || !m_dok)
         return;
-    m_towId = towId;
-    m_id->setText(QString::number(m_towId));
-    m_storeId = -1;
-    enabling();
+    int towId = m_towId;
+    std::optional<TGoodsPrice> price;
+    if (!m_env.SelectGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, price))
+        return;
+    FillFromGoods(towId, price, false);
     m_ilosc->setFocus();
     m_ilosc->selectAll();
 }
@@ -591,8 +634,219 @@ bool TfrmDokTowar::stockAccepted(double ilosc)
                         mtConfirmation, windowTitle(), mbYesNo, this) == mrYes;
 }
 
+void TfrmDokTowar::FillFromGoods(int towId, const std::optional<TGoodsPrice>& price, bool fromSearch)
+{
+    std::optional<TGoods> g;
+    try {
+        g = LoadGoods(m_env.Db, towId);
+    } catch (const KvError& e) {
+        info(nullptr, e.message());
+        return;
+    }
+    if (!g)
+        return;
+    m_writing = true;
+    m_towId = g->id;
+    m_storeId = -1;
+    m_id->setText(QString::number(m_towId));
+    m_symbol->setText(g->symbol);
+    m_nazwa->setText(g->nazwa);
+    m_usluga->setChecked(g->usluga);
+    m_pkwiu->setText(g->pkwiu);
+    m_jm->setEditText(g->jm);
+    m_gtu->setCurrentIndex(g->gtu >= 0 && g->gtu <= 13 ? g->gtu : 0);
+    m_wz->clear();
+    const int jezyk = m_dok ? m_dok->Jezyk() : 0;
+    QString nazwa2, jm2;
+    if (jezyk != 0) {
+        try {
+            nazwa2 = GoodsNameIn(m_env.Db, g->id, LangCode(jezyk));
+            jm2 = UnitTranslation(m_env.Db, g->jm, LangCode(jezyk));
+        } catch (const KvError&) {
+        }
+    }
+    m_nazwa2->setText(nazwa2);
+    m_jm2->setText(jm2);
+    // Goods (not services) propose no more than their stock when it is below one.
+    double ilosc = 1;
+    if (!g->usluga && g->ilosc)
+        ilosc = *g->ilosc <= 0 ? 0 : std::min(*g->ilosc, 1.0);
+    m_ilosc->setText(ShortDecimal(ilosc));
+    MarkNumberField(m_ilosc);
+    m_writing = false;
+    if (fromSearch) {
+        // Only a price in the document's currency, or in PLN when the document has a rate.
+        m_writing = true;
+        m_brutto->clear();
+        m_writing = false;
+        m_prev.Waluta.clear();
+        m_prev.DataPublikacji = m_dok ? m_dok->DataWyst() : QDate();
+        std::optional<TGoodsPrice> row;
+        try {
+            const QList<TGoodsPrice> rows = LoadGoodsPrices(m_env.Db, g->id);
+            for (const TGoodsPrice& p : rows)
+                if (m_dok && p.waluta == m_dok->Waluta() && !row)
+                    row = p;
+            if (!row && m_dok && m_dok->Kurs() > Money())
+                for (const TGoodsPrice& p : rows)
+                    if (p.waluta == QLatin1String("PLN") && !row)
+                        row = p;
+        } catch (const KvError&) {
+        }
+        if (row)
+            applyPrice(*row, true);
+    } else if (price) {
+        applyPrice(*price, false);
+    }
+    recompute();
+    enabling();
+}
+
+void TfrmDokTowar::applyPrice(const TGoodsPrice& row, bool fromSearch)
+{
+    Q_UNUSED(fromSearch);
+    if (!m_dok)
+        return;
+    const int typ = m_dok->DokTyp();
+    const bool vat = listBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool userEu = listBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    auto selectRate = [this](Money rate) {
+        int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
+        if (i < 0) {
+            const auto r = VatRates().Find(rate);
+            m_stawka->addItem(r ? RateCaption(*r) : rate.toString(2), QVariant::fromValue<qlonglong>(rate.raw()));
+            i = m_stawka->count() - 1;
+        }
+        m_writing = true;
+        m_stawka->setCurrentIndex(i);
+        m_writing = false;
+    };
+    if (typ == 31 && !userEu)
+        selectRate(defEuStawka(m_dok, m_env.DbMain));
+    else if ((typ == 30 && !vat) || noVatType(typ))
+        selectRate(VatCode::NoSettlement);
+    else
+        selectRate(row.stawkaVat);
+    const QString dokWaluta = m_dok->Waluta();
+    if (row.waluta != dokWaluta && row.waluta != QLatin1String("PLN")) {
+        // A price in a third currency goes through the calculator.
+        IsBrutto = row.jestBrutto;
+        m_prev.Waluta = row.waluta;
+        m_prev.Cena = row.cena;
+        m_prev.Kurs = Money();
+        m_prev.NumerTabeli.clear();
+        calculator();
+        return;
+    }
+    Money price;
+    bool brutto = row.jestBrutto;
+    if (typ == 31 && !userEu) {
+        price = row.Netto();
+        brutto = false;
+    } else {
+        price = row.cena;
+    }
+    if (row.waluta == QLatin1String("PLN") && dokWaluta != QLatin1String("PLN")) {
+        if (m_dok->Kurs() <= Money()) {
+            info(nullptr, QStringLiteral("Nie ustalono kursu waluty w dokumencie i cena w walucie nie może być zastosowana.\r\n"
+                                         "Musisz wprowadzić do dokumentu kurs waluty aby przeliczyć cenę."));
+            return;
+        }
+        price = RoundToGrosz(price / m_dok->Kurs());
+    }
+    m_prev.Waluta.clear();
+    m_prev.Cena = Money();
+    m_prev.Kurs = Money();
+    m_prev.NumerTabeli.clear();
+    IsBrutto = brutto;
+    Cena = price;
+    m_writing = true;
+    m_netto->clear();
+    m_brutto->clear();
+    (IsBrutto ? m_brutto : m_netto)->setText(priceText(Cena));
+    m_writing = false;
+    recompute();
+    enabling();
+}
+
+void TfrmDokTowar::choosePrice()
+{
+    if (m_towId <= 0)
+        return;
+    QList<TGoodsPrice> rows;
+    try {
+        rows = LoadGoodsPrices(m_env.Db, m_towId);
+    } catch (const KvError& e) {
+        info(nullptr, e.message());
+        return;
+    }
+    QMenu menu(this);
+    for (int i = 0; i < rows.size() && i < 100; ++i) {
+        const TGoodsPrice& p = rows.at(i);
+        const QString caption = (p.jestBrutto ? QStringLiteral("brutto: ") : QStringLiteral("netto: ")) + priceText(p.cena) +
+                                QLatin1Char(' ') + p.waluta + QStringLiteral(". VAT:") + VatRates().GetSkrot(p.stawkaVat) +
+                                QStringLiteral(". ") + ShortenText(p.opis, 30);
+        QAction* a = menu.addAction(caption);
+        connect(a, &QAction::triggered, this, [this, p] {
+            applyPrice(p, false);
+            if (m_stawka->currentIndex() < 0)
+                m_stawka->setFocus();
+            else {
+                m_ilosc->setFocus();
+                m_ilosc->selectAll();
+            }
+        });
+    }
+    if (menu.isEmpty())
+        menu.addAction(QStringLiteral("Brak cen tego towaru"))->setEnabled(false);
+    menu.exec(m_wybierzCene->mapToGlobal(QPoint(0, m_wybierzCene->height())));
+}
+
+void TfrmDokTowar::RunSearch()
+{
+    m_searchTimer->stop();
+    const QString text = m_szukaj->currentText().trimmed();
+    if (text.size() < 3 || !m_env.Db.isOpen())
+        return;
+    try {
+        m_matches = FindGoods(m_env.Db, text);
+    } catch (const KvError& e) {
+        info(nullptr, e.message());
+        return;
+    }
+    // The recent texts: the newest first, each once.
+    {
+        QSignalBlocker block(m_szukaj);
+        const int old = m_szukaj->findText(text);
+        if (old >= 0)
+            m_szukaj->removeItem(old);
+        m_szukaj->insertItem(0, text);
+        m_szukaj->setCurrentIndex(0);
+    }
+    m_matchIndex = 0;
+    m_nastepny->setEnabled(!m_matches.isEmpty());
+    if (!m_matches.isEmpty())
+        FillFromGoods(m_matches.first(), std::nullopt, true);
+}
+
+void TfrmDokTowar::NextMatch()
+{
+    if (m_matches.isEmpty())
+        return;
+    m_matchIndex = (m_matchIndex + 1) % int(m_matches.size());
+    FillFromGoods(m_matches.at(m_matchIndex), std::nullopt, true);
+}
+
 void TfrmDokTowar::accept()
 {
+    // The name typed in the document's language becomes the goods item's name in that language.
+    if (m_dok && m_dok->Jezyk() != 0 && m_towId >= 0 && m_env.Db.isOpen() && !m_nazwa2->text().trimmed().isEmpty()) {
+        try {
+            AddTowarTransl(m_env.Db, m_towId, LangCode(m_dok->Jezyk()), m_nazwa2->text().trimmed());
+        } catch (const KvError& e) {
+            info(nullptr, e.message());
+        }
+    }
     if (m_nazwa->text().trimmed().isEmpty())
         return info(m_nazwa, QStringLiteral("Pole \"Nazwa\" nie może być puste"));
     if (m_jm->currentText().trimmed().isEmpty())
@@ -622,6 +876,10 @@ void TfrmDokTowar::accept()
     Stawka = selectedRate();
     Gtu = m_gtu->currentIndex();
     if (m_env.RegForms) {
+        QStringList recent;
+        for (int i = 0; i < m_szukaj->count(); ++i)
+            recent << m_szukaj->itemText(i);
+        m_env.RegForms->SetStr(QStringLiteral("TowarSearchMRU"), recent.join(QLatin1Char('\n')));
         m_env.RegForms->SetStr(QStringLiteral("DefJM"), m_jm->currentText().trimmed());
         m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
     }

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 class TDokSprzedazy;
 class TPozycjaNK;
 class TTowar;
@@ -94,6 +95,21 @@ public:
     QGroupBox* TranslationGroup() const { return m_tlumaczenie; }
     QPushButton* ForeignButton() const { return m_przelicz; }
     TfrmPrzeliczWalute* Calculator() const { return m_calc; }
+    QLineEdit* TranslatedNameEdit() const { return m_nazwa2; }
+    QLineEdit* TranslatedUnitEdit() const { return m_jm2; }
+    QLineEdit* PkwiuEdit() const { return m_pkwiu; }
+    QComboBox* SearchBox() const { return m_szukaj; }
+    QPushButton* NextButton() const { return m_nastepny; }
+    QPushButton* ChoosePriceButton() const { return m_wybierzCene; }
+    int TowId() const { return m_towId; }
+
+    // "&Przeglądaj...": the goods table; the chosen item and price fill the dialog.
+    void Browse() { browse(); }
+    // The quick search now, without waiting for the timer.
+    void RunSearch();
+    void NextMatch();
+    // Fills the dialog from a goods item of the catalogue and one of its price rows.
+    void FillFromGoods(int towId, const std::optional<TGoodsPrice>& price, bool fromSearch);
 
     // Accepted values.
     Money Stawka;
@@ -115,6 +131,8 @@ private:
     void nameTyped();
     // The quantity against a known stock of the goods item; false when the user keeps editing.
     bool stockAccepted(double ilosc);
+    void applyPrice(const TGoodsPrice& row, bool fromSearch);
+    void choosePrice();
 
     TDokDialogEnv m_env;
     TDokSprzedazy* m_dok = nullptr;
@@ -139,6 +157,12 @@ private:
     QLineEdit* m_rabat;
     QPushButton* m_przelicz;
     QPushButton* m_przegladaj;
+    QPushButton* m_wybierzCene;
+    QComboBox* m_szukaj;
+    QPushButton* m_nastepny;
+    QTimer* m_searchTimer;
+    QList<int> m_matches;
+    int m_matchIndex = 0;
     QGroupBox* m_tlumaczenie;
     QLineEdit* m_nazwa2;
     QLineEdit* m_jm2;

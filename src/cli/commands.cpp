@@ -309,6 +309,20 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --currency); csv takes one currency only with --currency, one row per line with --lines,\n"
                          "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"),
           ExportCommand}},
+        {QStringLiteral("goods"),
+         {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
+                         "  [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"
+                         "kalvero2-cli goods add DBSPEC --name NAME [--symbol S] [--unit U] [--pkwiu P] [--gtu 0..13]\n"
+                         "  [--service] [--quantity Q] [--min Q] [--price AMOUNT [--gross] [--currency CODE] [--vat 0.23]]\n"
+                         "kalvero2-cli goods import DBSPEC FILE.csv\n"
+                         "  list prints the goods catalogue as JSON with prices and translated names (--search finds\n"
+                         "  the text in the name, symbol or PKWiU regardless of letter case; --group -1 lists goods in\n"
+                         "  no group). add stores one goods record with an optional price and prints it. import reads\n"
+                         "  a CSV sheet (UTF-8 or Windows-1250, \";\" or \",\" between values, double quotes allowed)\n"
+                         "  whose first row names the columns: Nazwa (required), Symbol or Kod, Jednostka, PKWiU, GTU,\n"
+                         "  Usługa (tak/1), Ilość, Limit, Cena brutto or Cena [netto], Waluta, Stawka VAT (23 or 0,23),\n"
+                         "  Opis; a bad row is reported by its line number and nothing is stored.\n"),
+          GoodsCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
                          "  The national bank's table A mid rate of the last working day before DATE\n"

@@ -39,6 +39,8 @@ CliResult RateCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
+// The goods catalogue: list, add, import.
+CliResult GoodsCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

@@ -63,6 +63,26 @@ void ChangeCase(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_text16(ctx, r.utf16(), static_cast<int>(r.size() * 2), SQLITE_TRANSIENT);
 }
 
+// kv_contains(text, part): 1 when `text` holds `part` regardless of letter case (Polish letters
+// too), every character literal; NULL text holds nothing. Searches of large tables use it in
+// place of upper() and LIKE, which convert every row's text twice.
+void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+    const qsizetype textLen = sqlite3_value_bytes16(argv[0]) / 2;
+    const auto* part = static_cast<const char16_t*>(sqlite3_value_text16(argv[1]));
+    const qsizetype partLen = sqlite3_value_bytes16(argv[1]) / 2;
+    if ((!text && textLen > 0) || (!part && partLen > 0)) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, QStringView(text, textLen).contains(QStringView(part, partLen), Qt::CaseInsensitive) ? 1 : 0);
+}
+
 } // namespace
 
 QLocale NoCaseCollationLocale()
@@ -113,4 +133,8 @@ void RegisterNoCaseCollation(QSqlDatabase& db)
             throw KvError(QStringLiteral("Nie udało się zarejestrować funkcji porównywania tekstów."),
                           QString::fromUtf8(sqlite3_errstr(frc)));
     }
+    const int crc = sqlite3_create_function_v2(handle, "kv_contains", 2, flags, nullptr, &Contains, nullptr, nullptr, nullptr);
+    if (crc != SQLITE_OK)
+        throw KvError(QStringLiteral("Nie udało się zarejestrować funkcji porównywania tekstów."),
+                      QString::fromUtf8(sqlite3_errstr(crc)));
 }

@@ -13,6 +13,7 @@ void SetNoCaseCollationLocale(const QLocale& locale);
 // Registers `UTF16NoCase` on an open SQLite connection, and replaces SQLite's upper() and
 // lower(), which change only ASCII letters, with Unicode ones: searches and lookups written
 // as upper(column) = upper(?) then treat "ŁÓDŹ" and "łódź" alike on SQLite as on a server.
+// Adds kv_contains(text, part): 1 when the text holds the part regardless of letter case.
 // Throws KvError on failure.
 void RegisterNoCaseCollation(QSqlDatabase& db);
 

@@ -278,6 +278,55 @@ private slots:
         QCOMPARE(cli({"customers", "frob", dbPath}).status, 2);
     }
 
+    // The goods catalogue: a sheet in either encoding, a bad row storing nothing, search and add.
+    void goods_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("UTF-8 with quotes and a gross price")
+            << QByteArray("Symbol;Nazwa;Cena brutto;Stawka VAT;Ilo\xc5\x9b\xc4\x87\r\nA;\"\xc5\x81o\xc5\xbcysko; kulkowe\";12,30;23;5\r\n")
+            << 0 << QString() << 1;
+        QTest::newRow("Windows-1250") << QByteArray("Nazwa;Cena\n\xa3o\xbf\xb9;2\n") << 0 << QString() << 1;
+        QTest::newRow("bad number names its line")
+            << QByteArray("Nazwa;Cena\nX;1\n\nY;abc\n") << 1 << QStringLiteral("Błąd w wierszu 4 pliku") << 0;
+        QTest::newRow("no name column") << QByteArray("Symbol;Cena\nX;1\n") << 1 << QStringLiteral("brak kolumny \"Nazwa\"")
+                                        << 0;
+    }
+    void goods()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, stored);
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        const QString csv = dir.filePath(QStringLiteral("towary.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(sheet);
+        f.close();
+        const Run r = cli({"goods", "import", dbPath, csv});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        const Run all = cli({"goods", "list", dbPath});
+        QCOMPARE(all.status, 0);
+        QCOMPARE(all.out.count(QStringLiteral("\"id\"")), stored);
+        if (stored == 0)
+            return;
+        const Run found = cli({"goods", "list", dbPath, "--search", "ŁOŻ"});
+        QCOMPARE(found.out.count(QStringLiteral("\"id\"")), 1);
+        const Run added = cli({"goods", "add", dbPath, "--name", "Usługa 100% \"ekspresowa\"", "--service", "--price", "10",
+                               "--vat", "0.23"});
+        QCOMPARE(added.status, 0);
+        QVERIFY2(added.out.contains(QStringLiteral("\"net\":10.0000,\"gross\":12.3000")), qPrintable(added.out));
+        QCOMPARE(cli({"goods", "list", dbPath, "--search", "100%"}).out.count(QStringLiteral("\"id\"")), 1);
+        QCOMPARE(cli({"goods", "list", dbPath, "--search", "1_0"}).out.count(QStringLiteral("\"id\"")), 0);
+        QCOMPARE(cli({"goods", "list", dbPath, "--filter", "nic"}).status, 2);
+    }
+
     // The database settings: defaults under the stored rows, each value parsed by its type, and
     // a rejected value or name leaves every setting as it was.
     void settings()
