@@ -73,6 +73,12 @@ TfrmDentalExport::TfrmDentalExport(QWidget* parent) : QDialog(parent)
         const QString label = r.Skrot.isEmpty() ? r.Opis : r.Skrot + (r.Opis.isEmpty() ? QString() : QStringLiteral("  ") + r.Opis);
         m_rate->addItem(label, QVariant::fromValue<qint64>(r.Stawka.raw()));
     }
+    // A rate rather than a code (exempt, reverse charge) is the likely choice.
+    for (int i = 0; i < m_rate->count(); ++i)
+        if (m_rate->itemData(i).value<qint64>() >= 0) {
+            m_rate->setCurrentIndex(i);
+            break;
+        }
     m_rate->setEnabled(false);
     connect(m_force, &QCheckBox::toggled, m_rate, &QWidget::setEnabled);
     form->addRow(m_force, m_rate);
