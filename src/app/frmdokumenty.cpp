@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +29,7 @@
 #include "app/customerswiring.h"
 #include "app/dokumentymodel.h"
 #include "app/dokwindowwiring.h"
+#include "app/frmdentalexport.h"
 #include "app/gridlayout.h"
 #include "app/frmmain.h"
 #include "app/frmpayments.h"
@@ -40,6 +42,8 @@
 #include "document/kverror.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
+#include "output/dentalexport.h"
+#include "output/dokexport.h"
 #include "output/dokform.h"
 #include "storage/connection.h"
 #include "storage/customers.h"
@@ -231,6 +235,8 @@ void TfrmDokumenty::buildUi()
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { ExtractValue(); });
     addCommand(QStringLiteral("actEdytujXml"), QStringLiteral("Edytuj XML"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
                [this] { EditXml(); });
+    QAction* dental = addCommand(QStringLiteral("actEksportKZBV"), QStringLiteral("Eksportuj KZBV/VDZI XML"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { DentalExport(); });
     QAction* help = addCommand(QStringLiteral("actPomoc"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
         if (m_env.ShowHelp)
             m_env.ShowHelp(QStringLiteral("Dokumenty"));
@@ -360,6 +366,7 @@ void TfrmDokumenty::buildUi()
         m_context->addAction(a);
     m_context->addMenu(m_similar);
     m_context->addAction(correction);
+    m_context->addAction(dental);
     m_context->addSeparator();
     m_context->addAction(copy);
 
@@ -570,6 +577,9 @@ void TfrmDokumenty::UpdateCommands()
     Command(QStringLiteral("actZapiszDoPliku"))->setEnabled(any);
     Command(QStringLiteral("actWypakuj"))->setEnabled(any);
     Command(QStringLiteral("actEdytujXml"))->setEnabled(any);
+    const bool dental = flag(m_env.RegMain, QStringLiteral("EnableKZBV_VDZI_XML_Export"), false);
+    Command(QStringLiteral("actEksportKZBV"))->setVisible(dental);
+    Command(QStringLiteral("actEksportKZBV"))->setEnabled(dental && any);
     const bool vat = vatPayer();
     const int typ = r ? r->type : 0;
     const bool below200 = any && typ < 200;
@@ -933,6 +943,72 @@ void TfrmDokumenty::EditXml()
     TfrmXmlEdit dlg(xml, m_env.DataFolder, [this, id = row.id](const QString& text) { return StoreXml(id, text); }, this);
     if (run(dlg) == QDialog::Accepted)
         Refresh();
+}
+
+TfrmDentalExport* TfrmDokumenty::DentalDialog()
+{
+    if (!m_dental)
+        m_dental = new TfrmDentalExport(this);
+    return m_dental;
+}
+
+void TfrmDokumenty::DentalExport()
+{
+    if (!Command(QStringLiteral("actEksportKZBV"))->isEnabled())
+        return;
+    TfrmDentalExport& dlg = *DentalDialog();
+    dlg.Reset(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    std::shared_ptr<TDokServices> services = m_env.DokEnv ? m_env.DokEnv().Services : nullptr;
+    QList<TDokRow> rows;
+    for (int rowIndex : handledRows(true))
+        if (const TDokRow* p = m_model->Row(rowIndex))
+            rows << *p;
+    QStringList errors;
+    int written = 0;
+    QString folder;
+    for (const TDokRow& row : rows) {
+        try {
+            // An open document window's document is the one exported (and changed by a forced
+            // rate); otherwise the stored file is read.
+            std::unique_ptr<TDokLoader> loader;
+            TDokSprzedazy* d = nullptr;
+            if (TFrmDokBase* open = m_env.OpenWindow ? m_env.OpenWindow(row.guid) : nullptr)
+                d = open->Dok();
+            if (!d) {
+                loader = ReadStoredDocument(m_env.Db, services, row.id, row.guid);
+                d = loader->Dok();
+            }
+            dlg.Fill(Dental::Defaults(*d));
+            const int answer = run(dlg);
+            if (answer == TfrmDentalExport::Skipped)
+                continue;
+            if (answer != QDialog::Accepted) {
+                // "Anuluj" ends the command; the documents before it stay written.
+                errors << QStringLiteral("* Dokument ") + row.numer + QStringLiteral(": Procedura przerwana.");
+                break;
+            }
+            if (const std::optional<Money> rate = dlg.ForcedRate())
+                Dental::ForceVatRate(*d, *rate);
+            try {
+                folder = dlg.Folder();
+                Dental::Save(*d, dlg.Params(), folder, dlg.FileName());
+                ++written;
+            } catch (const KvError& e) {
+                if (bsMessageDlg(QStringLiteral("Wystąpił problem przy eksportowaniu dokumentu ") + row.numer +
+                                     QStringLiteral(". Treść błędu: ") + e.message() +
+                                     QStringLiteral(" Czy mimo to kontynuować z następnym?"),
+                                 mtWarning, windowTitle(), mbYesNo, this) != mrYes)
+                    break;
+            }
+        } catch (const KvError& e) {
+            errors << QStringLiteral("* Dokument ") + row.numer + QStringLiteral(": ") + e.message();
+        }
+    }
+    if (!errors.isEmpty())
+        error(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane: \n\r") +
+              errors.join(QLatin1Char('\n')));
+    else if (written > 0)
+        info(QStringLiteral("Zapisano plików KZBV/VDZI XML: %1.\nFolder: %2").arg(written).arg(QDir::toNativeSeparators(folder)));
 }
 
 QStringList TfrmDokumenty::VisibleColumns() const

@@ -19,6 +19,7 @@ class QToolBar;
 class QWidget;
 class TDokumentyModel;
 class TfrmAddPayment;
+class TfrmDentalExport;
 class TfrmXmlEdit;
 class TVariableList;
 struct TGroupPrintChoice;
@@ -102,6 +103,10 @@ public:
     void SaveToFile();
     void ExtractValue();
     void EditXml();
+    // "Eksportuj KZBV/VDZI XML": a dental-laboratory file for the current and the selected rows,
+    // each after the dialog asked for its values.
+    void DentalExport();
+    TfrmDentalExport* DentalDialog();
     // The XML editor's "OK": stores the text; false (after showing why) keeps the editor open.
     bool StoreXml(int dokId, const QString& xml);
     void ChooseColumns();
@@ -149,6 +154,7 @@ private:
     QMenu* m_similar = nullptr;
     QList<QAction*> m_commands;
     std::unique_ptr<TDokLoader> m_loader;
+    TfrmDentalExport* m_dental = nullptr;
     QDate m_today;
     bool m_updatingFilter = false;
     bool m_opened = false;

@@ -28,6 +28,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "storage/connection.h"
+#include "storage/dictionaries.h"
 #include "storage/dokservices.h"
 #include "storage/numbering.h"
 #include "storage/settingsmanager.h"
@@ -99,8 +100,8 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     m_oneCurrency = new QCheckBox(QStringLiteral("Tylko wskazana waluta"));
     m_currency = new QComboBox;
     m_currency->setEditable(true);
-    SetCurrencies({QStringLiteral("PLN"), QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("GBP"),
-                   QStringLiteral("CHF")});
+    m_currency->setObjectName(QStringLiteral("cbWaluta"));
+    m_currency->setCurrentText(QStringLiteral("PLN"));
     m_country = new QCheckBox(QStringLiteral("Kraj kontrahenta..."));
     m_countryKind = new QComboBox;
     m_countryKind->addItems({"jest taki sam jak sprzedawcy", "jest inny niż sprzedawcy", "to Polska",
@@ -184,9 +185,22 @@ void TfrmExportDokSheet::kindChanged()
 
 void TfrmExportDokSheet::SetCurrencies(const QStringList& codes)
 {
+    // The choice of an earlier export in this run stays.
+    const QString chosen = m_currency->currentText();
     m_currency->clear();
     m_currency->addItems(codes);
-    m_currency->setCurrentText(QStringLiteral("PLN"));
+    m_currency->setCurrentText(chosen.trimmed().isEmpty() ? QStringLiteral("PLN") : chosen);
+}
+
+void TfrmExportDokSheet::LoadCurrencies(QSqlDatabase db)
+{
+    QStringList codes;
+    for (const TDictRow& r : LoadDictRows(db, TDictKind::Waluta)) {
+        const QString code = r.values.value(0).toString().trimmed().toUpper();
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    SetCurrencies(codes);
 }
 
 TExportParams TfrmExportDokSheet::Params(const QDate& today) const
@@ -245,10 +259,16 @@ TExportParams TfrmExportDokSheet::Params(const QDate& today) const
 
 void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    QSqlDatabase db = main.Db().MainADConnection().Db();
+    try {
+        dialog.LoadCurrencies(db);
+    } catch (const KvError& e) {
+        // The list stays as it was; the code can still be typed.
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, &main);
+    }
+    if ((dialog.Exec ? dialog.Exec(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
     const TExportParams p = dialog.Params(QDate::currentDate());
-    QSqlDatabase db = main.Db().MainADConnection().Db();
     auto numbering = std::make_shared<TNumbering>(db);
     auto services = std::shared_ptr<TDbDokServices>(
         new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), db),
@@ -264,20 +284,29 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
                                                 "deklaracja ani ewidencja zakupów.")),
                      mtInformation, fa ? QStringLiteral("Uwagi do eksportu pliku JPK-FA") : QStringLiteral("Uwagi do eksportu pliku JPK-VAT"),
                      mbOK, &main);
-        if (services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty()) {
+        // The seller's town is asked for in the settings until it is there; cancelling the
+        // settings without it stops the export.
+        while (services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty()) {
             bsMessageDlg(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
                                         "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."),
                          mtWarning, QStringLiteral("Uzupełnij ustawienia"), mbOK, &main);
-            return;
+            const bool accepted = main.SettingsDialog();
+            if (!accepted && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty()) {
+                bsMessageDlg(QStringLiteral("Eksportowanie dokumentów przerwane przez użytkownika."), mtInformation, QString(),
+                             mbOK, &main);
+                return;
+            }
         }
     }
     const bool csv = p.FileType == TExportFileType::Csv;
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = QFileDialog::getSaveFileName(&main, QStringLiteral("Wybierz plik do którego zapisać dane"),
-                                                QDir(docs).filePath(ExportFileName(p)),
-                                                csv ? QStringLiteral("Arkusz danych CSV (Excel) (*.csv)")
-                                                    : QStringLiteral("Jednolity plik kontrolny (*.xml)"),
-                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString proposed = QDir(docs).filePath(ExportFileName(p));
+    QString file = main.SaveFileName ? main.SaveFileName(proposed)
+                                     : QFileDialog::getSaveFileName(&main, QStringLiteral("Wybierz plik do którego zapisać dane"),
+                                                                    proposed,
+                                                                    csv ? QStringLiteral("Arkusz danych CSV (Excel) (*.csv)")
+                                                                        : QStringLiteral("Jednolity plik kontrolny (*.xml)"),
+                                                                    nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     const QFileInfo fi(file);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
+#include <QSqlDatabase>
 
 #include "output/dokexport.h"
 
@@ -21,7 +24,13 @@ public:
 
     // The export parameters of the current choices; `today` is the day periods are counted from.
     TExportParams Params(const QDate& today) const;
+    // The currency list: the codes of the currency dictionary; the chosen text stays.
     void SetCurrencies(const QStringList& codes);
+    void LoadCurrencies(QSqlDatabase db);
+    QComboBox* Currencies() const { return m_currency; }
+
+    // Runs the dialog in place of exec() (tests drive it here).
+    std::function<int(QDialog&)> Exec;
 
     QListWidget* Kinds() const { return m_kinds; }
 

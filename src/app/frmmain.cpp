@@ -1314,7 +1314,7 @@ void TfrmMain::dbExplorer()
     UpdateMainView();
 }
 
-void TfrmMain::SettingsDialog()
+bool TfrmMain::SettingsDialog()
 {
     TfrmSettings dlg(*m_program, DbMain(), this);
     dlg.ShowHelp = [this](const QString& topic) { ShowHelp(topic); };
@@ -1334,6 +1334,7 @@ void TfrmMain::SettingsDialog()
     else
         dlg.exec();
     m_settings->SaveFormBounds(dlg.objectName(), dlg.geometry(), true);
+    return dlg.result() == QDialog::Accepted;
 }
 
 TfrmSettInspector* TfrmMain::SettingsInspector()

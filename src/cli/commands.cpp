@@ -302,12 +302,16 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  as the user last logged in to the program (user 1 when there is none) with that user's rights.\n"),
           CustomersCommand}},
         {QStringLiteral("export"),
-         {QStringLiteral("kalvero2-cli export csv|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
-                         "  [--lines] [--unpaid] [--separator TEXT]\n"
+         {QStringLiteral("kalvero2-cli export csv|dental|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
+                         "  [--lines] [--unpaid] [--separator TEXT] [--region CODE]\n"
                          "  Writes the issued documents of the period as the program's document export does, with\n"
                          "  the seller's data from the database settings; jpk-fa takes one currency (PLN unless\n"
                          "  --currency); csv takes one currency only with --currency, one row per line with --lines,\n"
-                         "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"),
+                         "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"
+                         "  dental writes one KZBV/VDZI dental-laboratory XML file per document into the folder OUT\n"
+                         "  (created when missing), with the region --region (BE unless given), the seller's NIP as\n"
+                         "  Labor-ID and the order number and NEM figures the document holds; it prints the number\n"
+                         "  of files and ends with status 1 when a document could not be written.\n"),
           ExportCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"

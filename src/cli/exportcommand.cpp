@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "output/dentalexport.h"
 #include "output/dokexport.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
@@ -32,15 +33,55 @@ QDate requiredDate(const CliArgs& args, const QString& option)
     return d;
 }
 
+QString currencyOption(const CliArgs& args)
+{
+    const QString c = args.value(QStringLiteral("--currency")).trimmed().toUpper();
+    if (!c.isEmpty() && c.size() != 3)
+        throw CliUsageError{QStringLiteral("Nieprawidłowy kod waluty: %1").arg(c)};
+    return c;
+}
+
+// One dental-laboratory file per document of the period, in the folder OUT; the number of
+// files on stdout, each document that could not be written on stderr (status 1).
+CliResult dentalExport(const CliArgs& args)
+{
+    const QDate from = requiredDate(args, QStringLiteral("--from"));
+    const QDate to = requiredDate(args, QStringLiteral("--to"));
+    if (to < from)
+        throw CliUsageError{QStringLiteral("Data --to jest wcześniejsza niż --from.")};
+    const QString currency = currencyOption(args);
+    QString region = args.value(QStringLiteral("--region"), QStringLiteral("BE")).trimmed().toUpper();
+    bool known = false;
+    for (const QString& item : Dental::Regions())
+        known = known || Dental::RegionCode(item) == region;
+    if (!known)
+        throw CliUsageError{QStringLiteral("Nieznany region: %1 (BE, BBG, BW, BY, HB, HH, HS, MVO, NR, NS, RP, SAA, SA, SAN, "
+                                           "SH, TH, WL).")
+                                .arg(region)};
+    const QString folder = QFileInfo(args.positional().at(2)).absoluteFilePath();
+    return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
+        TNumbering numbering(db);
+        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        const Dental::TPeriodResult r = Dental::ExportPeriod(db, services, from, to, currency, region, folder, toStderr);
+        if (!r.Errors.isEmpty())
+            toStderr(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane."));
+        return CliResult{QStringLiteral("%1\n").arg(r.Files.size()), r.Errors.isEmpty() ? 0 : 1};
+    });
+}
+
 } // namespace
 
 CliResult ExportCommand(const QStringList& argv)
 {
-    CliArgs args(argv, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency"), QStringLiteral("--separator")},
+    CliArgs args(argv,
+                 {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency"), QStringLiteral("--separator"),
+                  QStringLiteral("--region")},
                  {QStringLiteral("--lines"), QStringLiteral("--unpaid")});
     if (args.positional().size() != 3)
         throw CliUsageError{QStringLiteral("Podaj rodzaj pliku, bazę danych i plik wynikowy.")};
     const QString kind = args.positional().at(0);
+    if (kind == QLatin1String("dental"))
+        return dentalExport(args);
     TExportParams p;
     if (kind == QLatin1String("csv"))
         p.FileType = TExportFileType::Csv;
@@ -51,15 +92,13 @@ CliResult ExportCommand(const QStringList& argv)
     else if (kind == QLatin1String("jpk-v7k"))
         p.FileType = TExportFileType::JpkV7K;
     else
-        throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
+        throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, dental, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
     p.FromDate = requiredDate(args, QStringLiteral("--from"));
     p.ToDate = requiredDate(args, QStringLiteral("--to"));
     if (p.ToDate < p.FromDate)
         throw CliUsageError{QStringLiteral("Data --to jest wcześniejsza niż --from.")};
     if (args.has(QStringLiteral("--currency")) || p.FileType == TExportFileType::JpkFa) {
-        const QString c = args.value(QStringLiteral("--currency")).trimmed().toUpper();
-        if (!c.isEmpty() && c.size() != 3)
-            throw CliUsageError{QStringLiteral("Nieprawidłowy kod waluty: %1").arg(c)};
+        const QString c = currencyOption(args);
         p.DokCurrency = c.isEmpty() ? QStringLiteral("PLN") : c;
     }
     p.DokContent = args.has(QStringLiteral("--lines"));

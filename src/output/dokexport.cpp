@@ -114,9 +114,8 @@ const Money R0 = Money();
 bool takesType(TExportFileType type, int dokTyp)
 {
     // Estimates, orders, two proforma kinds, accounting notes and contracts are no sales.
-    static const QList<int> notCsv{1, 3, 2, 40, 42, 50, 60};
     if (type == TExportFileType::Csv)
-        return !notCsv.contains(dokTyp);
+        return IsExportedSalesType(dokTyp);
     static const QList<int> fa{20, 22, 30, 31, 32, 34, 220, 230, 231, 232, 233};
     static const QList<int> v7{10, 30, 31, 32, 230, 231, 232};
     return type == TExportFileType::JpkFa ? fa.contains(dokTyp) : v7.contains(dokTyp);
@@ -184,7 +183,12 @@ public:
     void el(const QString& name, const QString& value)
     {
         line(QLatin1Char('<') + name + QLatin1Char('>') + XmlText(value) + QStringLiteral("</") + name + QLatin1Char('>'));
+        if (m_fieldLog)
+            m_fieldLog(QStringLiteral("......................... Pole: ") + name.mid(name.indexOf(QLatin1Char(':')) + 1)
+                       + QStringLiteral(": ") + value);
     }
+    // Every field written is also logged with its value (the JPK writers).
+    void setFieldLog(std::function<void(const QString&)> log) { m_fieldLog = std::move(log); }
     void setDepth(int d) { m_depth = d; }
     bool failed() const { return m_failed; }
 
@@ -192,6 +196,7 @@ private:
     QIODevice& m_dev;
     int m_depth = 0;
     bool m_failed = false;
+    std::function<void(const QString&)> m_fieldLog;
 };
 
 // The export log: each step with the time and the sender, written as it happens.
@@ -204,8 +209,14 @@ public:
     }
     void operator()(const QString& text)
     {
-        const QString l = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(": [")
-                          + kSender + QStringLiteral("]: ") + text;
+        // A JPK log holds a line per field: the time is formatted once a second.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        if (now != m_second) {
+            m_second = now;
+            m_prefix = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(": [")
+                       + kSender + QStringLiteral("]: ");
+        }
+        const QString l = m_prefix + text;
         if (m_file.isOpen())
             m_file.write((l + QStringLiteral("\r\n")).toUtf8());
         if (m_echo)
@@ -215,6 +226,8 @@ public:
 private:
     QFile m_file;
     std::function<void(const QString&)> m_echo;
+    qint64 m_second = -1;
+    QString m_prefix;
 };
 
 struct Seller {
@@ -273,22 +286,14 @@ private:
 
 std::unique_ptr<TDokLoader> ExportRun::read(const TDokRow& row)
 {
-    auto loader = std::make_unique<TDokLoader>(m_services);
     try {
-        const QByteArray value = LoadDocumentValue(m_db, row.id);
-        if (value.isEmpty())
-            throw KvError(QStringLiteral("Brak pliku dokumentu w bazie - plik nie jest zapisany. Prawdopodobnie dokument "
-                                         "nie został prawidłowo wystawiony."));
-        loader->OpenFromStream(value);
-        if (loader->Dok()->GUID().compare(row.guid, Qt::CaseInsensitive) != 0)
-            throw KvError(QStringLiteral("Nieprawidłowy GUID."));
+        return ReadStoredDocument(m_db, m_services, row.id, row.guid);
     } catch (const KvError& e) {
         const QString message = QStringLiteral("Wystąpił błąd podczas odczytywania dokumentu: %1. Treść błędu:\r\n%2")
                                     .arg(QStringLiteral("%1 (%2)").arg(row.id).arg(row.numer), e.message());
         m_log(message);
         throw KvError(message, e.detail());
     }
-    return loader;
 }
 
 bool ExportRun::accept(TDokSprzedazy& d, const QString& description)
@@ -399,6 +404,7 @@ void ExportRun::write(QIODevice& dev)
         return;
     }
     const bool fa = m_p.FileType == TExportFileType::JpkFa;
+    x.setFieldLog([this](const QString& l) { m_log(l); });
     m_log(QStringLiteral("Zapisywanie nagłówków."));
     if (fa)
         faHeader(x);
@@ -417,6 +423,7 @@ void ExportRun::write(QIODevice& dev)
     });
     m_log(QStringLiteral("Zapisywanie sum kontrolnych."));
     if (fa) {
+        m_log(QStringLiteral("MakeJPKFADokTotal"));
         x.blank();
         x.open(QStringLiteral("tns:FakturaCtrl"));
         x.el(QStringLiteral("tns:LiczbaFaktur"), QString::number(m_written));
@@ -432,6 +439,7 @@ void ExportRun::write(QIODevice& dev)
             loader.OpenFromStream(value);
             const TDokSprzedazy& d = *loader.Dok();
             m_log(QStringLiteral("......Zapisywanie pozycji z dokumentu ") + d.Numer());
+            m_log(QStringLiteral("MakeJPKFADokRows"));
             if (auto k = dynamic_cast<const TDokKorekta*>(&d))
                 faLines(x, d, k->TowaryBylo(), true);
             faLines(x, d, d.Towary(), false);
@@ -439,12 +447,14 @@ void ExportRun::write(QIODevice& dev)
                 throw KvError(kCancelled);
         }
         m_log(QStringLiteral("Zapisywanie sum kontrolnych pozycji."));
+        m_log(QStringLiteral("MakeJPKFADokRowsTotal"));
         x.blank();
         x.open(QStringLiteral("tns:FakturaWierszCtrl"));
         x.el(QStringLiteral("tns:LiczbaWierszyFaktur"), QString::number(m_rows));
         x.el(QStringLiteral("tns:WartoscWierszyFaktur"), Shortest(m_rowsTotal));
         x.close(QStringLiteral("tns:FakturaWierszCtrl"));
     } else {
+        m_log(QStringLiteral("MakeJPKVATSprzTotal"));
         x.blank();
         x.open(QStringLiteral("tns:SprzedazCtrl"));
         x.el(QStringLiteral("tns:LiczbaWierszySprzedazy"), QString::number(m_written));
@@ -513,6 +523,7 @@ void ExportRun::faHeader(XmlOut& x)
 
 void ExportRun::faDocument(XmlOut& x, TDokSprzedazy& d)
 {
+    m_log(QStringLiteral("MakeJPKFADokRow"));
     x.setDepth(0);
     x.blank();
     x.open(QStringLiteral("tns:Faktura"));
@@ -702,6 +713,7 @@ void ExportRun::v7Header(XmlOut& x)
 
 void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
 {
+    m_log(QStringLiteral("MakeJPKVATDokRecord"));
     x.setDepth(1);
     x.blank();
     x.open(QStringLiteral("tns:SprzedazWiersz"));
@@ -866,6 +878,28 @@ void ExportRun::writeCsv(XmlOut& x)
 }
 
 } // namespace
+
+bool IsExportedSalesType(int dokTyp)
+{
+    static const QList<int> left{1, 3, 2, 40, 42, 50, 60};
+    return !left.contains(dokTyp);
+}
+
+std::unique_ptr<TDokLoader> ReadStoredDocument(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId,
+                                               const QString& guid)
+{
+    auto loader = std::make_unique<TDokLoader>(std::move(services));
+    const QByteArray value = LoadDocumentValue(db, dokId);
+    if (value.isEmpty())
+        throw KvError(QStringLiteral("Brak pliku dokumentu w bazie - plik nie jest zapisany. Prawdopodobnie dokument "
+                                     "nie został prawidłowo wystawiony."));
+    loader->OpenFromStream(value);
+    if (loader->Dok()->GUID().compare(guid, Qt::CaseInsensitive) != 0)
+        throw KvError(QStringLiteral("Nieprawidłowy GUID."));
+    if (loader->Dok()->ID() != dokId)
+        loader->Dok()->SetIDHard(dokId);
+    return loader;
+}
 
 QString ExportFileName(const TExportParams& p)
 {

@@ -10,6 +10,7 @@
 
 #include "document/money.h"
 
+class TDokLoader;
 class TDokServices;
 
 // The files the document export writes (the numbers are the export dialog's list positions).
@@ -47,6 +48,15 @@ struct TExportResult {
     int Rows = 0;      // JPK_FA: line rows written
     QString LogFile;   // the export log beside the output
 };
+
+// The sales documents every export takes: not estimates, orders, the proforma types 40 and 42,
+// accounting notes or contracts.
+bool IsExportedSalesType(int dokTyp);
+
+// Reads a stored document back for an export; throws KvError when the row has no stored file
+// or the file is another document than the row's ("Nieprawidłowy GUID.").
+std::unique_ptr<TDokLoader> ReadStoredDocument(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId,
+                                               const QString& guid);
 
 // Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml", "Dokumenty_....csv".
 QString ExportFileName(const TExportParams& params);

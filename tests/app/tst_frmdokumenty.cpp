@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include "app/dokumentymodel.h"
+#include "app/frmdentalexport.h"
 #include "app/frmdokumenty.h"
 #include "app/frmpayments.h"
 #include "app/messagedlg.h"
@@ -18,6 +21,9 @@
 #include "document/doksprzedazy.h"
 #include "document/lang.h"
 #include "document/variablelist.h"
+#include "document/podmiot.h"
+#include "document/towar.h"
+#include "document/xmlvalues.h"
 #include "storage/regsettings.h"
 #include "storage/support/doclisttest.h"
 #include "support/apptestenv.h"
@@ -317,6 +323,64 @@ private slots:
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first()->Dok()->ID(), 1);
         QCOMPARE(w->result(), int(QDialog::Accepted));
+    }
+
+    // The dental-laboratory command is there only when the program setting asks for it; it
+    // writes a schema-shaped file per chosen document with the dialog's values, and names the
+    // documents it could not read.
+    void dentalExport()
+    {
+        {
+            TDokLoader loader(base->Env(dir.path()).Services);
+            loader.OpenNew(30);
+            TDokSprzedazy& d = *loader.Dok();
+            d.Sprzedawca().SetName(QStringLiteral("Labor & Co"));
+            d.SetMiejsceWyst(QStringLiteral("Łódź"));
+            d.SetUwagi(QStringLiteral("NEM Einzelpreis: 2,5"));
+            d.Towary().NewTowar(QString(), QStringLiteral("Krone"), QString(), QString(), QStringLiteral("szt."), QString(),
+                                QString(), -1, 2, Money::parse(QStringLiteral("100")), false, true, 0,
+                                Money::parse(QStringLiteral("0.19")), Money(), 0, Money(), QString(), QString(), ZeroDate(),
+                                Money(), false);
+            QVERIFY(doclisttest::exec(db(), QStringLiteral("UPDATE `dokument` SET `guid` = ?, `fileblob` = ?, `dok_typ` = 30 "
+                                                           "WHERE `dok_id` = 1"),
+                                      {d.GUID(), loader.SaveToStream(false)}));
+        }
+        auto w = window();
+        QAction* command = w->Command(QStringLiteral("actEksportKZBV"));
+        QVERIFY(command && !command->isVisible());
+        base->RegMain().SetBool(QStringLiteral("EnableKZBV_VDZI_XML_Export"), true);
+        w->UpdateCommands();
+        QVERIFY(command->isVisible() && command->isEnabled());
+        QCOMPARE(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+X")));
+
+        const QString folder = dir.filePath(QStringLiteral("dental ąę"));
+        QStringList asked;
+        exec = [&](QDialog& d) {
+            auto* dental = qobject_cast<TfrmDentalExport*>(&d);
+            if (!dental)
+                return int(QDialog::Rejected);
+            asked << dental->FileName();
+            dental->Field("edtPath")->setText(folder);
+            dental->Regions()->setCurrentIndex(2);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(w->MoveTo(2));
+        QItemSelectionModel* sel = w->Grid()->selectionModel();
+        sel->select(w->Model().index(w->Model().PositionOf(2), 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        sel->select(w->Model().index(w->Model().PositionOf(1), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        command->trigger();
+        // Row 2 (current, not selected) first: it has no stored file; then row 1.
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(messages.last().startsWith(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane")));
+        QVERIFY(messages.last().contains(QStringLiteral("Brak pliku dokumentu w bazie")));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files, QStringList{asked.first()});
+        QFile f(QDir(folder).filePath(files.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QVERIFY(xml.contains("Laborname=\"Labor &amp; Co\""));
+        QVERIFY(xml.contains("Abrechnungsbereich=\"BW\" NEM_Einzelpreis=\"250\""));
+        QVERIFY(xml.contains("<Position Art=\"NBL\" Beschreibung=\"Krone\" Einzelpreis=\"10000\" Menge=\"2000\"/>"));
     }
 
     // Similar documents and corrections are made from the stored document in new windows, and

@@ -1,11 +1,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/frmdentalexport.h"
 #include "app/frmexportdoksheet.h"
+#include "app/frmmain.h"
+#include "app/frmsettings.h"
+#include "app/messagedlg.h"
+#include "document/variablelist.h"
+#include "storage/connection.h"
+#include "storage/dictionaries.h"
+#include "support/apptestenv.h"
 
 namespace {
 
@@ -21,6 +31,12 @@ QRadioButton* radio(QWidget& w, const QString& text)
 
 class TestFrmExportDokSheet : public QObject {
     Q_OBJECT
+public:
+    explicit TestFrmExportDokSheet(TAppTestHome& home) : m_home(home) {}
+
+private:
+    TAppTestHome& m_home;
+
 private slots:
     void params_data()
     {
@@ -69,7 +85,115 @@ private slots:
             if (c->text() == QStringLiteral("Tylko niezapłacone"))
                 QCOMPARE(c->isEnabled(), kind == 0);
     }
+
+    // The currency list is the currency dictionary's; a JPK file without the seller's town
+    // opens the settings until it is given, and cancelling them stops the export.
+    void currenciesAndMissingTown()
+    {
+        QStringList messages;
+        SetMessageAnswerer([&](TMessageRequest& r) {
+            messages << r.Text;
+            return mrOk;
+        });
+        TfrmMain w(m_home.Environment(QStringLiteral("export")));
+        w.FirstShow();
+        QVERIFY(w.Connected());
+        QSqlDatabase db = w.Db().MainADConnection().Db();
+        SaveDictRow(db, TDictKind::Waluta, QVariant(),
+                    {QStringLiteral("XTS"), QStringLiteral("waluta próbna"), QStringLiteral("¤"), 3, 8,
+                     QStringLiteral(" "), QStringLiteral(",")});
+        w.DbMain()->SetStr(QStringLiteral("SprzedMiejscowosc"), QString());
+
+        TfrmExportDokSheet dialog(&w);
+        QStringList listed;
+        dialog.Exec = [&](QDialog&) {
+            for (int i = 0; i < dialog.Currencies()->count(); ++i)
+                listed << dialog.Currencies()->itemText(i);
+            dialog.Kinds()->setCurrentRow(1);
+            return int(QDialog::Accepted);
+        };
+        int settingsShown = 0;
+        QString town;
+        w.SettingsDialogHook = [&](TfrmSettings& s) {
+            ++settingsShown;
+            if (town.isEmpty()) {
+                s.reject();
+                return;
+            }
+            qobject_cast<QLineEdit*>(s.Field(QStringLiteral("SprzedMiejscowosc")))->setText(town);
+            s.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        };
+        QStringList proposed;
+        w.SaveFileName = [&](const QString& name) {
+            proposed << name;
+            return QString();
+        };
+        RunDocumentExport(w, dialog);
+        QVERIFY(listed.contains(QStringLiteral("PLN")) && listed.contains(QStringLiteral("EUR")));
+        QVERIFY(listed.contains(QStringLiteral("XTS")));
+        QCOMPARE(listed.size(), LoadDictRows(db, TDictKind::Waluta).size());
+        QCOMPARE(dialog.Currencies()->currentText(), QStringLiteral("PLN"));
+        QCOMPARE(settingsShown, 1);
+        QVERIFY(messages.filter(QStringLiteral("Wejdź na kartę Sprzedawca")).size() == 1);
+        QCOMPARE(messages.last(), QStringLiteral("Eksportowanie dokumentów przerwane przez użytkownika."));
+        QVERIFY(proposed.isEmpty());
+
+        town = QStringLiteral("Łódź");
+        RunDocumentExport(w, dialog);
+        QCOMPARE(settingsShown, 2);
+        QCOMPARE(w.DbMain()->GetStr(QStringLiteral("SprzedMiejscowosc")), town);
+        QCOMPARE(proposed.size(), 1);
+        QVERIFY(proposed.first().endsWith(QStringLiteral("_PLN.xml")));
+        SetMessageAnswerer({});
+    }
+
+    // The dental dialog: presets of the command and of each document, the code of the region,
+    // the forced rate, and OK refused for a NEM figure that is no number.
+    void dentalDialog()
+    {
+        QStringList messages;
+        SetMessageAnswerer([&](TMessageRequest& r) {
+            messages << r.Text;
+            return mrOk;
+        });
+        TfrmDentalExport d;
+        d.Reset(QStringLiteral("/home/ala/Pulpit"));
+        QCOMPARE(d.Folder(), QStringLiteral("/home/ala/Pulpit/Eksport dokumentów"));
+        QCOMPARE(d.Regions()->count(), 17);
+        QCOMPARE(d.Regions()->currentText(), QStringLiteral("BE  = Berlin"));
+        QCOMPARE(d.Field("edtCenaNEM")->text(), QStringLiteral("0"));
+        d.Fill({QStringLiteral("Faktura VAT 1-2026.xml"), QStringLiteral("5260001246"), QStringLiteral("A-1"),
+                QStringLiteral("12,50"), QStringLiteral("0")});
+        d.Regions()->setCurrentIndex(7);
+        TDentalParams p = d.Params();
+        QCOMPARE(p.Region, QStringLiteral("MVO"));
+        QCOMPARE(p.NemPrice, Money::parse(QStringLiteral("12.5")));
+        QCOMPARE(p.LaborID, QStringLiteral("5260001246"));
+        QVERIFY(!d.ForcedRate());
+        QVERIFY(!d.Rates()->isEnabled());
+        d.ForceRate()->setChecked(true);
+        QVERIFY(d.Rates()->isEnabled() && d.Rates()->count() > 0);
+        QVERIFY(d.ForcedRate().has_value());
+
+        d.Field("edtWartoscNEM")->setText(QStringLiteral("dużo"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(messages, QStringList{QStringLiteral("Nieprawidłowa liczba w polu \"Wartość NEM\".")});
+        d.Field("edtWartoscNEM")->setText(QStringLiteral("1 234,5"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        d.findChild<QPushButton*>(QStringLiteral("btnPomin"))->click();
+        QCOMPARE(d.result(), TfrmDentalExport::Skipped);
+        SetMessageAnswerer({});
+    }
 };
 
-QTEST_MAIN(TestFrmExportDokSheet)
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
+    TestFrmExportDokSheet t(home);
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_frmexportdoksheet.moc"

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -187,6 +188,55 @@ private slots:
         QVERIFY(page.startsWith(QLatin1String("<!DOCTYPE HTML")));
         QVERIFY(page.contains(QStringLiteral("Klient &lt;GmbH&gt;")));
         QCOMPARE(cli({"pdf", doc("faktura_eur.xml"), dir.filePath("x.pdf"), "--mode", "sideways"}).status, 2);
+    }
+
+    // One dental-laboratory file per sales document of the period (the accounting note is none)
+    // into a folder made for it. A document the format cannot hold (a quantity of 1000 needs
+    // seven digits) is named on stderr and ends with status 1; usage errors end with status 2.
+    void dentalExport_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("the period, region given")
+            << QStringList{"--region", "sh"} << 1 << "1\n" << "* Dokument F0001/03/26: Wartości Menge = 1000000";
+        QTest::newRow("one currency") << QStringList{"--currency", "pln", "--region", "SH"} << 0 << "1\n" << "";
+        QTest::newRow("unknown region") << QStringList{"--region", "XX"} << 2 << "" << "Nieznany region: XX";
+        QTest::newRow("period reversed") << QStringList{"--from", "2026-04-01"} << 2 << "" << "wcześniejsza";
+    }
+    void dentalExport()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_marza.xml")}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("nota.xml")}).status, 0);
+        const QString folder = dir.filePath(QStringLiteral("Eksport ąę & 100%"));
+        QStringList args{"export", "dental", dbPath, folder, "--to", "2026-03-31"};
+        if (!options.contains(QStringLiteral("--from")))
+            args << QStringLiteral("--from") << QStringLiteral("2026-03-01");
+        const Run r = cli(args + options);
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        QTEST(r.out, "out");
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), r.out.trimmed().toInt());
+        for (const QString& f : files) {
+            QProcess x;
+            x.start(QStringLiteral("xmllint"), {"--nonet", "--noout", "--schema",
+                                                QStringLiteral(KV_SCHEMAS "/kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS).xsd"),
+                                                QDir(folder).filePath(f)});
+            QVERIFY(x.waitForFinished(60000));
+            QVERIFY2(x.exitCode() == 0, qPrintable(QString::fromUtf8(x.readAllStandardError())));
+            QFile file(QDir(folder).filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("Abrechnungsbereich=\"SH\""));
+        }
     }
 
     void database()

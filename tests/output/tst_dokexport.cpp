@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -10,10 +11,13 @@
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/podmiot.h"
+#include "document/textutils.h"
 #include "document/towar.h"
+#include "output/dentalexport.h"
 #include "output/dokexport.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
@@ -257,6 +261,63 @@ class TestDokExport : public QObject {
 
     QString invoice, correction;
 
+    // The dental laboratory's documents: an invoice at 19 % and 7 % with a discount line, its
+    // correction and a EUR invoice. Texts hold "&", line breaks and run past their limits with
+    // an entity at the cut.
+    QList<int> buildDentalDocuments()
+    {
+        QList<int> ids;
+        auto inv = newDok(30);
+        TDokSprzedazy& d = *inv->Dok();
+        d.Sprzedawca().SetName(QStringLiteral("Zahntechnik & Söhne\r\nSp. z o.o."));
+        d.SetMiejsceWyst(QString(49, QLatin1Char('K')) + QStringLiteral("&Kraków"));
+        d.SetNumerZamow(QStringLiteral("Auftragsnummer: 123456-P1-ZE-A1-1-7 "));
+        d.SetUwagi(QStringLiteral("Lieferung\nNEM Einzelpreis: 12,50 EUR\nNEM Abrechnungseinheiten: 0,5 Std."));
+        line(d, QStringLiteral("Krone <Zirkon> & \"Gold\"\nvollanatomisch"), 2, "150.25", m("0.19"));
+        d.Towary().Item(0)->SetNazwa(2, QString(49, QLatin1Char('z')) + QStringLiteral("&rest"));
+        line(d, QStringLiteral("Modell"), 1.5, "20", m("0.07"));
+        line(d, QStringLiteral("Rabatt"), 1, "-10", m("0.19"));
+        issue(*inv);
+        ids << inv->Dok()->ID();
+
+        TDokLoader kor(services);
+        kor.OpenNew(230);
+        kor.Dok()->Assign(inv->Dok());
+        kor.Dok()->SetDataWyst(QDate(2026, 3, 21));
+        kor.Dok()->Towary().Item(0)->SetIlosc(1);
+        kor.Dok()->Towary().Item(1)->SetIlosc(0);
+        issue(kor);
+        ids << kor.Dok()->ID();
+
+        auto eur = newDok(30, QStringLiteral("EUR"));
+        line(*eur->Dok(), QStringLiteral("Brücke"), 1, "1234.56", m("0.19"));
+        line(*eur->Dok(), QStringLiteral("Versand"), 1, "5", VatCode::Exempt);
+        issue(*eur);
+        ids << eur->Dok()->ID();
+        return ids;
+    }
+
+    std::unique_ptr<TDokLoader> stored(int id)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"));
+        q.addBindValue(id);
+        if (!q.exec() || !q.next())
+            return nullptr;
+        return ReadStoredDocument(db(), services, id, q.value(0).toString());
+    }
+
+    // The attributes of every element of that name, in document order.
+    static QList<QXmlStreamAttributes> elements(const QByteArray& xml, const QString& name)
+    {
+        QXmlStreamReader r(xml);
+        QList<QXmlStreamAttributes> out;
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == name)
+                out << r.attributes();
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -342,6 +403,10 @@ private slots:
         const QByteArray log = readAll(QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
                                        + QStringLiteral("_log.txt"));
         QVERIFY(log.contains("Eksportowanie zakończone."));
+        // Each field written is logged with its value.
+        QVERIFY(log.contains("]: MakeJPKFADokRow\r\n") && log.contains("]: MakeJPKFADokRowsTotal\r\n"));
+        QVERIFY(log.contains("]: ......................... Pole: P_15: 468.46\r\n"));
+        QVERIFY(log.contains("]: ......................... Pole: P_3A: Kowalski & Syn\r\nSp. z o.o.\r\n"));
     }
 
     // A EUR invoice: amounts in EUR, the VAT also in PLN at the document's rate.
@@ -519,6 +584,174 @@ private slots:
             QCOMPARE(parseCsv(QString::fromUtf8(readAll(file)).mid(1), QLatin1Char(';')).size(), 1 + 22);
         else
             validate(file, xsd);
+    }
+
+    void dental_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QStringList>("rechnung");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("positions");
+        // 2 × 150.25 + 1.5 × 20 - 10 = 320.50 net; VAT 19 %: 290.50 → 55.20, 7 %: 30 → 2.10.
+        QTest::newRow("PLN invoice at two rates with a discount line")
+            << 0
+            << QStringList{"Laborname=Zahntechnik &amp; Söhne Sp. z o.o.", "Labor-ID=PL 526-000-12-46",
+                           "Abrechnungsbereich=SAA", "NEM_Einzelpreis=1250", "NEM_Abrechnungseinheiten=50",
+                           "Laborlieferdatum=2026-03-10", "Auftragsnummer=123456-P1-ZE-A1-1-7",
+                           "Gesamtbetrag_netto=32050", "Mehrwertsteuer_gesamt=5730", "Gesamtbetrag_brutto=37780"}
+            << QStringList{"29050/190/5520", "3000/70/210"}
+            << QStringList{"NBL/" + QString(49, QLatin1Char('z')) + "&amp;/15025/2000", "RBT/Rabatt/1000/-1000",
+                           "NBL/Modell/2000/1500"};
+        // After the correction: one crown and the discount, the model line gone.
+        QTest::newRow("correction: the invoice as corrected")
+            << 1 << QStringList{"Gesamtbetrag_netto=14025", "Mehrwertsteuer_gesamt=2665", "Gesamtbetrag_brutto=16690"}
+            << QStringList{"14025/190/2665"}
+            << QStringList{"NBL/" + QString(49, QLatin1Char('z')) + "&amp;/15025/1000", "RBT/Rabatt/1000/-1000"};
+        QTest::newRow("EUR invoice, an exempt line at rate 0")
+            << 2 << QStringList{"Gesamtbetrag_netto=123956", "Mehrwertsteuer_gesamt=23457", "NEM_Einzelpreis=0"}
+            << QStringList{"123456/190/23457", "500/0/0"} << QStringList{"NBL/Brücke/123456/1000", "NBL/Versand/500/1000"};
+    }
+    // One file per document that the schema of its version accepts; texts are cut to
+    // their limits before they are escaped, so an entity is never split.
+    void dental()
+    {
+        QFETCH(int, which);
+        QFETCH(QStringList, rechnung);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, positions);
+        const QList<int> ids = buildDentalDocuments();
+        const auto loader = stored(ids.at(which));
+        QVERIFY(loader);
+        const TDokSprzedazy& d = *loader->Dok();
+        const TDentalDefaults proposed = Dental::Defaults(d);
+        TDentalParams p;
+        p.LaborID = proposed.LaborID;
+        p.Region = Dental::RegionCode(Dental::Regions().at(11));
+        p.OrderNumber = proposed.OrderNumber;
+        QVERIFY(Dental::ParseNumber(proposed.NemPrice, &p.NemPrice));
+        QVERIFY(Dental::ParseNumber(proposed.NemValue, &p.NemValue));
+        QString path;
+        try {
+            path = Dental::Save(d, p, out.filePath(QStringLiteral("Eksport dokumentów")), proposed.FileName);
+        } catch (const KvError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(QFileInfo(path).fileName(), SafeFileName(DokCaptionLocal(d)) + QStringLiteral(".xml"));
+        validate(path, QStringLiteral("kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS).xsd"));
+        // The later version took the sign off discount quantities; a file without a discount
+        // line suits it too.
+        if (!positions.join(QLatin1Char(' ')).contains(QStringLiteral("RBT")))
+            validate(path, QStringLiteral("kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS)_(V4-5).xsd"));
+        const QByteArray xml = readAll(path);
+        QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- "));
+        QVERIFY(!xml.contains("\n\n") && xml.endsWith("</Laborabrechnung>\r\n"));
+
+        // Attribute values as written (entities kept) for the escaped texts.
+        const auto raw = [&](const QString& name) {
+            const QString text = QString::fromUtf8(xml);
+            const qsizetype at = text.indexOf(QLatin1Char(' ') + name + QStringLiteral("=\""));
+            const qsizetype from = at + name.size() + 3;
+            return text.mid(from, text.indexOf(QLatin1Char('"'), from) - from);
+        };
+        const QXmlStreamAttributes r = elements(xml, QStringLiteral("Rechnung")).value(0);
+        for (const QString& expected : rechnung) {
+            const QString name = expected.section(QLatin1Char('='), 0, 0);
+            const QString value = expected.section(QLatin1Char('='), 1);
+            QCOMPARE(value.contains(QLatin1Char('&')) ? raw(name) : r.value(name).toString(), value);
+        }
+        if (which == 0) {
+            // 49 characters and "&" make the 50 the schema allows; the entity stays whole.
+            QCOMPARE(raw(QStringLiteral("Herstellungsort")), QString(49, QLatin1Char('K')) + QStringLiteral("&amp;"));
+            QCOMPARE(r.value(QStringLiteral("Herstellungsort")).size(), 50);
+        }
+        QStringList g;
+        for (const QXmlStreamAttributes& a : elements(xml, QStringLiteral("MWST-Gruppe")))
+            g << a.value(QStringLiteral("Zwischensumme_netto")).toString() + QLatin1Char('/')
+                     + a.value(QStringLiteral("Mehrwertsteuersatz")).toString() + QLatin1Char('/')
+                     + a.value(QStringLiteral("Mehrwertsteuerbetrag")).toString();
+        QCOMPARE(g, groups);
+        QStringList pos;
+        const QString text = QString::fromUtf8(xml);
+        for (const QXmlStreamAttributes& a : elements(xml, QStringLiteral("Position"))) {
+            QString name = a.value(QStringLiteral("Beschreibung")).toString();
+            QVERIFY(name.size() <= 50);
+            name.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+            QVERIFY(text.contains(QStringLiteral("Beschreibung=\"") + name + QLatin1Char('"')));
+            pos << a.value(QStringLiteral("Art")).toString() + QLatin1Char('/') + name + QLatin1Char('/')
+                       + a.value(QStringLiteral("Einzelpreis")).toString() + QLatin1Char('/')
+                       + a.value(QStringLiteral("Menge")).toString();
+        }
+        QCOMPARE(pos, positions);
+    }
+
+    // What the dialog proposes from the remarks and the order number.
+    void dentalDefaults_data()
+    {
+        QTest::addColumn<QString>("remarks");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("orderShown");
+        QTest::newRow("comma decimals") << "NEM Einzelpreis: 12,50 EUR" << "Z/1" << "12,50" << "0" << "Z/1";
+        QTest::newRow("a dot cuts the value") << "nem einzelpreis: 12.50\nNEM Abrechnungseinheiten: 3" << ""
+                                              << "12" << "3" << "";
+        QTest::newRow("order number after its word") << "" << "AUFTRAGSNUMMER: 12-AB " << "0" << "0" << "12-AB";
+    }
+    void dentalDefaults()
+    {
+        QFETCH(QString, remarks);
+        QFETCH(QString, order);
+        auto loader = newDok(30);
+        loader->Dok()->SetUwagi(remarks);
+        loader->Dok()->SetNumerZamow(order);
+        const TDentalDefaults p = Dental::Defaults(*loader->Dok());
+        QTEST(p.NemPrice, "price");
+        QTEST(p.NemValue, "value");
+        QTEST(p.OrderNumber, "orderShown");
+        QCOMPARE(p.LaborID, QStringLiteral("PL 526-000-12-46"));
+    }
+
+    // More rates than the format's three groups stop the document with a Polish message and
+    // leave an older file as it was; forcing one rate (a gross price keeps its net) makes it
+    // writable.
+    void dentalRefusesAndForcedRate()
+    {
+        const QString folder = out.filePath(QStringLiteral("dental"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString old = QDir(folder).filePath(QStringLiteral("f.xml"));
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("stary") == 5);
+        f.close();
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `numer` = ?"));
+        q.addBindValue(invoice);
+        QVERIFY(q.exec() && q.next());
+        auto loader = stored(q.value(0).toInt());
+        TDokSprzedazy& d = *loader->Dok();
+        TDentalParams p;
+        p.Region = QStringLiteral("BE");
+        try {
+            Dental::Save(d, p, folder, QStringLiteral("f.xml"));
+            QFAIL("eight rates written");
+        } catch (const KvError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("najwyżej trzy stawki VAT")), qPrintable(e.message()));
+        }
+        QCOMPARE(readAll(old), QByteArray("stary"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.xml")});
+        p.NemValue = m("1");
+        Dental::ForceVatRate(d, m("0.19"));
+        QVERIFY_THROWS_EXCEPTION(KvError, Dental::Save(d, p, folder, QStringLiteral("f.xml")));
+        QCOMPARE(readAll(old), QByteArray("stary"));
+
+        p.NemValue = Money();
+        d.Towary().Item(0)->SetCenaBrutto(m("123"));
+        const Money net = d.Towary().Item(0)->GetOrygCenaNetto();
+        Dental::ForceVatRate(d, m("0.07"));
+        QCOMPARE(d.Towary().Item(0)->CenaNetto(), net);
+        QVERIFY(!d.Towary().Item(0)->IsCenaBrutto());
+        Dental::Save(d, p, folder, QStringLiteral("../f.xml"));
+        validate(old, QStringLiteral("kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS).xsd"));
+        QCOMPARE(elements(readAll(old), QStringLiteral("MWST-Gruppe")).size(), 1);
     }
 
     void numberFormats_data()
