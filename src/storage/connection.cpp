@@ -311,8 +311,10 @@ void TAnyDacModule::OpenDatabaseReadOnly(TDbConnection& conn, const QString& con
             ExecSql(conn.m_db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
     } catch (const KvError& e) {
         conn.m_readOnly = false;
-        if (conn.m_db.isValid())
+        if (conn.m_db.isValid()) {
+            DropCachedStatements(conn.m_db);
             conn.m_db.close();
+        }
         throw KvError(kConnectFailed.arg(e.message()), e.detail());
     }
     conn.m_readOnly = false;
@@ -414,8 +416,10 @@ void TAnyDacModule::Connect(TDbConnection& conn)
             Log(conn.Name() + QStringLiteral(": connection encrypted with TLS (%1).").arg(conn.m_tlsCipher));
     } catch (const KvError& e) {
         Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
-        if (conn.m_db.isValid())
+        if (conn.m_db.isValid()) {
+            DropCachedStatements(conn.m_db);
             conn.m_db.close();
+        }
         throw;
     }
     try {
@@ -424,6 +428,7 @@ void TAnyDacModule::Connect(TDbConnection& conn)
         Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
         if (m_settings && m_settings->DbSettings(conn.IsMain()))
             m_settings->CloseDbSettings(conn.IsMain());
+        DropCachedStatements(conn.m_db);
         conn.m_db.close();
         throw KvError(kPrepareFailed.arg(e.message()), e.detail());
     }
@@ -586,6 +591,7 @@ void TAnyDacModule::Disconnect(TDbConnection& conn)
     StorageOnClosing(conn);
     if (conn.Connected() && m_settings && m_settings->DbSettings(conn.IsMain()))
         m_settings->CloseDbSettings(conn.IsMain());
+    DropCachedStatements(conn.m_db);
     conn.m_db.close();
     conn.m_tlsCipher.clear();
     Notify(conn, csClosed);
