@@ -4,13 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QSqlQuery>
 #include <QTableView>
 
 #include "app/dokumentymodel.h"
 #include "docgen.h"
 #include "storage/connection.h"
 #include "storage/documentlist.h"
+#include "storage/integritycheck.h"
 
 namespace {
 
@@ -137,6 +141,72 @@ void BM_TableScrollMemory(benchmark::State& state)
 BENCHMARK(BM_TableScrollMemory)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+double wallMs()
+{
+    return double(QDateTime::currentMSecsSinceEpoch());
+}
+
+// The program ready on a generated database, as the main window starts: the database opened as
+// the program opens it (prepared, brought up to date, its settings read; the full integrity check
+// follows beside the open database and is not waited for), the window with the documents table
+// drawn. Beside it the floor: a plain connection to the same file and a bare window of the same
+// size drawn. Wall time, the best of interleaved rounds.
+void BM_StartUp(benchmark::State& state)
+{
+    TBenchDb& d = database(int(state.range(0)));
+    TAnyDacModule& module = *d.module;
+    SetIntegrityCheckDeferred(true);
+    const QString defName = module.MainADConnection().Def().Name();
+    const QString file = module.MainADConnection().Def().Database();
+    auto ready = [&] {
+        module.CloseDatabase(module.MainADConnection());
+        const double start = wallMs();
+        module.OpenDatabase(module.MainADConnection(), defName);
+        QMainWindow window;
+        window.resize(1200, 800);
+        TDokumentyModel model(module.MainADConnection().Db());
+        model.SetFilter(TDokFilter());
+        auto* view = new QTableView;
+        view->setModel(&model);
+        window.setCentralWidget(view);
+        benchmark::DoNotOptimize(window.grab());
+        const double took = wallMs() - start;
+        view->setModel(nullptr);
+        return took;
+    };
+    auto floor = [&] {
+        const double start = wallMs();
+        double took = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT `dok_id` FROM `dokument` LIMIT 1"));
+            q.next();
+            QMainWindow window;
+            window.resize(1200, 800);
+            window.setCentralWidget(new QTableView);
+            benchmark::DoNotOptimize(window.grab());
+            took = wallMs() - start;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+        return took;
+    };
+    double best = 1e12, bestFloor = 1e12;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            best = std::min(best, ready());
+            bestFloor = std::min(bestFloor, floor());
+        }
+    }
+    state.counters["ready_ms"] = best;
+    state.counters["floor_ms"] = bestFloor;
+    state.counters["ratio"] = best / bestFloor;
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_StartUp)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

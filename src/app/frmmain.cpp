@@ -68,6 +68,7 @@
 #include "document/xmlvalues.h"
 #include "output/printersetup.h"
 #include "storage/connection.h"
+#include "storage/integritycheck.h"
 #include "storage/dbcheck.h"
 #include "storage/goodsprices.h"
 #include "storage/pathtool.h"
@@ -219,6 +220,8 @@ void TfrmMain::wireDatabase()
         connectionNotify(conn, static_cast<int>(status));
     };
     UseApplicationSchema(*m_db);
+    // A large file takes seconds to check: the window is ready first, the check follows.
+    SetIntegrityCheckDeferred(true);
     m_db->FPrepareDefConnDefNotify = [this](bool& prepare) {
         prepare = bsMessageDlg(prepareDefQuestion(), mtConfirmation, QString(), mbYesNo, this) == mrYes;
     };
@@ -706,12 +709,53 @@ void TfrmMain::ShellCommand(const QString& command, const QString& fileName)
         PrintHook(ActiveFrmDok());
 }
 
+namespace {
+
+const QString kIntegrityCheckName = QStringLiteral("kvIntegrityCheck");
+
+void stopIntegrityCheck(TfrmMain* window)
+{
+    // Destroying the check stops it; it reports nothing then.
+    qDeleteAll(window->findChildren<QObject*>(kIntegrityCheckName, Qt::FindDirectChildrenOnly));
+}
+
+// The full check of the open SQLite file runs beside the program; a damaged file is reported the
+// moment the check ends.
+void startIntegrityCheck(TfrmMain* window, TDbConnection& conn)
+{
+    stopIntegrityCheck(window);
+    if (conn.Dialect() != TDbDialect::SQLite)
+        return;
+    const QString file = conn.Def().Database();
+    auto* check = new TBackgroundIntegrityCheck(
+        file,
+        [window, file](const QStringList& problems) {
+            if (problems.isEmpty()) {
+                window->LogInfo(QStringLiteral("AnyDacModule"), QStringLiteral("Sprawdzono spójność bazy danych: bez błędów."));
+                return;
+            }
+            for (const QString& p : problems)
+                window->LogInfo(QStringLiteral("AnyDacModule"), QStringLiteral("Spójność bazy danych: ") + p);
+            const QString message =
+                QStringLiteral("Plik bazy danych jest uszkodzony: %1\r\n\r\n%2\r\n\r\nZamknij program i "
+                               "odtwórz bazę danych z kopii zapasowej (Plik → Menadżer baz danych).")
+                    .arg(QDir::toNativeSeparators(file), problems.mid(0, 5).join(QStringLiteral("\r\n")));
+            // Shown after the check's report has returned: the box waits for the user.
+            QTimer::singleShot(0, window, [window, message] { bsMessageDlg(message, mtError, QString(), mbOK, window); });
+        },
+        window);
+    check->setObjectName(kIntegrityCheckName);
+}
+
+} // namespace
+
 void TfrmMain::connectionNotify(TDbConnection& conn, int status)
 {
     if (!conn.IsMain())
         return;
     switch (status) {
     case csOpened:
+        startIntegrityCheck(this, conn);
         try {
             InstallDictionaryServices(conn.Db());
         } catch (const KvError& e) {
@@ -723,6 +767,7 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
             OpenStaticDatasets();
         break;
     case csClosing:
+        stopIntegrityCheck(this);
         m_logged = false;
         m_userName.clear();
         m_user->Logout();

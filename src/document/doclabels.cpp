@@ -1,5 +1,7 @@
 #include "document/doclabels.h"
 
+#include <utility>
+
 #include "document/currencyformat.h"
 #include "document/lang.h"
 #include "document/words.h"
@@ -12,6 +14,14 @@ TLabels& labels()
     static TLabels set;
     return set;
 }
+
+// The tables' generation the set was built from; every document object asks for its language,
+// and the set is built again only when that or the tables changed.
+quint64& labelsGeneration()
+{
+    static quint64 generation = ~quint64(0);
+    return generation;
+}
 } // namespace
 
 QString DokLabel(const QString& key)
@@ -21,17 +31,21 @@ QString DokLabel(const QString& key)
 
 QString DokLangTable(int index, const QString& key)
 {
-    return LangTables().table(index).value(key);
+    return std::as_const(LangTables()).table(index).value(key);
 }
 
 QString DokSingleLangTable(int index, const QString& key)
 {
-    return LangTables().table(SingleLanguage(index)).value(key);
+    return std::as_const(LangTables()).table(SingleLanguage(index)).value(key);
 }
 
 void DokLoadLabels(int index)
 {
-    labels().LoadLabels(index);
+    const TLangTables& tables = std::as_const(LangTables());
+    if (labelsGeneration() == tables.generation() && labels().language() == index)
+        return;
+    labels().LoadLabels(index, tables);
+    labelsGeneration() = tables.generation();
 }
 
 int DokLabelsIndex()

@@ -52,12 +52,30 @@ namespace DokContainer {
 
 QByteArray CompressDbValue(const QByteArray& xml)
 {
-    uLongf bound = compressBound(static_cast<uLong>(xml.size()));
-    QByteArray out(static_cast<qsizetype>(bound), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(xml.constData()),
-                  static_cast<uLong>(xml.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    // One deflate state per thread, reset for each value: setting one up clears several hundred
+    // kilobytes, more than compressing a document takes. The bytes are those of compress2.
+    struct Deflater {
+        z_stream zs{};
+        bool ready = false;
+        Deflater() { ready = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK; }
+        ~Deflater()
+        {
+            if (ready)
+                deflateEnd(&zs);
+        }
+    };
+    thread_local Deflater d;
+    if (!d.ready || deflateReset(&d.zs) != Z_OK)
         throw KvError(QStringLiteral("Nie można skompresować dokumentu."));
-    out.resize(static_cast<qsizetype>(bound));
+    uLong bound = deflateBound(&d.zs, static_cast<uLong>(xml.size()));
+    QByteArray out(static_cast<qsizetype>(bound), Qt::Uninitialized);
+    d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.constData()));
+    d.zs.avail_in = static_cast<uInt>(xml.size());
+    d.zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    d.zs.avail_out = static_cast<uInt>(bound);
+    if (deflate(&d.zs, Z_FINISH) != Z_STREAM_END)
+        throw KvError(QStringLiteral("Nie można skompresować dokumentu."));
+    out.resize(static_cast<qsizetype>(d.zs.total_out));
     return out;
 }
 

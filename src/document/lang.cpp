@@ -133,6 +133,7 @@ QStringList TLangTable::keys() const
 QStringList TLangTables::load(const QString& folder)
 {
     QStringList messages;
+    ++m_generation;
     const QDir dir(folder);
     for (int i = 0; i < LangCount; ++i) {
         const QString name = LangFileCode(i) + QStringLiteral(".lang.txt");
@@ -164,6 +165,7 @@ const TLangTable& TLangTables::table(int index) const
 
 TLangTable& TLangTables::table(int index)
 {
+    ++m_generation;
     if (!validIndex(index)) {
         m_none.clear();
         return m_none;

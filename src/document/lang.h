@@ -71,7 +71,12 @@ public:
     // Polish labels), without the transformations of the label set.
     QString label(int index, const QString& key) const;
 
+    // Grows whenever the tables may have changed (a load, a table handed out for changing):
+    // label sets built from the tables know when to build again.
+    quint64 generation() const { return m_generation; }
+
 private:
+    quint64 m_generation = 0;
     TLangTable m_tables[LangCount];
     TLangTable m_none;
 };

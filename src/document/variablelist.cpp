@@ -434,16 +434,49 @@ QString TData::GetAsString() const
 // ---------------------------------------------------------------------------------------------
 // TDataList
 
+namespace {
+
+// The upper case of one UTF-16 unit: ASCII directly, other letters by their simple mapping.
+inline char16_t upperUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    return QChar(c).toUpper().unicode();
+}
+
+} // namespace
+
+bool TDataList::NameKey::operator==(const NameKey& other) const
+{
+    if (name.size() != other.name.size())
+        return false;
+    const QChar* a = name.constData();
+    const QChar* b = other.name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (a[i] != b[i] && upperUnit(a[i].unicode()) != upperUnit(b[i].unicode()))
+            return false;
+    return true;
+}
+
+size_t qHash(const TDataList::NameKey& key, size_t seed) noexcept
+{
+    size_t h = seed ^ 0x9e3779b97f4a7c15ull;
+    for (const QChar c : key.name)
+        h = (h ^ upperUnit(c.unicode())) * 0x100000001b3ull;
+    return h;
+}
+
+void TDataList::rebuildIndex()
+{
+    m_index.clear();
+    m_index.reserve(static_cast<qsizetype>(m_items.size()));
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_index.insert(NameKey{m_items[i]->SName()}, static_cast<int>(i));
+}
+
 int TDataList::IndexOf(const QString& name) const
 {
-    if (!m_nameHashValid) {
-        m_nameHash.clear();
-        m_nameHash.reserve(static_cast<qsizetype>(m_items.size()));
-        for (size_t i = 0; i < m_items.size(); ++i)
-            m_nameHash.insert(m_items[i]->SName().toUpper(), static_cast<int>(i));
-        m_nameHashValid = true;
-    }
-    return m_nameHash.value(name.toUpper(), -1);
+    return m_index.value(NameKey{name}, -1);
 }
 
 TData* TDataList::Find(const QString& name) const
@@ -464,11 +497,13 @@ TData* TDataList::Add(const QString& name)
     auto item = std::make_unique<TData>(name);
     item->FOnChange = [this](TData* d) {
         // An item may have been renamed by Assign.
-        m_nameHashValid = false;
+        const auto it = m_index.constFind(NameKey{d->SName()});
+        if (it == m_index.constEnd() || m_items[static_cast<size_t>(*it)].get() != d)
+            rebuildIndex();
         notify(d);
     };
     m_items.push_back(std::move(item));
-    m_nameHashValid = false;
+    m_index.insert(NameKey{m_items.back()->SName()}, static_cast<int>(m_items.size() - 1));
     notify(nullptr);
     return m_items.back().get();
 }
@@ -476,20 +511,21 @@ TData* TDataList::Add(const QString& name)
 void TDataList::Remove(int index)
 {
     m_items.erase(m_items.begin() + index);
-    m_nameHashValid = false;
+    rebuildIndex();
     notify(nullptr);
 }
 
 void TDataList::Clear()
 {
     m_items.clear();
-    m_nameHashValid = false;
+    m_index.clear();
     notify(nullptr);
 }
 
 void TDataList::notify(TData* item)
 {
     FChanged = true;
+    ++m_changes;
     if (FOnChange)
         FOnChange(item);
 }

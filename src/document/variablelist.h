@@ -126,13 +126,25 @@ public:
     // Item changes carry the item; structural changes pass nullptr.
     std::function<void(TData*)> FOnChange;
 
+    // Grows with every change (an item's value or the list's structure).
+    quint64 Changes() const { return m_changes; }
+
+    // A name compared without letter case, hashed and compared in place (no upper-cased copy).
+    struct NameKey {
+        QString name;
+        bool operator==(const NameKey& other) const;
+    };
+
 private:
     void notify(TData* item);
+    void rebuildIndex();
 
     std::vector<std::unique_ptr<TData>> m_items;
-    mutable QHash<QString, int> m_nameHash;
-    mutable bool m_nameHashValid = false;
+    QHash<NameKey, int> m_index; // kept up to date as items come, go and are renamed
+    quint64 m_changes = 0;
 };
+
+size_t qHash(const TDataList::NameKey& key, size_t seed = 0) noexcept;
 
 class TVariableList {
 public:
@@ -152,6 +164,8 @@ public:
     bool Exists(const QString& name) const { return FList.IndexOf(name) >= 0; }
     int IndexOf(const QString& name) const { return FList.IndexOf(name); }
     int Count() const { return FList.Count(); }
+    // Grows with every change of the list or of an item.
+    quint64 ChangeCount() const { return FList.Changes(); }
     TData* Item(int index) const { return FList.Item(index); }
     TData* Find(const QString& name) const { return FList.Find(name); }
     // Removes every item and lifts the existing-names rule.

@@ -21,6 +21,7 @@
 #include "storage/dbupgrade.h"
 #include "storage/pathtool.h"
 #include "storage/sqlitecollation.h"
+#include "storage/integritycheck.h"
 #include "storage/sqlquery.h"
 
 namespace {
@@ -276,13 +277,35 @@ void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionD
         if (conn.Connected())
             Disconnect(conn);
         m_backupMade = false;
+        // Opened once: prepared and brought up to date with foreign keys off (an upgrade may
+        // rebuild tables), then switched on for the program's work.
         conn.m_foreignKeys = false;
         m_onlyUpdate = true;
         Connect(conn);
-        Disconnect(conn);
         conn.m_foreignKeys = true;
         m_onlyUpdate = false;
-        Connect(conn);
+        try {
+            if (conn.Dialect() == TDbDialect::SQLite)
+                ExecSql(conn.m_db, QStringLiteral("PRAGMA foreign_keys = ON"));
+            // The settings are read again after the upgrades, as a new opening would read them.
+            if (!SettingsTableName.isEmpty() && m_settings && (conn.IsMain() || !PreventSecConnectionStructureUpdate)) {
+                m_settings->CloseDbSettings(conn.IsMain());
+                if (!m_settings->OpenDbSettings(conn.m_db, conn.IsMain()))
+                    throw KvError(QStringLiteral("Brak ustawień bazy danych."));
+            }
+            if (conn.IsMain()) {
+                StorageOnOpened(conn);
+                Notify(conn, csOpened);
+            }
+        } catch (const KvError& e) {
+            Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
+            if (m_settings && m_settings->DbSettings(conn.IsMain()))
+                m_settings->CloseDbSettings(conn.IsMain());
+            DropCachedStatements(conn.m_db);
+            conn.m_db.close();
+            throw KvError(kPrepareFailed.arg(e.message()), e.detail());
+        }
+
     } catch (const KvError& e) {
         m_onlyUpdate = false;
         conn.m_foreignKeys = true;
@@ -311,8 +334,10 @@ void TAnyDacModule::OpenDatabaseReadOnly(TDbConnection& conn, const QString& con
             ExecSql(conn.m_db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
     } catch (const KvError& e) {
         conn.m_readOnly = false;
-        if (conn.m_db.isValid())
+        if (conn.m_db.isValid()) {
+            DropCachedStatements(conn.m_db);
             conn.m_db.close();
+        }
         throw KvError(kConnectFailed.arg(e.message()), e.detail());
     }
     conn.m_readOnly = false;
@@ -414,8 +439,10 @@ void TAnyDacModule::Connect(TDbConnection& conn)
             Log(conn.Name() + QStringLiteral(": connection encrypted with TLS (%1).").arg(conn.m_tlsCipher));
     } catch (const KvError& e) {
         Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
-        if (conn.m_db.isValid())
+        if (conn.m_db.isValid()) {
+            DropCachedStatements(conn.m_db);
             conn.m_db.close();
+        }
         throw;
     }
     try {
@@ -424,6 +451,7 @@ void TAnyDacModule::Connect(TDbConnection& conn)
         Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
         if (m_settings && m_settings->DbSettings(conn.IsMain()))
             m_settings->CloseDbSettings(conn.IsMain());
+        DropCachedStatements(conn.m_db);
         conn.m_db.close();
         throw KvError(kPrepareFailed.arg(e.message()), e.detail());
     }
@@ -435,8 +463,9 @@ void TAnyDacModule::AfterConnect(TDbConnection& conn)
     const TDbDialect dialect = conn.Dialect();
     QSqlDatabase& db = conn.m_db;
     if (dialect == TDbDialect::SQLite) {
-        // A full check once per opening, in its preparing phase (or a single-phase connect).
-        if (m_onlyUpdate)
+        // A full check once per opening, in its preparing phase, unless the program runs it
+        // beside the open database (its time grows with the file).
+        if (m_onlyUpdate && !IntegrityCheckDeferred())
             IntegrityCheck(conn);
         MigrateOldSettingsTable(conn);
     }
@@ -586,6 +615,7 @@ void TAnyDacModule::Disconnect(TDbConnection& conn)
     StorageOnClosing(conn);
     if (conn.Connected() && m_settings && m_settings->DbSettings(conn.IsMain()))
         m_settings->CloseDbSettings(conn.IsMain());
+    DropCachedStatements(conn.m_db);
     conn.m_db.close();
     conn.m_tlsCipher.clear();
     Notify(conn, csClosed);

@@ -1,7 +1,9 @@
 #include "storage/dbtransaction.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include "document/kverror.h"
 
@@ -15,6 +17,11 @@ QHash<QString, std::function<void(const QString&)>>& Loggers()
 {
     static QHash<QString, std::function<void(const QString&)>> loggers;
     return loggers;
+}
+QSet<QString>& WriteLocked()
+{
+    static QSet<QString> names;
+    return names;
 }
 std::function<void(const QString&, const QString&)>& Monitor()
 {
@@ -31,13 +38,21 @@ void Log(const QString& conn, const char* what)
 }
 } // namespace
 
-TDbTransaction::TDbTransaction(QSqlDatabase& db) : m_db(db)
+TDbTransaction::TDbTransaction(QSqlDatabase& db, bool forWriting) : m_db(db)
 {
     int& depth = Depths()[m_db.connectionName()];
     if (depth == 0) {
         Log(m_db.connectionName(), "Start transaction.");
-        if (!m_db.transaction())
+        if (forWriting && m_db.driverName() == QLatin1String("QSQLITE")) {
+            // The driver's commit and rollback are plain statements, so beginning by hand is safe.
+            QSqlQuery begin(m_db);
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                throw KvError(QStringLiteral("Błąd bazy danych: ") + begin.lastError().text(),
+                              QStringLiteral("BEGIN IMMEDIATE"));
+            WriteLocked().insert(m_db.connectionName());
+        } else if (!m_db.transaction()) {
             throw KvError(m_db.lastError().text(), QStringLiteral("BEGIN"));
+        }
         m_outer = true;
     }
     ++depth;
@@ -59,6 +74,7 @@ void TDbTransaction::Commit()
     if (!m_outer)
         return;
     Log(name, "Commit.");
+    WriteLocked().remove(name);
     if (!m_db.commit()) {
         const QString err = m_db.lastError().text();
         m_db.rollback();
@@ -76,7 +92,13 @@ void TDbTransaction::Rollback()
     if (!m_outer)
         return;
     Log(name, "Rollback.");
+    WriteLocked().remove(name);
     m_db.rollback();
+}
+
+bool TDbTransaction::HoldsWriteLock(const QString& connectionName)
+{
+    return WriteLocked().contains(connectionName);
 }
 
 bool TDbTransaction::Active(const QString& connectionName)

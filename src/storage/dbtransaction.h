@@ -10,7 +10,9 @@
 // guard begins, commits or rolls back, so a step may call code that opens its own guard.
 class TDbTransaction {
 public:
-    explicit TDbTransaction(QSqlDatabase& db);
+    // `forWriting`: the transaction will write, so on SQLite the outermost guard takes the file's
+    // write lock as it begins (BEGIN IMMEDIATE) and every read inside it is current.
+    explicit TDbTransaction(QSqlDatabase& db, bool forWriting = false);
     ~TDbTransaction();
     TDbTransaction(const TDbTransaction&) = delete;
     TDbTransaction& operator=(const TDbTransaction&) = delete;
@@ -22,6 +24,8 @@ public:
 
     // Whether a guard holds a transaction open on the connection of that name.
     static bool Active(const QString& connectionName);
+    // Whether the outermost guard on that connection began with the SQLite write lock.
+    static bool HoldsWriteLock(const QString& connectionName);
     // Transactions of the connection of that name are reported to `logger` with "Start
     // transaction.", "Commit." or "Rollback."; an empty logger removes it.
     static void SetLogger(const QString& connectionName, std::function<void(const QString& what)> logger);

@@ -39,6 +39,8 @@ TDbDokServices::TDbDokServices(const TVariableList* dbMain, const TVariableList*
 {
 }
 
+TDbDokServices::~TDbDokServices() = default;
+
 QString TDbDokServices::DbString(const QString& name, const QString& fallback) const
 {
     const TData* d = item(m_db, name);
@@ -67,15 +69,30 @@ int TDbDokServices::DbInt(const QString& name, int fallback) const
 
 void TDbDokServices::CopyDocSettings(TVariableList& stngs) const
 {
-    // The catalogue defaults first, then what the database holds for the same names.
-    DefaultDocSettings(stngs);
-    if (!m_db)
-        return;
-    for (int i = 0; i < stngs.Count(); ++i) {
-        TData* target = stngs.Item(i);
-        if (const TData* source = item(m_db, target->SName()))
-            target->Assign(*source);
+    const quint64 stamp = m_db ? m_db->ChangeCount() : 0;
+    bool current = m_docSettings && m_docSettingsStamp == stamp && m_docSettings->Count() == stngs.Count();
+    for (int i = 0; current && i < stngs.Count(); ++i)
+        current = m_docSettings->Item(i)->SName().compare(stngs.Item(i)->SName(), Qt::CaseInsensitive) == 0;
+    if (!current) {
+        // The catalogue defaults first, then what the database holds for the same names.
+        auto values = std::make_unique<TMemorySettings>();
+        for (int i = 0; i < stngs.Count(); ++i)
+            values->AddEmptyItem(stngs.Item(i)->SName());
+        DefaultDocSettings(*values);
+        if (m_db) {
+            for (int i = 0; i < values->Count(); ++i) {
+                TData* target = values->Item(i);
+                if (const TData* source = item(m_db, target->SName()))
+                    target->Assign(*source);
+            }
+        }
+        m_docSettings = std::move(values);
+        m_docSettingsStamp = stamp;
     }
+    // Names neither a default nor the database gives keep the document's value.
+    for (int i = 0; i < stngs.Count(); ++i)
+        if (const TData* value = m_docSettings->Item(i); !value->IsEmpty())
+            stngs.Item(i)->Assign(*value);
 }
 
 int TDbDokServices::LastNumerId() const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QSqlDatabase>
 
 #include "document/dokloader.h"
 
+class TMemorySettings;
 class TNumbering;
 class TVariableList;
 
@@ -16,6 +19,7 @@ public:
     // Any pointer may be null: the catalogue defaults then apply.
     TDbDokServices(const TVariableList* dbMain, const TVariableList* regMain, TNumbering* numbering,
                    QSqlDatabase db = QSqlDatabase());
+    ~TDbDokServices() override;
 
     QString DbString(const QString& name, const QString& fallback) const override;
     bool DbBool(const QString& name, bool fallback) const override;
@@ -35,4 +39,8 @@ private:
     const TVariableList* m_reg;
     TNumbering* m_numbering;
     QSqlDatabase m_sql;
+    // The document settings every new document takes, worked out once and again only when the
+    // database settings change (their change count) or a document holds other names.
+    mutable std::unique_ptr<TMemorySettings> m_docSettings;
+    mutable quint64 m_docSettingsStamp = 0;
 };

@@ -151,11 +151,10 @@ bool TDokStore::isSqlite() const
     return m_db.driverName() == QLatin1String("QSQLITE");
 }
 
-int TDokStore::lastInsertId()
+int TDokStore::insertedKey(const QSqlQuery& insert)
 {
-    QSqlQuery q = ExecBound(m_db, isSqlite() ? QStringLiteral("SELECT last_insert_rowid()")
-                                        : QStringLiteral("SELECT LAST_INSERT_ID()"));
-    return q.next() ? q.value(0).toInt() : -1;
+    const QVariant id = insert.lastInsertId();
+    return id.isValid() ? id.toInt() : -1;
 }
 
 // --- checks ---
@@ -255,9 +254,17 @@ void TDokStore::addJM(const QString& text)
 {
     if (!m_options.AutoAddOther || text.trimmed().isEmpty())
         return;
-    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
-    if (!q.next())
-        ExecBound(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
+    // Lines of one document mostly share their unit: each is looked up once.
+    if (m_unitsDone.contains(text))
+        return;
+    m_unitsDone.insert(text);
+    bool known = false;
+    {
+        TCachedQuery q(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
+        known = q->next();
+    }
+    if (!known)
+        TCachedQuery insert(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
 }
 
 void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
@@ -268,26 +275,29 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
     // already holds: that record is used rather than a second one. The column compares without
     // case and symbols, so the match is made exact here.
     {
-        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `towar_id`, `symbol`, `nazwa` FROM `towar` WHERE `nazwa` = ?"),
-                                {t.Nazwa1()});
-        while (q.next()) {
-            if (q.value(1).toString() == t.Symbol() && q.value(2).toString() == t.Nazwa1()) {
-                t.SetTowID(q.value(0).toInt());
+        TCachedQuery q(m_db, QStringLiteral("SELECT `towar_id`, `symbol`, `nazwa` FROM `towar` WHERE `nazwa` = ?"),
+                       {t.Nazwa1()});
+        while (q->next()) {
+            if (q->value(1).toString() == t.Symbol() && q->value(2).toString() == t.Nazwa1()) {
+                t.SetTowID(q->value(0).toInt());
                 return;
             }
         }
     }
-    ExecBound(m_db,
-         QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-         {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
-    const int towId = lastInsertId();
+    int towId = -1;
+    {
+        TCachedQuery insert(m_db,
+                            QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                            {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
+        towId = insertedKey(*insert);
+    }
     if (towId < 0)
         throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
     if (jezyk != 0 && !t.Nazwa2().isEmpty())
-        ExecBound(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
-             {towId, LangCode(jezyk), t.Nazwa2()});
-    ExecBound(m_db,
+        TCachedQuery name(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
+                     {towId, LangCode(jezyk), t.Nazwa2()});
+    TCachedQuery price(m_db,
          QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
                         "VALUES (?, ?, ?, ?, ?)"),
          {towId, amount4(t.Cena()), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 6, 4)});
@@ -297,9 +307,13 @@ void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
 int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
 {
     if (id > 0) {
-        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
-        if (q.next()) {
-            ExecBound(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
+        bool exists = false;
+        {
+            TCachedQuery q(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
+            exists = q->next();
+        }
+        if (exists) {
+            TCachedQuery update(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
                  {party.Name(), party.Address(), party.CountryCode(), id});
             return id;
         }
@@ -307,21 +321,24 @@ int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
     }
     if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
         // The same buyer typed again is the customer already stored, not a second one.
-        QSqlQuery q = ExecBound(
-            m_db, QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip` FROM `kontrahent` WHERE `nazwa` = ?"),
-            {party.Name().left(200)});
-        while (q.next()) {
-            if (q.value(1).toString() == party.Name().left(200) && q.value(2).toString() == party.Address().left(200) &&
-                q.value(3).toString() == party.CountryCode() && q.value(4).toString() == party.NIP())
-                return q.value(0).toInt();
+        {
+            TCachedQuery q(
+                m_db, QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip` FROM `kontrahent` WHERE `nazwa` = ?"),
+                {party.Name().left(200)});
+            while (q->next()) {
+                if (q->value(1).toString() == party.Name().left(200) &&
+                    q->value(2).toString() == party.Address().left(200) && q->value(3).toString() == party.CountryCode() &&
+                    q->value(4).toString() == party.NIP())
+                    return q->value(0).toInt();
+            }
         }
-        ExecBound(m_db,
+        TCachedQuery insert(m_db,
              QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`, `owner_id`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
              {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
               party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate(),
               m_userId > 0 ? QVariant(m_userId) : nullInt()});
-        id = lastInsertId();
+        id = insertedKey(*insert);
     }
     return id;
 }
@@ -338,7 +355,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
                 double qty = t.Ilosc();
                 if (typ >= 200 && kor && i < kor->TowaryBylo().Count())
                     qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
-                ExecBound(m_db,
+                TCachedQuery stock(m_db,
                      QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),
                      {qty, t.TowID()});
             }
@@ -352,7 +369,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
         dok.Odbiorca().ID = addKontrahent(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat());
     }
     if (m_options.AutoAddOther && TraitsOf(typ).hasPayments) {
-        AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
+        m_issueForm = AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
                     paymentTerm(dok));
     }
 }
@@ -370,7 +387,7 @@ int TDokStore::AddPlatnosc(const QString& text, int bankId, int language, const 
 
 // --- the row ---
 
-void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
+int TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
                                 int numRokMies, bool writeNumber)
 {
     const int typ = dok.DokTyp();
@@ -389,7 +406,7 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
     const QVariant pozB = (two && !noAmounts) ? amount2(dok.PozostaloDoZaplB()) : nullMoney;
     const QVariant kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
     if (insert) {
-        ExecBound(m_db,
+        TCachedQuery insert(m_db,
              QStringLiteral("INSERT INTO `dokument` (`user_id`, `guid`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
                             "`datasprz`, `datawyst`, `data_dost_dok`, `termin`, `kontr_id`, `jezyk`, `waluta`, "
                             "`dozaplaty`, `pozdozapl`, `waluta_b`, `dozaplaty_b`, `pozdozapl_b`) "
@@ -397,7 +414,7 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
              {m_userId > 0 ? QVariant(m_userId) : nullInt(), dok.GUID(), typ, numer, numNum, numRokMies, sprz,
               dok.DataWyst(), dok.DataWyst(), termin, kontr, dok.Jezyk(), waluta, doZapl, pozDoZapl, walutaB, doZaplB,
               pozB});
-        return;
+        return insertedKey(*insert);
     }
     ExecBound(m_db,
          QStringLiteral("UPDATE `dokument` SET `dok_typ` = ?, `datasprz` = ?, `datawyst` = ?, `termin` = ?, "
@@ -407,43 +424,63 @@ void TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, cons
     if (writeNumber)
         ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `numer` = ?, `num_num` = ?, `num_rok_mies` = ? WHERE `dok_id` = ?"),
              {numer, numNum, numRokMies, dokId});
+    return dokId;
 }
 
-void TDokStore::writeBlob(TDokLoader& loader, int dokId)
+QByteArray TDokStore::writeBlob(TDokLoader& loader, int dokId)
 {
-    const QByteArray value = loader.SaveToStream(false);
+    const QByteArray xml = loader.XmlBytes(false);
+    const QByteArray value = DokContainer::CompressDbValue(xml);
     if (value.isEmpty())
         throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
-    ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId});
+    TCachedQuery update(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, dokId});
+    return xml;
 }
 
-void TDokStore::verify(TDokLoader& loader)
+void TDokStore::verifyBlob(const QVariant& stored, const QByteArray& written)
 {
-    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `guid` = ?"), {loader.Dok()->GUID()});
-    if (!q.next())
-        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Nie odnaleziono dokumentu."));
-    const QByteArray blob = q.value(0).toByteArray();
+    // What the row holds, inflated, must be exactly what was written.
+    const QByteArray blob = stored.toByteArray();
     if (blob.isEmpty())
         throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
-    TDokLoader check;
-    check.OpenFromStream(blob);
-    if (check.Dok()->GUID() != loader.Dok()->GUID())
+    QByteArray inflated;
+    try {
+        inflated = DokContainer::DecompressDbValue(blob);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Nie można odczytać zapisanej treści."),
+                      e.detail());
+    }
+    if (inflated != written)
+        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Zapisana treść różni się od dokumentu."));
+}
+
+void TDokStore::verify(TDokLoader& loader, const QByteArray& written)
+{
+    TCachedQuery q(m_db, QStringLiteral("SELECT `fileblob`, `guid` FROM `dokument` WHERE `dok_id` = ?"),
+                   {loader.Dok()->ID()});
+    if (!q->next())
+        throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Nie odnaleziono dokumentu."));
+    if (q->value(1).toString() != loader.Dok()->GUID())
         throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Niewłaściwy GUID."));
+    verifyBlob(q->value(0), written);
 }
 
 void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
 {
     if (!TraitsOf(dok.DokTyp()).hasPayments)
         return;
+    // The form is the same for every row; master data may have just stored it.
+    int forma = m_issueForm;
     auto add = [&](Money amount, const QString& currency, bool confirmed) {
-        int forma = FindPaymentForm(dok.FormaPl1());
+        if (forma < 0)
+            forma = FindPaymentForm(dok.FormaPl1());
         if (forma < 0)
             forma = AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
                                 paymentTerm(dok));
         if (forma < 1)
             throw KvError(kPaymentFormError);
         const QVariant when(dok.DataWyst().startOfDay());
-        ExecBound(m_db,
+        TCachedQuery payment(m_db,
              QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
                             "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -479,39 +516,42 @@ void TDokStore::AddDok(TDokLoader& loader)
     const DocIds before = DocIds::take(dok);
     try {
         requireCurrencyCode(dok);
-        m_numbering.Refresh();
+        m_unitsDone.clear();
+        m_issueForm = -1;
         // A document opened from a file may name no scheme of its type, and opening adds none:
         // the type's scheme is made now, when the document is really issued.
-        if (!dok.ManualNum && !m_numbering.SchemeFor(dok.NumerId, dok.DokTyp())) {
+        if (!dok.ManualNum && !m_numbering.HasSchemeFor(dok.NumerId, dok.DokTyp())) {
             m_numbering.ProvisionalNumber(dok, dok.NumerId, dok.DataWyst());
             m_numbering.Refresh();
         }
-        TDbTransaction tx(m_db);
+        TDbTransaction tx(m_db, true);
         // The scheme is locked and read again first, so two workstations never share a counter.
         const TIssuedNumber num = m_numbering.IssueNumber(dok);
         masterData(dok);
         {
-            QSqlQuery g = ExecBound(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
-            if (g.next() && g.value(0).toInt() > 0)
+            TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+            if (g->next() && g->value(0).toInt() > 0)
                 throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
         }
-        writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
-        QSqlQuery row = ExecBound(m_db, QStringLiteral("SELECT `dok_id`, `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
-                                                  "FROM `dokument` WHERE `guid` = ?"),
-                             {dok.GUID()});
-        if (!row.next() || row.value(4).toString() != dok.GUID())
+        const int dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
+        if (dokId < 0)
             throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
-        const int dokId = row.value(0).toInt();
+        // The document's XML holds its key, so the content follows the row.
         dok.SetIDHard(dokId);
-        if (row.value(1).toString() != dok.Numer() || row.value(2).toInt() != dok.DokTyp() ||
-            row.value(3).toDate() != dok.DataWyst())
-            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do rekordu "
-                                         "innego dokumentu."));
-        if (!row.value(5).isNull() && !row.value(5).toByteArray().isEmpty())
-            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument zawiera już "
-                                         "jakieś dane."));
-        writeBlob(loader, dokId);
-        verify(loader);
+        const QByteArray written = writeBlob(loader, dokId);
+        {
+            // The row read back by its key: the same document, and exactly the content written.
+            TCachedQuery row(m_db, QStringLiteral("SELECT `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
+                                                  "FROM `dokument` WHERE `dok_id` = ?"),
+                             {dokId});
+            if (!row->next() || row->value(3).toString() != dok.GUID())
+                throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+            if (row->value(0).toString() != dok.Numer() || row->value(1).toInt() != dok.DokTyp() ||
+                row->value(2).toDate() != dok.DataWyst())
+                throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do "
+                                             "rekordu innego dokumentu."));
+            verifyBlob(row->value(4), written);
+        }
         paymentRows(dok, dokId);
         tx.Commit();
         m_remembered.LastNumerId = dok.NumerId;
@@ -542,8 +582,8 @@ void TDokStore::UpdateDok(TDokLoader& loader)
         const auto resaved = TNumbering::ResavedNumber(dok);
         writeRowColumns(dok, false, dok.ID(), resaved ? resaved->numer : QString(), resaved ? resaved->num_num : -1,
                         resaved ? resaved->num_rok_mies : 0, resaved.has_value());
-        writeBlob(loader, dok.ID());
-        verify(loader);
+        const QByteArray written = writeBlob(loader, dok.ID());
+        verify(loader, written);
         tx.Commit();
     } catch (const KvError& e) {
         throw KvError(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli. Treść błędu:\r\n") +

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -13,6 +14,7 @@ class TDokSprzedazy;
 class TNumbering;
 class TPodmiot;
 class TTowar;
+class QSqlQuery;
 
 // Per-user choices that issuing reads.
 struct TIssueOptions {
@@ -80,14 +82,17 @@ private:
     void addTowar(TTowar& line, const QString& waluta, int jezyk);
     int addKontrahent(TPodmiot& party, int id, Money rabat);
     void addJM(const QString& text);
-    void writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
-                         int numRokMies, bool writeNumber);
-    void writeBlob(TDokLoader& loader, int dokId);
-    void verify(TDokLoader& loader);
+    // The key of the row written (the new one when inserting; -1 when unknown).
+    int writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
+                        int numRokMies, bool writeNumber);
+    // Stores the document's content; returns the XML written (before compression).
+    QByteArray writeBlob(TDokLoader& loader, int dokId);
+    static void verifyBlob(const QVariant& stored, const QByteArray& written);
+    void verify(TDokLoader& loader, const QByteArray& written);
     void paymentRows(TDokSprzedazy& dok, int dokId);
     bool isSqlite() const;
-    // Key of the row the last INSERT on this connection added; -1 when unknown.
-    int lastInsertId();
+    // Key of the row an INSERT added; -1 when unknown.
+    static int insertedKey(const QSqlQuery& insert);
 
     QSqlDatabase m_db;
     TNumbering& m_numbering;
@@ -95,4 +100,7 @@ private:
     int m_userId = 0;
     TIssueOptions m_options;
     TRemembered m_remembered;
+    // Within one issue: units already looked up, the payment form master data stored.
+    QSet<QString> m_unitsDone;
+    int m_issueForm = -1;
 };

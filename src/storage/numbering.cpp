@@ -305,10 +305,10 @@ std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVari
         QStringLiteral("SELECT %1 FROM `numer` WHERE %2 ORDER BY `num_id` LIMIT 1").arg(kColumns, where);
     if (forUpdate && !isSqlite())
         sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery q = ExecBound(m_db, sql, {value});
-    if (!q.next())
+    TCachedQuery q(m_db, sql, {value});
+    if (!q->next())
         return std::nullopt;
-    return readRow(q);
+    return readRow(*q);
 }
 
 TNumerRow TNumbering::createForType(int dokTyp)
@@ -443,7 +443,7 @@ TIssuedNumber TNumbering::IssueNumber(TDokument& dok)
         result.num_num = dok.Num_num;
         return result;
     }
-    if (isSqlite())
+    if (isSqlite() && !TDbTransaction::HoldsWriteLock(m_db.connectionName()))
         takeSqliteWriteLock(m_db);
     std::optional<TNumerRow> row;
     if (dok.NumerId >= 0)
@@ -506,7 +506,7 @@ void TNumbering::Insert(TNumerRow& row)
 
 void TNumbering::Update(const TNumerRow& row)
 {
-    ExecBound(m_db,
+    TCachedQuery update(m_db,
              QStringLiteral(
                  "UPDATE `numer` SET `symbol` = :p1, `opis` = :p2, `dok_typ` = :p3, `prefix` = :p4, "
                  "`numer` = :p5, `size` = :p6, `sufix` = :p7, `reset_month` = :p8, `reset_year` = :p9, "
@@ -555,6 +555,15 @@ void TNumbering::InstallUpgradeHook()
 {
     TAppDataUpdater::SetEmptyNumerSymbolFiller(
         [](QSqlDatabase& db) { TNumbering::AutoUpdateEmptySymbolsInTableNumer(db); });
+}
+
+bool TNumbering::HasSchemeFor(int numId, int dokTyp)
+{
+    TCachedQuery q(m_db,
+                   QStringLiteral("SELECT 1 FROM `numer` WHERE (`num_id` = :p1 AND `dok_typ` IN (0, :p2)) OR "
+                                  "`dok_typ` = :p3 LIMIT 1"),
+                   {numId, dokTyp, dokTyp});
+    return q->next();
 }
 
 bool TNumbering::NumberExists(QSqlDatabase& db, const QString& numer, int dokTyp)

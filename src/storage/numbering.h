@@ -115,6 +115,9 @@ public:
     // serves the type (its own or type 0), else the first of the type; null when none does.
     // A scheme id read from a file may belong to another type or another database.
     const TNumerRow* SchemeFor(int numId, int dokTyp) const;
+    // Whether the table now holds a scheme SchemeFor would give, asked of the database (without
+    // reading every scheme).
+    bool HasSchemeFor(int numId, int dokTyp);
 
     // The scheme for a new number of type DokTyp: NumerId's when it serves the type, else the
     // first of the type, else one created for the type (a known type other than 0). Returns

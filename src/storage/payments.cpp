@@ -53,10 +53,10 @@ void checkPaymentAmount(Money v)
 
 int FindPaymentForm(QSqlDatabase& db, const QString& text)
 {
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
-                                               "ORDER BY `forma_id`"),
-                            {text.trimmed()});
-    return q.next() ? q.value(0).toInt() : -1;
+    TCachedQuery q(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
+                                      "ORDER BY `forma_id`"),
+                   {text.trimmed()});
+    return q->next() ? q->value(0).toInt() : -1;
 }
 
 int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int language, const QString& translated,
@@ -68,8 +68,8 @@ int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int lang
     int id = FindPaymentForm(db, text);
     const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
     if (id >= 0) {
-        ExecBound(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
-                  {bank, paidInFull, id});
+        TCachedQuery update(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
+                            {bank, paidInFull, id});
         if (term > 0)
             ExecBound(db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
     } else {

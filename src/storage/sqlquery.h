@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -21,3 +23,31 @@ QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure =
 bool SqlBool(const QVariant& v);
 // A DATETIME column: SQLite gives the stored text, a server a date-time; null or empty: invalid.
 QDateTime SqlDateTime(const QVariant& v);
+
+// A statement kept prepared on its connection and run again with new values: issuing runs the
+// same few statements for every document, and preparing each anew costs more than running it.
+// The cache belongs to the connection's driver and goes with it; a connection closed and opened
+// again prepares afresh. While a handle lives its statement is busy: the same text asked for
+// meanwhile gets a statement of its own. The handle ends the read when it goes, so a SQLite
+// statement never holds the file's read lock past its use. Fails as ExecBound does.
+class TCachedQuery {
+public:
+    TCachedQuery(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
+                 const QString& failure = {});
+    ~TCachedQuery();
+    TCachedQuery(const TCachedQuery&) = delete;
+    TCachedQuery& operator=(const TCachedQuery&) = delete;
+
+    struct Entry;
+
+    QSqlQuery& operator*() { return *m_query; }
+    QSqlQuery* operator->() { return m_query; }
+
+private:
+    QSqlQuery* m_query = nullptr;
+    QSqlQuery m_own;                // used when the cached statement is busy
+    std::shared_ptr<Entry> m_entry; // the cache's entry in use
+};
+
+// Drops the statements kept for a connection (before it is closed).
+void DropCachedStatements(const QSqlDatabase& db);

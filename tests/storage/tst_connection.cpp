@@ -4,11 +4,13 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include "document/kverror.h"
 #include "storage/connbackup.h"
 #include "storage/dbcheck.h"
 #include "storage/dbupgrade.h"
+#include "storage/integritycheck.h"
 #include "storage/sqlitecollation.h"
 #include "support/storagetest.h"
 
@@ -215,6 +217,47 @@ private slots:
         QVERIFY(!f.module->MainADConnection().Connected());
     }
 
+    // The program's full check runs beside the open database on a connection of its own: a sound
+    // file reports nothing, a damaged one its problems, back in the thread that started it; a
+    // check dropped before it ends reports nothing.
+    void backgroundIntegrityCheck()
+    {
+        TModuleFixture f;
+        SetIntegrityCheckDeferred(true);
+        f.module->Startup();
+        const QString file = f.module->MainADConnection().Def().Database();
+        QStringList problems{"not run"};
+        bool done = false;
+        auto report = [&](const QStringList& p) {
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            problems = p;
+            done = true;
+        };
+        {
+            TBackgroundIntegrityCheck check(file, report);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        }
+        QCOMPARE(problems, QStringList());
+        done = false;
+        {
+            TBackgroundIntegrityCheck dropped(file, report);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+        f.module->CloseDatabase(f.module->MainADConnection());
+        {
+            QFile db(file);
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            db.seek(4 * 4096);
+            db.write(QByteArray(int(db.size() / 2), '\x5a'));
+        }
+        {
+            TBackgroundIntegrityCheck check(file, report);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        }
+        QVERIFY(!problems.isEmpty());
+    }
+
     void newerDatabaseIsRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -272,7 +315,8 @@ private slots:
             statuses << QString::number(int(s));
         };
         f.module->Startup();
-        QCOMPARE(statuses.join(','), QStringLiteral("0,2,3,0,1"));
+        // The database is opened once: opening, then opened (no closing between two openings).
+        QCOMPARE(statuses.join(QLatin1Char(',')), QStringLiteral("0,1"));
         f.log.clear();
         f.module->CloseDatabase(f.module->MainADConnection());
         QCOMPARE(f.log.first(), QStringLiteral("MainADConnection: closing database connection."));

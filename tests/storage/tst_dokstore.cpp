@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "document/currencyformat.h"
+#include "document/dokcontainer.h"
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
@@ -14,6 +15,7 @@
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
 #include "storage/settingscatalogue.h"
+#include "storage/sqlquery.h"
 #include "support/storagetest.h"
 
 namespace {
@@ -316,6 +318,91 @@ private slots:
             QVERIFY(loader->Dok()->Wystawiony());
             QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
             QCOMPARE(payments(db(), loader->Dok()->ID()).size(), 2);
+        });
+    }
+
+    // The stored text is read back and compared byte for byte with what was written: a row whose
+    // text the database changed (here a trigger) is not issued and leaves nothing behind.
+    void readBackCheck_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not compressed") << QByteArray("\x01\x02\x03", 3) << "Nie można odczytać zapisanej treści.";
+        QTest::newRow("another text") << DokContainer::CompressDbValue("<?xml version=\"1.0\"?><x/>")
+                                      << "Zapisana treść różni się od dokumentu.";
+    }
+    void readBackCheck()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            auto loader = invoice("10");
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER `kv_damage` AFTER UPDATE OF `fileblob` ON `dokument` BEGIN "
+                                          "UPDATE `dokument` SET `fileblob` = X'%1' WHERE `dok_id` = NEW.`dok_id`; END")
+                               .arg(QString::fromLatin1(stored.toHex()))));
+            QString error;
+            try {
+                store.AddDok(*loader);
+            } catch (const KvError& e) {
+                error = e.message();
+            }
+            QVERIFY2(error.endsWith(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. ") + message), qPrintable(error));
+            QVERIFY(!loader->Dok()->Wystawiony());
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("0"));
+            QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `payment`")), QStringLiteral("0"));
+            QVERIFY(q.exec(QStringLiteral("DROP TRIGGER `kv_damage`")));
+            store.AddDok(*loader);
+            QVERIFY(loader->Dok()->Wystawiony());
+            QSqlQuery row(db());
+            QVERIFY(row.exec(QStringLiteral("SELECT `fileblob` FROM `dokument`")) && row.next());
+            QCOMPARE(DokContainer::DecompressDbValue(row.value(0).toByteArray()), loader->XmlBytes(false));
+        });
+    }
+
+    // Kept statements: the same text asked for while its statement is still being read gets one
+    // of its own; a connection closed and opened again prepares afresh; failures are the driver's
+    // text under the given message.
+    void cachedStatements()
+    {
+        runGuarded([&] {
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE `t` (`a` INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO `t` VALUES (1), (2)")));
+            const QString sql = QStringLiteral("SELECT `a` FROM `t` WHERE `a` >= ? ORDER BY `a`");
+            QStringList pairs;
+            {
+                TCachedQuery outer(db(), sql, {1});
+                while (outer->next()) {
+                    TCachedQuery inner(db(), sql, {outer->value(0)});
+                    while (inner->next())
+                        pairs << outer->value(0).toString() + inner->value(0).toString();
+                }
+            }
+            QCOMPARE(pairs, QStringList({"11", "12", "22"}));
+            {
+                TCachedQuery again(db(), sql, {2});
+                QVERIFY(again->next());
+                QCOMPARE(again->value(0).toInt(), 2);
+            }
+            TAnyDacModule& module = *f->module;
+            module.CloseDatabase(module.MainADConnection());
+            module.OpenDatabase(module.MainADConnection(), QString());
+            {
+                TCachedQuery reopened(db(), sql, {0});
+                QVERIFY(reopened->next());
+                QCOMPARE(reopened->value(0).toInt(), 1);
+            }
+            QString error;
+            try {
+                TCachedQuery bad(db(), QStringLiteral("SELECT `nope` FROM `t`"), {}, QStringLiteral("Nie można odczytać: %1"));
+            } catch (const KvError& e) {
+                error = e.message();
+            }
+            QVERIFY2(error.startsWith(QStringLiteral("Nie można odczytać: ")) && error.contains(QStringLiteral("nope")),
+                     qPrintable(error));
         });
     }
 
