@@ -12,12 +12,14 @@
 #include "app/frmdokustawienia.h"
 #include "app/frmmain.h"
 #include "app/frmnewdok.h"
+#include "app/servicehooks.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "storage/connection.h"
 #include "storage/customers.h"
+#include "storage/dictionaries.h"
 #include "storage/dokservices.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -39,8 +41,14 @@ TDokDialogEnv TDokDialogs::Env() const
     e.RegForms = &m_main.SettingsManager().RegForms();
     e.AutoAddOther = m_main.ProgramSettings().AutoAddOther;
     QSqlDatabase db = e.Db;
-    auto services = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
-    e.TranslatePaymentForm = [services](const QString& form, int jezyk) { return services->TranslatePaymentForm(form, jezyk); };
+    TServiceOptions services;
+    const TVariableList& reg = m_main.SettingsManager().RegMain();
+    services.NbpBase = reg.GetStr(QStringLiteral("NbpApiUrl"));
+    services.ViesBase = reg.GetStr(QStringLiteral("ViesUrl"));
+    services.Cache = db;
+    InstallServiceHooks(e, services, const_cast<TDokDialogs*>(this));
+    auto dokServices = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
+    e.TranslatePaymentForm = [dokServices](const QString& form, int jezyk) { return dokServices->TranslatePaymentForm(form, jezyk); };
     e.LoadCustomer = [db](int id, TKontrahent& party) mutable {
         std::optional<TCustomer> c;
         try {
@@ -78,6 +86,8 @@ TfrmDokSet* TDokDialogs::DataDialog()
     if (!m_data) {
         TDokDialogEnv e = Env();
         m_data = new TfrmDokSet(e, &m_main);
+        TfrmMain* main = &m_main;
+        m_data->RateDialog()->ShowHelp = [main](const QString& topic) { main->ShowHelp(topic); };
     }
     return m_data;
 }
@@ -100,8 +110,31 @@ TfrmDokUstawienia* TDokDialogs::SettingsDialog()
 
 TfrmNewDok* TDokDialogs::NewDokDialog()
 {
-    if (!m_newDok)
+    if (!m_newDok) {
         m_newDok = new TfrmNewDok(m_main.DbMain(), &m_main.ProgramSettings(), &m_main);
+        TfrmMain* main = &m_main;
+        m_newDok->CurrencyList = [main]() -> QStringList {
+            if (!main->Connected())
+                return {};
+            try {
+                return GetAllWal(main->Db().MainADConnection().Db());
+            } catch (const KvError&) {
+                return {};
+            }
+        };
+        m_newDok->CurrencyConfirmed = [main](const QString& code) {
+            if (!main->Connected())
+                return;
+            QSqlDatabase& db = main->Db().MainADConnection().Db();
+            if (!AddWal(db, code, main->ProgramSettings().AutoAddOther))
+                return;
+            try {
+                // The new currency's format is known to every amount from now on.
+                InstallDictionaryServices(db);
+            } catch (const KvError&) {
+            }
+        };
+    }
     return m_newDok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QList>
 
@@ -21,6 +23,10 @@ public:
     // (-1 for an ordinary document).
     int SelectedDokTyp = 30;
     int GrupID = -1;
+    // The currency dictionary's list ("EUR (Euro)"); without it the currencies of a new database.
+    std::function<QStringList()> CurrencyList;
+    // A currency confirmed with OK, offered to the currency dictionary.
+    std::function<void(const QString& code)> CurrencyConfirmed;
 
     // Fills the dialog from the settings, as every showing does.
     void Prepare();
