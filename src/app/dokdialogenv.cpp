@@ -1,5 +1,6 @@
 #include "app/dokdialogenv.h"
 
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -39,4 +40,13 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog)
     QObject::connect(b, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return b;
+}
+
+QDateEdit* DateBox(QWidget* parent, const char* objectName)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(objectName));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
 }

@@ -8,6 +8,7 @@
 
 #include "document/money.h"
 
+class QDateEdit;
 class QDialog;
 class QDialogButtonBox;
 class QLineEdit;
@@ -83,6 +84,9 @@ Money FieldMoney(const QLineEdit* edit, bool* ok = nullptr, bool emptyIsZero = t
 void MarkNumberField(QLineEdit* edit);
 // The message of a field that holds no number: Niepoprawna wartość w polu "Ilość".
 QString FieldNumberMessage(const QString& caption);
+
+// A date box of the dialogs: yyyy-mm-dd with a calendar.
+QDateEdit* DateBox(QWidget* parent, const char* objectName);
 
 // "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);

@@ -40,15 +40,6 @@ bool inList(int typ, std::initializer_list<int> list)
     return std::find(list.begin(), list.end(), typ) != list.end();
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-
 QString amountText(Money m)
 {
     return m.toString(2, QLatin1Char(','));
@@ -126,7 +117,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_miejsce = new QLineEdit(page);
     m_miejsce->setObjectName(QStringLiteral("edtMiejsce"));
     connect(m_miejsce, &QLineEdit::textEdited, this, [this](const QString& t) { if (editable()) m_dok->SetMiejsceWyst(t); });
-    m_dataWyst = dateEdit(page, "dtpDataWyst");
+    m_dataWyst = DateBox(page, "dtpDataWyst");
     connect(m_dataWyst, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!editable())
             return;
@@ -136,7 +127,7 @@ QWidget* TfrmDokSet::buildGeneral()
         showTerm();
         rebuild();
     });
-    m_dataSprz = dateEdit(page, "dtpDataSprz");
+    m_dataSprz = DateBox(page, "dtpDataSprz");
     connect(m_dataSprz, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (editable()) {
             m_dok->SetDataSprz(d);
@@ -147,7 +138,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_ciagla->setObjectName(QStringLiteral("chkSprzedazCiagla"));
     m_odLabel = new QLabel(QStringLiteral("Od"), page);
     m_doLabel = new QLabel(QStringLiteral("Do"), page);
-    m_dataKonc = dateEdit(page, "dtpDataSprzKonc");
+    m_dataKonc = DateBox(page, "dtpDataSprzKonc");
     connect(m_ciagla, &QCheckBox::toggled, this, [this](bool on) {
         m_odLabel->setVisible(on);
         m_doLabel->setVisible(on);
@@ -469,7 +460,7 @@ QWidget* TfrmDokSet::buildPayment()
     m_dni->setObjectName(QStringLiteral("spnDni"));
     m_dni->setRange(0, 200);
     m_dniLabel = new QLabel(QStringLiteral("dni lub do"), m_paymentBlock);
-    m_terminData = dateEdit(m_paymentBlock, "dtpTerminPl");
+    m_terminData = DateBox(m_paymentBlock, "dtpTerminPl");
     connect(m_termin, &QCheckBox::toggled, this, [this](bool on) {
         m_dni->setVisible(on);
         m_dniLabel->setVisible(on);

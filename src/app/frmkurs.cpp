@@ -17,15 +17,6 @@ namespace {
 
 const char* const kFetchCaption = "Pobierz kurs wg powyższej daty";
 
-QDateEdit* dateBox(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-
 QLabel* link(const QString& url, const QString& caption, QWidget* parent)
 {
     auto* l = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, caption.toHtmlEscaped()), parent);
@@ -50,10 +41,10 @@ TfrmKurs::TfrmKurs(QWidget* parent) : QDialog(parent)
     m_kurs->setObjectName(QStringLiteral("edtKurs"));
     m_kurs->setAlignment(Qt::AlignRight);
     connect(m_kurs, &QLineEdit::editingFinished, this, [this] { MarkNumberField(m_kurs); });
-    m_obowiazywania = dateBox(group, "dtpDataObowiazywania");
+    m_obowiazywania = DateBox(group, "dtpDataObowiazywania");
     m_tabela = new QLineEdit(group);
     m_tabela->setObjectName(QStringLiteral("edtNumerTabeli"));
-    m_publikacja = dateBox(group, "dtpDataPublikacji");
+    m_publikacja = DateBox(group, "dtpDataPublikacji");
     m_pobierz = new QPushButton(QString::fromUtf8(kFetchCaption), group);
     m_pobierz->setObjectName(QStringLiteral("btnPobierz"));
     m_pobierz->setAutoDefault(false);
