@@ -1,6 +1,7 @@
 #include "app/dokdialogenv.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -125,4 +126,13 @@ TDialogHooks FormSettingsHooks(TSettingsManager& settings, std::function<void(co
     };
     h.StoreBounds = [m](QWidget* w) { m->SaveFormBounds(QString::fromLatin1(w->metaObject()->className()), w->geometry()); };
     return h;
+}
+
+QDateEdit* DateBox(QWidget* parent, const char* objectName)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(objectName));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
 }

@@ -10,6 +10,7 @@
 #include "document/money.h"
 #include "storage/goods.h"
 
+class QDateEdit;
 class QDialog;
 class QDialogButtonBox;
 class QLineEdit;
@@ -38,6 +39,30 @@ struct TDialogHooks {
 // Hooks that keep bounds in the per-user form settings of `settings` under the window's class
 // name, and show help through `showHelp`.
 TDialogHooks FormSettingsHooks(TSettingsManager& settings, std::function<void(const QString& topic)> showHelp);
+// The answer of a rate lookup: the rate, or why there is none (a Polish message).
+struct TRateReply {
+    bool Ok = false;
+    TRateInfo Rate;
+    QString Message;
+};
+using TRateDone = std::function<void(const TRateReply&)>;
+
+// The answer of a VIES check of a VAT number.
+enum class TViesMark {
+    Valid,           // confirmed by VIES
+    NotConfirmed,    // VIES does not confirm it (or the number cannot be asked)
+    CountryUnusable, // the number's prefix differs from the country, or the country is not in the EU
+    Unavailable,     // the service did not answer; Message says why
+};
+struct TViesReply {
+    TViesMark Mark = TViesMark::NotConfirmed;
+    QString Message;
+};
+using TViesDone = std::function<void(const TViesReply&)>;
+
+// A request to an outside service runs on while the window stays usable; calling the function
+// a request gave back cancels it, and its `done` is then never called.
+using TCancel = std::function<void()>;
 
 // What the document dialogs need from the program around them. The windows of the goods and
 // customer tables, the dictionaries and the rate service install their hooks here; a hook left
@@ -53,10 +78,11 @@ struct TDokDialogEnv {
     std::function<int(int currentId)> SelectCustomer;
     // Fills a party from a customer row; false when the customer does not exist.
     std::function<bool(int customerId, TKontrahent& party)> LoadCustomer;
-    // The VIES check of a VAT number: 1 valid, 0 invalid, -1 country code not usable.
-    std::function<int(const QString& country, const QString& nip)> CheckVies;
-    // The rate of a currency valid on a day; false when none could be had (the service says why).
-    std::function<bool(const QString& waluta, const QDate& day, TRateInfo& rate)> FetchRate;
+    // The VIES check of a VAT number for a country code; the answer comes to `done` later.
+    std::function<TCancel(const QString& country, const QString& nip, TViesDone done)> CheckVies;
+    // The national bank's rate of a currency for a day (the table of the last working day
+    // before it); the answer comes to `done` later.
+    std::function<TCancel(const QString& waluta, const QDate& day, TRateDone done)> FetchRate;
     // Dictionary windows; the lists are read again after each.
     std::function<void()> EditBankAccounts;
     std::function<void()> EditNumbering;
@@ -85,6 +111,8 @@ void KeepBounds(QDialog* dialog, const TDialogHooks& hooks);
 // F1 (and a "Pomoc" button in `buttons` when given) shows the dialog's help topic. The hooks are
 // read when the key is pressed, so they may be installed after the dialog is made.
 void InstallHelp(QWidget* dialog, const TDialogHooks* hooks, const QString& topic, QDialogButtonBox* buttons = nullptr);
+// A date box of the dialogs: yyyy-mm-dd with a calendar.
+QDateEdit* DateBox(QWidget* parent, const char* objectName);
 
 // "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);

@@ -15,13 +15,14 @@
 #include "app/frmmain.h"
 #include "app/frmnewdok.h"
 #include "app/frmtowary.h"
+#include "app/servicehooks.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "storage/connection.h"
-#include "masterdata/vies.h"
 #include "storage/customers.h"
+#include "storage/dictionaries.h"
 #include "storage/dokservices.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -48,25 +49,18 @@ TDokDialogEnv TDokDialogs::Env() const
     e.EditNumbering = m_numberingTable;
     e.EditBankAccounts = m->CommandHandler(Cmd::TableKonta);
     QSqlDatabase db = e.Db;
-    auto services = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
-    e.TranslatePaymentForm = [services](const QString& form, int jezyk) { return services->TranslatePaymentForm(form, jezyk); };
+    TServiceOptions services;
+    const TVariableList& reg = m_main.SettingsManager().RegMain();
+    services.NbpBase = reg.GetStr(QStringLiteral("NbpApiUrl"));
+    services.ViesBase = reg.GetStr(QStringLiteral("ViesUrl"));
+    services.Cache = db;
+    InstallServiceHooks(e, services, const_cast<TDokDialogs*>(this));
+    auto dokServices = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
+    e.TranslatePaymentForm = [dokServices](const QString& form, int jezyk) { return dokServices->TranslatePaymentForm(form, jezyk); };
     const int userId = m_main.UserId();
     // The customer is read with the user's rights: one the user may not browse is not taken.
     e.LoadCustomer = [db, userId](int id, TKontrahent& party) { return LoadKontrahentParty(db, userId, id, party); };
-    TfrmMain* m = &m_main;
     e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };
-    const QString viesBase = m_main.SettingsManager().RegMain().GetStr(QStringLiteral("ViesUrl"));
-    // The data dialog asks and waits; the wait keeps the event loop running.
-    e.CheckVies = [viesBase](const QString& country, const QString& nip) {
-        try {
-            TViesClient client(viesBase.isEmpty() ? QStringLiteral("https://ec.europa.eu") : viesBase);
-            const TViesResult r = CheckVatNumber(client, nip, country);
-            return r.status == TViesStatus::Valid ? 1 : r.status == TViesStatus::NotCheckable ? -1 : 0;
-        } catch (const KvError&) {
-            return 0;
-        }
-    };
-    TfrmMain* m = &m_main;
     e.SelectGoods = [m](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
         return PickGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, price);
     };
@@ -90,6 +84,8 @@ TfrmDokSet* TDokDialogs::DataDialog()
     if (!m_data) {
         TDokDialogEnv e = Env();
         m_data = new TfrmDokSet(e, &m_main);
+        TfrmMain* main = &m_main;
+        m_data->RateDialog()->ShowHelp = [main](const QString& topic) { main->ShowHelp(topic); };
     }
     return m_data;
 }
@@ -118,6 +114,28 @@ TfrmNewDok* TDokDialogs::NewDokDialog()
         m_newDok = new TfrmNewDok(m_main.DbMain(), &m_main.ProgramSettings(), &m_main);
         TfrmMain* m = &m_main;
         m_newDok->Hooks.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
+        TfrmMain* main = &m_main;
+        m_newDok->CurrencyList = [main]() -> QStringList {
+            if (!main->Connected())
+                return {};
+            try {
+                return GetAllWal(main->Db().MainADConnection().Db());
+            } catch (const KvError&) {
+                return {};
+            }
+        };
+        m_newDok->CurrencyConfirmed = [main](const QString& code) {
+            if (!main->Connected())
+                return;
+            QSqlDatabase& db = main->Db().MainADConnection().Db();
+            if (!AddWal(db, code, main->ProgramSettings().AutoAddOther))
+                return;
+            try {
+                // The new currency's format is known to every amount from now on.
+                InstallDictionaryServices(db);
+            } catch (const KvError&) {
+            }
+        };
     }
     return m_newDok;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
@@ -19,6 +21,9 @@
 #include "app/messagedlg.h"
 #include "document/kverror.h"
 #include "document/money.h"
+#include "document/textutils.h"
+#include "storage/regsettings.h"
+#include "storage/settingsmanager.h"
 #include "storage/sqlquery.h"
 
 namespace {
@@ -104,6 +109,11 @@ TfrmDictionary::TfrmDictionary(QSqlDatabase& db, TDictKind kind, QWidget* parent
     bar->addAction(action(QStringLiteral("Poprzedni"), {}, [this, move] { move(m_grid->currentRow() - 1); }));
     bar->addAction(action(QStringLiteral("Następny"), {}, [this, move] { move(m_grid->currentRow() + 1); }));
     bar->addAction(action(QStringLiteral("Ostatni"), {}, [this, move] { move(m_grid->rowCount() - 1); }));
+    bar->addSeparator();
+    bar->addAction(action(QStringLiteral("Pomoc"), {QKeySequence(Qt::Key_F1)}, [this] {
+        if (ShowHelp)
+            ShowHelp(m_desc.helpTopic);
+    }));
 
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] {
         if (m_choosing)
@@ -124,6 +134,52 @@ TfrmDictionary::TfrmDictionary(QSqlDatabase& db, TDictKind kind, QWidget* parent
     layout->addWidget(buttons);
     SetChoosing(false);
     Reload();
+}
+
+QString TfrmDictionary::FormName(TDictKind kind)
+{
+    switch (kind) {
+    case TDictKind::Vat: return QStringLiteral("TfrmStawki");
+    case TDictKind::Waluta: return QStringLiteral("TfrmWaluty");
+    case TDictKind::Jm: return QStringLiteral("TfrmJMiar");
+    case TDictKind::FormaPlatn: return QStringLiteral("TfrmFormyPlatn");
+    case TDictKind::Bank: return QStringLiteral("TfrmBanki");
+    case TDictKind::Uwaga: break;
+    }
+    return QStringLiteral("TfrmUwagi");
+}
+
+QString TfrmDictionary::ColumnLayout() const
+{
+    QStringList items;
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!h->isSectionHidden(logical))
+            items << m_desc.columns.at(logical).name + QLatin1Char(':') + QString::number(h->sectionSize(logical));
+    }
+    return items.join(QLatin1Char(';'));
+}
+
+void TfrmDictionary::RestoreColumnLayout(const QString& layout)
+{
+    QHeaderView* h = m_grid->horizontalHeader();
+    int visual = 0;
+    for (const QString& item : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = item.section(QLatin1Char(':'), 0, 0);
+        bool ok = false;
+        const int width = item.section(QLatin1Char(':'), 1, 1).toInt(&ok);
+        int logical = -1;
+        for (int c = 0; c < m_desc.columns.size(); ++c)
+            if (m_desc.columns.at(c).name == name && m_desc.columns.at(c).inGrid)
+                logical = c;
+        // Columns no longer shown, or widths that make no sense, are passed over.
+        if (logical < 0 || !ok || width < 8 || width > 2000)
+            continue;
+        h->setSectionResizeMode(logical, QHeaderView::Interactive);
+        h->resizeSection(logical, width);
+        h->moveSection(h->visualIndex(logical), visual++);
+    }
 }
 
 void TfrmDictionary::SetTyp(int typ)
@@ -222,10 +278,12 @@ bool TfrmDictionary::runEditor(bool adding)
         if (m_kind == TDictKind::Bank)
             values[0] = QStringLiteral("Nowe konto");
         if (m_kind == TDictKind::Waluta) {
-            values[3] = 0;
-            values[4] = 8;
-            values[5] = QStringLiteral(" ");
-            values[6] = QStringLiteral(",");
+            // A new currency starts with the user's regional currency format.
+            const TCurrencyFormat f = SystemCurrencyFormat();
+            values[3] = f.Format;
+            values[4] = f.NegFormat;
+            values[5] = QString(f.ThousandSep);
+            values[6] = QString(f.DecimalSep);
         }
     } else {
         if (row < 0 || row >= m_rows.size())
@@ -261,12 +319,16 @@ bool TfrmDictionary::runEditor(bool adding)
         {QStringLiteral("vat.opis"), QStringLiteral("Pełny opis stawki")},
         {QStringLiteral("waluta.oznaczenie"), QStringLiteral("Trzyliterowe oznaczenie (kod ISO)")},
         {QStringLiteral("waluta.symbol"), QStringLiteral("Symbol waluty (przy kwotach)")},
-        {QStringLiteral("waluta.format"), QStringLiteral("Format liczb dodatnich (0–3)")},
-        {QStringLiteral("waluta.negformat"), QStringLiteral("Format liczb ujemnych (0–15)")},
+        {QStringLiteral("waluta.format"), QStringLiteral("Format liczb dodatnich")},
+        {QStringLiteral("waluta.negformat"), QStringLiteral("Format liczb ujemnych")},
         {QStringLiteral("waluta.thousandsep"), QStringLiteral("Separator grupowania")},
         {QStringLiteral("uwaga.tekst"), QStringLiteral("Treść uwag")},
     };
     QWidget* focus = nullptr;
+    QComboBox* posBox = nullptr;
+    QComboBox* negBox = nullptr;
+    QLineEdit* symbolEdit = nullptr;
+    QLineEdit* decimalEdit = nullptr;
     for (int i = 0; i < m_desc.columns.size(); ++i) {
         const TDictColumn& c = m_desc.columns.at(i);
         const QString label = labels.value(m_desc.table + QLatin1Char('.') + c.name, c.caption);
@@ -280,11 +342,12 @@ bool TfrmDictionary::runEditor(bool adding)
             form->addRow(QString(), box);
             readers << [box] { return QVariant(box->isChecked()); };
         } else if (m_kind == TDictKind::Waluta && (c.name == QLatin1String("format") || c.name == QLatin1String("negformat"))) {
-            auto* spin = new QSpinBox(&dlg);
-            spin->setRange(0, c.name == QLatin1String("format") ? 3 : 15);
-            spin->setValue(values.value(i).toInt());
-            form->addRow(label, spin);
-            readers << [spin] { return QVariant(spin->value()); };
+            auto* box = new QComboBox(&dlg);
+            box->setObjectName(c.name == QLatin1String("format") ? QStringLiteral("cbxFormat") : QStringLiteral("cbxNegFormat"));
+            (c.name == QLatin1String("format") ? posBox : negBox) = box;
+            box->setProperty("code", values.value(i).toInt());
+            form->addRow(label, box);
+            readers << [box] { return QVariant(std::max(0, box->currentIndex())); };
         } else if (m_kind == TDictKind::Uwaga && c.name == QLatin1String("tekst")) {
             auto* edit = new QPlainTextEdit(values.value(i).toString(), &dlg);
             form->addRow(label, edit);
@@ -292,12 +355,37 @@ bool TfrmDictionary::runEditor(bool adding)
             readers << [edit] { return QVariant(edit->toPlainText()); };
         } else {
             auto* edit = new QLineEdit(values.value(i).toString(), &dlg);
+            edit->setObjectName(QStringLiteral("edt_") + c.name);
             if (c.maxLength > 0)
                 edit->setMaxLength(c.maxLength);
+            if (m_kind == TDictKind::Waluta && c.name == QLatin1String("symbol"))
+                symbolEdit = edit;
+            if (m_kind == TDictKind::Waluta && c.name == QLatin1String("decimalsep"))
+                decimalEdit = edit;
             form->addRow(label, edit);
             if (!focus)
                 focus = edit;
             readers << [edit] { return QVariant(edit->text()); };
+        }
+    }
+    if (posBox && negBox && symbolEdit && decimalEdit) {
+        // The choices show amounts with the symbol and separator as typed so far; the chosen
+        // positions stay.
+        const auto rebuild = [posBox, negBox, symbolEdit, decimalEdit] {
+            // Before a symbol is typed, the regional one shows where it goes.
+            const QString sym = symbolEdit->text().isEmpty() ? SystemCurrencyFormat().Symbol : DecodeAmpHex(symbolEdit->text());
+            const QChar sep = decimalEdit->text().isEmpty() ? QLatin1Char(' ') : decimalEdit->text().at(0);
+            for (QComboBox* box : {posBox, negBox}) {
+                const int chosen = box->count() > 0 ? box->currentIndex() : box->property("code").toInt();
+                box->clear();
+                box->addItems(CurrencyPatternChoices(sym, sep, box == negBox));
+                box->setCurrentIndex(qBound(0, chosen, box->count() - 1));
+            }
+        };
+        rebuild();
+        for (QLineEdit* e : {symbolEdit, decimalEdit}) {
+            connect(e, &QLineEdit::textEdited, &dlg, rebuild);
+            connect(e, &QLineEdit::editingFinished, &dlg, rebuild);
         }
     }
     auto* layout = new QVBoxLayout(&dlg);
@@ -329,4 +417,39 @@ bool TfrmDictionary::runEditor(bool adding)
         if (m_rows.at(r).key == stored)
             m_grid->setCurrentCell(r, 0);
     return true;
+}
+
+int RunDictionaryWindow(TfrmDictionary& dlg, TSettingsManager& settings, const QString& iniFile, const QString& gridsKey)
+{
+    const QString name = TfrmDictionary::FormName(dlg.Kind());
+    const QString gridKey = gridsKey + QLatin1Char('\\') + name + QStringLiteral("Grid");
+    if (QWidget* over = dlg.parentWidget() ? dlg.parentWidget()->window() : nullptr) {
+        const QRect p = over->geometry();
+        dlg.move(p.left() + (p.width() - dlg.width()) / 2, p.top() + (p.height() - dlg.height()) / 2);
+    }
+    const QScreen* screen = dlg.screen();
+    const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+    if (const std::optional<QRect> r = settings.LoadFormBounds(name, dlg.geometry(), desktop, false))
+        dlg.setGeometry(*r);
+    try {
+        TRegistry reg(iniFile);
+        if (reg.KeyExists(gridKey)) {
+            reg.OpenKey(gridKey);
+            if (reg.ValueExists(QStringLiteral("Columns")))
+                dlg.RestoreColumnLayout(reg.ReadString(QStringLiteral("Columns")));
+        }
+    } catch (const KvError&) {
+        // A layout that cannot be read leaves the columns as they come.
+    }
+    const int result = dlg.exec();
+    settings.SaveFormBounds(name, dlg.geometry());
+    try {
+        TRegistry reg(iniFile);
+        reg.OpenKey(gridKey);
+        reg.WriteString(QStringLiteral("Columns"), dlg.ColumnLayout());
+        reg.Flush();
+    } catch (const KvError&) {
+        // The layout is a convenience; the window closes anyway.
+    }
+    return result;
 }

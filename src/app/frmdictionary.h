@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QSqlDatabase>
 
 #include "storage/dictionaries.h"
 
 class QTableWidget;
+class TSettingsManager;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -24,10 +27,19 @@ public:
     QString ChosenText() const { return m_chosenText; }
     QString ChosenSymbol() const { return m_chosenSymbol; }
 
+    TDictKind Kind() const { return m_kind; }
     QTableWidget* Grid() const { return m_grid; }
     QAction* EditAction() const { return m_edit; }
     QAction* AddAction() const { return m_add; }
     QAction* DeleteAction() const { return m_delete; }
+
+    // "Pomoc" (F1): the window's help topic.
+    std::function<void(const QString& topic)> ShowHelp;
+    // The grid's columns as stored per user: "column:width" in the order shown.
+    QString ColumnLayout() const;
+    void RestoreColumnLayout(const QString& layout);
+    // The class name the window's bounds and grid layout are stored under ("TfrmWaluty").
+    static QString FormName(TDictKind kind);
 
     void Reload();
     // Opens the item editor for a new row or the current one; true when a row was stored.
@@ -59,3 +71,8 @@ private:
     QString m_chosenText;
     QString m_chosenSymbol;
 };
+
+// Shows a dictionary window modally as the main window's table menu does: centred over its
+// parent, then its stored bounds applied and its grid layout (kept under `gridsKey` of the
+// registry file) restored; both are stored again when it closes.
+int RunDictionaryWindow(TfrmDictionary& dlg, TSettingsManager& settings, const QString& iniFile, const QString& gridsKey);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -41,15 +42,6 @@ bool inList(int typ, std::initializer_list<int> list)
     return std::find(list.begin(), list.end(), typ) != list.end();
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-
 QString amountText(Money m)
 {
     return m.toString(2, QLatin1Char(','));
@@ -58,61 +50,6 @@ QString amountText(Money m)
 const char* const kNipUnchecked = "Kliknij ikonę / przycisk aby zweryfikować poprawność numeru.";
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-TfrmKursReczny::TfrmKursReczny(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("frmKursReczny"));
-    setWindowTitle(QStringLiteral("Kurs waluty"));
-    m_waluta = new QLabel(this);
-    m_kurs = new QLineEdit(this);
-    m_kurs->setObjectName(QStringLiteral("edtKurs"));
-    m_kurs->setAlignment(Qt::AlignRight);
-    connect(m_kurs, &QLineEdit::editingFinished, this, [this] { MarkNumberField(m_kurs); });
-    m_tabela = new QLineEdit(this);
-    m_tabela->setObjectName(QStringLiteral("edtTabela"));
-    m_data = dateEdit(this, "dtpDataTabeli");
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Waluta:"), m_waluta);
-    form->addRow(QStringLiteral("&Kurs:"), m_kurs);
-    form->addRow(QStringLiteral("&Tabela kursów:"), m_tabela);
-    form->addRow(QStringLiteral("&Data tabeli:"), m_data);
-    auto* b = OkCancelButtons(this);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(form);
-    main->addWidget(b);
-}
-
-void TfrmKursReczny::Fill(const QString& waluta, const TRateInfo& rate)
-{
-    m_waluta->setText(waluta);
-    m_kurs->setText(rate.Kurs.isZero() ? QString() : rate.Kurs.toString(4, QLatin1Char(',')));
-    m_tabela->setText(rate.Tabela);
-    m_data->setDate(rate.Data.isValid() ? rate.Data : QDate::currentDate().addDays(-1));
-    MarkNumberField(m_kurs);
-    m_kurs->setFocus();
-    m_kurs->selectAll();
-}
-
-TRateInfo TfrmKursReczny::Result() const
-{
-    return {FieldMoney(m_kurs), m_tabela->text().trimmed(), m_data->date()};
-}
-
-void TfrmKursReczny::accept()
-{
-    bool ok = false;
-    const Money k = FieldMoney(m_kurs, &ok, false);
-    if (!ok || k <= Money()) {
-        bsMessageDlg(ok ? QStringLiteral("Kurs waluty musi być większy od zera.") : FieldNumberMessage(QStringLiteral("Kurs")),
-                     mtInformation, windowTitle(), mbOK, this);
-        m_kurs->setFocus();
-        m_kurs->selectAll();
-        return;
-    }
-    QDialog::accept();
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -141,13 +78,17 @@ TfrmDokSet::TfrmDokSet(const TDokDialogEnv& env, QWidget* parent) : QDialog(pare
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_pages);
     main->addLayout(bottom);
-    m_rateDialog = new TfrmKursReczny(this);
+    m_rateDialog = new TfrmKurs(this);
+    m_rateDialog->FetchRate = m_env.FetchRate;
     InstallHelp(this, &m_env.Hooks, QStringLiteral("DokSet"));
     KeepBounds(this, m_env.Hooks);
     RefreshData();
 }
 
-TfrmDokSet::~TfrmDokSet() = default;
+TfrmDokSet::~TfrmDokSet()
+{
+    stopRequests();
+}
 
 int TfrmDokSet::typ() const
 {
@@ -173,7 +114,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_miejsce = new QLineEdit(page);
     m_miejsce->setObjectName(QStringLiteral("edtMiejsce"));
     connect(m_miejsce, &QLineEdit::textEdited, this, [this](const QString& t) { if (editable()) m_dok->SetMiejsceWyst(t); });
-    m_dataWyst = dateEdit(page, "dtpDataWyst");
+    m_dataWyst = DateBox(page, "dtpDataWyst");
     connect(m_dataWyst, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!editable())
             return;
@@ -183,7 +124,7 @@ QWidget* TfrmDokSet::buildGeneral()
         showTerm();
         rebuild();
     });
-    m_dataSprz = dateEdit(page, "dtpDataSprz");
+    m_dataSprz = DateBox(page, "dtpDataSprz");
     connect(m_dataSprz, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (editable()) {
             m_dok->SetDataSprz(d);
@@ -194,7 +135,7 @@ QWidget* TfrmDokSet::buildGeneral()
     m_ciagla->setObjectName(QStringLiteral("chkSprzedazCiagla"));
     m_odLabel = new QLabel(QStringLiteral("Od"), page);
     m_doLabel = new QLabel(QStringLiteral("Do"), page);
-    m_dataKonc = dateEdit(page, "dtpDataSprzKonc");
+    m_dataKonc = DateBox(page, "dtpDataSprzKonc");
     connect(m_ciagla, &QCheckBox::toggled, this, [this](bool on) {
         m_odLabel->setVisible(on);
         m_doLabel->setVisible(on);
@@ -226,8 +167,25 @@ QWidget* TfrmDokSet::buildGeneral()
     m_kursEdytuj->setAutoDefault(false);
     connect(m_kursEdytuj, &QPushButton::clicked, this, [this] { editRate(); });
     m_kursPobierz = new QPushButton(QStringLiteral("Po&bierz"), page);
+    m_kursPobierz->setObjectName(QStringLiteral("btnPobierzKurs"));
     m_kursPobierz->setAutoDefault(false);
-    connect(m_kursPobierz, &QPushButton::clicked, this, [this] { fetchRate(); });
+    connect(m_kursPobierz, &QPushButton::clicked, this, [this] {
+        if (FetchingRate()) {
+            stopRequests();
+            enabling();
+        } else {
+            FetchRate(fetchBySaleDate());
+        }
+    });
+    m_kursMenu = new QToolButton(page);
+    m_kursMenu->setObjectName(QStringLiteral("btnPobierzKursMenu"));
+    m_kursMenu->setPopupMode(QToolButton::InstantPopup);
+    m_kursMenu->setArrowType(Qt::DownArrow);
+    m_kursMenu->setToolTip(QStringLiteral("Wybierz datę, według której pobrać kurs"));
+    auto* menu = new QMenu(m_kursMenu);
+    menu->addAction(QStringLiteral("w/g daty &wystawienia"), this, [this] { FetchRate(false); });
+    menu->addAction(QStringLiteral("w/g daty &sprzedaży"), this, [this] { FetchRate(true); });
+    m_kursMenu->setMenu(menu);
     m_zamow = new QLineEdit(page);
     m_zamow->setObjectName(QStringLiteral("edtNumerZamow"));
     connect(m_zamow, &QLineEdit::textEdited, this, [this](const QString& t) { if (editable()) m_dok->SetNumerZamow(t); });
@@ -267,7 +225,11 @@ QWidget* TfrmDokSet::buildGeneral()
     grid->addWidget(m_waluta, r, 1);
     grid->addWidget(m_kurs, r, 2);
     grid->addWidget(m_kursEdytuj, r, 4);
-    grid->addWidget(m_kursPobierz, r, 5);
+    auto* fetch = new QHBoxLayout;
+    fetch->setSpacing(0);
+    fetch->addWidget(m_kursPobierz);
+    fetch->addWidget(m_kursMenu);
+    grid->addLayout(fetch, r, 5);
     ++r;
     grid->addWidget(new QLabel(QStringLiteral("Tabela kursów:"), page), r, 0);
     grid->addWidget(m_tabela, r, 1, 1, 5);
@@ -392,6 +354,7 @@ QWidget* TfrmDokSet::buildParty()
     m_nip = new QLineEdit(page);
     m_nip->setObjectName(QStringLiteral("edtNIP"));
     connect(m_nip, &QLineEdit::textEdited, this, [this](const QString& t) {
+        stopRequests();
         m_nipCheck->setText(QStringLiteral("?"));
         m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
         if (editable()) {
@@ -404,13 +367,16 @@ QWidget* TfrmDokSet::buildParty()
     m_nipCheck->setAutoDefault(false);
     m_nipCheck->setFixedWidth(m_nipCheck->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 16);
     m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
-    connect(m_nipCheck, &QPushButton::clicked, this, [this] { checkNip(); });
+    connect(m_nipCheck, &QPushButton::clicked, this, [this] { CheckNip(); });
     m_kraj = new QComboBox(page);
     m_kraj->setObjectName(QStringLiteral("cbxKraj"));
     m_kraj->addItems(CountryItems());
     connect(m_kraj, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (editable()) {
             party()->SetCountryCode(i < 0 ? QString() : CountryCodeOfItem(m_kraj->itemText(i)));
+            // A check made for another country no longer stands.
+            stopRequests();
+            showNipMark();
             rebuild();
         }
     });
@@ -491,7 +457,7 @@ QWidget* TfrmDokSet::buildPayment()
     m_dni->setObjectName(QStringLiteral("spnDni"));
     m_dni->setRange(0, 200);
     m_dniLabel = new QLabel(QStringLiteral("dni lub do"), m_paymentBlock);
-    m_terminData = dateEdit(m_paymentBlock, "dtpTerminPl");
+    m_terminData = DateBox(m_paymentBlock, "dtpTerminPl");
     connect(m_termin, &QCheckBox::toggled, this, [this](bool on) {
         m_dni->setVisible(on);
         m_dniLabel->setVisible(on);
@@ -735,6 +701,9 @@ QWidget* TfrmDokSet::buildContract()
 
 void TfrmDokSet::SetDok(TDokSprzedazy* dok, std::function<void()> rebuildImage)
 {
+    // An answer still on its way belongs to the document it was asked for.
+    if (dok != m_dok)
+        stopRequests();
     m_dok = dok;
     m_rebuild = std::move(rebuildImage);
     RefreshData();
@@ -846,10 +815,12 @@ void TfrmDokSet::enabling()
     for (QWidget* w : std::initializer_list<QWidget*>{m_kurs, m_tabela, m_kursEdytuj})
         w->setEnabled(!pln);
     m_kursPobierz->setEnabled(!pln && bool(m_env.FetchRate));
-    const bool bySale = m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("DefPobierzWgDaty")) &&
-                        m_env.RegForms->GetInt(QStringLiteral("DefPobierzWgDaty")) == 1;
-    m_kursPobierz->setToolTip(bySale ? QStringLiteral("Pobiera kurs w/g daty sprzedaży dokumentu")
-                                     : QStringLiteral("Pobiera kurs w/g daty wystawienia dokumentu"));
+    m_kursMenu->setEnabled(!pln && bool(m_env.FetchRate) && !FetchingRate());
+    m_kursEdytuj->setEnabled(!pln && !FetchingRate());
+    m_kursPobierz->setText(FetchingRate() ? QStringLiteral("Przerwij") : QStringLiteral("Po&bierz"));
+    m_kursPobierz->setToolTip(FetchingRate() ? QStringLiteral("Przerywa pobieranie kursu")
+                              : fetchBySaleDate() ? QStringLiteral("Pobiera kurs w/g daty sprzedaży dokumentu")
+                                                  : QStringLiteral("Pobiera kurs w/g daty wystawienia dokumentu"));
     const bool group = m_dok && m_dok->GrupID() >= 0;
     m_vatInfo->setEnabled(t == 31);
     m_pages->setTabVisible(m_pages->indexOf(m_partyPage), !group);
@@ -986,20 +957,57 @@ void TfrmDokSet::editRate()
 {
     if (!m_dok)
         return;
-    m_rateDialog->Fill(m_dok->Waluta(), {m_dok->Kurs(), m_dok->TabelaWalut(), m_dok->DataWaluty()});
+    m_rateDialog->Prepare(*m_dok);
     if (m_rateDialog->exec() == QDialog::Accepted)
         SetRate(m_rateDialog->Result());
 }
 
-void TfrmDokSet::fetchRate()
+bool TfrmDokSet::fetchBySaleDate() const
 {
-    if (!m_dok || !m_env.FetchRate)
+    return m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("DefPobierzWgDaty")) &&
+           m_env.RegForms->GetInt(QStringLiteral("DefPobierzWgDaty")) == 1;
+}
+
+void TfrmDokSet::FetchRate(bool bySaleDate)
+{
+    if (!m_dok || !m_env.FetchRate || FetchingRate() || m_dok->Waluta() == QLatin1String("PLN"))
         return;
-    const bool bySale = m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("DefPobierzWgDaty")) &&
-                        m_env.RegForms->GetInt(QStringLiteral("DefPobierzWgDaty")) == 1;
-    TRateInfo r;
-    if (m_env.FetchRate(m_dok->Waluta(), bySale ? m_dok->DataSprz() : m_dok->DataWyst(), r))
-        SetRate(r);
+    if (m_env.RegForms)
+        m_env.RegForms->SetInt(QStringLiteral("DefPobierzWgDaty"), bySaleDate ? 1 : 0);
+    m_rateCancel = [] {};
+    enabling();
+    auto answered = std::make_shared<bool>(false);
+    TCancel cancel = m_env.FetchRate(m_dok->Waluta(), bySaleDate ? m_dok->DataSprz() : m_dok->DataWyst(),
+                                     [this, answered](const TRateReply& reply) {
+                                         *answered = true;
+                                         rateFetched(reply);
+                                     });
+    if (!*answered)
+        m_rateCancel = std::move(cancel);
+}
+
+void TfrmDokSet::rateFetched(const TRateReply& reply)
+{
+    m_rateCancel = nullptr;
+    enabling();
+    if (!reply.Ok) {
+        bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
+        return;
+    }
+    SetRate(reply.Rate);
+}
+
+void TfrmDokSet::stopRequests()
+{
+    for (TCancel* c : {&m_rateCancel, &m_viesCancel}) {
+        if (!*c)
+            continue;
+        TCancel cancel = std::move(*c);
+        *c = nullptr;
+        cancel();
+    }
+    if (m_nipCheck)
+        m_nipCheck->setEnabled(true);
 }
 
 // --- parties ---------------------------------------------------------------------------------
@@ -1031,8 +1039,8 @@ void TfrmDokSet::showPartyValues()
     m_rabat->setText(ShortDecimal(p->Rabat()));
     m_typRabatu->setCurrentIndex(std::clamp(m_dok->TypRabatu(), 0, 1));
     m_idLabel->setText(p->ID > 0 ? QStringLiteral("ID: %1").arg(p->ID) : QStringLiteral("ID: (nowy)"));
-    m_nipCheck->setText(QStringLiteral("?"));
-    m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
+    if (!CheckingNip())
+        showNipMark();
     m_nip->setEnabled(p->ID <= 0);
     MarkNumberField(m_rabat);
     --m_fill;
@@ -1092,34 +1100,69 @@ void TfrmDokSet::takeCustomer()
     (m_recipient ? static_cast<QWidget*>(m_nazwa) : m_rabat)->setFocus();
 }
 
-void TfrmDokSet::checkNip()
+QString TfrmDokSet::nipCountry() const
 {
     const int k = m_kraj->currentIndex();
     QString country = k >= 0 ? CountryCodeOfItem(m_kraj->itemText(k)) : QString();
     if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(QStringLiteral("SprzedKodKraju")))
         country = m_env.DbMain->GetStr(QStringLiteral("SprzedKodKraju")).left(2).toUpper();
+    return country;
+}
+
+void TfrmDokSet::showNipMark()
+{
+    static const char* const hints[] = {kNipUnchecked, "Numer poprawny / zweryfikowany w bazie VIES.",
+                                        "Numer zgodny z polskim NIP ale niezweryfikowany w bazie VIES",
+                                        "Numer nieprawidłowy / niezweryfikowany w bazie VIES.", "Kod kraju niepoprawny."};
+    const int mark = m_nipMarks.value(nipCountry() + QLatin1Char('|') + m_nip->text(), 0);
+    m_nipCheck->setText(mark == 0 ? QStringLiteral("?") : mark <= 2 ? QStringLiteral("✔") : QStringLiteral("✘"));
+    m_nipCheck->setToolTip(QString::fromUtf8(hints[mark]));
+}
+
+void TfrmDokSet::CheckNip()
+{
+    if (CheckingNip())
+        return;
+    const QString country = nipCountry();
     const QString nip = m_nip->text();
-    // Without the VIES service every number counts as not verified there.
-    int result = 0;
-    if (country.size() != 2 || !country.at(0).isLetter() || !country.at(1).isLetter())
-        result = -1;
-    else if (m_env.CheckVies)
-        result = m_env.CheckVies(country, nip);
-    QString mark = QStringLiteral("✘");
-    QString hint;
-    if (result == 1) {
-        mark = QStringLiteral("✔");
-        hint = QStringLiteral("Numer poprawny / zweryfikowany w bazie VIES.");
-    } else if (result == -1) {
-        hint = QStringLiteral("Kod kraju niepoprawny.");
-    } else if (country == QLatin1String("PL") && IsValidNIP(nip)) {
-        mark = QStringLiteral("✔");
-        hint = QStringLiteral("Numer zgodny z polskim NIP ale niezweryfikowany w bazie VIES");
-    } else {
-        hint = QStringLiteral("Numer nieprawidłowy / niezweryfikowany w bazie VIES.");
+    const QString key = country + QLatin1Char('|') + nip;
+    const auto answer = [this, key, country, nip](const TViesReply& r) {
+        m_viesCancel = nullptr;
+        m_nipCheck->setEnabled(true);
+        if (r.Mark == TViesMark::Unavailable) {
+            // No verdict: the mark stays as it was.
+            showNipMark();
+            bsMessageDlg(r.Message, mtError, windowTitle(), mbOK, this);
+            return;
+        }
+        int mark = 1;
+        if (r.Mark == TViesMark::CountryUnusable)
+            mark = 4;
+        else if (r.Mark == TViesMark::NotConfirmed)
+            mark = country == QLatin1String("PL") && IsValidNIP(nip) ? 2 : 3;
+        m_nipMarks.insert(key, mark);
+        showNipMark();
+    };
+    if (country.size() != 2 || !country.at(0).isLetter() || !country.at(1).isLetter()) {
+        answer({TViesMark::CountryUnusable, {}});
+        return;
     }
-    m_nipCheck->setText(mark);
-    m_nipCheck->setToolTip(hint);
+    if (!m_env.CheckVies) {
+        // Without the service every number counts as not confirmed there.
+        answer({TViesMark::NotConfirmed, {}});
+        return;
+    }
+    m_viesCancel = [] {};
+    m_nipCheck->setEnabled(false);
+    m_nipCheck->setText(QStringLiteral("…"));
+    m_nipCheck->setToolTip(QStringLiteral("Trwa sprawdzanie numeru w bazie VIES..."));
+    auto answered = std::make_shared<bool>(false);
+    TCancel cancel = m_env.CheckVies(country, nip, [answer, answered](const TViesReply& r) {
+        *answered = true;
+        answer(r);
+    });
+    if (!*answered)
+        m_viesCancel = std::move(cancel);
 }
 
 // --- payment ---------------------------------------------------------------------------------

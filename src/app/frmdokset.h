@@ -4,9 +4,11 @@
 #include <memory>
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include "app/dokdialogenv.h"
+#include "app/frmkurs.h"
 #include "storage/doklists.h"
 
 class QCheckBox;
@@ -23,23 +25,6 @@ class QToolButton;
 class TDokSprzedazy;
 class TKontrahent;
 class TNumbering;
-
-// "Kurs waluty": the rate of a document typed by hand. A rate of zero or below is refused.
-class TfrmKursReczny : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfrmKursReczny(QWidget* parent = nullptr);
-    void Fill(const QString& waluta, const TRateInfo& rate);
-    TRateInfo Result() const;
-    void accept() override;
-    QLineEdit* RateEdit() const { return m_kurs; }
-
-private:
-    QLabel* m_waluta;
-    QLineEdit* m_kurs;
-    QLineEdit* m_tabela;
-    QDateEdit* m_data;
-};
 
 // "Dane dokumentu": every header value of the active document window's document, written into
 // the document as it is edited. Modeless; it follows the active document window.
@@ -59,6 +44,14 @@ public:
     bool SetRate(const TRateInfo& rate);
     // "Pokaż tabelę numeracji": the numbering table, then the number box again.
     void ShowNumberingTable();
+    // "&Pobierz": the rate of the issue date (false) or the sale date (true), fetched while the
+    // dialog stays usable and written into the document when it comes; remembered as the
+    // default of the button.
+    void FetchRate(bool bySaleDate);
+    bool FetchingRate() const { return bool(m_rateCancel); }
+    // The VIES check of the NIP shown (the check button); its mark comes when VIES answers.
+    void CheckNip();
+    bool CheckingNip() const { return bool(m_viesCancel); }
 
     QTabWidget* Pages() const { return m_pages; }
     QComboBox* NumberBox() const { return m_numer; }
@@ -68,6 +61,7 @@ public:
     QLineEdit* RateEdit() const { return m_kurs; }
     QPushButton* RateEditButton() const { return m_kursEdytuj; }
     QPushButton* RateFetchButton() const { return m_kursPobierz; }
+    QToolButton* RateFetchMenu() const { return m_kursMenu; }
     QCheckBox* GrossBox() const { return m_odBrutto; }
     QCheckBox* TaxSumBox() const { return m_jakoSuma; }
     QCheckBox* TwoCurrencies() const { return m_dwieWaluty; }
@@ -99,7 +93,7 @@ public:
     void OpenRemarks(const QString& groupName);
     QString OpenRemarksGroup() const;
     QLabel* CorrectionInfo() const { return m_dotyczy; }
-    TfrmKursReczny* RateDialog() const { return m_rateDialog; }
+    TfrmKurs* RateDialog() const { return m_rateDialog; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -119,12 +113,15 @@ private:
     void manualNumber();
     void showRate();
     void editRate();
-    void fetchRate();
+    void rateFetched(const TRateReply& reply);
+    void stopRequests();
+    bool fetchBySaleDate() const;
     TKontrahent* party() const;
     void showPartyValues();
     void takeCustomer();
     void newParty();
-    void checkNip();
+    void showNipMark();
+    QString nipCountry() const;
     void showTerm();
     void termDaysChanged(int days);
     void termDateChanged(const QDate& d);
@@ -164,6 +161,7 @@ private:
     QLineEdit* m_tabela;
     QPushButton* m_kursEdytuj;
     QPushButton* m_kursPobierz;
+    QToolButton* m_kursMenu;
     QLineEdit* m_zamow;
     QLabel* m_dotyczy;
 
@@ -221,5 +219,10 @@ private:
     QLineEdit* m_naglUmowy;
     QPlainTextEdit* m_tekstUmowy;
 
-    TfrmKursReczny* m_rateDialog;
+    TfrmKurs* m_rateDialog;
+    TCancel m_rateCancel;
+    TCancel m_viesCancel;
+    // VIES answers of this run by country and number, shown again while they stand unchanged:
+    // 0 unchecked, 1 confirmed, 2 a Polish NIP not confirmed, 3 not confirmed, 4 bad country.
+    QHash<QString, int> m_nipMarks;
 };

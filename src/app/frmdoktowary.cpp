@@ -34,6 +34,7 @@
 #include "document/towar.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
+#include "storage/dictionaries.h"
 #include "storage/doklists.h"
 #include "storage/goods.h"
 
@@ -108,8 +109,17 @@ TfrmPrzeliczWalute::TfrmPrzeliczWalute(const TDokDialogEnv& env, QWidget* parent
     m_waluta->setObjectName(QStringLiteral("cbxWaluta"));
     m_waluta->setEditable(true);
     m_waluta->setInsertPolicy(QComboBox::NoInsert);
-    for (const TCurrencyFormat& f : TDefaultCurrencyFormats::SeedRows())
-        m_waluta->addItem(f.Code + QStringLiteral(" (") + f.Name + QLatin1Char(')'));
+    QStringList currencies;
+    if (m_env.Db.isOpen()) {
+        try {
+            currencies = GetAllWal(m_env.Db);
+        } catch (const KvError&) {
+        }
+    }
+    if (currencies.isEmpty())
+        for (const TCurrencyFormat& f : TDefaultCurrencyFormats::SeedRows())
+            currencies << f.Code + QStringLiteral(" (") + f.Name + QLatin1Char(')');
+    m_waluta->addItems(currencies);
     connect(m_waluta, &QComboBox::editTextChanged, this, [this](const QString& t) {
         if (t != t.toUpper())
             m_waluta->setEditText(t.toUpper());
@@ -157,7 +167,7 @@ QString TfrmPrzeliczWalute::currency() const
 void TfrmPrzeliczWalute::updateFetch()
 {
     const QString w = m_waluta->currentText().trimmed();
-    m_pobierz->setEnabled(m_env.FetchRate && !w.isEmpty() && currency() != QLatin1String("PLN") &&
+    m_pobierz->setEnabled(m_env.FetchRate && !m_cancel && !w.isEmpty() && currency() != QLatin1String("PLN") &&
                           m_dokWaluta == QLatin1String("PLN"));
 }
 
@@ -185,14 +195,41 @@ void TfrmPrzeliczWalute::fetch()
                      windowTitle(), mbOK, this);
         return;
     }
-    TRateInfo r;
-    if (!m_env.FetchRate(currency(), m_dzien->date(), r))
+    if (m_cancel)
         return;
-    m_kurs->setText(r.Kurs.toString(4, QLatin1Char(',')));
-    m_tabelaData = r.Data;
-    m_tabela->setText(r.Tabela.isEmpty() ? QString()
-                                         : r.Tabela + QStringLiteral(" (") + r.Data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(')'));
-    MarkNumberField(m_kurs);
+    // The dialog stays usable while the bank answers; closing it drops the answer.
+    m_cancel = [] {};
+    m_pobierz->setEnabled(false);
+    auto answered = std::make_shared<bool>(false);
+    TCancel cancel = m_env.FetchRate(currency(), m_dzien->date(), [this, answered](const TRateReply& reply) {
+        *answered = true;
+        m_cancel = nullptr;
+        updateFetch();
+        if (!reply.Ok) {
+            bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
+            return;
+        }
+        const TRateInfo& r = reply.Rate;
+        m_kurs->setText(r.Kurs.toString(4, QLatin1Char(',')));
+        m_tabelaData = r.Data;
+        m_tabela->setText(r.Tabela.isEmpty() ? QString()
+                                             : r.Tabela + QStringLiteral(" (") + r.Data.toString(QStringLiteral("yyyy-MM-dd")) +
+                                                   QLatin1Char(')'));
+        MarkNumberField(m_kurs);
+    });
+    if (!*answered)
+        m_cancel = std::move(cancel);
+}
+
+void TfrmPrzeliczWalute::done(int result)
+{
+    if (m_cancel) {
+        TCancel cancel = std::move(m_cancel);
+        m_cancel = nullptr;
+        cancel();
+        updateFetch();
+    }
+    QDialog::done(result);
 }
 
 TPrevPrice TfrmPrzeliczWalute::Result() const

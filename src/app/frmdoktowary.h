@@ -46,6 +46,7 @@ public:
     TPrevPrice Result() const;
     bool ResultIsBrutto() const;
     void accept() override;
+    void done(int result) override;
 
     QComboBox* CurrencyBox() const { return m_waluta; }
     QLineEdit* RateEdit() const { return m_kurs; }
@@ -68,6 +69,7 @@ private:
     QCheckBox* m_print;
     QPushButton* m_pobierz;
     QDate m_tabelaData;
+    TCancel m_cancel; // the rate lookup still running
 };
 
 // "Dodaj towar" / "Zmień towar": edits one goods line of a document.

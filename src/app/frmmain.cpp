@@ -414,7 +414,8 @@ void TfrmMain::createActions()
         TfrmDictionary dlg(m_db->MainADConnection().Db(), kind, this);
         if (typ > 0)
             dlg.SetTyp(typ);
-        dlg.exec();
+        dlg.ShowHelp = [this](const QString& topic) { ShowHelp(topic); };
+        RunDictionaryWindow(dlg, *m_settings, m_env.IniFile, QLatin1String(kGridsKey));
         try {
             InstallDictionaryServices(m_db->MainADConnection().Db());
         } catch (const KvError& e) {

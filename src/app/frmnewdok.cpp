@@ -127,9 +127,12 @@ void TfrmNewDok::Prepare()
                                                                              : QStringLiteral("PLN");
 
     m_currency->clear();
-    const auto& seed = TDefaultCurrencyFormats::SeedRows();
-    for (const TCurrencyFormat& f : seed)
-        m_currency->addItem(f.Code + QStringLiteral(" (") + f.Name + QLatin1Char(')'));
+    if (CurrencyList) {
+        m_currency->addItems(CurrencyList());
+    } else {
+        for (const TCurrencyFormat& f : TDefaultCurrencyFormats::SeedRows())
+            m_currency->addItem(f.Code + QStringLiteral(" (") + f.Name + QLatin1Char(')'));
+    }
     m_currency->setCurrentIndex(-1);
     m_currency->setEditText(waluta);
     ShowLanguageCode(dbInt("NewDokJezyk", 0));
@@ -276,6 +279,8 @@ void TfrmNewDok::accept()
         m_db->SetBool(QStringLiteral("NewDokPodatekJakoSuma"), m_taxSum->isChecked());
         m_db->Save();
     }
+    if (CurrencyConfirmed)
+        CurrencyConfirmed(Currency());
     QDialog::accept();
 }
 

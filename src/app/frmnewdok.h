@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QList>
 
@@ -25,6 +27,10 @@ public:
     int GrupID = -1;
     // F1 and the help button.
     TDialogHooks Hooks;
+    // The currency dictionary's list ("EUR (Euro)"); without it the currencies of a new database.
+    std::function<QStringList()> CurrencyList;
+    // A currency confirmed with OK, offered to the currency dictionary.
+    std::function<void(const QString& code)> CurrencyConfirmed;
 
     // Fills the dialog from the settings, as every showing does.
     void Prepare();

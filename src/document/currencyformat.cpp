@@ -168,6 +168,19 @@ QString FormatCurrency(Money amount, int decimals, bool withSymbol)
     return FormatCurrency(amount, decimals, withSymbol, g_current);
 }
 
+QStringList CurrencyPatternChoices(const QString& symbol, QChar decimalSep, bool negative)
+{
+    TCurrencyFormat f;
+    f.Symbol = symbol;
+    f.DecimalSep = decimalSep.isNull() ? QLatin1Char(' ') : decimalSep;
+    QStringList out;
+    for (int code = 0; code < (negative ? 16 : 4); ++code) {
+        (negative ? f.NegFormat : f.Format) = code;
+        out << FormatCurrency(Money::fromRaw(negative ? -11000 : 11000), 1, true, f);
+    }
+    return out;
+}
+
 int FlexibleDecimals(Money amount)
 {
     const std::int64_t raw = amount.raw();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "document/money.h"
 
@@ -74,6 +75,10 @@ private:
 QString FormatCurrency(Money amount, int decimals, bool withSymbol, const TCurrencyFormat& format);
 // The same in the format in force.
 QString FormatCurrency(Money amount, int decimals, bool withSymbol);
+
+// The choices of a currency's positive (codes 0-3) or negative (codes 0-15) pattern, each the
+// amount 1,1 laid out with the symbol and decimal separator; a choice's position is its code.
+QStringList CurrencyPatternChoices(const QString& symbol, QChar decimalSep, bool negative);
 
 // The fewest of 4, 3, 2 decimals that show the amount exactly.
 int FlexibleDecimals(Money amount);

@@ -68,6 +68,14 @@ void TServiceClient::post(const QUrl& url, const QByteArray& body, const QByteAr
     start(m_nam.post(req, body), std::move(done));
 }
 
+void TServiceClient::abortAll()
+{
+    // The replies are children of the access manager until they are deleted.
+    for (QNetworkReply* r : m_nam.findChildren<QNetworkReply*>())
+        if (r->isRunning())
+            r->abort();
+}
+
 void TServiceClient::start(QNetworkReply* reply, Done done)
 {
     auto* timer = new QTimer(reply);

@@ -45,6 +45,8 @@ public:
     using Done = std::function<void(const THttpReply&)>;
     void get(const QUrl& url, Done done);
     void post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, Done done);
+    // Aborts every request still running; each still reports to its `done` as failed.
+    void abortAll();
 
 private:
     void start(QNetworkReply* reply, Done done);

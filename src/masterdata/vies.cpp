@@ -36,7 +36,8 @@ TViesQuery PrepareVatCheck(const QString& nip, const QString& country)
         prefix = c;
     // The service's own pattern of a number; anything else would only come back as a fault.
     static const QRegularExpression numberRe(QStringLiteral("^[0-9A-Z+*]{2,12}$"));
-    if (prefix != c || !IsEuMember(prefix, false) || !numberRe.match(number).hasMatch())
+    q.countryUsable = prefix == c && IsEuMember(prefix, false);
+    if (!q.countryUsable || !numberRe.match(number).hasMatch())
         return q;
     q.checkable = true;
     q.country = prefix;

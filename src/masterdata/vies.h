@@ -27,6 +27,7 @@ struct TViesResult {
 // checked. `country` is the customer's country code ("GR" is taken as "EL").
 struct TViesQuery {
     bool checkable = false;
+    bool countryUsable = false; // the prefix is the country and an EU member (the number may still be malformed)
     QString country;
     QString number;
 };

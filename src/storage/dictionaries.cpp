@@ -1,8 +1,10 @@
 #include "storage/dictionaries.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include "document/kverror.h"
+#include "document/lang.h"
 #include "document/currencyformat.h"
 #include "document/money.h"
 #include "document/textutils.h"
@@ -244,5 +246,102 @@ void InstallDictionaryServices(QSqlDatabase& db)
                            DecodeAmpHex(r.values.value(2).toString()), r.values.value(3).toInt(), r.values.value(4).toInt(),
                            firstOrSpace(r.values.value(5)), firstOrSpace(r.values.value(6))});
     SetVatRates(std::make_shared<TDbVatRates>(std::move(rates)));
-    SetCurrencyFormats(std::make_shared<TDbCurrencyFormats>(std::move(formats)));
+    auto installed = std::make_shared<TDbCurrencyFormats>(std::move(formats));
+    // The format in force follows a changed row of its currency at once.
+    const std::optional<TCurrencyFormat> current = installed->Find(CurrentCurrencyFormat().Code);
+    SetCurrencyFormats(std::move(installed));
+    if (current)
+        SetCurrentCurrencyFormat(*current);
+}
+
+QStringList GetAllWal(QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `oznaczenie`, `nazwa` FROM `waluta` ORDER BY `oznaczenie`"), {},
+                            QStringLiteral("Nie można odczytać tabeli walut."));
+    while (q.next())
+        out << q.value(0).toString().trimmed() + QStringLiteral(" (") + q.value(1).toString() + QLatin1Char(')');
+    return out;
+}
+
+TCurrencyFormat SystemCurrencyFormat()
+{
+    TCurrencyFormat f = CurrencyFormatOf(QStringLiteral("PLN"), TCurrencyFormat{});
+    const QLocale loc = QLocale::system();
+    if (loc.language() == QLocale::C)
+        return f;
+    f.ThousandSep = loc.groupSeparator().isEmpty() ? QLatin1Char(' ') : loc.groupSeparator().at(0);
+    f.DecimalSep = loc.decimalPoint().isEmpty() ? QLatin1Char(',') : loc.decimalPoint().at(0);
+    // The patterns are read back from how the locale writes an amount.
+    const QString symbol = QStringLiteral("\u00A4");
+    const auto find = [&](double value, int count, int TCurrencyFormat::*field) {
+        const QString written = loc.toCurrencyString(value, symbol, 1).replace(QChar(0x00A0), QLatin1Char(' '));
+        TCurrencyFormat probe = f;
+        probe.Symbol = symbol;
+        for (int code = 0; code < count; ++code) {
+            probe.*field = code;
+            if (FormatCurrency(Money::fromRaw(value < 0 ? -11000 : 11000), 1, true, probe) == written) {
+                f.*field = code;
+                return;
+            }
+        }
+    };
+    find(1.1, 4, &TCurrencyFormat::Format);
+    find(-1.1, 16, &TCurrencyFormat::NegFormat);
+    return f;
+}
+
+bool AddWal(QSqlDatabase& db, const QString& codeIn, bool autoAdd)
+{
+    const QString code = codeIn.trimmed();
+    // The code ends up in addresses and file names: three capital letters only.
+    if (!autoAdd || !QRegularExpression(QStringLiteral("^[A-Z]{3}$")).match(code).hasMatch())
+        return false;
+    try {
+        if (ExecBound(db, QStringLiteral("SELECT 1 FROM `waluta` WHERE `oznaczenie` = ?"), {code}).next())
+            return false;
+        const TCurrencyFormat f = SystemCurrencyFormat();
+        ExecBound(db,
+                  QStringLiteral("INSERT INTO `waluta` (`oznaczenie`, `nazwa`, `symbol`, `format`, `negformat`, "
+                                 "`thousandsep`, `decimalsep`) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {code, code, code, f.Format, f.NegFormat, QString(f.ThousandSep), QString(f.DecimalSep)});
+        return true;
+    } catch (const KvError&) {
+        // A currency that could not be added is typed again next time; nothing to tell the user.
+        return false;
+    }
+}
+
+void AddJM(QSqlDatabase& db, const QString& unit, const QString& translated, int language, bool autoAdd)
+{
+    if (!autoAdd || unit.trimmed().isEmpty())
+        return;
+    TDbTransaction tr(db);
+    // Compared here rather than by the database's UPPER, which leaves Polish letters alone.
+    QVariant id;
+    {
+        QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `jm_id`, `tekst` FROM `jm` ORDER BY `jm_id`"), {},
+                                QStringLiteral("Nie można odczytać jednostek miary."));
+        while (!id.isValid() && q.next())
+            if (q.value(1).toString().compare(unit, Qt::CaseInsensitive) == 0)
+                id = q.value(0);
+    }
+    if (!id.isValid()) {
+        QSqlQuery ins = ExecBound(db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {unit},
+                                  QStringLiteral("Nie można dodać jednostki miary."));
+        id = ins.lastInsertId();
+    }
+    if (language > 0 && id.isValid()) {
+        const QString lang = LangCode(language);
+        QVariant stored;
+        QSqlQuery t = ExecBound(db, QStringLiteral("SELECT `jezyk` FROM `jml` WHERE `jm_id` = ?"), {id});
+        while (!stored.isValid() && t.next())
+            if (t.value(0).toString().compare(lang, Qt::CaseInsensitive) == 0)
+                stored = t.value(0);
+        if (stored.isValid())
+            ExecBound(db, QStringLiteral("UPDATE `jml` SET `tekst` = ? WHERE `jm_id` = ? AND `jezyk` = ?"), {translated, id, stored});
+        else
+            ExecBound(db, QStringLiteral("INSERT INTO `jml` (`jm_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"), {id, lang, translated});
+    }
+    tr.Commit();
 }

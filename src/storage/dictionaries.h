@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "document/currencyformat.h"
+
 // The small tables that documents look values up in, as their maintenance windows see them:
 // one description per table drives the grid, the item editor and the rules below.
 enum class TDictKind { Vat, Waluta, Jm, FormaPlatn, Bank, Uwaga };
@@ -58,3 +60,21 @@ void DeleteDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& key);
 // The document model's VAT-rate and currency dictionaries read from the database and put in
 // force; called when the database opens and after a dictionary window changed a table.
 void InstallDictionaryServices(QSqlDatabase& db);
+
+// The currency list of the document dialogs: "EUR (Euro)" for every currency, in code order.
+QStringList GetAllWal(QSqlDatabase& db);
+
+// The format a new currency starts with: the currency format of the user's regional settings
+// (PLN's where the settings name none).
+TCurrencyFormat SystemCurrencyFormat();
+
+// A currency typed in a dialog that the table does not hold yet, added when `autoAdd` (the
+// user's AutoAddOther) is on: code, symbol and name are the code, the formats the system's.
+// Only a three-letter capital code is added. Never raises: a failure leaves the table as it was.
+// True when a row was added (the caller then installs the dictionaries again).
+bool AddWal(QSqlDatabase& db, const QString& code, bool autoAdd);
+
+// A unit typed in a line that the table does not hold yet (compared without case), added when
+// `autoAdd` is on; for a document language above 0 its translation is set or added too.
+// Database errors pass to the caller.
+void AddJM(QSqlDatabase& db, const QString& unit, const QString& translated, int language, bool autoAdd);

@@ -51,7 +51,7 @@ QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db)
 QStringList LoadUnits(QSqlDatabase& db)
 {
     QStringList out;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `tekst` FROM `jm` ORDER BY `tekst`"), {},
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `tekst` FROM `jm` ORDER BY `jm_id`"), {},
                             QStringLiteral("Nie można odczytać jednostek miary."));
     while (q.next())
         out << q.value(0).toString();

@@ -30,6 +30,7 @@
 #include "app/frmnumerodreczny.h"
 #include "app/helptopics.h"
 #include "app/messagedlg.h"
+#include "app/servicehooks.h"
 #include "document/currencyformat.h"
 #include "document/dokkorekta.h"
 #include "document/dokloader.h"
@@ -43,6 +44,7 @@
 #include "storage/numbering.h"
 #include "storage/settingsmanager.h"
 #include "support/apptestenv.h"
+#include "support/servicetestserver.h"
 
 namespace {
 
@@ -118,6 +120,21 @@ class TestDokDialogs : public QObject {
     QStringList topics;
     std::unique_ptr<TSettingsManager> settings;
     int answer = mrYes;
+    std::unique_ptr<ServiceTestServer> server;
+
+    // The dialogs' rate and VIES hooks sent to the local stand-in of the services.
+    TDokDialogEnv serviceEnv(bool https, bool trusted = true, int timeoutMs = 8000)
+    {
+        TDokDialogEnv e = denv();
+        TServiceOptions o;
+        o.NbpBase = o.ViesBase = https ? server->httpsBase() : server->httpBase();
+        if (trusted)
+            o.ExtraCa = server->certificate();
+        o.TimeoutMs = timeoutMs;
+        o.Cache = db();
+        InstallServiceHooks(e, o, this);
+        return e;
+    }
 
     QSqlDatabase& db() { return base->Db(); }
 
@@ -178,8 +195,14 @@ private slots:
             messages << r.Text;
             return r.Buttons.size() > 1 ? answer : mrOk;
         });
+        server = std::make_unique<ServiceTestServer>();
+        QVERIFY2(server->started(), "the local service server did not start");
     }
-    void cleanupTestCase() { SetMessageAnswerer({}); }
+    void cleanupTestCase()
+    {
+        SetMessageAnswerer({});
+        server.reset();
+    }
 
     void init()
     {
@@ -353,6 +376,176 @@ private slots:
         QCOMPARE(w->Dok()->Kurs(), taken ? Money::fromRaw(43215) : Money::fromRaw(40000));
         QCOMPARE(messages.size(), taken ? 0 : 1);
         QCOMPARE(d.SetRate({Money(), QString(), QDate()}), false);
+    }
+
+    // "&Pobierz" of the data dialog: the national bank's rate of the day before the issue date
+    // (stepping back over days without a table) goes into the document; a failure leaves the
+    // document as it was and says why in Polish.
+    void rateFetched_data()
+    {
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<QDate>("issued");
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<qint64>("rate"); // 0: none
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QDate>("tableDate");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Monday: Friday's table, over TLS") << "EUR" << QDate(2024, 1, 8) << true << true << qint64(43480)
+                                                         << "004/A/NBP/2024" << QDate(2024, 1, 5) << "";
+        QTest::newRow("Brak danych over New Year: back to December") << "EUR" << QDate(2024, 1, 3) << false << true
+                                                                      << qint64(43480) << "251/A/NBP/2023"
+                                                                      << QDate(2023, 12, 29) << "";
+        QTest::newRow("service down") << "ERR" << QDate(2024, 1, 8) << false << true << qint64(0) << "" << QDate()
+                                      << "Nie można pobrać kursu waluty z serwera NBP. Serwis jest niedostępny: kod odpowiedzi 503.";
+        QTest::newRow("certificate not trusted") << "EUR" << QDate(2024, 1, 8) << true << false << qint64(0) << "" << QDate()
+                                                 << "Nie można pobrać kursu waluty z serwera NBP. Serwis jest niedostępny: "
+                                                    "nie można potwierdzić tożsamości serwera (certyfikat).";
+    }
+    void rateFetched()
+    {
+        QFETCH(QString, waluta);
+        QFETCH(QDate, issued);
+        QFETCH(bool, https);
+        QFETCH(bool, trusted);
+        QFETCH(qint64, rate);
+        QFETCH(QString, table);
+        QFETCH(QDate, tableDate);
+        QFETCH(QString, message);
+        base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), waluta);
+        auto w = newWindow(30);
+        w->Dok()->SetDataWyst(issued);
+        w->Dok()->SetDataSprz(issued);
+        w->Dok()->SetKurs(Money::fromRaw(40000));
+        TfrmDokSet d(serviceEnv(https, trusted));
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        showActive(&d);
+        QVERIFY(d.RateFetchButton()->isEnabled());
+        QTest::mouseClick(d.RateFetchButton(), Qt::LeftButton);
+        QVERIFY(d.FetchingRate());
+        // The dialog stays usable while the bank answers; its button now stops the fetch.
+        QCOMPARE(d.RateFetchButton()->text(), QStringLiteral("Przerwij"));
+        QTRY_VERIFY_WITH_TIMEOUT(!d.FetchingRate(), 15000);
+        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 0);
+        if (rate == 0) {
+            QCOMPARE(messages, QStringList{message});
+            QCOMPARE(w->Dok()->Kurs(), Money::fromRaw(40000));
+            QVERIFY(w->Dok()->TabelaWalut().isEmpty());
+            return;
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+        QCOMPARE(w->Dok()->Kurs(), Money::fromRaw(rate));
+        QCOMPARE(w->Dok()->TabelaWalut(), table);
+        QCOMPARE(w->Dok()->DataWaluty(), tableDate);
+        QCOMPARE(d.RateEdit()->text(), Money::fromRaw(rate).toString(4, QLatin1Char(',')));
+        // Asked again, the rate comes from the database without the service.
+        const int asked = server->log().size();
+        w->Dok()->SetKurs(Money::fromRaw(40000));
+        d.FetchRate(true);
+        QTRY_VERIFY(!d.FetchingRate());
+        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 1);
+        QCOMPARE(w->Dok()->Kurs(), Money::fromRaw(rate));
+        QCOMPARE(server->log().size(), asked);
+    }
+
+    // "Zmiana kursu": the rate fetched for the date wanted fills the dialog, OK writes it into
+    // the document; a fetch stopped half-way and "Anuluj" change nothing.
+    void rateDialog_data()
+    {
+        QTest::addColumn<QString>("waluta");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("fetched and taken") << "EUR" << false;
+        QTest::newRow("slow service stopped") << "SLO" << true;
+    }
+    void rateDialog()
+    {
+        QFETCH(QString, waluta);
+        QFETCH(bool, stop);
+        base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), waluta);
+        auto w = newWindow(30);
+        w->Dok()->SetDataWyst(QDate(2024, 1, 20));
+        w->Dok()->SetKurs(Money::fromRaw(40000));
+        TfrmDokSet d(serviceEnv(false));
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        showActive(&d);
+        TfrmKurs* k = d.RateDialog();
+        whenModal([k, stop](QWidget* dlg) {
+            check(dlg == k, "the rate dialog opens");
+            check(k->WantedDate()->date() == QDate(2024, 1, 20), "the issue date is the date wanted");
+            k->WantedDate()->setDate(QDate(2024, 1, 3));
+            QTest::mouseClick(k->FetchButton(), Qt::LeftButton);
+            check(k->Fetching() && !k->OkButton()->isEnabled(), "fetching, OK waits");
+            check(!k->Status()->text().isEmpty(), "the status line tells what happens");
+            if (stop) {
+                QTest::mouseClick(k->FetchButton(), Qt::LeftButton);
+                check(!k->Fetching() && k->Status()->text().isEmpty(), "stopped");
+                QTest::keyClick(dlg, Qt::Key_Escape);
+                return;
+            }
+            QTest::qWaitFor([k] { return !k->Fetching(); }, 15000);
+            check(k->RateEdit()->text() == QStringLiteral("4,3480"), "rate shown");
+            check(k->TableEdit()->text() == QStringLiteral("251/A/NBP/2023"), "table shown");
+            check(k->PublishedDate()->date() == QDate(2023, 12, 29), "publication date shown");
+            QTest::keyClick(dlg, Qt::Key_Return);
+        });
+        QTest::mouseClick(d.RateEditButton(), Qt::LeftButton);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(w->Dok()->Kurs(), stop ? Money::fromRaw(40000) : Money::fromRaw(43480));
+        QCOMPARE(w->Dok()->TabelaWalut(), stop ? QString() : QStringLiteral("251/A/NBP/2023"));
+        if (!stop)
+            QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("edtKurs"))->text(), QStringLiteral("4,3480"));
+    }
+
+    // The NIP check asks VIES without blocking the dialog; its mark stays while the number
+    // and the country stand, and a service that does not answer is never taken for a verdict.
+    void viesMarks_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("nip");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("asked");
+        const QString unchecked = QStringLiteral("Kliknij ikonę / przycisk aby zweryfikować poprawność numeru.");
+        QTest::newRow("confirmed") << "PL" << "PL5260250274" << "Numer poprawny / zweryfikowany w bazie VIES." << "✔" << true;
+        QTest::newRow("Polish NIP not confirmed") << "PL" << "526-104-08-28"
+                                                  << "Numer zgodny z polskim NIP ale niezweryfikowany w bazie VIES" << "✔" << true;
+        QTest::newRow("German number not confirmed") << "DE" << "DE111111111"
+                                                     << "Numer nieprawidłowy / niezweryfikowany w bazie VIES." << "✘" << true;
+        QTest::newRow("Greek number asked as EL") << "GR" << "094014201" << "Numer poprawny / zweryfikowany w bazie VIES."
+                                                  << "✔" << true;
+        QTest::newRow("prefix of another country") << "PL" << "DE123456789" << "Kod kraju niepoprawny." << "✘" << false;
+        QTest::newRow("not an EU country") << "NO" << "123456789" << "Kod kraju niepoprawny." << "✘" << false;
+        QTest::newRow("member state unavailable") << "PL" << "000000000" << unchecked << "?" << true;
+        QTest::newRow("no answer in time") << "PL" << "999999999" << unchecked << "?" << true;
+    }
+    void viesMarks()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, nip);
+        QFETCH(QString, hint);
+        QFETCH(QString, mark);
+        QFETCH(bool, asked);
+        auto w = newWindow(30);
+        TfrmDokSet d(serviceEnv(false, true, 1500));
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        d.PartyCountry()->setCurrentIndex(d.PartyCountry()->findText(country + QStringLiteral("  "), Qt::MatchStartsWith));
+        typeIn(d.PartyNip(), nip);
+        const int before = server->log().size();
+        QTest::mouseClick(d.NipCheck(), Qt::LeftButton);
+        QCOMPARE(d.CheckingNip(), asked);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.CheckingNip(), 10000);
+        QCOMPARE(server->log().size() > before, asked);
+        QCOMPARE(d.NipCheck()->toolTip(), hint);
+        QCOMPARE(d.NipCheck()->text(), mark);
+        const bool unavailable = mark == QLatin1String("?");
+        QCOMPARE(messages.size(), unavailable ? 1 : 0);
+        if (unavailable)
+            QVERIFY(messages.first().startsWith(QStringLiteral("Serwis sprawdzania numerów VAT UE jest niedostępny")));
+        // Refilled (the dialog activated again), the verdict stands; an edit clears it.
+        d.RefreshData();
+        QCOMPARE(d.NipCheck()->toolTip(), hint);
+        QTest::keyClick(d.PartyNip(), Qt::Key_Backspace);
+        QCOMPARE(d.NipCheck()->text(), QStringLiteral("?"));
     }
 
     // The NIP box and its check: the seller's country stands in for no country.

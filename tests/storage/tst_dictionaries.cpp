@@ -2,6 +2,8 @@
 #include <QTest>
 
 #include "document/kverror.h"
+#include "document/lang.h"
+#include "storage/doklists.h"
 #include "document/currencyformat.h"
 #include "document/vatrates.h"
 #include "storage/dictionaries.h"
@@ -110,6 +112,83 @@ private slots:
         QVERIFY(VatRates().Find(Money::fromRaw(1200))->Enabled);
         SetVatRates(std::make_shared<TDefaultVatRates>());
         SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
+    }
+
+    // The format in force follows its currency's row when the dictionaries are installed again.
+    void formatInForceFollowsItsRow()
+    {
+        InstallDictionaryServices(db());
+        ChangeLocales(QStringLiteral("GBP"));
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE waluta SET symbol = 'GB', decimalsep = ';' WHERE oznaczenie = 'GBP'")));
+        InstallDictionaryServices(db());
+        QCOMPARE(CurrentCurrencyFormat().Symbol, QStringLiteral("GB"));
+        QCOMPARE(FormatCurrency(Money::fromRaw(15000), 2, false), QStringLiteral("1;50"));
+        ChangeLocales(QStringLiteral("PLN"));
+        SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
+    }
+
+    // A currency typed in a dialog joins the table once, only as a three-letter code and only
+    // while the user lets the program add it.
+    void currencyAdded_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("autoAdd");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("new code") << " NOK " << true << true;
+        QTest::newRow("code in the table") << "EUR" << true << false;
+        QTest::newRow("adding switched off") << "DKK" << false << false;
+        QTest::newRow("lower case") << "huf" << true << false;
+        QTest::newRow("quote and percent") << "E'%" << true << false;
+        QTest::newRow("empty") << "  " << true << false;
+    }
+    void currencyAdded()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, autoAdd);
+        QFETCH(bool, added);
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM waluta"));
+        QCOMPARE(AddWal(db(), typed, autoAdd), added);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM waluta")), before + (added ? 1 : 0));
+        if (!added)
+            return;
+        const QString code = typed.trimmed();
+        QVERIFY(GetAllWal(db()).contains(code + QStringLiteral(" (") + code + QLatin1Char(')')));
+        InstallDictionaryServices(db());
+        const std::optional<TCurrencyFormat> f = CurrencyFormats()->Find(code);
+        QVERIFY(f);
+        QCOMPARE(f->Symbol, code);
+        QCOMPARE(FormatCurrency(Money::fromRaw(-12345000), 2, true, *f).contains(code), true);
+        SetCurrencyFormats(std::make_shared<TDefaultCurrencyFormats>());
+    }
+
+    // Units join the table without regard to letter case, Polish letters included; a document
+    // language sets or adds the unit's translation.
+    void unitAdded_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("autoAdd");
+        QTest::addColumn<int>("newUnits");
+        QTest::addColumn<QString>("translation"); // the unit's row for the language afterwards
+        QTest::newRow("known unit, other case, English") << "SZTUKA" << 4 << true << 0 << "pcs.";
+        QTest::newRow("known unit without that language") << "KG" << 4 << true << 0 << "kilogram";
+        QTest::newRow("new unit, German") << "łokieć" << 2 << true << 1 << "Elle";
+        QTest::newRow("same unit in capitals") << "ŁOKIEĆ" << 0 << true << 0 << "";
+        QTest::newRow("adding switched off") << "sążeń" << 0 << false << 0 << "";
+    }
+    void unitAdded()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, language);
+        QFETCH(bool, autoAdd);
+        QFETCH(int, newUnits);
+        QFETCH(QString, translation);
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM jm"));
+        AddJM(db(), unit, translation, language, autoAdd);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM jm")), before + newUnits);
+        if (language > 0)
+            QCOMPARE(UnitTranslation(db(), unit, LangCode(language)), translation);
     }
 
     void specialRatesStay()

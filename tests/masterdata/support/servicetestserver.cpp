@@ -15,7 +15,7 @@ ServiceTestServer::ServiceTestServer()
     QByteArray line;
     while (!line.contains('\n') && m_process.waitForReadyRead(15000))
         line += m_process.readAll();
-    const auto m = QRegularExpression(QStringLiteral("http=(\\d+) https=(\\d+) cert=(\\S+)")).match(QString::fromUtf8(line));
+    const auto m = QRegularExpression(QStringLiteral("http=(\\d+) https=(\\d+) cert=([^\\r\\n]+)")).match(QString::fromUtf8(line));
     if (!m.hasMatch())
         return;
     m_httpPort = m.captured(1).toInt();
