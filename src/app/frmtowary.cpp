@@ -1006,13 +1006,16 @@ bool PickGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QString&
 void InstallGoodsWindows(TfrmMain& main)
 {
     TfrmMain* m = &main;
-    main.SetCommandHandler(Cmd::TableTowary, [m] {
+    const auto browse = [m] {
         if (!m->Connected())
             return;
         TfrmTowary w(MakeGoodsEnv(*m), m);
         w.Open();
         w.exec();
-    });
+    };
+    main.SetCommandHandler(Cmd::TableTowary, browse);
+    // With the warehouse on, its menu's catalogue is the way to the same table.
+    main.SetCommandHandler(Cmd::StorKatalog, browse);
     main.SetCommandHandler(Cmd::ToolExportTow, [m] {
         if (!m->Connected())
             return;
