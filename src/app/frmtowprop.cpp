@@ -22,6 +22,7 @@
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/dbtransaction.h"
+#include "storage/dictionaries.h"
 #include "storage/doklists.h"
 
 namespace {
@@ -221,9 +222,11 @@ void TfrmTowCena::accept()
     try {
         TDbTransaction tr(m_env.Db);
         SaveGoodsPrice(m_env.Db, m_price);
-        if (m_env.AutoAddOther)
-            OfferCurrency(m_env.Db, code);
+        const bool added = AddWal(m_env.Db, code, m_env.AutoAddOther);
         tr.Commit();
+        // The new currency's number format is in force from now on.
+        if (added)
+            InstallDictionaryServices(m_env.Db);
     } catch (const KvError& e) {
         bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
         return;
@@ -764,7 +767,7 @@ void TfrmTowProp::accept()
         return;
     if (m_env.AutoAddOther) {
         try {
-            OfferUnit(m_env.Db, m_goods.jm);
+            AddJM(m_env.Db, m_goods.jm.trimmed(), QString(), 0, true);
         } catch (const KvError& e) {
             bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
             return;

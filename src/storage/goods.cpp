@@ -462,32 +462,6 @@ int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::functio
     return deleted;
 }
 
-void OfferUnit(QSqlDatabase& db, const QString& jm)
-{
-    const QString text = jm.trimmed();
-    if (text.isEmpty())
-        return;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT COUNT(*) FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
-    if (q.next() && q.value(0).toInt() == 0)
-        ExecBound(db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text.left(50)},
-                  QStringLiteral("Nie udało się dopisać jednostki miary do słownika."));
-}
-
-void OfferCurrency(QSqlDatabase& db, const QString& code)
-{
-    const QString c = code.trimmed().left(3).toUpper();
-    if (c.isEmpty())
-        return;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT COUNT(*) FROM `waluta` WHERE `oznaczenie` = ?"), {c});
-    if (q.next() && q.value(0).toInt() > 0)
-        return;
-    // A code typed by hand gets the Polish number format until the user edits it.
-    ExecBound(db,
-              QStringLiteral("INSERT INTO `waluta` (`oznaczenie`, `nazwa`, `symbol`, `format`, `negformat`, `thousandsep`, "
-                             "`decimalsep`) VALUES (?, ?, ?, 3, 8, ' ', ',')"),
-              {c, c, c}, QStringLiteral("Nie udało się dopisać waluty do tabeli walut."));
-}
-
 QList<QPair<QString, QString>> LoadCurrencies(QSqlDatabase& db)
 {
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `oznaczenie`, `nazwa` FROM `waluta` ORDER BY `oznaczenie`"), {},

@@ -107,8 +107,5 @@ bool GoodsHasStock(QSqlDatabase& db, int towarId);
 // deleted: `askHide` decides whether it is hidden instead. Returns how many were deleted.
 int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::function<bool(const TGoods&)>& askHide);
 
-// The unit and currency typed in the goods windows, added to their dictionaries when missing.
-void OfferUnit(QSqlDatabase& db, const QString& jm);
-void OfferCurrency(QSqlDatabase& db, const QString& code);
 // Currency codes of the currency table with their names ("EUR", "Euro").
 QList<QPair<QString, QString>> LoadCurrencies(QSqlDatabase& db);
