@@ -290,7 +290,7 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
             bsMessageDlg(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
                                         "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."),
                          mtWarning, QStringLiteral("Uzupełnij ustawienia"), mbOK, &main);
-            const bool accepted = main.SettingsDialog();
+            const bool accepted = main.SettingsDialog(true);
             if (!accepted && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty()) {
                 bsMessageDlg(QStringLiteral("Eksportowanie dokumentów przerwane przez użytkownika."), mtInformation, QString(),
                              mbOK, &main);

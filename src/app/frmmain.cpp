@@ -1360,9 +1360,13 @@ void TfrmMain::dbExplorer()
     UpdateMainView();
 }
 
-bool TfrmMain::SettingsDialog()
+bool TfrmMain::SettingsDialog(bool sellerDetails)
 {
     TfrmSettings dlg(*m_program, DbMain(), this);
+    if (sellerDetails) {
+        dlg.Pages()->setCurrentIndex(0);
+        dlg.SellerPages()->setCurrentIndex(1);
+    }
     dlg.ShowHelp = [this](const QString& topic) { ShowHelp(topic); };
     dlg.OnApplied = [this] {
         SetModelSettings(ModelSettingsFrom(*m_program));

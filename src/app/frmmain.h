@@ -119,8 +119,8 @@ public:
     QPrinter* Printer() const;
     bool PrinterInstalled() const { return printerInstalled(); }
     // "U&stawienia...": the settings dialog; what it stores rebuilds every document window.
-    // True when it was closed with "OK".
-    bool SettingsDialog();
+    // True when it was closed with "OK". `sellerDetails` opens it on the seller's detailed data.
+    bool SettingsDialog(bool sellerDetails = false);
     // Runs the settings dialog in place of exec() (tests drive it here).
     std::function<void(TfrmSettings&)> SettingsDialogHook;
     // "&Ustawienia drukarki...": the set-up dialog; on OK every document window is rebuilt.

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/frmdentalexport.h"
@@ -116,6 +117,9 @@ private slots:
         QString town;
         w.SettingsDialogHook = [&](TfrmSettings& s) {
             ++settingsShown;
+            // Opened where the town is typed: Sprzedawca, Szczegółowe.
+            QCOMPARE(s.Pages()->tabText(s.Pages()->currentIndex()), QStringLiteral("Sprzedawca"));
+            QCOMPARE(s.SellerPages()->tabText(s.SellerPages()->currentIndex()), QStringLiteral("Szczegółowe"));
             if (town.isEmpty()) {
                 s.reject();
                 return;

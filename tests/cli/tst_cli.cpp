@@ -226,13 +226,17 @@ private slots:
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         const QStringList files = QDir(folder).entryList(QDir::Files);
         QCOMPARE(files.size(), r.out.trimmed().toInt());
+        // The official schemas sit beside the project; a checkout without them checks the rest.
+        const bool schemas = QDir(QStringLiteral(KV_SCHEMAS)).exists();
         for (const QString& f : files) {
-            QProcess x;
-            x.start(QStringLiteral("xmllint"), {"--nonet", "--noout", "--schema",
-                                                QStringLiteral(KV_SCHEMAS "/kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS).xsd"),
-                                                QDir(folder).filePath(f)});
-            QVERIFY(x.waitForFinished(60000));
-            QVERIFY2(x.exitCode() == 0, qPrintable(QString::fromUtf8(x.readAllStandardError())));
+            if (schemas) {
+                QProcess x;
+                x.start(QStringLiteral("xmllint"), {"--nonet", "--noout", "--schema",
+                                                    QStringLiteral(KV_SCHEMAS "/kzbv/Laborabrechnungsdaten_(KZBV-VDZI-VDDS).xsd"),
+                                                    QDir(folder).filePath(f)});
+                QVERIFY(x.waitForFinished(60000));
+                QVERIFY2(x.exitCode() == 0, qPrintable(QString::fromUtf8(x.readAllStandardError())));
+            }
             QFile file(QDir(folder).filePath(f));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().contains("Abrechnungsbereich=\"SH\""));
