@@ -142,15 +142,12 @@ void TfrmTowCena::Fill(const TGoodsPrice& price, const QString& symbol)
     m_price = price;
     setWindowTitle(symbol.isEmpty() ? QStringLiteral("Cena towaru") : QStringLiteral("Cena towaru: ") + symbol);
     m_waluta->clear();
-    QList<QPair<QString, QString>> currencies;
     if (m_env.Db.isOpen()) {
         try {
-            currencies = LoadCurrencies(m_env.Db);
+            m_waluta->addItems(GetAllWal(m_env.Db));
         } catch (const KvError&) {
         }
     }
-    for (const auto& [code, name] : currencies)
-        m_waluta->addItem(code + QStringLiteral(" (") + name + QLatin1Char(')'));
     const QString code = m_price.waluta.trimmed().isEmpty() ? QStringLiteral("PLN") : m_price.waluta.trimmed();
     int i = -1;
     for (int k = 0; k < m_waluta->count(); ++k)

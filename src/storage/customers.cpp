@@ -20,17 +20,25 @@ QString LikeContains(const QString& text)
     return pattern;
 }
 
-QList<int> FindCustomers(QSqlDatabase& db, const QString& text)
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values)
 {
-    // upper() is Unicode-aware on SQLite too (registered with the collation).
-    static const char* const columns[] = {"symbol", "nazwa", "adres", "nip", "osoba", "telefon", "fax", "email"};
-    const QString pattern = LikeContains(text);
-    QStringList where;
-    QVariantList values;
+    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
+    const QString pattern = sqlite ? text : LikeContains(text);
+    QStringList conditions;
     for (const char* c : columns) {
-        where << QStringLiteral("UPPER(`%1`) LIKE UPPER(?) ESCAPE '!'").arg(QLatin1String(c));
+        conditions << (sqlite ? QStringLiteral("kv_contains(%1, ?)") : QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'"))
+                              .arg(QLatin1String(c));
         values << pattern;
     }
+    return conditions;
+}
+
+QList<int> FindCustomers(QSqlDatabase& db, const QString& text)
+{
+    QVariantList values;
+    QStringList where = ContainsConditions(
+        db, {"`symbol`", "`nazwa`", "`adres`", "`nip`", "`osoba`", "`telefon`", "`fax`", "`email`"}, text, values);
     bool isNumber = false;
     const int id = text.trimmed().toInt(&isNumber);
     if (isNumber) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "document/money.h"
 
@@ -34,3 +37,10 @@ QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId);
 // A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
 // ESCAPE '!' (a backslash would need doubling in a server's string literal).
 QString LikeContains(const QString& text);
+
+// One condition per column expression, true where that column holds `text` regardless of letter
+// case (Polish letters too), every character literal; their bound values are appended to
+// `values`. SQLite compares through kv_contains (no upper() and LIKE per row); a server folds
+// both sides with its UPPER against an escaped pattern.
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values);

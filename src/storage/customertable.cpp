@@ -194,21 +194,9 @@ QString TCustomerQuery::fromWhere(QVariantList& values) const
     }
     const QString text = m_text.trimmed();
     if (!text.isEmpty()) {
-        QStringList any;
-        const QString pattern = LikeContains(text);
-        // UPPER() folds Polish letters on both drivers (SQLite's is replaced at connect). SQLite's
-        // own LIKE already ignores the case of ASCII letters: a text without other letters needs
-        // no UPPER() call per row, which keeps a search per keystroke fast on a large table.
-        bool ascii = true;
-        for (const QChar c : text)
-            if (c.unicode() > 0x7f)
-                ascii = false;
-        const bool plainLike = ascii && m_db.driverName() == QLatin1String("QSQLITE");
-        for (const char* c : {"symbol", "nazwa", "adres", "nip", "osoba", "telefon", "fax", "email"}) {
-            any << (plainLike ? QStringLiteral("k.`%1` LIKE ? ESCAPE '!'") : QStringLiteral("UPPER(k.`%1`) LIKE UPPER(?) ESCAPE '!'"))
-                       .arg(QLatin1String(c));
-            values << pattern;
-        }
+        QStringList any = ContainsConditions(m_db, {"k.`symbol`", "k.`nazwa`", "k.`adres`", "k.`nip`", "k.`osoba`",
+                                                    "k.`telefon`", "k.`fax`", "k.`email`"},
+                                             text, values);
         bool isNumber = false;
         const int id = text.toInt(&isNumber);
         if (isNumber) {

@@ -204,12 +204,8 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
     }
     const QString text = f.text.trimmed();
     if (!text.isEmpty()) {
-        QStringList any;
-        const QString pattern = LikeContains(text);
-        for (const char* c : {"d.`numer`", "d.`guid`", "d.`waluta`", "k.`nazwa`", "k.`symbol`", "k.`nip`"}) {
-            any << QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'").arg(QLatin1String(c));
-            values << pattern;
-        }
+        QStringList any =
+            ContainsConditions(m_db, {"d.`numer`", "d.`guid`", "d.`waluta`", "k.`nazwa`", "k.`symbol`", "k.`nip`"}, text, values);
         bool isNumber = false;
         const int id = text.toInt(&isNumber);
         if (isNumber) {

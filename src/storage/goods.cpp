@@ -80,17 +80,9 @@ QString listWhere(const QSqlDatabase& db, const TGoodsQuery& query, QVariantList
         where << QStringLiteral("t.`ilosc` >= 0 AND t.`limit` > 0 AND t.`ilosc` <= 2 * t.`limit`");
     const QString text = query.search.trimmed();
     if (!text.isEmpty()) {
-        if (db.driverName().startsWith(QLatin1String("QSQLITE"))) {
-            // Compared in UTF-16 without LIKE: a keystroke's search of a large catalogue stays quick.
-            where << QStringLiteral("(kv_contains(t.`nazwa`, ?) OR kv_contains(t.`symbol`, ?) OR kv_contains(t.`pkwiu`, ?))");
-            values << text << text << text;
-        } else {
-            // The server's UPPER folds Polish letters; the pattern is folded here once.
-            const QString pattern = LikeContains(text.toUpper());
-            where << QStringLiteral("(UPPER(t.`nazwa`) LIKE ? ESCAPE '!' OR UPPER(t.`symbol`) LIKE ? ESCAPE '!' "
-                                    "OR UPPER(t.`pkwiu`) LIKE ? ESCAPE '!')");
-            values << pattern << pattern << pattern;
-        }
+        where << QLatin1Char('(') +
+                     ContainsConditions(db, {"t.`nazwa`", "t.`symbol`", "t.`pkwiu`"}, text, values).join(QStringLiteral(" OR ")) +
+                     QLatin1Char(')');
     }
     return where.join(QStringLiteral(" AND "));
 }
@@ -462,12 +454,3 @@ int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::functio
     return deleted;
 }
 
-QList<QPair<QString, QString>> LoadCurrencies(QSqlDatabase& db)
-{
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `oznaczenie`, `nazwa` FROM `waluta` ORDER BY `oznaczenie`"), {},
-                            QStringLiteral("Nie można odczytać tabeli walut."));
-    QList<QPair<QString, QString>> rows;
-    while (q.next())
-        rows << qMakePair(q.value(0).toString().trimmed(), q.value(1).toString());
-    return rows;
-}

@@ -107,5 +107,3 @@ bool GoodsHasStock(QSqlDatabase& db, int towarId);
 // deleted: `askHide` decides whether it is hidden instead. Returns how many were deleted.
 int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::function<bool(const TGoods&)>& askHide);
 
-// Currency codes of the currency table with their names ("EUR", "Euro").
-QList<QPair<QString, QString>> LoadCurrencies(QSqlDatabase& db);

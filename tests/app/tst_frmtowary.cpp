@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/dokdialogenv.h"
@@ -25,6 +26,7 @@
 #include "document/lang.h"
 #include "document/modelsettings.h"
 #include "document/variablelist.h"
+#include "storage/dictionaries.h"
 #include "storage/goods.h"
 #include "support/apptestenv.h"
 
@@ -393,10 +395,7 @@ private slots:
         cena.CurrencyBox()->setEditText(QStringLiteral("nok"));
         QCOMPARE(accepted(cena), int(QDialog::Accepted));
         QCOMPARE(LoadGoodsPrices(db(), p.towarId).first().waluta, QStringLiteral("NOK"));
-        bool listed = false;
-        for (const auto& c : LoadCurrencies(db()))
-            listed = listed || c.first == QLatin1String("NOK");
-        QVERIFY(listed);
+        QVERIFY(!GetAllWal(db()).filter(QRegularExpression(QStringLiteral("^NOK "))).isEmpty());
     }
 
     // Deleting: a record with warehouse stock is hidden on the user's word.
