@@ -466,7 +466,7 @@ bool TfrmTowProp::storeRecord()
         bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
         return false;
     }
-    m_idLabel->setText(QString::number(m_goods.id));
+    m_idLabel->setText(m_goods.id > 0 ? QString::number(m_goods.id) : QString());
     return true;
 }
 
@@ -493,7 +493,7 @@ int TfrmTowProp::Edit(const TGoods& goods)
         } catch (const KvError&) {
         }
     }
-    m_idLabel->setText(QString::number(m_goods.id));
+    m_idLabel->setText(m_goods.id > 0 ? QString::number(m_goods.id) : QString());
     m_symbol->setText(m_goods.symbol);
     m_nazwa->setText(m_goods.nazwa);
     m_jm->setEditText(m_goods.jm);
