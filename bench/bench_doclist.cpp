@@ -1,6 +1,7 @@
 // The documents table on databases of 1,000 and 100,000 issued documents: the first screen, a
 // change of order and a jump to the last row, each drawn in a grid; and the memory the grid
 // keeps while it is scrolled through the whole table.
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -144,7 +145,8 @@ BENCHMARK(BM_TableScrollMemory)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(ben
 
 double wallMs()
 {
-    return double(QDateTime::currentMSecsSinceEpoch());
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
 }
 
 // The program ready on a generated database, as the main window starts: the database opened as

@@ -7,25 +7,27 @@
 
 #include "document/kverror.h"
 
+// Kept for the whole process: connections may be closed from static destructors at exit, after
+// function-local registries would already be gone.
 namespace {
 QHash<QString, int>& Depths()
 {
-    static QHash<QString, int> depths;
+    static auto& depths = *new QHash<QString, int>;
     return depths;
 }
 QHash<QString, std::function<void(const QString&)>>& Loggers()
 {
-    static QHash<QString, std::function<void(const QString&)>> loggers;
+    static auto& loggers = *new QHash<QString, std::function<void(const QString&)>>;
     return loggers;
 }
 QSet<QString>& WriteLocked()
 {
-    static QSet<QString> names;
+    static auto& names = *new QSet<QString>;
     return names;
 }
 std::function<void(const QString&, const QString&)>& Monitor()
 {
-    static std::function<void(const QString&, const QString&)> monitor;
+    static auto& monitor = *new std::function<void(const QString&, const QString&)>;
     return monitor;
 }
 void Log(const QString& conn, const char* what)
