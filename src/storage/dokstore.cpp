@@ -507,6 +507,38 @@ void TDokStore::RecomputeRemaining(int dokId)
 
 // --- issuing ---
 
+// The issued document's rows, inside the issuing transaction once its number is given.
+void TDokStore::storeIssued(TDokLoader& loader, const TIssuedNumber& num)
+{
+    TDokSprzedazy& dok = *loader.Dok();
+    masterData(dok);
+    {
+        TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+        if (g->next() && g->value(0).toInt() > 0)
+            throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
+    }
+    const int dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
+    if (dokId < 0)
+        throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+    // The document's XML holds its key, so the content follows the row.
+    dok.SetIDHard(dokId);
+    const QByteArray written = writeBlob(loader, dokId);
+    {
+        // The row read back by its key: the same document, and exactly the content written.
+        TCachedQuery row(m_db, QStringLiteral("SELECT `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
+                                              "FROM `dokument` WHERE `dok_id` = ?"),
+                         {dokId});
+        if (!row->next() || row->value(3).toString() != dok.GUID())
+            throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+        if (row->value(0).toString() != dok.Numer() || row->value(1).toInt() != dok.DokTyp() ||
+            row->value(2).toDate() != dok.DataWyst())
+            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do "
+                                         "rekordu innego dokumentu."));
+        verifyBlob(row->value(4), written);
+    }
+    paymentRows(dok, dokId);
+}
+
 void TDokStore::AddDok(TDokLoader& loader)
 {
     TDokSprzedazy& dok = *loader.Dok();
@@ -518,42 +550,25 @@ void TDokStore::AddDok(TDokLoader& loader)
         requireCurrencyCode(dok);
         m_unitsDone.clear();
         m_issueForm = -1;
-        // A document opened from a file may name no scheme of its type, and opening adds none:
-        // the type's scheme is made now, when the document is really issued.
-        if (!dok.ManualNum && !m_numbering.HasSchemeFor(dok.NumerId, dok.DokTyp())) {
+        // The scheme is locked and read again first, so two workstations never share a counter.
+        auto issueInTransaction = [&](bool schemeMade) {
+            TDbTransaction tx(m_db, true);
+            const std::optional<TIssuedNumber> num =
+                schemeMade ? m_numbering.IssueNumber(dok) : m_numbering.IssueNumberIfScheme(dok);
+            if (!num)
+                return false;
+            storeIssued(loader, *num);
+            tx.Commit();
+            return true;
+        };
+        if (!issueInTransaction(false)) {
+            // A document opened from a file may name no scheme of its type, and opening adds
+            // none: the type's scheme is made now, when the document is really issued, outside
+            // the issuing transaction (which wrote nothing yet), and issuing begins again.
             m_numbering.ProvisionalNumber(dok, dok.NumerId, dok.DataWyst());
             m_numbering.Refresh();
+            issueInTransaction(true);
         }
-        TDbTransaction tx(m_db, true);
-        // The scheme is locked and read again first, so two workstations never share a counter.
-        const TIssuedNumber num = m_numbering.IssueNumber(dok);
-        masterData(dok);
-        {
-            TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
-            if (g->next() && g->value(0).toInt() > 0)
-                throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
-        }
-        const int dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
-        if (dokId < 0)
-            throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
-        // The document's XML holds its key, so the content follows the row.
-        dok.SetIDHard(dokId);
-        const QByteArray written = writeBlob(loader, dokId);
-        {
-            // The row read back by its key: the same document, and exactly the content written.
-            TCachedQuery row(m_db, QStringLiteral("SELECT `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
-                                                  "FROM `dokument` WHERE `dok_id` = ?"),
-                             {dokId});
-            if (!row->next() || row->value(3).toString() != dok.GUID())
-                throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
-            if (row->value(0).toString() != dok.Numer() || row->value(1).toInt() != dok.DokTyp() ||
-                row->value(2).toDate() != dok.DataWyst())
-                throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do "
-                                             "rekordu innego dokumentu."));
-            verifyBlob(row->value(4), written);
-        }
-        paymentRows(dok, dokId);
-        tx.Commit();
         m_remembered.LastNumerId = dok.NumerId;
     } catch (const KvError& e) {
         dok.SetIDHard(-1);

@@ -12,6 +12,7 @@ class TDokLoader;
 class TDokServices;
 class TDokSprzedazy;
 class TNumbering;
+struct TIssuedNumber;
 class TPodmiot;
 class TTowar;
 class QSqlQuery;
@@ -78,6 +79,7 @@ public:
     void RecomputeRemaining(int dokId);
 
 private:
+    void storeIssued(TDokLoader& loader, const TIssuedNumber& num);
     void masterData(TDokSprzedazy& dok);
     void addTowar(TTowar& line, const QString& waluta, int jezyk);
     int addKontrahent(TPodmiot& party, int id, Money rabat);

@@ -427,6 +427,14 @@ TNumerBox TNumbering::NumberBox(const TDokument& dok)
 
 TIssuedNumber TNumbering::IssueNumber(TDokument& dok)
 {
+    std::optional<TIssuedNumber> result = IssueNumberIfScheme(dok);
+    if (!result)
+        throw KvError(kNoScheme);
+    return *result;
+}
+
+std::optional<TIssuedNumber> TNumbering::IssueNumberIfScheme(TDokument& dok)
+{
     TIssuedNumber result;
     const QDate d = effective(dok.IssueDate());
     result.num_rok_mies = d.year() * 100 + d.month();
@@ -455,7 +463,7 @@ TIssuedNumber TNumbering::IssueNumber(TDokument& dok)
     if (!row)
         row = selectRow(QStringLiteral("`dok_typ` = :p1"), dok.DokTyp(), true);
     if (!row)
-        throw KvError(kNoScheme);
+        return std::nullopt;
     const QString numer = row->FormatNumer(d);
     const int counter = row->CalcNumer(d);
     // A monthly scheme cannot number a document dated two or more months before its period.
@@ -555,15 +563,6 @@ void TNumbering::InstallUpgradeHook()
 {
     TAppDataUpdater::SetEmptyNumerSymbolFiller(
         [](QSqlDatabase& db) { TNumbering::AutoUpdateEmptySymbolsInTableNumer(db); });
-}
-
-bool TNumbering::HasSchemeFor(int numId, int dokTyp)
-{
-    TCachedQuery q(m_db,
-                   QStringLiteral("SELECT 1 FROM `numer` WHERE (`num_id` = :p1 AND `dok_typ` IN (0, :p2)) OR "
-                                  "`dok_typ` = :p3 LIMIT 1"),
-                   {numId, dokTyp, dokTyp});
-    return q->next();
 }
 
 bool TNumbering::NumberExists(QSqlDatabase& db, const QString& numer, int dokTyp)

@@ -115,9 +115,6 @@ public:
     // serves the type (its own or type 0), else the first of the type; null when none does.
     // A scheme id read from a file may belong to another type or another database.
     const TNumerRow* SchemeFor(int numId, int dokTyp) const;
-    // Whether the table now holds a scheme SchemeFor would give, asked of the database (without
-    // reading every scheme).
-    bool HasSchemeFor(int numId, int dokTyp);
 
     // The scheme for a new number of type DokTyp: NumerId's when it serves the type, else the
     // first of the type, else one created for the type (a known type other than 0). Returns
@@ -143,6 +140,8 @@ public:
     // commit the workstation remembers the scheme (`LastNumerId` = the document's NumerId).
     // An issued document keeps its number and changes nothing.
     TIssuedNumber IssueNumber(TDokument& dok);
+    // IssueNumber, but nothing (and nothing changed) when no scheme serves the document.
+    std::optional<TIssuedNumber> IssueNumberIfScheme(TDokument& dok);
     // The number columns to write again when an issued document is saved anew: those of a
     // hand-typed number (its counter and the month of its issue date); nothing otherwise, the
     // stored ones stay.

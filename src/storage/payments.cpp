@@ -65,13 +65,30 @@ int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int lang
     const QString text = textIn.trimmed();
     if (text.isEmpty() || !allowAdding)
         return -1;
-    int id = FindPaymentForm(db, text);
     const QVariant bank = bankId >= 0 ? QVariant(bankId) : nullInt();
+    int id = -1;
+    bool changed = false;
+    {
+        // The form and what it records, so that a form issued again as it stands is not rewritten.
+        TCachedQuery q(db, QStringLiteral("SELECT `forma_id`, `bank_id`, `zapl_cal`, `termin` FROM `formaplatn` "
+                                          "WHERE UPPER(`tekst`) = UPPER(?) ORDER BY `forma_id`"),
+                       {text});
+        if (q->next()) {
+            id = q->value(0).toInt();
+            const QVariant storedBank = q->value(1);
+            changed = (bankId >= 0 ? storedBank.isNull() || storedBank.toInt() != bankId : !storedBank.isNull()) ||
+                      q->value(2).isNull() || (q->value(2).toInt() != 0) != paidInFull ||
+                      (term > 0 && (q->value(3).isNull() || q->value(3).toInt() != term));
+        }
+    }
     if (id >= 0) {
-        TCachedQuery update(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
-                            {bank, paidInFull, id});
-        if (term > 0)
-            ExecBound(db, QStringLiteral("UPDATE `formaplatn` SET `termin` = ? WHERE `forma_id` = ?"), {term, id});
+        if (changed && term > 0)
+            TCachedQuery update(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ?, `termin` = ? "
+                                                   "WHERE `forma_id` = ?"),
+                                {bank, paidInFull, term, id});
+        else if (changed)
+            TCachedQuery update(db, QStringLiteral("UPDATE `formaplatn` SET `bank_id` = ?, `zapl_cal` = ? WHERE `forma_id` = ?"),
+                                {bank, paidInFull, id});
     } else {
         ExecBound(db, QStringLiteral("INSERT INTO `formaplatn` (`tekst`, `bank_id`, `termin`, `zapl_cal`) VALUES (?, ?, ?, ?)"),
                   {text, bank, term > 0 ? QVariant(term) : nullInt(), paidInFull});

@@ -706,6 +706,51 @@ private slots:
         });
     }
 
+    // A payment form records the bank account, the term and "paid in full" of the document last
+    // issued with it; a buyer with a term of its own leaves the form's term as it was.
+    void paymentFormRecorded_data()
+    {
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("paidInFull");
+        QTest::addColumn<int>("buyerTerm");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("issued again as it stands") << 3 << 14 << false << 0 << "3 14 0";
+        QTest::newRow("another bank account") << 5 << 14 << false << 0 << "5 14 0";
+        QTest::newRow("no bank account") << -1 << 14 << false << 0 << "<null> 14 0";
+        QTest::newRow("paid in full") << 3 << 14 << true << 0 << "3 14 1";
+        QTest::newRow("another term") << 3 << 30 << false << 0 << "3 30 0";
+        QTest::newRow("buyer's own term") << 5 << 30 << false << 21 << "5 14 0";
+    }
+    void paymentFormRecorded()
+    {
+        QFETCH(int, bank);
+        QFETCH(int, days);
+        QFETCH(bool, paidInFull);
+        QFETCH(int, buyerTerm);
+        QFETCH(QString, stored);
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            auto issue = [&](int bankId, int term, bool full, int ownTerm) {
+                auto loader = invoice();
+                TDokSprzedazy& d = *loader->Dok();
+                d.KontoBankoweId = bankId;
+                d.SetTerminPlatnosci(d.DataWyst().addDays(term));
+                d.SetZaplaconoCalosc(full);
+                d.Nabywca().Termin = ownTerm;
+                QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+            };
+            const QString form = QStringLiteral(
+                "SELECT COALESCE(CAST(`bank_id` AS CHAR), '<null>') || ' ' || `termin` || ' ' || `zapl_cal` "
+                "FROM `formaplatn` WHERE `tekst` = 'przelew'");
+            issue(3, 14, false, 0);
+            QCOMPARE(scalar(db(), form), QStringLiteral("3 14 0"));
+            issue(bank, days, paidInFull, buyerTerm);
+            QCOMPARE(scalar(db(), form), stored);
+        });
+    }
+
     // An issued document stored again is checked the same way.
     void unstorableCurrencyOnUpdate()
     {

@@ -23,6 +23,34 @@ class TstDokStoreServer : public QObject {
     std::unique_ptr<TModuleFixture> f;
     QSqlDatabase& db() { return f->module->MainADConnection().Db(); }
 
+    // A one-line invoice in `waluta` at `price`, paid by transfer.
+    std::unique_ptr<TDokLoader> invoice(TNumbering& numbering, const QString& waluta, const QString& price)
+    {
+        auto services = std::make_shared<TDbDokServices>(f->DbMain(), nullptr, &numbering, db());
+        auto loader = std::make_unique<TDokLoader>(services);
+        loader->OpenNew(30);
+        TDokSprzedazy& d = *loader->Dok();
+        d.SetOdCenBrutto(false);
+        d.SetZaplaconoCalosc(false);
+        d.SetWaluta(waluta);
+        d.SetDataWyst(QDate(2026, 3, 10));
+        d.SetFormaPl(1, QStringLiteral("przelew"));
+        d.Nabywca().SetName(QStringLiteral("Klient"));
+        d.Nabywca().SetAddress(QStringLiteral("Długa 2"));
+        d.Nabywca().SetCountryCode(QStringLiteral("PL"));
+        d.Towary().NewTowar(QStringLiteral("A1"), QStringLiteral("Papier"), QString(), QString(), QStringLiteral("ryza"),
+                            QString(), QString(), -1, 2, Money::parse(price), false, false, 0,
+                            Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(), ZeroDate(),
+                            Money(), false);
+        return loader;
+    }
+
+    QString scalar(const QString& sql)
+    {
+        QSqlQuery q(db());
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+
     int count(const QString& table)
     {
         QSqlQuery q(db());
@@ -64,24 +92,11 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, message);
         TNumbering numbering(db());
-        auto services = std::make_shared<TDbDokServices>(f->DbMain(), nullptr, &numbering, db());
-        TDokLoader loader(services);
-        loader.OpenNew(30);
-        TDokSprzedazy& d = *loader.Dok();
-        d.SetOdCenBrutto(false);
-        d.SetZaplaconoCalosc(false);
-        d.SetWaluta(waluta);
-        d.SetDataWyst(QDate(2026, 3, 10));
-        d.SetFormaPl(1, QStringLiteral("przelew"));
-        d.Nabywca().SetName(QStringLiteral("Klient"));
-        d.Nabywca().SetAddress(QStringLiteral("Długa 2"));
-        d.Nabywca().SetCountryCode(QStringLiteral("PL"));
-        d.Towary().NewTowar(QStringLiteral("A1"), QStringLiteral("Papier"), QString(), QString(), QStringLiteral("ryza"),
-                            QString(), QString(), -1, 2, Money::parse(price), false, false, 0,
-                            Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(), ZeroDate(),
-                            Money(), false);
+        auto loaderPtr = invoice(numbering, waluta, price);
+        TDokLoader& loader = *loaderPtr;
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
         const int before = count(QStringLiteral("dokument"));
-        TDokStore store(db(), numbering, *services, 1);
+        TDokStore store(db(), numbering, services, 1);
         QString error;
         try {
             store.AddDok(loader);
@@ -96,6 +111,30 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(count(QStringLiteral("dokument")), before);
         QCOMPARE(count(QStringLiteral("payment")), 0);
+    }
+
+    // With no scheme of its type the first issue makes one (its own transaction given up and begun
+    // again) and numbers from 1; a payment form is rewritten only when what it records changes.
+    void missingSchemeAndPaymentForm()
+    {
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM `numer`")));
+        TNumbering numbering(db());
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
+        TDokStore store(db(), numbering, services, 1);
+        const QString form = QStringLiteral("SELECT CONCAT(COALESCE(`bank_id`, '<null>'), ' ', `termin`, ' ', `zapl_cal`) "
+                                            "FROM `formaplatn` WHERE `tekst` = 'przelew'");
+        QStringList numbers;
+        for (int bank : {3, 3, 5}) {
+            auto loader = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
+            loader->Dok()->KontoBankoweId = bank;
+            loader->Dok()->SetTerminPlatnosci(QDate(2026, 3, 24));
+            store.AddDok(*loader);
+            numbers << loader->Dok()->Numer();
+            QCOMPARE(scalar(form), QStringLiteral("%1 14 0").arg(bank));
+        }
+        QCOMPARE(numbers, QStringList({"F0001/03/26", "F0002/03/26", "F0003/03/26"}));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM `numer` WHERE `dok_typ` = 30")), QStringLiteral("1"));
     }
 };
 
