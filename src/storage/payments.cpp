@@ -96,15 +96,22 @@ int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int lang
     }
     if (language > 0 && id >= 0) {
         const QString code = LangCode(language);
-        QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `forma_id` FROM `formatplatnl` WHERE `forma_id` = ? AND "
+        bool known = false;
+        bool same = false;
+        {
+            TCachedQuery q(db, QStringLiteral("SELECT `tekst` FROM `formatplatnl` WHERE `forma_id` = ? AND "
+                                              "UPPER(`jezyk`) = UPPER(?)"),
+                           {id, code});
+            known = q->next();
+            same = known && q->value(0).toString() == translated;
+        }
+        if (known && !same)
+            TCachedQuery update(db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND "
                                                    "UPPER(`jezyk`) = UPPER(?)"),
-                                {id, code});
-        if (q.next())
-            ExecBound(db, QStringLiteral("UPDATE `formatplatnl` SET `tekst` = ? WHERE `forma_id` = ? AND UPPER(`jezyk`) = UPPER(?)"),
-                      {translated, id, code});
-        else
-            ExecBound(db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
-                      {id, code, translated});
+                                {translated, id, code});
+        else if (!known)
+            TCachedQuery insert(db, QStringLiteral("INSERT INTO `formatplatnl` (`forma_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"),
+                                {id, code, translated});
     }
     return id;
 }

@@ -751,6 +751,27 @@ private slots:
         });
     }
 
+    // A bilingual document keeps the form's translation in its language, rewritten when it changes.
+    void paymentFormTranslation()
+    {
+        runGuarded([&] {
+            TNumbering numbering(db());
+            TDokStore store(db(), numbering, settings, 1);
+            const QString translation = QStringLiteral(
+                "SELECT GROUP_CONCAT(`jezyk` || ':' || `tekst`) FROM `formatplatnl` WHERE `forma_id` = "
+                "(SELECT `forma_id` FROM `formaplatn` WHERE `tekst` = 'przelew') AND `jezyk` = '%1'")
+                                            .arg(LangCode(1));
+            for (const QString& text : {QStringLiteral("Überweisung"), QStringLiteral("Überweisung"),
+                                        QStringLiteral("Banküberweisung")}) {
+                auto loader = invoice();
+                loader->Dok()->SetJezyk(1);
+                loader->Dok()->SetFormaPl(2, text);
+                QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+                QCOMPARE(scalar(db(), translation), LangCode(1) + QLatin1Char(':') + text);
+            }
+        });
+    }
+
     // An issued document stored again is checked the same way.
     void unstorableCurrencyOnUpdate()
     {
