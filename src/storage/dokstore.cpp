@@ -512,12 +512,21 @@ void TDokStore::storeIssued(TDokLoader& loader, const TIssuedNumber& num)
 {
     TDokSprzedazy& dok = *loader.Dok();
     masterData(dok);
-    {
-        TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
-        if (g->next() && g->value(0).toInt() > 0)
+    int dokId = -1;
+    try {
+        dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
+    } catch (const KvError&) {
+        // The GUID column is unique, so a document already stored under this GUID fails the
+        // insert; only then is it asked which failure it was.
+        bool stored = false;
+        {
+            TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+            stored = g->next() && g->value(0).toInt() > 0;
+        }
+        if (stored)
             throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
+        throw;
     }
-    const int dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
     if (dokId < 0)
         throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
     // The document's XML holds its key, so the content follows the row.

@@ -136,6 +136,33 @@ private slots:
         QCOMPARE(numbers, QStringList({"F0001/03/26", "F0002/03/26", "F0003/03/26"}));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM `numer` WHERE `dok_typ` = 30")), QStringLiteral("1"));
     }
+
+    // The GUID column is unique: a second document under a stored GUID is refused by its insert,
+    // with the program's message, and leaves nothing (the counter included).
+    void duplicateGuidRefused()
+    {
+        TNumbering numbering(db());
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
+        TDokStore store(db(), numbering, services, 1);
+        auto first = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
+        store.AddDok(*first);
+        const QString counter = QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(first->Dok()->NumerId);
+        const QString counterBefore = scalar(counter);
+        const int docs = count(QStringLiteral("dokument"));
+        const int paid = count(QStringLiteral("payment"));
+        auto second = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
+        second->Dok()->SetGUID(first->Dok()->GUID());
+        QString error;
+        try {
+            store.AddDok(*second);
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.endsWith(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych.")), qPrintable(error));
+        QCOMPARE(scalar(counter), counterBefore);
+        QCOMPARE(count(QStringLiteral("dokument")), docs);
+        QCOMPARE(count(QStringLiteral("payment")), paid);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDokStoreServer)
