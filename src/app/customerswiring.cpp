@@ -35,25 +35,6 @@ std::function<void(QWidget*)> restoreBounds(TfrmMain* m, const QString& name)
 
 } // namespace
 
-bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party)
-{
-    std::optional<TCustomerRecord> c;
-    try {
-        c = LoadCustomerRecord(db, TRights::Load(db, userId), kontrId);
-    } catch (const KvError&) {
-    }
-    if (!c)
-        return false;
-    party.ID = c->id;
-    party.SetName(c->nazwa);
-    party.SetAddress(c->adres);
-    party.SetCountryCode(c->kraj);
-    party.SetNIP(c->nip);
-    party.SetRabat(c->rabat);
-    party.Termin = c->termin.value_or(-1);
-    return true;
-}
-
 TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
 {
     TfrmMain* m = &main;

@@ -5,13 +5,7 @@
 #include "app/frmkontrahenci.h"
 
 class TFrmDokBase;
-class TKontrahent;
 class TfrmMain;
-
-// Fills a document party from a customer as picking does: name, address, country, NIP, standing
-// discount and payment term (-1 for none). False when the customer is missing or the user may
-// not browse it.
-bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party);
 
 // The customer windows over the main window's database and logged-in user.
 TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main);

@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "storage/settingsmanager.h"
 
@@ -45,6 +48,33 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog)
     QObject::connect(b, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return b;
+}
+
+std::optional<QList<bool>> ChooseColumnsDialog(QWidget* parent, const QStringList& captions, const QList<bool>& shown,
+                                               const std::function<int(QDialog&)>& exec)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("frmColumns"));
+    dlg.setWindowTitle(QStringLiteral("Wybór kolumn tabeli"));
+    auto* list = new QListWidget(&dlg);
+    list->setObjectName(QStringLiteral("lstKolumny"));
+    for (int c = 0; c < captions.size(); ++c) {
+        auto* item = new QListWidgetItem(captions.at(c), list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(shown.value(c) ? Qt::Checked : Qt::Unchecked);
+    }
+    QDialogButtonBox* buttons = OkCancelButtons(&dlg);
+    auto* lay = new QVBoxLayout(&dlg);
+    lay->addWidget(new QLabel(QStringLiteral("Oznacz kolumny które mają się wyświetlać"), &dlg));
+    lay->addWidget(list);
+    lay->addWidget(buttons);
+    dlg.resize(340, 520);
+    if ((exec ? exec(dlg) : dlg.exec()) != QDialog::Accepted)
+        return std::nullopt;
+    QList<bool> chosen;
+    for (int c = 0; c < list->count(); ++c)
+        chosen << (list->item(c)->checkState() == Qt::Checked);
+    return chosen;
 }
 
 void PlaceDialog(QWidget* dialog, const TDialogHooks& hooks)

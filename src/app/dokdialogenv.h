@@ -116,3 +116,8 @@ QDateEdit* DateBox(QWidget* parent, const char* objectName);
 
 // "OK" (the default button) and "Anuluj", wired to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+// "Wybór kolumn tabeli" of the table windows: a check box per caption, checked where `shown` is.
+// The states chosen, or nothing when cancelled. `exec` runs the dialog when given (tests answer
+// it), else the dialog runs modally.
+std::optional<QList<bool>> ChooseColumnsDialog(QWidget* parent, const QStringList& captions, const QList<bool>& shown,
+                                               const std::function<int(QDialog&)>& exec);

@@ -20,6 +20,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "storage/customertable.h"
 #include "storage/connection.h"
 #include "storage/customers.h"
 #include "storage/dictionaries.h"

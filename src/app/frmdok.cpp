@@ -1,5 +1,7 @@
 #include "app/frmdok.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -847,29 +849,15 @@ bool TfrmDok::TakeBuyer(int kontrId)
     TDokSprzedazy* d = Dok();
     if (!d)
         return false;
-    std::optional<TCustomer> c;
-    try {
-        c = LoadCustomer(m_env.Db, kontrId);
-    } catch (const KvError&) {
-    }
-    if (!c)
-        return false;
     TKontrahent& b = d->Nabywca();
-    b.ID = c->id;
-    b.SetName(c->nazwa);
-    b.SetAddress(c->adres);
-    b.SetCountryCode(c->kraj);
-    b.SetNIP(c->nip);
-    b.SetRabat(c->rabat);
-    const bool noTerm = !c->termin;
-    const int term = c->termin.value_or(0);
-    if (!noTerm) {
-        if (term == 0)
-            d->SetTerminPlatnosci(QDate());
-        else
-            d->SetTerminPlatnosci(d->DataWyst().addDays(term));
-    }
-    b.Termin = term;
+    if (!LoadKontrahentParty(m_env.Db, m_env.UserId, kontrId, b))
+        return false;
+    // The customer's own term sets the due date (0: none); without one the date stays.
+    if (b.Termin == 0)
+        d->SetTerminPlatnosci(QDate());
+    else if (b.Termin > 0)
+        d->SetTerminPlatnosci(d->DataWyst().addDays(b.Termin));
+    b.Termin = std::max(b.Termin, 0);
     d->SetModified(true);
     runTask(QStringLiteral("OdswiezDane"));
     return true;

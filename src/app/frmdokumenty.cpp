@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -27,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/customerswiring.h"
+#include "app/dokdialogenv.h"
 #include "app/dokumentymodel.h"
 #include "app/dokwindowwiring.h"
 #include "app/frmdentalexport.h"
@@ -1040,34 +1039,21 @@ void TfrmDokumenty::SetVisibleColumns(const QStringList& names)
 
 void TfrmDokumenty::ChooseColumns()
 {
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("frmColumns"));
-    dlg.setWindowTitle(QStringLiteral("Wybór kolumn tabeli"));
-    auto* list = new QListWidget(&dlg);
-    list->setObjectName(QStringLiteral("lstKolumny"));
     const QStringList visible = VisibleColumns();
+    QStringList captions;
+    QList<bool> shown;
     for (int c = 0; c < DokColCount; ++c) {
-        auto* item = new QListWidgetItem(DokColCaption(DokCol(c)), list);
-        item->setData(Qt::UserRole, DokColName(DokCol(c)));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(visible.contains(DokColName(DokCol(c))) ? Qt::Checked : Qt::Unchecked);
+        captions << DokColCaption(DokCol(c));
+        shown << visible.contains(DokColName(DokCol(c)));
     }
-    auto* buttons = new QDialogButtonBox(&dlg);
-    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    auto* lay = new QVBoxLayout(&dlg);
-    lay->addWidget(new QLabel(QStringLiteral("Oznacz kolumny które mają się wyświetlać"), &dlg));
-    lay->addWidget(list);
-    lay->addWidget(buttons);
-    dlg.resize(340, 520);
-    if (run(dlg) != QDialog::Accepted)
+    const std::optional<QList<bool>> chosen =
+        ChooseColumnsDialog(this, captions, shown, [this](QDialog& dlg) { return run(dlg); });
+    if (!chosen)
         return;
     QStringList names = visible;
-    for (int i = 0; i < list->count(); ++i) {
-        const QString name = list->item(i)->data(Qt::UserRole).toString();
-        if (list->item(i)->checkState() == Qt::Checked) {
+    for (int c = 0; c < chosen->size(); ++c) {
+        const QString name = DokColName(DokCol(c));
+        if (chosen->at(c)) {
             if (!names.contains(name))
                 names << name;
         } else {

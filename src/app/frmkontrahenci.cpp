@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -471,27 +470,18 @@ void TfrmKontrahenci::Search()
 
 void TfrmKontrahenci::ChooseColumns()
 {
-    QDialog dlg(this);
-    dlg.setObjectName(QStringLiteral("frmColumns"));
-    dlg.setWindowTitle(QStringLiteral("Wybór kolumn tabeli"));
-    auto* list = new QListWidget(&dlg);
-    list->setObjectName(QStringLiteral("lstKolumny"));
     QHeaderView* h = m_grid->horizontalHeader();
+    QStringList captions;
+    QList<bool> shown;
     for (int c = 0; c < int(KontrCol::Count); ++c) {
-        auto* item = new QListWidgetItem(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(h->isSectionHidden(c) ? Qt::Unchecked : Qt::Checked);
+        captions << m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        shown << !h->isSectionHidden(c);
     }
-    QDialogButtonBox* buttons = OkCancelButtons(&dlg);
-    auto* lay = new QVBoxLayout(&dlg);
-    lay->addWidget(new QLabel(QStringLiteral("Oznacz kolumny które mają się wyświetlać"), &dlg));
-    lay->addWidget(list);
-    lay->addWidget(buttons);
-    dlg.resize(340, 480);
-    if ((m_env.Exec ? m_env.Exec(dlg) : dlg.exec()) != QDialog::Accepted)
+    const std::optional<QList<bool>> chosen = ChooseColumnsDialog(this, captions, shown, m_env.Exec);
+    if (!chosen)
         return;
-    for (int c = 0; c < list->count(); ++c) {
-        const bool show = list->item(c)->checkState() == Qt::Checked;
+    for (int c = 0; c < chosen->size(); ++c) {
+        const bool show = chosen->at(c);
         if (show && h->isSectionHidden(c) && h->sectionSize(c) < 20)
             h->resizeSection(c, TCustomersModel::DefaultWidth(c));
         h->setSectionHidden(c, !show);

@@ -298,12 +298,7 @@ void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionD
                 Notify(conn, csOpened);
             }
         } catch (const KvError& e) {
-            Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
-            if (m_settings && m_settings->DbSettings(conn.IsMain()))
-                m_settings->CloseDbSettings(conn.IsMain());
-            DropCachedStatements(conn.m_db);
-            conn.m_db.close();
-            throw KvError(kPrepareFailed.arg(e.message()), e.detail());
+            failPreparing(conn, e);
         }
 
     } catch (const KvError& e) {
@@ -448,13 +443,19 @@ void TAnyDacModule::Connect(TDbConnection& conn)
     try {
         AfterConnect(conn);
     } catch (const KvError& e) {
-        Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
-        if (m_settings && m_settings->DbSettings(conn.IsMain()))
-            m_settings->CloseDbSettings(conn.IsMain());
-        DropCachedStatements(conn.m_db);
-        conn.m_db.close();
-        throw KvError(kPrepareFailed.arg(e.message()), e.detail());
+        failPreparing(conn, e);
     }
+}
+
+// An opened connection that could not be prepared is closed with its settings and statements.
+void TAnyDacModule::failPreparing(TDbConnection& conn, const KvError& e)
+{
+    Log(conn.Name() + QStringLiteral(": Error. ") + e.message(), ckError);
+    if (m_settings && m_settings->DbSettings(conn.IsMain()))
+        m_settings->CloseDbSettings(conn.IsMain());
+    DropCachedStatements(conn.m_db);
+    conn.m_db.close();
+    throw KvError(kPrepareFailed.arg(e.message()), e.detail());
 }
 
 void TAnyDacModule::AfterConnect(TDbConnection& conn)

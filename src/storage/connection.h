@@ -10,6 +10,7 @@
 #include "storage/conndef.h"
 #include "storage/schema.h"
 
+class KvError;
 class TConnSettings;
 class TAnyDacModule;
 
@@ -135,6 +136,7 @@ private:
     void Disconnect(TDbConnection& conn);
     void OpenQt(TDbConnection& conn);
     void AfterConnect(TDbConnection& conn);
+    [[noreturn]] void failPreparing(TDbConnection& conn, const KvError& e);
     void IntegrityCheck(TDbConnection& conn);
     void MigrateOldSettingsTable(TDbConnection& conn);
     void StructureCheck(TDbConnection& conn);

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "document/kverror.h"
+#include "document/podmiot.h"
 #include "storage/customers.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
@@ -514,4 +515,23 @@ QList<TCustomerRecord> GroupMemberRecords(QSqlDatabase& db, int grupaId)
     while (q.next())
         out << readRecord(q);
     return out;
+}
+
+bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party)
+{
+    std::optional<TCustomerRecord> c;
+    try {
+        c = LoadCustomerRecord(db, TRights::Load(db, userId), kontrId);
+    } catch (const KvError&) {
+    }
+    if (!c)
+        return false;
+    party.ID = c->id;
+    party.SetName(c->nazwa);
+    party.SetAddress(c->adres);
+    party.SetCountryCode(c->kraj);
+    party.SetNIP(c->nip);
+    party.SetRabat(c->rabat);
+    party.Termin = c->termin.value_or(-1);
+    return true;
 }

@@ -13,6 +13,8 @@
 #include "storage/permissions.h"
 
 // A row of the customers table as its window and the command-line tool edit it.
+class TKontrahent;
+
 struct TCustomerRecord {
     int id = -1;
     QString symbol;
@@ -87,6 +89,10 @@ QString CustomerFieldMessage(const QString& caption);
 // Reads one customer; nothing when there is none. Refused (KvError) when the user may not
 // browse it.
 std::optional<TCustomerRecord> LoadCustomerRecord(QSqlDatabase& db, const TRights& rights, int kontrId);
+// Fills a document party from a customer as picking does: name, address, country, NIP, standing
+// discount and payment term (-1 for none). False when the customer is missing or the user may
+// not browse it; the party is then left as it was.
+bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party);
 // Checks a record as the customer dialog does: symbol, name and address not blank (trimmed),
 // lengths within the columns. Throws KvError with the message for the first fault.
 void CheckCustomerRecord(const TCustomerRecord& rec);
