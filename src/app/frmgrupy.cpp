@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/dokdialogenv.h"
 #include "document/kverror.h"
 
 namespace {
@@ -262,10 +263,8 @@ TfrmGrupaProp::TfrmGrupaProp(const TKontrahenciEnv& env, TGroupRecord group, QWi
     m_uwagi = new QPlainTextEdit(m_group.uwagi, data);
     m_uwagi->setObjectName(QStringLiteral("edUwagi"));
     m_uwagi->setTabChangesFocus(true);
-    m_data = new QDateEdit(m_group.data.isValid() ? m_group.data : QDate::currentDate(), data);
-    m_data->setObjectName(QStringLiteral("dtData"));
-    m_data->setCalendarPopup(true);
-    m_data->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_data = DateBox(data, "dtData");
+    m_data->setDate(m_group.data.isValid() ? m_group.data : QDate::currentDate());
     f->addRow(QStringLiteral("ID:"), m_id);
     f->addRow(QStringLiteral("Nazwa"), m_nazwa);
     f->addRow(QStringLiteral("Uwagi"), m_uwagi);

@@ -447,9 +447,9 @@ void TfrmTowary::buildUi()
     m_priceInfo = new QLabel(m_pricePanel);
     m_priceInfo->setObjectName(QStringLiteral("lblCena"));
     m_priceInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* prev = new QPushButton(QStringLiteral("Poprzednia"), m_pricePanel);
-    auto* next = new QPushButton(QStringLiteral("Następna"), m_pricePanel);
-    auto* prices = new QPushButton(QStringLiteral("Ceny"), m_pricePanel);
+    auto* prev = m_prevPrice = new QPushButton(QStringLiteral("Poprzednia"), m_pricePanel);
+    auto* next = m_nextPrice = new QPushButton(QStringLiteral("Następna"), m_pricePanel);
+    auto* prices = m_pricesButton = new QPushButton(QStringLiteral("Ceny"), m_pricePanel);
     prices->setObjectName(QStringLiteral("btnCeny"));
     for (QPushButton* b : {prev, next, prices})
         b->setAutoDefault(false);
@@ -681,6 +681,10 @@ void TfrmTowary::updateCommands()
     Command(QStringLiteral("actUsun"))->setEnabled(rows);
     Command(QStringLiteral("actWybierz"))->setEnabled(rows);
     Command(QStringLiteral("actUsunZGrupy"))->setEnabled(rows && !m_groupsPanel->isHidden() && m_groupId > 0);
+    // Stepping needs a second price; the price list needs a record.
+    m_prevPrice->setEnabled(m_prices.size() > 1);
+    m_nextPrice->setEnabled(m_prices.size() > 1);
+    m_pricesButton->setEnabled(CurrentId() > 0);
 }
 
 void TfrmTowary::ShowGroups(bool visible)

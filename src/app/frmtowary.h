@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QSplitter;
 class QTableView;
@@ -158,6 +159,9 @@ private:
     QTableView* m_grid;
     QGroupBox* m_pricePanel;
     QLabel* m_priceInfo;
+    QPushButton* m_prevPrice = nullptr;
+    QPushButton* m_nextPrice = nullptr;
+    QPushButton* m_pricesButton = nullptr;
     QLabel* m_chooseInfo;
     TfrmTowProp* m_prop;
 };

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/dokdialogenv.h"
 #include "app/frmdoktowary.h"
 #include "app/messagedlg.h"
 #include "document/currencyformat.h"
@@ -311,10 +312,7 @@ TfrmTowProp::TfrmTowProp(const TGoodsEnv& env, QWidget* parent) : QDialog(parent
     m_ilosc->setObjectName(QStringLiteral("edtIlosc"));
     m_limit = new QLineEdit(m_pageDane);
     m_limit->setObjectName(QStringLiteral("edtLimit"));
-    m_data = new QDateEdit(m_pageDane);
-    m_data->setObjectName(QStringLiteral("dtpData"));
-    m_data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_data->setCalendarPopup(true);
+    m_data = DateBox(m_pageDane, "dtpData");
     auto* form = new QFormLayout(m_pageDane);
     form->addRow(QStringLiteral("ID:"), m_idLabel);
     form->addRow(QStringLiteral("&Symbol:"), m_symbol);
