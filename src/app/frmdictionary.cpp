@@ -371,9 +371,10 @@ bool TfrmDictionary::runEditor(bool adding)
     if (posBox && negBox && symbolEdit && decimalEdit) {
         // The choices show amounts with the symbol and separator as typed so far; the chosen
         // positions stay.
-        const auto rebuild = [posBox, negBox, symbolEdit, decimalEdit] {
-            // Before a symbol is typed, the regional one shows where it goes.
-            const QString sym = symbolEdit->text().isEmpty() ? SystemCurrencyFormat().Symbol : DecodeAmpHex(symbolEdit->text());
+        // Before a symbol is typed, the regional one shows where it goes.
+        const QString regional = SystemCurrencyFormat().Symbol;
+        const auto rebuild = [posBox, negBox, symbolEdit, decimalEdit, regional] {
+            const QString sym = symbolEdit->text().isEmpty() ? regional : DecodeAmpHex(symbolEdit->text());
             const QChar sep = decimalEdit->text().isEmpty() ? QLatin1Char(' ') : decimalEdit->text().at(0);
             for (QComboBox* box : {posBox, negBox}) {
                 const int chosen = box->count() > 0 ? box->currentIndex() : box->property("code").toInt();
@@ -383,10 +384,8 @@ bool TfrmDictionary::runEditor(bool adding)
             }
         };
         rebuild();
-        for (QLineEdit* e : {symbolEdit, decimalEdit}) {
+        for (QLineEdit* e : {symbolEdit, decimalEdit})
             connect(e, &QLineEdit::textEdited, &dlg, rebuild);
-            connect(e, &QLineEdit::editingFinished, &dlg, rebuild);
-        }
     }
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);

@@ -61,8 +61,7 @@ QString attrText(const QString& text, int maxLength = 0)
 // Hundredths of the value, rounded half away from zero (cents of an amount).
 qint64 hundredths(Money v)
 {
-    const qint64 r = v.raw();
-    return r >= 0 ? (r + 50) / 100 : -((-r + 50) / 100);
+    return RoundToGrosz(v).raw() / 100;
 }
 
 // An integer the schema takes: at most `digits` digits and, unless `signedValue`, not negative.

@@ -495,15 +495,8 @@ void TAnyDacModule::AfterConnect(TDbConnection& conn)
 
 void TAnyDacModule::IntegrityCheck(TDbConnection& conn)
 {
-    QSqlQuery q(conn.m_db);
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + q.lastError().text(),
-                      conn.Def().Database());
-    QStringList messages;
-    while (q.next())
-        messages << q.value(0).toString();
-    q.finish();
-    if (messages == QStringList{QStringLiteral("ok")}) {
+    const QStringList messages = IntegrityProblems(conn.m_db);
+    if (messages.isEmpty()) {
         Log(conn.Name() + QStringLiteral(": integrity check: ok."));
         return;
     }

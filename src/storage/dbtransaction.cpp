@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "document/kverror.h"
+#include "storage/sqlquery.h"
 
 // Kept for the whole process: connections may be closed from static destructors at exit, after
 // function-local registries would already be gone.
@@ -47,10 +48,7 @@ TDbTransaction::TDbTransaction(QSqlDatabase& db, bool forWriting) : m_db(db)
         Log(m_db.connectionName(), "Start transaction.");
         if (forWriting && m_db.driverName() == QLatin1String("QSQLITE")) {
             // The driver's commit and rollback are plain statements, so beginning by hand is safe.
-            QSqlQuery begin(m_db);
-            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-                throw KvError(QStringLiteral("Błąd bazy danych: ") + begin.lastError().text(),
-                              QStringLiteral("BEGIN IMMEDIATE"));
+            ExecSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
             WriteLocked().insert(m_db.connectionName());
         } else if (!m_db.transaction()) {
             throw KvError(m_db.lastError().text(), QStringLiteral("BEGIN"));

@@ -256,11 +256,15 @@ void InstallDictionaryServices(QSqlDatabase& db)
 
 QStringList GetAllWal(QSqlDatabase& db)
 {
+    QList<TDictRow> rows;
+    try {
+        rows = LoadDictRows(db, TDictKind::Waluta);
+    } catch (const KvError& e) {
+        throw KvError(QStringLiteral("Nie można odczytać tabeli walut."), e.detail());
+    }
     QStringList out;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `oznaczenie`, `nazwa` FROM `waluta` ORDER BY `oznaczenie`"), {},
-                            QStringLiteral("Nie można odczytać tabeli walut."));
-    while (q.next())
-        out << q.value(0).toString().trimmed() + QStringLiteral(" (") + q.value(1).toString() + QLatin1Char(')');
+    for (const TDictRow& r : rows)
+        out << r.values.at(0).toString().trimmed() + QStringLiteral(" (") + r.values.at(1).toString() + QLatin1Char(')');
     return out;
 }
 
@@ -294,17 +298,15 @@ TCurrencyFormat SystemCurrencyFormat()
 bool AddWal(QSqlDatabase& db, const QString& codeIn, bool autoAdd)
 {
     const QString code = codeIn.trimmed();
-    // The code ends up in addresses and file names: three capital letters only.
-    if (!autoAdd || !QRegularExpression(QStringLiteral("^[A-Z]{3}$")).match(code).hasMatch())
+    if (!autoAdd)
         return false;
     try {
         if (ExecBound(db, QStringLiteral("SELECT 1 FROM `waluta` WHERE `oznaczenie` = ?"), {code}).next())
             return false;
+        // Stored as the currency window stores a row, so the code is checked the same way.
         const TCurrencyFormat f = SystemCurrencyFormat();
-        ExecBound(db,
-                  QStringLiteral("INSERT INTO `waluta` (`oznaczenie`, `nazwa`, `symbol`, `format`, `negformat`, "
-                                 "`thousandsep`, `decimalsep`) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {code, code, code, f.Format, f.NegFormat, QString(f.ThousandSep), QString(f.DecimalSep)});
+        SaveDictRow(db, TDictKind::Waluta, QVariant(),
+                    {code, code, code, f.Format, f.NegFormat, QString(f.ThousandSep), QString(f.DecimalSep)});
         return true;
     } catch (const KvError&) {
         // A currency that could not be added is typed again next time; nothing to tell the user.
