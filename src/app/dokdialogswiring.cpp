@@ -60,7 +60,13 @@ TDokDialogEnv TDokDialogs::Env() const
     e.TranslatePaymentForm = [dokServices](const QString& form, int jezyk) { return dokServices->TranslatePaymentForm(form, jezyk); };
     const int userId = m_main.UserId();
     // The customer is read with the user's rights: one the user may not browse is not taken.
-    e.LoadCustomer = [db, userId](int id, TKontrahent& party) { return LoadKontrahentParty(db, userId, id, party); };
+    e.LoadCustomer = [db, userId](int id, TKontrahent& party) mutable {
+        try {
+            return LoadKontrahentParty(db, TRights::Load(db, userId), id, party);
+        } catch (const KvError&) {
+            return false;
+        }
+    };
     e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };
     e.SelectGoods = [m](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
         return PickGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, price);

@@ -810,8 +810,10 @@ bool TfrmDok::RunSearch()
     NeedSearch = false;
     m_matches.clear();
     m_matchIndex = -1;
+    TRights rights;
     try {
-        m_matches = FindCustomerIds(m_env.Db, TRights::Load(m_env.Db, m_env.UserId), m_search->text());
+        rights = TRights::Load(m_env.Db, m_env.UserId);
+        m_matches = FindCustomerIds(m_env.Db, rights, m_search->text());
     } catch (const KvError& e) {
         error(e.message());
         return false;
@@ -820,7 +822,7 @@ bool TfrmDok::RunSearch()
     if (m_matches.isEmpty())
         return false;
     m_matchIndex = 0;
-    return TakeBuyer(m_matches.first());
+    return takeBuyer(m_matches.first(), rights);
 }
 
 void TfrmDok::NextBuyer()
@@ -846,11 +848,20 @@ void TfrmDok::SelectBuyer()
 
 bool TfrmDok::TakeBuyer(int kontrId)
 {
+    try {
+        return takeBuyer(kontrId, TRights::Load(m_env.Db, m_env.UserId));
+    } catch (const KvError&) {
+        return false;
+    }
+}
+
+bool TfrmDok::takeBuyer(int kontrId, const TRights& rights)
+{
     TDokSprzedazy* d = Dok();
     if (!d)
         return false;
     TKontrahent& b = d->Nabywca();
-    if (!LoadKontrahentParty(m_env.Db, m_env.UserId, kontrId, b))
+    if (!LoadKontrahentParty(m_env.Db, rights, kontrId, b))
         return false;
     // The customer's own term sets the due date (0: none); without one the date stays.
     if (b.Termin == 0)

@@ -18,6 +18,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TDokLoader;
+class TRights;
 class TDokReport;
 class TDokServices;
 class TNumbering;
@@ -139,6 +140,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool takeBuyer(int kontrId, const TRights& rights);
     void loaded();
     void buildUi();
     QAction* addCommand(const QString& name, const QString& caption, const QKeySequence& key,

@@ -244,8 +244,8 @@ QList<TCustomerRecord> TCustomerQuery::Rows(int offset, int limit)
     QList<TCustomerRecord> rows;
     if (limit <= 0 || offset < 0)
         return rows;
-    if (m_first && offset + limit <= std::max<qsizetype>(m_first->size(), m_count.value_or(0)) &&
-        (offset + limit <= m_first->size() || m_first->size() == m_count.value_or(-1)))
+    // The rows read with the count serve while they reach, and always when they are all there are.
+    if (m_first && (offset + limit <= m_first->size() || m_first->size() == m_count.value_or(-1)))
         return m_first->mid(offset, limit);
     QVariantList values;
     const QString sql = QStringLiteral("SELECT ") + QLatin1String(kColumns) + fromWhere(values) + orderBy() +
@@ -291,11 +291,8 @@ QStringList TCustomerQuery::Plan()
 {
     QVariantList values;
     const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
-    QString order = QStringLiteral(" ORDER BY k.`%1`").arg(CustomerSortColumn(m_sort));
-    if (m_sort != TCustomerSort::Id)
-        order += QStringLiteral(", k.`kontr_id`");
     const QString sql = (sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) +
-                        QStringLiteral("SELECT k.`kontr_id`") + fromWhere(values) + order + QStringLiteral(" LIMIT 40");
+                        QStringLiteral("SELECT k.`kontr_id`") + fromWhere(values) + orderBy() + QStringLiteral(" LIMIT 40");
     QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
     QStringList lines;
     while (q.next()) {
@@ -307,14 +304,22 @@ QStringList TCustomerQuery::Plan()
     return lines;
 }
 
+QList<int> TCustomerQuery::Ids()
+{
+    QVariantList values;
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT k.`kontr_id`") + fromWhere(values) + orderBy(), values,
+                            kReadFailure);
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
 QList<int> FindCustomerIds(QSqlDatabase& db, const TRights& rights, const QString& text)
 {
     TCustomerQuery q(db, rights, TCustomerSort::Nazwa);
     q.SetText(text);
-    QList<int> ids;
-    for (const TCustomerRecord& r : q.Rows(0, q.Count()))
-        ids << r.id;
-    return ids;
+    return q.Ids();
 }
 
 // --- single customers ---
@@ -517,11 +522,11 @@ QList<TCustomerRecord> GroupMemberRecords(QSqlDatabase& db, int grupaId)
     return out;
 }
 
-bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party)
+bool LoadKontrahentParty(QSqlDatabase db, const TRights& rights, int kontrId, TKontrahent& party)
 {
     std::optional<TCustomerRecord> c;
     try {
-        c = LoadCustomerRecord(db, TRights::Load(db, userId), kontrId);
+        c = LoadCustomerRecord(db, rights, kontrId);
     } catch (const KvError&) {
     }
     if (!c)

@@ -61,6 +61,8 @@ public:
 
     int Count();
     QList<TCustomerRecord> Rows(int offset, int limit);
+    // The keys of every row of the view, in its order, in one read.
+    QList<int> Ids();
     // The position of the customer in this view, or -1.
     int PositionOf(int kontrId);
     // The database's plan of reading a page (one line per step).
@@ -92,7 +94,7 @@ std::optional<TCustomerRecord> LoadCustomerRecord(QSqlDatabase& db, const TRight
 // Fills a document party from a customer as picking does: name, address, country, NIP, standing
 // discount and payment term (-1 for none). False when the customer is missing or the user may
 // not browse it; the party is then left as it was.
-bool LoadKontrahentParty(QSqlDatabase db, int userId, int kontrId, TKontrahent& party);
+bool LoadKontrahentParty(QSqlDatabase db, const TRights& rights, int kontrId, TKontrahent& party);
 // Checks a record as the customer dialog does: symbol, name and address not blank (trimmed),
 // lengths within the columns. Throws KvError with the message for the first fault.
 void CheckCustomerRecord(const TCustomerRecord& rec);

@@ -110,7 +110,7 @@ private slots:
         de.RegForms = &base->RegMain();
         const TKontrahenciEnv ke = env();
         de.SelectCustomer = [ke](int current) { return SelectKontrahent(ke, current, nullptr); };
-        de.LoadCustomer = [this](int id, TKontrahent& p) { return LoadKontrahentParty(db(), 1, id, p); };
+        de.LoadCustomer = [this](int id, TKontrahent& p) { return LoadKontrahentParty(db(), TRights::Load(db(), 1), id, p); };
         TfrmDokSet d(de);
         d.SetDok(w->Dok(), [] {});
         QPushButton* take = nullptr;
@@ -137,8 +137,8 @@ private slots:
         QCOMPARE(SelectKontrahent(env(7), -1, nullptr), -1);
         QCOMPARE(errors, QStringList{QStringLiteral("Brak uprawnień: przeglądanie kontrahentów.")});
         TKontrahent party;
-        QVERIFY(!LoadKontrahentParty(db(), 7, chooseId, party));
-        QVERIFY(LoadKontrahentParty(db(), 1, chooseId, party));
+        QVERIFY(!LoadKontrahentParty(db(), TRights::Load(db(), 7), chooseId, party));
+        QVERIFY(LoadKontrahentParty(db(), TRights::Load(db(), 1), chooseId, party));
     }
 
     // The dialog's checks keep it open; an empty country is stored empty.
