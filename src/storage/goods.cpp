@@ -275,28 +275,38 @@ QList<TGoodsName> LoadGoodsNames(QSqlDatabase& db, int towarId)
     return rows;
 }
 
+namespace {
+// The goods' name in one language, read by its key; nothing when it has none.
+std::optional<QString> storedName(QSqlDatabase& db, int towarId, const QString& lang)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `nazwa` FROM `tow_nazwa` WHERE `towar_id` = ? AND UPPER(`jezyk`) = ?"),
+                            {towarId, lang}, QStringLiteral("Nie można odczytać tłumaczeń nazwy towaru."));
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+} // namespace
+
 QString GoodsNameIn(QSqlDatabase& db, int towarId, const QString& jezyk)
 {
-    for (const TGoodsName& n : LoadGoodsNames(db, towarId))
-        if (n.jezyk.compare(jezyk, Qt::CaseInsensitive) == 0)
-            return n.nazwa;
-    return QString();
+    return storedName(db, towarId, jezyk.trimmed().toUpper()).value_or(QString());
 }
 
 void AddTowarTransl(QSqlDatabase& db, int towarId, const QString& jezyk, const QString& tekst)
 {
     if (tekst.isEmpty())
         return;
-    TDbTransaction tr(db);
-    if (!LoadGoods(db, towarId))
-        throw KvError(QStringLiteral("Nie można dopisać tłumaczenia nazwy towaru. Towar nie istnieje"));
     const QString lang = jezyk.trimmed().toUpper();
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT COUNT(*) FROM `tow_nazwa` WHERE `towar_id` = ? AND `jezyk` = ?"),
-                            {towarId, lang});
-    const bool exists = q.next() && q.value(0).toInt() > 0;
+    // The line dialog saves the name on every OK; a name as it stands is not written again.
+    const std::optional<QString> stored = storedName(db, towarId, lang);
+    if (stored == tekst)
+        return;
+    TDbTransaction tr(db);
+    if (!ExecBound(db, QStringLiteral("SELECT 1 FROM `towar` WHERE `towar_id` = ?"), {towarId}).next())
+        throw KvError(QStringLiteral("Nie można dopisać tłumaczenia nazwy towaru. Towar nie istnieje"));
     const QString failure = QStringLiteral("Nie udało się zapisać tłumaczenia nazwy towaru.");
-    if (exists)
-        ExecBound(db, QStringLiteral("UPDATE `tow_nazwa` SET `nazwa` = ? WHERE `towar_id` = ? AND `jezyk` = ?"),
+    if (stored)
+        ExecBound(db, QStringLiteral("UPDATE `tow_nazwa` SET `nazwa` = ? WHERE `towar_id` = ? AND UPPER(`jezyk`) = ?"),
                   {tekst, towarId, lang}, failure);
     else
         ExecBound(db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
