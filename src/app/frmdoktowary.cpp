@@ -51,17 +51,6 @@ bool noVatType(int typ)
     }
 }
 
-bool listBool(const TVariableList* l, const QString& name, bool fallback)
-{
-    return l && l->Exists(name) && !l->IsEmpty(name) ? l->GetBool(name) : fallback;
-}
-
-// A price as the line dialog shows it: thousands grouped, two to four decimals.
-QString priceText(Money v)
-{
-    return FormatCurrency(v, FlexibleDecimals(v), false, CurrencyFormatOf(QStringLiteral("PLN")));
-}
-
 void info(QWidget* focus, const QString& text, const QString& caption = QString())
 {
     bsMessageDlg(text, mtInformation, caption, mbOK, focus ? focus->window() : nullptr);
@@ -95,6 +84,26 @@ QString RateCaption(const TVatRateRow& row)
 {
     const QString skrot = row.Skrot.trimmed();
     return skrot.isEmpty() || skrot == row.Opis.trimmed() ? row.Opis : skrot + QStringLiteral(" - ") + row.Opis;
+}
+
+QString PriceText(Money v)
+{
+    return FormatCurrency(v, FlexibleDecimals(v), false, CurrencyFormatOf(QStringLiteral("PLN")));
+}
+
+bool ListBool(const TVariableList* l, const QString& name, bool fallback)
+{
+    return l && l->Exists(name) && !l->IsEmpty(name) ? l->GetBool(name) : fallback;
+}
+
+QStringList GtuCaptions()
+{
+    static const char* const names[] = {"Alkohol", "Paliwa", "Oleje, smary", "Tytoń", "Odpady", "Elektroniczne",
+                                        "Pojazdy i części", "Metale", "Leki", "Budynki", "Emisja", "Księgowe", "Transport"};
+    QStringList out{QStringLiteral("Brak")};
+    for (int i = 0; i < 13; ++i)
+        out << QStringLiteral("%1 - %2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QString::fromUtf8(names[i]));
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,8 +187,8 @@ void TfrmPrzeliczWalute::Fill(const QString& dokWaluta, const QDate& dataWyst, c
     m_waluta->setEditText(prev.Waluta);
     m_dzien->setDate(!prev.Waluta.isEmpty() && prev.DataPublikacji.isValid() ? prev.DataPublikacji.addDays(1) : dataWyst);
     m_tabelaData = prev.DataPublikacji;
-    m_netto->setText(!isBrutto && !prev.Cena.isZero() ? priceText(prev.Cena) : QString());
-    m_brutto->setText(isBrutto && !prev.Cena.isZero() ? priceText(prev.Cena) : QString());
+    m_netto->setText(!isBrutto && !prev.Cena.isZero() ? PriceText(prev.Cena) : QString());
+    m_brutto->setText(isBrutto && !prev.Cena.isZero() ? PriceText(prev.Cena) : QString());
     m_kurs->setText(prev.Kurs.isZero() ? QString() : prev.Kurs.toString(4, QLatin1Char(',')));
     m_tabela->setText(prev.NumerTabeli.isEmpty() ? QString()
                                                  : prev.NumerTabeli + QStringLiteral(" (") +
@@ -301,11 +310,7 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     connect(m_stawka, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
     m_gtu = new QComboBox(this);
     m_gtu->setObjectName(QStringLiteral("cbxGTU"));
-    const char* gtu[] = {"Alkohol", "Paliwa", "Oleje, smary", "Tytoń", "Odpady", "Elektroniczne", "Pojazdy i części",
-                         "Metale", "Leki", "Budynki", "Emisja", "Księgowe", "Transport"};
-    m_gtu->addItem(QStringLiteral("Brak"));
-    for (int i = 0; i < 13; ++i)
-        m_gtu->addItem(QStringLiteral("%1 - %2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QString::fromUtf8(gtu[i])));
+    m_gtu->addItems(GtuCaptions());
     connect(m_gtu, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
     m_ilosc = numberEdit(this, "edtIlosc");
     m_netto = numberEdit(this, "edtCenaNetto");
@@ -436,8 +441,8 @@ void TfrmDokTowar::fillRates()
 {
     m_stawka->clear();
     const int typ = m_dok ? m_dok->DokTyp() : 30;
-    const bool vat = listBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = m_dok && listBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool userEu = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
     const bool euOnly = (typ == 31 || typ == 231) && !userEu && vat;
     const Money eu = defEuStawka(m_dok, m_env.DbMain);
     // The highest rate first: the one most lines carry; the codes (ZW, NP, ...) last.
@@ -468,7 +473,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         units = {QStringLiteral("sztuka"), QStringLiteral("kg"), QStringLiteral("godz."), QStringLiteral("usługa")};
     m_jm->addItems(units);
     const int typ = dok ? dok->DokTyp() : 30;
-    const bool vat = listBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     auto selectRate = [this](Money rate) {
         int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
         if (i < 0) {
@@ -500,7 +505,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         Cena = towar->Cena();
         m_netto->clear();
         m_brutto->clear();
-        (IsBrutto ? m_brutto : m_netto)->setText(priceText(Cena));
+        (IsBrutto ? m_brutto : m_netto)->setText(PriceText(Cena));
     } else {
         for (QLineEdit* e : {m_symbol, m_nazwa, m_nazwa2, m_wz, m_pkwiu, m_jm2, m_netto, m_brutto, m_rabat})
             e->clear();
@@ -558,17 +563,17 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
 void TfrmDokTowar::enabling()
 {
     const int typ = m_dok ? m_dok->DokTyp() : 30;
-    const bool vat = listBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     bool rate = true;
     if (typ == 31 || typ == 231)
-        rate = m_dok && listBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+        rate = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
     if (noVatType(typ) || !vat)
         rate = false;
     m_stawka->setEnabled(rate);
     const bool foreign = !m_prev.Waluta.isEmpty() && m_dok && m_prev.Waluta != m_dok->Waluta() && !m_prev.Cena.isZero();
     m_netto->setEnabled(!foreign);
     m_brutto->setEnabled(!foreign);
-    const bool wz = m_dok && listBool(&m_dok->Stngs(), QStringLiteral("DokShowWZ"), false);
+    const bool wz = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokShowWZ"), false);
     m_wz->setVisible(wz);
     m_wzLabel->setVisible(wz);
     m_tlumaczenie->setVisible(m_dok && m_dok->Jezyk() != 0);
@@ -603,9 +608,9 @@ void TfrmDokTowar::recompute()
     m_writing = true;
     if (IsBrutto) {
         if (!m_brutto->text().trimmed().isEmpty() || !Cena.isZero())
-            m_netto->setText(priceText(RoundToGrosz(Cena / one)));
+            m_netto->setText(PriceText(RoundToGrosz(Cena / one)));
     } else if (!m_netto->text().trimmed().isEmpty() || !Cena.isZero()) {
-        m_brutto->setText(priceText(RoundToGrosz(Cena * one)));
+        m_brutto->setText(PriceText(RoundToGrosz(Cena * one)));
     }
     m_writing = false;
 }
@@ -627,12 +632,12 @@ void TfrmDokTowar::calculator()
     m_prev = m_calc->Result();
     IsBrutto = m_calc->ResultIsBrutto();
     Cena = m_prev.Cena * m_prev.Kurs;
-    const bool force2 = listBool(&m_dok->Stngs(), QStringLiteral("DokCurrConvertForce2"), false);
+    const bool force2 = ListBool(&m_dok->Stngs(), QStringLiteral("DokCurrConvertForce2"), false);
     m_writing = true;
     m_netto->clear();
     m_brutto->clear();
     (IsBrutto ? m_brutto : m_netto)
-        ->setText(force2 ? FormatCurrency(Cena, 2, false, CurrencyFormatOf(QStringLiteral("PLN"))) : priceText(Cena));
+        ->setText(force2 ? FormatCurrency(Cena, 2, false, CurrencyFormatOf(QStringLiteral("PLN"))) : PriceText(Cena));
     m_writing = false;
     if (force2)
         Cena = FieldMoney(IsBrutto ? m_brutto : m_netto);
@@ -731,22 +736,21 @@ void TfrmDokTowar::FillFromGoods(int towId, const std::optional<TGoodsPrice>& pr
         } catch (const KvError&) {
         }
         if (row)
-            applyPrice(*row, true);
+            applyPrice(*row);
     } else if (price) {
-        applyPrice(*price, false);
+        applyPrice(*price);
     }
     recompute();
     enabling();
 }
 
-void TfrmDokTowar::applyPrice(const TGoodsPrice& row, bool fromSearch)
+void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
 {
-    Q_UNUSED(fromSearch);
     if (!m_dok)
         return;
     const int typ = m_dok->DokTyp();
-    const bool vat = listBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = listBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool userEu = ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
     auto selectRate = [this](Money rate) {
         int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
         if (i < 0) {
@@ -800,7 +804,7 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row, bool fromSearch)
     m_writing = true;
     m_netto->clear();
     m_brutto->clear();
-    (IsBrutto ? m_brutto : m_netto)->setText(priceText(Cena));
+    (IsBrutto ? m_brutto : m_netto)->setText(PriceText(Cena));
     m_writing = false;
     recompute();
     enabling();
@@ -820,12 +824,12 @@ void TfrmDokTowar::choosePrice()
     QMenu menu(this);
     for (int i = 0; i < rows.size() && i < 100; ++i) {
         const TGoodsPrice& p = rows.at(i);
-        const QString caption = (p.jestBrutto ? QStringLiteral("brutto: ") : QStringLiteral("netto: ")) + priceText(p.cena) +
+        const QString caption = (p.jestBrutto ? QStringLiteral("brutto: ") : QStringLiteral("netto: ")) + PriceText(p.cena) +
                                 QLatin1Char(' ') + p.waluta + QStringLiteral(". VAT:") + VatRates().GetSkrot(p.stawkaVat) +
                                 QStringLiteral(". ") + ShortenText(p.opis, 30);
         QAction* a = menu.addAction(caption);
         connect(a, &QAction::triggered, this, [this, p] {
-            applyPrice(p, false);
+            applyPrice(p);
             if (m_stawka->currentIndex() < 0)
                 m_stawka->setFocus();
             else {
@@ -992,7 +996,7 @@ void TfrmPozNK::Fill(const TPozycjaNK* poz, int jezyk)
     setWindowTitle(poz ? QStringLiteral("Zmień pozycję") : QStringLiteral("Dodaj pozycję"));
     m_tresc->setText(poz ? poz->Tresc() : QString());
     m_tresc2->setText(poz ? poz->Tresc2() : QString());
-    auto amount = [](Money m) { return m.isZero() ? QString() : priceText(m); };
+    auto amount = [](Money m) { return m.isZero() ? QString() : PriceText(m); };
     m_obc->setText(poz ? amount(poz->KwotaObc()) : QString());
     m_uzn->setText(poz ? amount(poz->KwotaUzn()) : QString());
     MarkNumberField(m_obc);

@@ -21,10 +21,17 @@ class QTimer;
 class TDokSprzedazy;
 class TPozycjaNK;
 class TTowar;
+class TVariableList;
 struct TVatRateRow;
 
 // A VAT rate as the lists show it: "23%", "ZW - zwolniony".
 QString RateCaption(const TVatRateRow& row);
+// A price as the goods dialogs show it: thousands grouped, two to four decimals.
+QString PriceText(Money v);
+// A yes/no setting of a list, or `fallback` when the list lacks it or holds it empty.
+bool ListBool(const TVariableList* l, const QString& name, bool fallback);
+// The GTU choices: "Brak", then "01 - Alkohol" … "13 - Transport".
+QStringList GtuCaptions();
 
 // The source price of a line in another currency ("Przelicz cenę z innej waluty").
 struct TPrevPrice {
@@ -133,7 +140,7 @@ private:
     void nameTyped();
     // The quantity against a known stock of the goods item; false when the user keeps editing.
     bool stockAccepted(double ilosc);
-    void applyPrice(const TGoodsPrice& row, bool fromSearch);
+    void applyPrice(const TGoodsPrice& row);
     void choosePrice();
 
     TDokDialogEnv m_env;

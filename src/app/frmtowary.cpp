@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/frmdoktowary.h"
 #include "app/frmmain.h"
 #include "app/gridlayout.h"
 #include "app/messagedlg.h"
@@ -57,11 +58,6 @@ const char* const kColumnCaptions[] = {"ID", "Symbol", "Nazwa towaru / usługi",
                                        "Limit"};
 // Wide enough for their captions in the window's font.
 const int kColumnWidths[] = {55, 104, 280, 85, 110, 80, 60, 88};
-
-QString amountText(Money v)
-{
-    return FormatCurrency(v, FlexibleDecimals(v), false, CurrencyFormatOf(QStringLiteral("PLN")));
-}
 
 // Node keys of the tree: -1 "[Bez grupy]", 0 "[Wszystko]", above 0 a group.
 int nodeKey(const QTreeWidgetItem* item)
@@ -345,7 +341,7 @@ void TfrmTowary::buildUi()
     m_sort->setObjectName(QStringLiteral("cbxSort"));
     for (const TSortItem& s : kSortItems)
         m_sort->addItem(QString::fromUtf8(s.caption));
-    connect(m_sort, &QComboBox::activated, this, [this](int i) { applySort(i); });
+    connect(m_sort, &QComboBox::activated, this, [this] { refresh(CurrentId()); });
     options->addWidget(m_sort);
     auto* filterLabel = new QLabel(QStringLiteral("F&iltr:"), this);
     options->addSpacing(12);
@@ -610,12 +606,6 @@ void TfrmTowary::refresh(int keepId)
     updateCommands();
 }
 
-void TfrmTowary::applySort(int item)
-{
-    refresh(CurrentId());
-    Q_UNUSED(item);
-}
-
 bool TfrmTowary::MoveTo(int towarId)
 {
     const int row = m_model->RowOf(towarId);
@@ -668,7 +658,7 @@ void TfrmTowary::ShowPrice(int step)
     m_priceIndex = std::clamp(m_priceIndex + step, 0, int(m_prices.size()) - 1);
     const TGoodsPrice& p = m_prices.at(m_priceIndex);
     m_priceInfo->setText(QStringLiteral("Waluta: %1    Netto: %2    Brutto: %3    VAT: %4    Uwagi: %5    (%6 z %7)")
-                             .arg(p.waluta, amountText(p.Netto()), amountText(p.Brutto()), VatRates().GetSkrot(p.stawkaVat),
+                             .arg(p.waluta, PriceText(p.Netto()), PriceText(p.Brutto()), VatRates().GetSkrot(p.stawkaVat),
                                   p.opis)
                              .arg(m_priceIndex + 1)
                              .arg(m_prices.size()));

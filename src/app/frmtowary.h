@@ -31,7 +31,6 @@ public:
     // Reads the first page of a list; throws KvError.
     void SetQuery(const TGoodsQuery& query);
     const TGoodsQuery& Query() const { return m_query; }
-    void Reload() { SetQuery(m_query); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -132,7 +131,6 @@ private:
     void refresh(int keepId);
     void currentChanged();
     void updateCommands();
-    void applySort(int item);
     void loadLayout();
     void saveLayout();
     void saveState(int result);

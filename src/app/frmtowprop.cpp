@@ -28,11 +28,6 @@
 
 namespace {
 
-QString amountText(Money v)
-{
-    return FormatCurrency(v, FlexibleDecimals(v), false, CurrencyFormatOf(QStringLiteral("PLN")));
-}
-
 QString quantityText(const std::optional<double>& v)
 {
     return v ? ShortDecimal(*v) : QString();
@@ -83,21 +78,9 @@ void setRow(QTableWidget* g, int row, const QStringList& cells)
 
 } // namespace
 
-QStringList GtuCaptions()
-{
-    static const char* const names[] = {"Alkohol", "Paliwa", "Oleje, smary", "Tytoń", "Odpady", "Elektroniczne",
-                                        "Pojazdy i części", "Metale", "Leki", "Budynki", "Emisja", "Księgowe", "Transport"};
-    QStringList out{QStringLiteral("Brak")};
-    for (int i = 0; i < 13; ++i)
-        out << QStringLiteral("%1 - %2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(QString::fromUtf8(names[i]));
-    return out;
-}
-
 bool TGoodsEnv::Flag(const QString& name, bool fallback) const
 {
-    if (!DbMain || !DbMain->Exists(name) || DbMain->IsEmpty(name))
-        return fallback;
-    return DbMain->GetBool(name);
+    return ListBool(DbMain, name, fallback);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,7 +156,7 @@ void TfrmTowCena::Fill(const TGoodsPrice& price, const QString& symbol)
     m_netto->clear();
     m_brutto->clear();
     QLineEdit* own = m_price.jestBrutto ? m_brutto : m_netto;
-    own->setText(amountText(m_price.cena));
+    own->setText(PriceText(m_price.cena));
     typed(own);
     m_netto->setFocus();
 }
@@ -189,11 +172,10 @@ void TfrmTowCena::typed(QLineEdit* sender)
         v = Money();
     m_price.cena = v;
     m_price.jestBrutto = sender == m_brutto;
-    const Money one = Money::fromUnits(1) + ClampRate(m_price.stawkaVat);
     if (sender == m_netto)
-        m_brutto->setText(amountText(RoundToGrosz(one * v)));
+        m_brutto->setText(PriceText(m_price.Brutto()));
     else
-        m_netto->setText(amountText(RoundToGrosz(v / one)));
+        m_netto->setText(PriceText(m_price.Netto()));
     m_cenaSender = nullptr;
 }
 
@@ -531,7 +513,7 @@ void TfrmTowProp::fillPrices()
     m_ceny->setRowCount(int(m_priceRows.size()));
     for (int r = 0; r < m_priceRows.size(); ++r) {
         const TGoodsPrice& p = m_priceRows.at(r);
-        setRow(m_ceny, r, {p.waluta, VatRates().GetSkrot(p.stawkaVat), amountText(p.Brutto()), amountText(p.Netto()), p.opis});
+        setRow(m_ceny, r, {p.waluta, VatRates().GetSkrot(p.stawkaVat), PriceText(p.Brutto()), PriceText(p.Netto()), p.opis});
     }
     if (!m_priceRows.isEmpty())
         m_ceny->selectRow(std::clamp(keep, 0, int(m_priceRows.size()) - 1));
@@ -769,12 +751,6 @@ void TfrmTowProp::accept()
         }
     }
     QDialog::accept();
-}
-
-void TfrmTowProp::reject()
-{
-    // The caller's transaction takes back a record written while the dialog was open.
-    QDialog::reject();
 }
 
 void TfrmTowProp::keyPressEvent(QKeyEvent* e)

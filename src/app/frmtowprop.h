@@ -102,7 +102,6 @@ public:
     static QString PriceRefusal(const TGoodsPrice* row, const QString& dokWaluta, Money dokKurs);
 
     void accept() override;
-    void reject() override;
 
     QTabWidget* Pages() const { return m_pages; }
     QLineEdit* NameEdit() const { return m_nazwa; }
@@ -176,5 +175,3 @@ private:
     TfrmTowNazwa* m_nazwaDlg;
 };
 
-// "%.2d - %s" entries of the GTU codes, "Brak" first; the index is the code.
-QStringList GtuCaptions();
