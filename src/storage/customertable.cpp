@@ -41,9 +41,7 @@ TCustomerRecord readRecord(const QSqlQuery& q)
     r.rabat = q.value(15).isNull() ? Money() : Money::fromString(q.value(15).toString());
     if (!q.value(16).isNull() && q.value(16).toInt() >= 0)
         r.termin = q.value(16).toInt();
-    r.data = q.value(17).toDate();
-    if (!r.data.isValid())
-        r.data = QDate::fromString(q.value(17).toString().left(10), Qt::ISODate);
+    r.data = SqlDateTime(q.value(17)).date();
     r.ownerId = q.value(18).isNull() ? 0 : q.value(18).toInt();
     return r;
 }
@@ -99,19 +97,6 @@ void checkLength(const QString& value, int max, const QString& caption)
         throw KvError(QStringLiteral("Tekst w polu \"%1\" jest za długi (najwyżej %2 znaków).").arg(caption).arg(max));
 }
 
-// The key the INSERT of `q` assigned.
-int insertedId(QSqlDatabase& db, const QSqlQuery& q)
-{
-    QVariant id = q.lastInsertId();
-    if (!id.isValid()) {
-        QSqlQuery last = ExecBound(db, db.driverName() == QLatin1String("QSQLITE") ? QStringLiteral("SELECT last_insert_rowid()")
-                                                                                   : QStringLiteral("SELECT LAST_INSERT_ID()"));
-        if (last.next())
-            id = last.value(0);
-    }
-    return id.toInt();
-}
-
 int insertCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec)
 {
     rights.Require(Perm::CreateCustomers, QStringLiteral("dodawanie kontrahentów"));
@@ -127,7 +112,7 @@ int insertCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec
          rec.rabat.toString(4, QLatin1Char('.')), rec.termin ? QVariant(*rec.termin) : QVariant(QMetaType(QMetaType::Int)),
          rec.data, rec.ownerId > 0 ? QVariant(rec.ownerId) : QVariant(QMetaType(QMetaType::Int))},
         kWriteFailure);
-    rec.id = insertedId(db, q);
+    rec.id = InsertedId(db, q);
     return rec.id;
 }
 
@@ -427,9 +412,7 @@ TGroupRecord readGroup(const QSqlQuery& q)
     g.id = q.value(0).toInt();
     g.nazwa = q.value(1).toString();
     g.uwagi = q.value(2).toString();
-    g.data = q.value(3).toDate();
-    if (!g.data.isValid())
-        g.data = QDate::fromString(q.value(3).toString().left(10), Qt::ISODate);
+    g.data = SqlDateTime(q.value(3)).date();
     return g;
 }
 const QString kGroupRead = QStringLiteral("Nie można odczytać grup kontrahentów.");
@@ -468,7 +451,7 @@ int SaveGroup(QSqlDatabase& db, TGroupRecord& group)
     if (group.id < 0) {
         QSqlQuery q = ExecBound(db, QStringLiteral("INSERT INTO `grupa` (`nazwa`, `uwagi`, `data`) VALUES (?, ?, ?)"),
                                 {name, group.uwagi, group.data}, kWriteFailure);
-        group.id = insertedId(db, q);
+        group.id = InsertedId(db, q);
     } else {
         ExecBound(db, QStringLiteral("UPDATE `grupa` SET `nazwa` = ?, `uwagi` = ?, `data` = ? WHERE `grupa_id` = ?"),
                   {name, group.uwagi, group.data, group.id}, kWriteFailure);

@@ -54,16 +54,6 @@ QVariant optionalReal(const std::optional<double>& v)
     return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
 }
 
-int lastId(QSqlDatabase& db, const QSqlQuery& q)
-{
-    const QVariant v = q.lastInsertId();
-    if (v.isValid() && v.toInt() > 0)
-        return v.toInt();
-    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
-    QSqlQuery last = ExecBound(db, sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
-    return last.next() ? last.value(0).toInt() : -1;
-}
-
 // The WHERE part shared by the list and its count; values are appended to `values`.
 QString listWhere(const QSqlDatabase& db, const TGoodsQuery& query, QVariantList& values)
 {
@@ -199,7 +189,7 @@ int SaveGoods(QSqlDatabase& db, TGoods& g)
                                 QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `gtu`, `pkwiu`, `jm`, `ilosc`, "
                                                "`limit`, `data`, `ukryty`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                 values, QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
-        g.id = lastId(db, q);
+        g.id = InsertedId(db, q);
         if (g.id <= 0)
             throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
         return g.id;
@@ -247,7 +237,7 @@ int SaveGoodsPrice(QSqlDatabase& db, TGoodsPrice& p)
                                 QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`, "
                                                "`opis`) VALUES (?, ?, ?, ?, ?, ?)"),
                                 values, QStringLiteral("Nie udało się zapisać ceny towaru."));
-        p.id = lastId(db, q);
+        p.id = InsertedId(db, q);
         return p.id;
     }
     QVariantList v = values;
@@ -361,7 +351,7 @@ int AddGoodsGroup(QSqlDatabase& db, int parentId, const QString& nazwa)
     TDbTransaction tr(db);
     QSqlQuery q = ExecBound(db, QStringLiteral("INSERT INTO `towgrupa` (`rootgr_id`, `nazwa`) VALUES (?, ?)"),
                             {std::max(parentId, 0), nazwa.left(100)}, kGroupError);
-    const int id = lastId(db, q);
+    const int id = InsertedId(db, q);
     tr.Commit();
     return id;
 }

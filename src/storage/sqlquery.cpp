@@ -176,6 +176,16 @@ bool SqlBool(const QVariant& v)
     return v.toInt() != 0;
 }
 
+int InsertedId(QSqlDatabase& db, const QSqlQuery& insert)
+{
+    const QVariant v = insert.lastInsertId();
+    if (v.isValid() && v.toInt() > 0)
+        return v.toInt();
+    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
+    QSqlQuery last = ExecSql(db, sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
+    return last.next() && last.value(0).toInt() > 0 ? last.value(0).toInt() : -1;
+}
+
 QDateTime SqlDateTime(const QVariant& v)
 {
     if (v.isNull())

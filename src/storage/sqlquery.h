@@ -23,6 +23,9 @@ QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure =
 bool SqlBool(const QVariant& v);
 // A DATETIME column: SQLite gives the stored text, a server a date-time; null or empty: invalid.
 QDateTime SqlDateTime(const QVariant& v);
+// The key the INSERT `insert` gave its row, asked of the database when the driver does not
+// say; -1 when there is none.
+int InsertedId(QSqlDatabase& db, const QSqlQuery& insert);
 
 // A statement kept prepared on its connection and run again with new values: issuing runs the
 // same few statements for every document, and preparing each anew costs more than running it.
