@@ -34,32 +34,6 @@ QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<con
     return conditions;
 }
 
-QList<int> FindCustomers(QSqlDatabase& db, const QString& text)
-{
-    QVariantList values;
-    QStringList where = ContainsConditions(
-        db, {"`symbol`", "`nazwa`", "`adres`", "`nip`", "`osoba`", "`telefon`", "`fax`", "`email`"}, text, values);
-    bool isNumber = false;
-    const int id = text.trimmed().toInt(&isNumber);
-    if (isNumber) {
-        where << QStringLiteral("`kontr_id` = ?");
-        values << id;
-    }
-    QSqlQuery q;
-    try {
-        q = ExecBound(db,
-                      QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE ") + where.join(QStringLiteral(" OR ")) +
-                          QStringLiteral(" ORDER BY `nazwa`, `kontr_id`"),
-                      values);
-    } catch (const KvError& e) {
-        throw KvError(QStringLiteral("Nie można przeszukać tabeli kontrahentów."), e.message());
-    }
-    QList<int> ids;
-    while (q.next())
-        ids << q.value(0).toInt();
-    return ids;
-}
-
 namespace {
 
 // The customer columns in the order readCustomer takes them; `termin` only where selected.

@@ -22,10 +22,6 @@ struct TCustomer {
     std::optional<int> termin; // payment term in days; none when the record sets none
 };
 
-// The customers whose symbol, name, address, NIP, contact person, telephone, fax or e-mail
-// contain `text` regardless of letter case, ordered by name; a whole number also finds the
-// customer with that id. Throws KvError.
-QList<int> FindCustomers(QSqlDatabase& db, const QString& text);
 // The customer with that id; nothing when there is none. Throws KvError.
 std::optional<TCustomer> LoadCustomer(QSqlDatabase& db, int kontrId);
 // The e-mail address stored for a customer; nothing when there is no such customer.

@@ -67,7 +67,7 @@ inline void CheckSearch(QSqlDatabase& db)
     QFETCH(QString, text);
     QFETCH(QList<int>, found);
     try {
-        QList<int> ids = FindCustomers(db, text);
+        QList<int> ids = FindCustomerIds(db, TRights::All(1), text);
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, found);
     } catch (const KvError& e) {
