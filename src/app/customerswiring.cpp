@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
 
 #include "app/dokdialogswiring.h"
@@ -19,22 +18,6 @@
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
 
-namespace {
-
-std::function<void(QWidget*)> restoreBounds(TfrmMain* m, const QString& name)
-{
-    return [m, name](QWidget* w) {
-        const QScreen* screen = w->screen();
-        const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
-        // Centred on the main window unless bounds were stored.
-        w->move(m->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
-        if (const std::optional<QRect> r = m->SettingsManager().LoadFormBounds(name, w->geometry(), desktop, false))
-            w->setGeometry(*r);
-    };
-}
-
-} // namespace
-
 TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
 {
     TfrmMain* m = &main;
@@ -46,9 +29,8 @@ TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
     e.IniFile = main.Env().IniFile;
     if (!main.ProgramSettings().ColumnWWWName.isEmpty())
         e.WwwCaption = main.ProgramSettings().ColumnWWWName;
-    e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
-    e.RestoreBounds = restoreBounds(m, QStringLiteral("TfrmKontrahenci"));
-    e.StoreBounds = [m](QWidget* w) { m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmKontrahenci"), w->geometry()); };
+    // Bounds are kept under each window's class name (TfrmKontrahenci, TfrmGrupy).
+    e.Hooks = FormSettingsHooks(m->SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
     const QString viesBase = main.SettingsManager().RegMain().GetStr(QStringLiteral("ViesUrl"));
     e.CheckVat = [m, viesBase](const QString& nip, const QString& country, std::function<void(int, const QString&)> done) {
         TViesClient* client = nullptr;
@@ -112,8 +94,6 @@ void InstallCustomerWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> ad
         if (!m->Connected())
             return;
         TKontrahenciEnv env = MakeKontrahenciEnv(*m);
-        env.RestoreBounds = restoreBounds(m, QStringLiteral("TfrmGrupy"));
-        env.StoreBounds = [m](QWidget* w) { m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmGrupy"), w->geometry()); };
         auto newDocument = [m](int grupId) {
             auto* dialogs = m->findChild<TDokDialogs*>();
             if (!dialogs)

@@ -96,8 +96,8 @@ TfrmGrupy::TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDoc
     nav("actNext", QStringLiteral("▶"), 2);
     nav("actLast", QStringLiteral("▶|"), 3);
     add("actPomoc", QStringLiteral("Pomoc"), {QKeySequence(Qt::Key_F1)}, [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("GrupyKontr"));
+        if (m_env.Hooks.ShowHelp)
+            m_env.Hooks.ShowHelp(QStringLiteral("GrupyKontr"));
     });
     m_grid = table(this, QStringLiteral("dbgGrupy"),
                    {QStringLiteral("ID"), QStringLiteral("Nazwa"), QStringLiteral("Data dodania"), QStringLiteral("Uwagi")},
@@ -113,8 +113,7 @@ TfrmGrupy::TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDoc
     lay->addWidget(m_grid, 1);
     lay->addWidget(buttons);
     resize(560, 420);
-    if (m_env.RestoreBounds)
-        m_env.RestoreBounds(this);
+    PlaceDialog(this, m_env.Hooks);
     Refresh();
 }
 
@@ -239,8 +238,8 @@ void TfrmGrupy::NewDocument()
 
 void TfrmGrupy::done(int result)
 {
-    if (m_env.StoreBounds)
-        m_env.StoreBounds(this);
+    if (m_env.Hooks.StoreBounds)
+        m_env.Hooks.StoreBounds(this);
     QDialog::done(result);
 }
 

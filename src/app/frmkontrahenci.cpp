@@ -132,8 +132,8 @@ void TfrmKontrahenci::buildUi()
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(help, &QAction::triggered, this, [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("Kontrahenci"));
+        if (m_env.Hooks.ShowHelp)
+            m_env.Hooks.ShowHelp(QStringLiteral("Kontrahenci"));
     });
     addAction(help);
     bar->addAction(help);
@@ -280,8 +280,7 @@ void TfrmKontrahenci::showEvent(QShowEvent* event)
 void TfrmKontrahenci::open()
 {
     m_opened = true;
-    if (m_env.RestoreBounds)
-        m_env.RestoreBounds(this);
+    PlaceDialog(this, m_env.Hooks);
     TVariableList* db = m_env.DbMain;
     TCustomerSort sort = TCustomerSort::Nazwa;
     int id = m_startId;
@@ -312,8 +311,8 @@ void TfrmKontrahenci::open()
 void TfrmKontrahenci::done(int result)
 {
     saveLayout();
-    if (m_env.StoreBounds)
-        m_env.StoreBounds(this);
+    if (m_env.Hooks.StoreBounds)
+        m_env.Hooks.StoreBounds(this);
     if (TVariableList* db = m_env.DbMain) {
         db->SetStr(QStringLiteral("DefaultKontrIndexFields"), CustomerSortColumn(m_model->Sort()));
         if (m_model->rowCount() > 0 && CurrentId() > 0)

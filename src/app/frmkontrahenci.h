@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
+#include "app/dokdialogenv.h"
 #include "storage/permissions.h"
 
 class QAction;
@@ -27,14 +28,12 @@ struct TKontrahenciEnv {
     QString WwwCaption = QStringLiteral("Strona WWW");
     // The documents table for a customer; QDialog::Accepted when a document was opened there.
     std::function<int(int kontrId)> ShowDocuments;
-    std::function<void(const QString& topic)> ShowHelp;
+    TDialogHooks Hooks; // help and the windows' stored bounds
     // The EU VAT-number check, answering later through `done` (0 valid, 1 not confirmed,
     // 2 country not usable; a failure of the service as a message).
     std::function<void(const QString& nip, const QString& country,
                        std::function<void(int status, const QString& failure)> done)>
         CheckVat;
-    std::function<void(QWidget*)> RestoreBounds;
-    std::function<void(QWidget*)> StoreBounds;
     // Modal runs of dialogs and questions (tests answer here); the defaults show them.
     std::function<int(QDialog&)> Exec;
     std::function<bool(const QString& question)> Ask;

@@ -118,8 +118,8 @@ TfrmKontrProp::TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("Kontrahent"));
+        if (m_env.Hooks.ShowHelp)
+            m_env.Hooks.ShowHelp(QStringLiteral("Kontrahent"));
     });
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_pages);

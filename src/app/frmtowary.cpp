@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -329,8 +328,8 @@ void TfrmTowary::buildUi()
             QApplication::clipboard()->setText(i.data().toString());
     });
     m_toolbar->addAction(command("actPomoc", QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("Towary"));
+        if (m_env.Hooks.ShowHelp)
+            m_env.Hooks.ShowHelp(QStringLiteral("Towary"));
     }));
     command("actSzukajDalej", QStringLiteral("Szukaj"), QKeySequence(Qt::Key_F3), [this] { Szukaj(); });
     auto* options = new QHBoxLayout;
@@ -529,8 +528,7 @@ void TfrmTowary::Open()
     Command(QStringLiteral("actWybierz"))->setVisible(Choosing);
     m_chooseInfo->setVisible(Choosing);
     loadLayout();
-    if (m_env.RestoreBounds)
-        m_env.RestoreBounds(this);
+    PlaceDialog(this, m_env.Hooks);
     m_shown = true;
     ChosenPrice.reset();
     if (searchShown)
@@ -915,8 +913,8 @@ void TfrmTowary::saveLayout()
 void TfrmTowary::saveState(int result)
 {
     saveLayout();
-    if (m_env.StoreBounds && m_shown)
-        m_env.StoreBounds(this);
+    if (m_env.Hooks.StoreBounds && m_shown)
+        m_env.Hooks.StoreBounds(this);
     TVariableList* db = m_env.DbMain;
     const int id = CurrentId();
     if (result != QDialog::Accepted || id <= 0)
@@ -960,16 +958,7 @@ TGoodsEnv MakeGoodsEnv(TfrmMain& main)
     e.DbMain = m->DbMain();
     e.IniFile = m->Env().IniFile;
     e.AutoAddOther = m->ProgramSettings().AutoAddOther;
-    e.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
-    e.RestoreBounds = [m](QWidget* w) {
-        const QScreen* screen = w->screen();
-        const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
-        const QRect p = m->geometry();
-        w->move(p.left() + (p.width() - w->width()) / 2, p.top() + (p.height() - w->height()) / 2);
-        if (const std::optional<QRect> r = m->SettingsManager().LoadFormBounds(QStringLiteral("TfrmTowary"), w->geometry(), desktop, false))
-            w->setGeometry(*r);
-    };
-    e.StoreBounds = [m](QWidget* w) { m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmTowary"), w->geometry()); };
+    e.Hooks = FormSettingsHooks(m->SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
+#include "app/dokdialogenv.h"
 #include "storage/goods.h"
 
 class QCheckBox;
@@ -25,9 +26,7 @@ struct TGoodsEnv {
     TVariableList* DbMain = nullptr; // window state, ItfAllowForeignCurrency, ItfAllowForeignLanguage, DbEnableStorage
     QString IniFile;                 // the per-user registry file (grid layout)
     bool AutoAddOther = false;       // typed units and currencies go into their tables
-    std::function<void(const QString& topic)> ShowHelp;
-    std::function<void(QWidget*)> RestoreBounds;
-    std::function<void(QWidget*)> StoreBounds;
+    TDialogHooks Hooks;              // help and the windows' stored bounds
     // Modal runs of the dialogs (tests answer here); the default is exec().
     std::function<int(QDialog&)> Exec;
 
