@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/dokdialogenv.h"
+#include "app/messagedlg.h"
 #include "document/kverror.h"
 
 namespace {
@@ -179,17 +179,12 @@ bool TfrmGrupy::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmGrupy::error(const QString& message)
 {
-    if (m_env.Error)
-        m_env.Error(message);
-    else
-        QMessageBox::critical(this, windowTitle(), message);
+    bsMessageDlg(message, mtError, windowTitle(), mbOK, this);
 }
 
 bool TfrmGrupy::ask(const QString& question)
 {
-    if (m_env.Ask)
-        return m_env.Ask(question);
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return bsMessageDlg(question, mtConfirmation, windowTitle(), mbYesNo, this) == mrYes;
 }
 
 void TfrmGrupy::runProp(const TGroupRecord& group)
@@ -316,10 +311,7 @@ TfrmGrupaProp::TfrmGrupaProp(const TKontrahenciEnv& env, TGroupRecord group, QWi
 
 void TfrmGrupaProp::error(const QString& message)
 {
-    if (m_env.Error)
-        m_env.Error(message);
-    else
-        QMessageBox::critical(this, windowTitle(), message);
+    bsMessageDlg(message, mtError, windowTitle(), mbOK, this);
 }
 
 bool TfrmGrupaProp::post()
@@ -379,10 +371,8 @@ void TfrmGrupaProp::AddMember(int kontrId)
     try {
         AddGroupMember(m_env.Db, m_group.id, kontrId);
     } catch (const KvError& e) {
-        if (e.message() == DuplicateMemberMessage() && !m_env.Error)
-            QMessageBox::information(this, windowTitle(), e.message());
-        else
-            error(e.message());
+        bsMessageDlg(e.message(), e.message() == DuplicateMemberMessage() ? mtInformation : mtError, windowTitle(), mbOK,
+                     this);
         return;
     }
     showMembers();
@@ -396,10 +386,8 @@ void TfrmGrupaProp::RemoveMember()
     const int row = m_members->currentRow();
     if (row < 0)
         return;
-    const bool yes = m_env.Ask ? m_env.Ask(QStringLiteral("Czy usunąć wybranego kontrahenta z grupy?"))
-                               : QMessageBox::question(this, windowTitle(), QStringLiteral("Czy usunąć wybranego kontrahenta z grupy?"),
-                                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    if (!yes)
+    if (bsMessageDlg(QStringLiteral("Czy usunąć wybranego kontrahenta z grupy?"), mtConfirmation, windowTitle(), mbYesNo,
+                     this) != mrYes)
         return;
     try {
         RemoveGroupMember(m_env.Db, m_group.id, m_members->item(row, 0)->text().toInt());

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -20,6 +19,7 @@
 
 #include "app/customersmodel.h"
 #include "app/dokdialogenv.h"
+#include "app/messagedlg.h"
 #include "app/gridlayout.h"
 #include "app/frmkontrprop.h"
 #include "document/kverror.h"
@@ -362,17 +362,12 @@ void TfrmKontrahenci::UpdateCommands()
 
 void TfrmKontrahenci::error(const QString& message)
 {
-    if (m_env.Error)
-        m_env.Error(message);
-    else
-        QMessageBox::critical(this, windowTitle(), message);
+    bsMessageDlg(message, mtError, windowTitle(), mbOK, this);
 }
 
 bool TfrmKontrahenci::ask(const QString& question)
 {
-    if (m_env.Ask)
-        return m_env.Ask(question);
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return bsMessageDlg(question, mtConfirmation, windowTitle(), mbYesNo, this) == mrYes;
 }
 
 void TfrmKontrahenci::runProp(int kontrId)

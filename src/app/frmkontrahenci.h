@@ -34,10 +34,9 @@ struct TKontrahenciEnv {
     std::function<void(const QString& nip, const QString& country,
                        std::function<void(int status, const QString& failure)> done)>
         CheckVat;
-    // Modal runs of dialogs and questions (tests answer here); the defaults show them.
+    // Modal runs of dialogs (tests answer here); the default shows them. Messages and questions
+    // go through the program's message boxes.
     std::function<int(QDialog&)> Exec;
-    std::function<bool(const QString& question)> Ask;
-    std::function<void(const QString& message)> Error;
 };
 
 // "Tabela kontrahentów": browsing (edit on Enter) or choosing a customer ("&Wybierz" shown, the

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/dokdialogenv.h"
+#include "app/messagedlg.h"
 #include "document/countries.h"
 #include "document/kverror.h"
 #include "document/textutils.h"
@@ -204,7 +204,7 @@ void TfrmKontrProp::CheckNip()
         if (!failure.isEmpty()) {
             // The field keeps its previous mark; the failure is told.
             self->setMark(self->m_mark, self->NipHint());
-            QMessageBox::warning(self, self->windowTitle(), failure);
+            bsMessageDlg(failure, mtWarning, self->windowTitle(), mbOK, self);
             return;
         }
         self->ShowNipResult(status);
@@ -244,10 +244,7 @@ void TfrmKontrProp::accept()
             focus = m_adres;
         SaveCustomer(m_env.Db, m_rights, r);
     } catch (const KvError& e) {
-        if (m_env.Error)
-            m_env.Error(e.message());
-        else
-            QMessageBox::critical(this, windowTitle(), e.message());
+        bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
         if (focus) {
             m_pages->setCurrentIndex(0);
             focus->setFocus();

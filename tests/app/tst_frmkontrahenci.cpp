@@ -17,6 +17,7 @@
 #include "app/frmdokset.h"
 #include "app/frmgrupy.h"
 #include "app/frmkontrahenci.h"
+#include "app/messagedlg.h"
 #include "app/frmkontrprop.h"
 #include "document/doksprzedazy.h"
 #include "document/podmiot.h"
@@ -42,8 +43,6 @@ class TestFrmKontrahenci : public QObject {
         e.UserId = userId;
         e.DbMain = base->DbMain();
         e.IniFile = dir.filePath(QStringLiteral("registry.ini"));
-        e.Error = [this](const QString& m) { errors << m; };
-        e.Ask = [](const QString&) { return true; };
         e.Exec = [this](QDialog& d) {
             auto* k = qobject_cast<TfrmKontrahenci*>(&d);
             if (!k)
@@ -76,6 +75,13 @@ class TestFrmKontrahenci : public QObject {
 private slots:
     void initTestCase()
     {
+        // Questions are answered yes; every other message is kept for the checks.
+        SetMessageAnswerer([this](TMessageRequest& r) {
+            if (r.Type == mtConfirmation)
+                return mrYes;
+            errors << r.Text;
+            return mrOk;
+        });
         QVERIFY(dir.isValid());
         base = std::make_unique<TDokWindowDb>(dir.path());
         QVERIFY(base->Connected());
@@ -83,7 +89,11 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("INSERT INTO `user` (`user_id`, `lang_id`, `firstname`, `created`, `enabled`) "
                                       "VALUES (7, 1, 'Bez', '2026-01-01 00:00:00', 1)")));
     }
-    void cleanupTestCase() { base.reset(); }
+    void cleanupTestCase()
+    {
+        SetMessageAnswerer({});
+        base.reset();
+    }
     void init() { errors.clear(); }
 
     // Picking a buyer takes the name, address, country, NIP, standing discount and term.
