@@ -88,12 +88,8 @@ void TDokDialogs::ensureConnection()
 TfrmDokSet* TDokDialogs::DataDialog()
 {
     ensureConnection();
-    if (!m_data) {
-        TDokDialogEnv e = Env();
-        m_data = new TfrmDokSet(e, &m_main);
-        TfrmMain* main = &m_main;
-        m_data->RateDialog()->ShowHelp = [main](const QString& topic) { main->ShowHelp(topic); };
-    }
+    if (!m_data)
+        m_data = new TfrmDokSet(Env(), &m_main);
     return m_data;
 }
 

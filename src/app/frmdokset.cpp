@@ -80,6 +80,7 @@ TfrmDokSet::TfrmDokSet(const TDokDialogEnv& env, QWidget* parent) : QDialog(pare
     main->addLayout(bottom);
     m_rateDialog = new TfrmKurs(this);
     m_rateDialog->FetchRate = m_env.FetchRate;
+    m_rateDialog->Hooks = m_env.Hooks;
     InstallHelp(this, &m_env.Hooks, QStringLiteral("DokSet"));
     KeepBounds(this, m_env.Hooks);
     RefreshData();

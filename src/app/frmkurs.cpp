@@ -86,14 +86,9 @@ TfrmKurs::TfrmKurs(QWidget* parent) : QDialog(parent)
     m_ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     m_ok->setDefault(true);
     buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
-    QPushButton* help = buttons->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
-    help->setAutoDefault(false);
+    InstallHelp(this, &Hooks, QStringLiteral("Kurs"), buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (ShowHelp)
-            ShowHelp(QStringLiteral("Kurs"));
-    });
     auto* main = new QVBoxLayout(this);
     main->addWidget(group);
     main->addLayout(links);

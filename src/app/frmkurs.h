@@ -22,7 +22,7 @@ public:
     ~TfrmKurs() override;
 
     std::function<TCancel(const QString& waluta, const QDate& day, TRateDone done)> FetchRate;
-    std::function<void(const QString& topic)> ShowHelp;
+    TDialogHooks Hooks; // help (F1 and "Pomoc")
 
     // Prefills the controls; the publication date only with a table number, else today.
     void UstawKontrolki(const QString& waluta, const QString& tabela, const QDate& dataPublikacji,
