@@ -77,6 +77,16 @@ std::optional<QList<bool>> ChooseColumnsDialog(QWidget* parent, const QStringLis
     return chosen;
 }
 
+bool CancelRequest(TCancel& slot)
+{
+    if (!slot)
+        return false;
+    TCancel cancel = std::move(slot);
+    slot = nullptr;
+    cancel();
+    return true;
+}
+
 void PlaceDialog(QWidget* dialog, const TDialogHooks& hooks)
 {
     // Over the main window, also for a dialog opened from another dialog.

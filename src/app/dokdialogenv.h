@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDate>
@@ -63,6 +64,26 @@ using TViesDone = std::function<void(const TViesReply&)>;
 // A request to an outside service runs on while the window stays usable; calling the function
 // a request gave back cancels it, and its `done` is then never called.
 using TCancel = std::function<void()>;
+
+// Starts a request that answers later through the function given to `start`, keeping its cancel
+// in `slot` while it runs (a placeholder until `start` returns, so the request counts as running
+// at once). The slot is empty again before `done` runs, also for an answer given at once.
+template <class Reply>
+void StartRequest(TCancel& slot, const std::function<TCancel(std::function<void(const Reply&)>)>& start,
+                  std::function<void(const Reply&)> done)
+{
+    slot = [] {};
+    auto answered = std::make_shared<bool>(false);
+    TCancel cancel = start([&slot, answered, done = std::move(done)](const Reply& reply) {
+        *answered = true;
+        slot = nullptr;
+        done(reply);
+    });
+    if (!*answered)
+        slot = std::move(cancel);
+}
+// Cancels the request `slot` holds; false when none runs.
+bool CancelRequest(TCancel& slot);
 
 // What the document dialogs need from the program around them. The windows of the goods and
 // customer tables, the dictionaries and the rate service install their hooks here; a hook left

@@ -975,21 +975,15 @@ void TfrmDokSet::FetchRate(bool bySaleDate)
         return;
     if (m_env.RegForms)
         m_env.RegForms->SetInt(QStringLiteral("DefPobierzWgDaty"), bySaleDate ? 1 : 0);
-    m_rateCancel = [] {};
+    const QDate day = bySaleDate ? m_dok->DataSprz() : m_dok->DataWyst();
+    StartRequest<TRateReply>(
+        m_rateCancel, [this, day](TRateDone done) { return m_env.FetchRate(m_dok->Waluta(), day, std::move(done)); },
+        [this](const TRateReply& reply) { rateFetched(reply); });
     enabling();
-    auto answered = std::make_shared<bool>(false);
-    TCancel cancel = m_env.FetchRate(m_dok->Waluta(), bySaleDate ? m_dok->DataSprz() : m_dok->DataWyst(),
-                                     [this, answered](const TRateReply& reply) {
-                                         *answered = true;
-                                         rateFetched(reply);
-                                     });
-    if (!*answered)
-        m_rateCancel = std::move(cancel);
 }
 
 void TfrmDokSet::rateFetched(const TRateReply& reply)
 {
-    m_rateCancel = nullptr;
     enabling();
     if (!reply.Ok) {
         bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
@@ -1000,13 +994,8 @@ void TfrmDokSet::rateFetched(const TRateReply& reply)
 
 void TfrmDokSet::stopRequests()
 {
-    for (TCancel* c : {&m_rateCancel, &m_viesCancel}) {
-        if (!*c)
-            continue;
-        TCancel cancel = std::move(*c);
-        *c = nullptr;
-        cancel();
-    }
+    CancelRequest(m_rateCancel);
+    CancelRequest(m_viesCancel);
     if (m_nipCheck)
         m_nipCheck->setEnabled(true);
 }
@@ -1128,7 +1117,6 @@ void TfrmDokSet::CheckNip()
     const QString nip = m_nip->text();
     const QString key = country + QLatin1Char('|') + nip;
     const auto answer = [this, key, country, nip](const TViesReply& r) {
-        m_viesCancel = nullptr;
         m_nipCheck->setEnabled(true);
         if (r.Mark == TViesMark::Unavailable) {
             // No verdict: the mark stays as it was.
@@ -1153,17 +1141,12 @@ void TfrmDokSet::CheckNip()
         answer({TViesMark::NotConfirmed, {}});
         return;
     }
-    m_viesCancel = [] {};
     m_nipCheck->setEnabled(false);
     m_nipCheck->setText(QStringLiteral("…"));
     m_nipCheck->setToolTip(QStringLiteral("Trwa sprawdzanie numeru w bazie VIES..."));
-    auto answered = std::make_shared<bool>(false);
-    TCancel cancel = m_env.CheckVies(country, nip, [answer, answered](const TViesReply& r) {
-        *answered = true;
-        answer(r);
-    });
-    if (!*answered)
-        m_viesCancel = std::move(cancel);
+    StartRequest<TViesReply>(
+        m_viesCancel, [this, country, nip](TViesDone done) { return m_env.CheckVies(country, nip, std::move(done)); },
+        answer);
 }
 
 // --- payment ---------------------------------------------------------------------------------

@@ -207,12 +207,9 @@ void TfrmPrzeliczWalute::fetch()
     if (m_cancel)
         return;
     // The dialog stays usable while the bank answers; closing it drops the answer.
-    m_cancel = [] {};
     m_pobierz->setEnabled(false);
-    auto answered = std::make_shared<bool>(false);
-    TCancel cancel = m_env.FetchRate(currency(), m_dzien->date(), [this, answered](const TRateReply& reply) {
-        *answered = true;
-        m_cancel = nullptr;
+    const auto start = [this](TRateDone done) { return m_env.FetchRate(currency(), m_dzien->date(), std::move(done)); };
+    StartRequest<TRateReply>(m_cancel, start, [this](const TRateReply& reply) {
         updateFetch();
         if (!reply.Ok) {
             bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
@@ -226,18 +223,12 @@ void TfrmPrzeliczWalute::fetch()
                                                    QLatin1Char(')'));
         MarkNumberField(m_kurs);
     });
-    if (!*answered)
-        m_cancel = std::move(cancel);
 }
 
 void TfrmPrzeliczWalute::done(int result)
 {
-    if (m_cancel) {
-        TCancel cancel = std::move(m_cancel);
-        m_cancel = nullptr;
-        cancel();
+    if (CancelRequest(m_cancel))
         updateFetch();
-    }
     QDialog::done(result);
 }
 

@@ -151,20 +151,13 @@ void TfrmKurs::Pobierz()
     if (!FetchRate || Fetching())
         return;
     showFetching(true);
-    // A placeholder first: an answer given at once must find the request already ended.
-    m_cancel = [] {};
-    auto answered = std::make_shared<bool>(false);
-    TCancel cancel = FetchRate(m_waluta, m_obowiazywania->date(), [this, answered](const TRateReply& reply) {
-        *answered = true;
-        finished(reply);
-    });
-    if (!*answered)
-        m_cancel = std::move(cancel);
+    StartRequest<TRateReply>(
+        m_cancel, [this](TRateDone done) { return FetchRate(m_waluta, m_obowiazywania->date(), std::move(done)); },
+        [this](const TRateReply& reply) { finished(reply); });
 }
 
 void TfrmKurs::finished(const TRateReply& reply)
 {
-    m_cancel = nullptr;
     showFetching(false);
     if (!reply.Ok) {
         bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
@@ -178,12 +171,8 @@ void TfrmKurs::finished(const TRateReply& reply)
 
 void TfrmKurs::stop()
 {
-    if (!m_cancel)
-        return;
-    TCancel cancel = std::move(m_cancel);
-    m_cancel = nullptr;
-    cancel();
-    showFetching(false);
+    if (CancelRequest(m_cancel))
+        showFetching(false);
 }
 
 void TfrmKurs::accept()
