@@ -277,34 +277,29 @@ TPeriodResult ExportPeriod(QSqlDatabase db, std::shared_ptr<TDokServices> servic
     TDokFilter filter;
     filter.from = from;
     filter.to = to;
-    TDokListQuery query(db, filter, TDokSort::DataWyst);
-    const int count = query.Count();
-    constexpr int page = 200;
-    for (int offset = 0; offset < count; offset += page) {
-        for (const TDokRow& row : query.Rows(offset, page)) {
-            if (!IsExportedSalesType(row.type) || (!currency.isEmpty() && row.waluta != currency))
-                continue;
-            try {
-                const std::unique_ptr<TDokLoader> loader = ReadStoredDocument(db, services, row.id, row.guid);
-                const TDokSprzedazy& d = *loader->Dok();
-                const TDentalDefaults proposed = Defaults(d);
-                TDentalParams p;
-                p.LaborID = proposed.LaborID;
-                p.Region = region;
-                p.OrderNumber = proposed.OrderNumber;
-                if (!ParseNumber(proposed.NemPrice, &p.NemPrice) || !ParseNumber(proposed.NemValue, &p.NemValue))
-                    throw KvError(QStringLiteral("Nieprawidłowa wartość NEM w uwagach dokumentu."));
-                const QString path = Save(d, p, folder, proposed.FileName);
-                result.Files << path;
-                if (log)
-                    log(QStringLiteral("Zapisano plik: ") + path);
-            } catch (const KvError& e) {
-                result.Errors << QStringLiteral("* Dokument ") + row.numer + QStringLiteral(": ") + e.message();
-                if (log)
-                    log(result.Errors.last());
-            }
+    ForEachDokRow(db, filter, [&](const TDokRow& row) {
+        if (!IsExportedSalesType(row.type) || (!currency.isEmpty() && row.waluta != currency))
+            return;
+        try {
+            const std::unique_ptr<TDokLoader> loader = ReadStoredDocument(db, services, row.id, row.guid);
+            const TDokSprzedazy& d = *loader->Dok();
+            const TDentalDefaults proposed = Defaults(d);
+            TDentalParams p;
+            p.LaborID = proposed.LaborID;
+            p.Region = region;
+            p.OrderNumber = proposed.OrderNumber;
+            if (!ParseNumber(proposed.NemPrice, &p.NemPrice) || !ParseNumber(proposed.NemValue, &p.NemValue))
+                throw KvError(QStringLiteral("Nieprawidłowa wartość NEM w uwagach dokumentu."));
+            const QString path = Save(d, p, folder, proposed.FileName);
+            result.Files << path;
+            if (log)
+                log(QStringLiteral("Zapisano plik: ") + path);
+        } catch (const KvError& e) {
+            result.Errors << QStringLiteral("* Dokument ") + row.numer + QStringLiteral(": ") + e.message();
+            if (log)
+                log(result.Errors.last());
         }
-    }
+    });
     return result;
 }
 

@@ -367,31 +367,26 @@ template<typename F> void ExportRun::forEachDocument(F&& body)
         if (m_p.ToDate != QDate::currentDate())
             filter.to = m_p.ToDate;
     }
-    TDokListQuery query(m_db, filter, TDokSort::DataWyst);
-    const int count = query.Count();
-    constexpr int page = 200;
-    for (int offset = 0; offset < count; offset += page) {
-        for (const TDokRow& row : query.Rows(offset, page)) {
-            if (!takesType(m_p.FileType, row.type))
-                continue;
-            const bool oneCurrency = m_p.FileType == TExportFileType::JpkFa || m_p.FileType == TExportFileType::Csv;
-            if (oneCurrency && !m_p.DokCurrency.isEmpty() && row.waluta != m_p.DokCurrency)
-                continue;
-            if (m_p.FileType == TExportFileType::Csv && m_p.OnlyUnpayed && row.pozdozapl.value_or(Money()).isZero())
-                continue;
-            auto loader = read(row);
-            TDokSprzedazy& d = *loader->Dok();
-            const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
-            if (!accept(d, description))
-                continue;
-            m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
-            m_ids << row.id;
-            body(row, d);
-            ++m_written;
-            if (m_ui.Progress && !m_ui.Progress(m_written))
-                throw KvError(kCancelled);
-        }
-    }
+    ForEachDokRow(m_db, filter, [&](const TDokRow& row) {
+        if (!takesType(m_p.FileType, row.type))
+            return;
+        const bool oneCurrency = m_p.FileType == TExportFileType::JpkFa || m_p.FileType == TExportFileType::Csv;
+        if (oneCurrency && !m_p.DokCurrency.isEmpty() && row.waluta != m_p.DokCurrency)
+            return;
+        if (m_p.FileType == TExportFileType::Csv && m_p.OnlyUnpayed && row.pozdozapl.value_or(Money()).isZero())
+            return;
+        auto loader = read(row);
+        TDokSprzedazy& d = *loader->Dok();
+        const QString description = QStringLiteral("%1 (ID %2. %3)").arg(m_written + 1).arg(row.id).arg(DokCaption(d));
+        if (!accept(d, description))
+            return;
+        m_log(QStringLiteral("Eksportowanie dokumentu ") + description);
+        m_ids << row.id;
+        body(row, d);
+        ++m_written;
+        if (m_ui.Progress && !m_ui.Progress(m_written))
+            throw KvError(kCancelled);
+    });
 }
 
 void ExportRun::write(QIODevice& dev)

@@ -129,6 +129,18 @@ private:
     std::optional<int> m_count;
 };
 
+// Every row the filter lets through, in issue-date order, read a page at a time so that memory
+// stays flat in the number of documents (the exports). Throws KvError.
+template <typename F> void ForEachDokRow(QSqlDatabase db, const TDokFilter& filter, F&& body)
+{
+    TDokListQuery query(db, filter, TDokSort::DataWyst);
+    const int count = query.Count();
+    constexpr int page = 200;
+    for (int offset = 0; offset < count; offset += page)
+        for (const TDokRow& row : query.Rows(offset, page))
+            body(row);
+}
+
 // The indexes the orders read along; adds those a database lacks (older databases and those made
 // by earlier versions). Returns false when the database refused to add one (the table then
 // still works, only slower).
