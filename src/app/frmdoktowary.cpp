@@ -465,16 +465,6 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
     m_jm->addItems(units);
     const int typ = dok ? dok->DokTyp() : 30;
     const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    auto selectRate = [this](Money rate) {
-        int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
-        if (i < 0) {
-            const auto row = VatRates().Find(rate);
-            m_stawka->addItem(row ? RateCaption(*row) : rate.toString(2),
-                              QVariant::fromValue<qlonglong>(rate.raw()));
-            i = m_stawka->count() - 1;
-        }
-        m_stawka->setCurrentIndex(i);
-    };
     if (towar) {
         m_symbol->setText(towar->Symbol());
         m_towId = towar->TowID();
@@ -494,9 +484,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
                   towar->PrevCena(), towar->PrevPrintInTowar()};
         IsBrutto = towar->IsCenaBrutto();
         Cena = towar->Cena();
-        m_netto->clear();
-        m_brutto->clear();
-        (IsBrutto ? m_brutto : m_netto)->setText(PriceText(Cena));
+        showPrice();
     } else {
         for (QLineEdit* e : {m_symbol, m_nazwa, m_nazwa2, m_wz, m_pkwiu, m_jm2, m_netto, m_brutto, m_rabat})
             e->clear();
@@ -742,15 +730,10 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     const int typ = m_dok->DokTyp();
     const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     const bool userEu = ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
-    auto selectRate = [this](Money rate) {
-        int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
-        if (i < 0) {
-            const auto r = VatRates().Find(rate);
-            m_stawka->addItem(r ? RateCaption(*r) : rate.toString(2), QVariant::fromValue<qlonglong>(rate.raw()));
-            i = m_stawka->count() - 1;
-        }
+    // The rate is set without recomputing; the price below recomputes once.
+    const auto selectRate = [this](Money rate) {
         m_writing = true;
-        m_stawka->setCurrentIndex(i);
+        this->selectRate(rate);
         m_writing = false;
     };
     if (typ == 31 && !userEu)
@@ -793,12 +776,30 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     IsBrutto = brutto;
     Cena = price;
     m_writing = true;
-    m_netto->clear();
-    m_brutto->clear();
-    (IsBrutto ? m_brutto : m_netto)->setText(PriceText(Cena));
+    showPrice();
     m_writing = false;
     recompute();
     enabling();
+}
+
+// The rate in the list, added to it when the list lacks it.
+void TfrmDokTowar::selectRate(Money rate)
+{
+    int i = m_stawka->findData(QVariant::fromValue<qlonglong>(rate.raw()));
+    if (i < 0) {
+        const auto row = VatRates().Find(rate);
+        m_stawka->addItem(row ? RateCaption(*row) : rate.toString(2), QVariant::fromValue<qlonglong>(rate.raw()));
+        i = m_stawka->count() - 1;
+    }
+    m_stawka->setCurrentIndex(i);
+}
+
+// The line's price in its own field (net or gross), the other one empty.
+void TfrmDokTowar::showPrice()
+{
+    m_netto->clear();
+    m_brutto->clear();
+    (IsBrutto ? m_brutto : m_netto)->setText(PriceText(Cena));
 }
 
 void TfrmDokTowar::choosePrice()

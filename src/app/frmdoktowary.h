@@ -141,6 +141,8 @@ private:
     // The quantity against a known stock of the goods item; false when the user keeps editing.
     bool stockAccepted(double ilosc);
     void applyPrice(const TGoodsPrice& row);
+    void selectRate(Money rate);
+    void showPrice();
     void choosePrice();
 
     TDokDialogEnv m_env;
