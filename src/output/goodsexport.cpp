@@ -33,9 +33,13 @@ QByteArray ExportGoodsCsv(QSqlDatabase& db)
     for (;;) {
         // Hidden records belong to the table too.
         const QList<TGoods> page = ReadAllGoods(db, offset, 500);
+        QList<int> ids;
+        for (const TGoods& g : page)
+            ids << g.id;
+        const QHash<int, QList<TGoodsPrice>> prices = LoadGoodsPrices(db, ids);
         for (const TGoods& g : page) {
             QStringList groups;
-            for (const TGoodsPrice& p : LoadGoodsPrices(db, g.id)) {
+            for (const TGoodsPrice& p : prices.value(g.id)) {
                 const QString d = p.opis.trimmed();
                 int pos = descriptions.indexOf(d);
                 while (pos >= 0 && pos < groups.size() && !groups.at(pos).isNull())

@@ -203,12 +203,23 @@ int SaveGoods(QSqlDatabase& db, TGoods& g)
     return g.id;
 }
 
-QList<TGoodsPrice> LoadGoodsPrices(QSqlDatabase& db, int towarId)
+namespace {
+// The price rows of the goods `ids`, each goods' rows in key order.
+QList<TGoodsPrice> readPrices(QSqlDatabase& db, const QList<int>& ids)
 {
+    if (ids.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList values;
+    for (int id : ids) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
     QSqlQuery q = ExecBound(db,
                             QStringLiteral("SELECT `cena_id`, `towar_id`, `waluta`, `cena`, `jestbrutto`, `stawkavat`, `opis` "
-                                           "FROM `tow_cena` WHERE `towar_id` = ? ORDER BY `cena_id`"),
-                            {towarId}, QStringLiteral("Nie można odczytać cen towaru."));
+                                           "FROM `tow_cena` WHERE `towar_id` IN (%1) ORDER BY `towar_id`, `cena_id`")
+                                .arg(marks.join(QStringLiteral(", "))),
+                            values, QStringLiteral("Nie można odczytać cen towaru."));
     QList<TGoodsPrice> rows;
     while (q.next()) {
         TGoodsPrice p;
@@ -222,6 +233,20 @@ QList<TGoodsPrice> LoadGoodsPrices(QSqlDatabase& db, int towarId)
         rows << p;
     }
     return rows;
+}
+} // namespace
+
+QList<TGoodsPrice> LoadGoodsPrices(QSqlDatabase& db, int towarId)
+{
+    return readPrices(db, {towarId});
+}
+
+QHash<int, QList<TGoodsPrice>> LoadGoodsPrices(QSqlDatabase& db, const QList<int>& towarIds)
+{
+    QHash<int, QList<TGoodsPrice>> out;
+    for (const TGoodsPrice& p : readPrices(db, towarIds))
+        out[p.towarId] << p;
+    return out;
 }
 
 int SaveGoodsPrice(QSqlDatabase& db, TGoodsPrice& p)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -75,6 +76,8 @@ std::optional<TGoods> LoadGoods(QSqlDatabase& db, int towarId);
 int SaveGoods(QSqlDatabase& db, TGoods& goods);
 
 QList<TGoodsPrice> LoadGoodsPrices(QSqlDatabase& db, int towarId);
+// The prices of many goods in one read (a page of an export), by goods key.
+QHash<int, QList<TGoodsPrice>> LoadGoodsPrices(QSqlDatabase& db, const QList<int>& towarIds);
 // Inserts (id < 0) or updates a price row; returns its key.
 int SaveGoodsPrice(QSqlDatabase& db, TGoodsPrice& price);
 void DeleteGoodsPrice(QSqlDatabase& db, int cenaId);
