@@ -167,7 +167,7 @@ QString TCustomerQuery::orderBy() const
     return order;
 }
 
-QString TCustomerQuery::fromWhere(QVariantList& values) const
+QString TCustomerQuery::fromWhere(QVariantList& values, const QString& extra) const
 {
     if (!m_rights.Has(Perm::BrowseAnyCustomer) && !m_rights.Has(Perm::BrowseOwnCustomer))
         throw KvError(TRights::RefusedMessage(browseWhat()),
@@ -191,6 +191,8 @@ QString TCustomerQuery::fromWhere(QVariantList& values) const
         }
         where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
+    if (!extra.isEmpty())
+        where << extra;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return sql;
@@ -246,29 +248,28 @@ int TCustomerQuery::PositionOf(int kontrId)
 {
     // The rows before it in this order: a count along the order's index.
     QVariantList values;
-    QString sql = QStringLiteral("SELECT k.`%1`").arg(CustomerSortColumn(m_sort)) + fromWhere(values);
-    sql += sql.contains(QStringLiteral(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
-    sql += QStringLiteral("k.`kontr_id` = ?");
+    const QString column = CustomerSortColumn(m_sort);
+    const QString sql = QStringLiteral("SELECT k.`%1`").arg(column) + fromWhere(values, QStringLiteral("k.`kontr_id` = ?"));
     values << kontrId;
     QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
     if (!q.next())
         return -1;
     const QVariant key = q.value(0);
-    const QString column = CustomerSortColumn(m_sort);
-    QVariantList before;
-    QString countSql = QStringLiteral("SELECT COUNT(*)") + fromWhere(before);
-    countSql += countSql.contains(QStringLiteral(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
+    QString earlier;
+    QVariantList earlierValues;
     if (m_sort == TCustomerSort::Id) {
-        countSql += QStringLiteral("k.`kontr_id` < ?");
-        before << kontrId;
+        earlier = QStringLiteral("k.`kontr_id` < ?");
+        earlierValues << kontrId;
     } else if (key.isNull()) {
-        countSql += QStringLiteral("(k.`%1` IS NULL AND k.`kontr_id` < ?)").arg(column);
-        before << kontrId;
+        earlier = QStringLiteral("(k.`%1` IS NULL AND k.`kontr_id` < ?)").arg(column);
+        earlierValues << kontrId;
     } else {
-        countSql += QStringLiteral("(k.`%1` IS NULL OR k.`%1` < ? OR (k.`%1` = ? AND k.`kontr_id` < ?))").arg(column);
-        before << key << key << kontrId;
+        earlier = QStringLiteral("(k.`%1` IS NULL OR k.`%1` < ? OR (k.`%1` = ? AND k.`kontr_id` < ?))").arg(column);
+        earlierValues << key << key << kontrId;
     }
-    QSqlQuery c = ExecBound(m_db, countSql, before, kReadFailure);
+    QVariantList before;
+    const QString countSql = QStringLiteral("SELECT COUNT(*)") + fromWhere(before, earlier);
+    QSqlQuery c = ExecBound(m_db, countSql, before + earlierValues, kReadFailure);
     return c.next() ? c.value(0).toInt() : -1;
 }
 

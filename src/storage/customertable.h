@@ -70,7 +70,8 @@ public:
 
 private:
     static constexpr int kFirstPage = 100;
-    QString fromWhere(QVariantList& values) const;
+    // " FROM … WHERE …" of the view, with `extra` (bound after `values`) as one more condition.
+    QString fromWhere(QVariantList& values, const QString& extra = {}) const;
     QString orderBy() const;
 
     QSqlDatabase m_db;
