@@ -101,7 +101,7 @@ TfrmGrupy::TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDoc
     });
     m_grid = table(this, QStringLiteral("dbgGrupy"),
                    {QStringLiteral("ID"), QStringLiteral("Nazwa"), QStringLiteral("Data dodania"), QStringLiteral("Uwagi")},
-                   {41, 133, 82, 140});
+                   {41, 133, 96, 140});
     m_grid->installEventFilter(this);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { Edit(); });
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this] { UpdateCommands(); });

@@ -56,7 +56,7 @@ const char* const kColumnNames[] = {"towar_id", "symbol", "nazwa", "data", "jm",
 const char* const kColumnCaptions[] = {"ID", "Symbol", "Nazwa towaru / usługi", "Dodano", "Jednostka miary", "PKWIU", "Ilość",
                                        "Limit"};
 // Wide enough for their captions in the window's font.
-const int kColumnWidths[] = {55, 104, 280, 85, 110, 80, 60, 88};
+const int kColumnWidths[] = {55, 104, 280, 85, 124, 80, 60, 88};
 
 // Node keys of the tree: -1 "[Bez grupy]", 0 "[Wszystko]", above 0 a group.
 int nodeKey(const QTreeWidgetItem* item)
