@@ -13,7 +13,6 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "masterdata/customerexport.h"
-#include "masterdata/vies.h"
 #include "storage/connection.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -31,27 +30,24 @@ TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
         e.WwwCaption = main.ProgramSettings().ColumnWWWName;
     // Bounds are kept under each window's class name (TfrmKontrahenci, TfrmGrupy).
     e.Hooks = FormSettingsHooks(m->SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
-    const QString viesBase = main.SettingsManager().RegMain().GetStr(QStringLiteral("ViesUrl"));
-    e.CheckVat = [m, viesBase](const QString& nip, const QString& country, std::function<void(int, const QString&)> done) {
-        TViesClient* client = nullptr;
-        try {
-            client = new TViesClient(viesBase.isEmpty() ? QStringLiteral("https://ec.europa.eu") : viesBase, m);
-        } catch (const KvError& e) {
-            done(1, e.message());
-            return;
+    // The document dialogs' VIES check: the same address, timeout and trusted authorities.
+    if (auto* dialogs = m->findChild<TDokDialogs*>()) {
+        if (const auto checkVies = dialogs->Env().CheckVies) {
+            e.CheckVat = [checkVies](const QString& nip, const QString& country,
+                                     std::function<void(int, const QString&)> done) {
+                checkVies(country, nip, [done](const TViesReply& r) {
+                    switch (r.Mark) {
+                    case TViesMark::Valid: done(0, QString()); break;
+                    case TViesMark::NotConfirmed: done(1, QString()); break;
+                    case TViesMark::CountryUnusable: done(2, QString()); break;
+                    case TViesMark::Unavailable:
+                        done(1, r.Message.isEmpty() ? QStringLiteral("Usługa VIES nie odpowiada.") : r.Message);
+                        break;
+                    }
+                });
+            };
         }
-        client->check(nip, country, [client, done](const TViesResult& r) {
-            client->deleteLater();
-            switch (r.status) {
-            case TViesStatus::Valid: done(0, QString()); break;
-            case TViesStatus::Invalid: done(1, QString()); break;
-            case TViesStatus::NotCheckable: done(2, QString()); break;
-            case TViesStatus::Unavailable:
-                done(1, r.message.isEmpty() ? QStringLiteral("Usługa VIES nie odpowiada.") : r.message);
-                break;
-            }
-        });
-    };
+    }
     return e;
 }
 
