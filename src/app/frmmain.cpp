@@ -756,7 +756,6 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         return;
     switch (status) {
     case csOpened:
-        startIntegrityCheck(this, conn);
         try {
             InstallDictionaryServices(conn.Db());
         } catch (const KvError& e) {
@@ -766,6 +765,9 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         login();
         if (m_logged && OpenStaticDatasets)
             OpenStaticDatasets();
+        // After the login's writes: the check holds a read lock for as long as it runs, and a
+        // write waiting for it would stall the start.
+        startIntegrityCheck(this, conn);
         break;
     case csClosing:
         stopIntegrityCheck(this);
