@@ -4,6 +4,7 @@
 #include "document/currencyformat.h"
 #include "document/dokcontainer.h"
 #include "document/dokkorekta.h"
+#include "storage/documentlist.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
 #include "document/kverror.h"
@@ -802,6 +803,20 @@ private:
         QCOMPARE(store.Issue(kor, yes), TIssueResult::Issued);
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `ilosc` FROM `towar` WHERE `towar_id` = %1").arg(towId)).toDouble(), 11.0);
         QCOMPARE(payments(db(), kor.Dok()->ID()), QStringList{QStringLiteral("-50.00 PLN expected")});
+
+        // The corrected invoice is no longer stored again: the correction refers to what was issued.
+        QString warned;
+        TIssueUi warn{[&](const QString& m) { warned = m; }, [](const QString&) { return true; }};
+        inv->Dok()->SetUwagi(QStringLiteral("zmiana po korekcie"));
+        QCOMPARE(store.Issue(*inv, warn), TIssueResult::Refused);
+        QVERIFY2(warned.startsWith(QStringLiteral("Do tej faktury wystawiono korektę ") + kor.Dok()->Numer()),
+                 qPrintable(warned));
+        TDokLoader stored;
+        stored.OpenFromStream(LoadDocumentValue(db(), inv->Dok()->ID()));
+        QVERIFY(stored.Dok()->Uwagi() != QStringLiteral("zmiana po korekcie"));
+        // The correction itself may still be stored again.
+        kor.Dok()->SetUwagi(QStringLiteral("poprawiona korekta"));
+        QCOMPARE(store.Issue(kor, yes), TIssueResult::Updated);
 
         TDokLoader receipt(services());
         receipt.OpenNew(10);
