@@ -279,8 +279,6 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     setWindowTitle(QStringLiteral("Dodaj towar"));
     m_symbol = new QLineEdit(this);
     m_symbol->setObjectName(QStringLiteral("edtSymbol"));
-    m_id = new QLabel(this);
-    m_id->setObjectName(QStringLiteral("lblID"));
     m_usluga = new QCheckBox(QStringLiteral("&Usługa"), this);
     m_usluga->setObjectName(QStringLiteral("chkUsluga"));
     m_nazwa = new QLineEdit(this);
@@ -370,9 +368,8 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
         grid->addWidget(w, r, col + 1, 1, span);
         return l;
     };
+    // The goods record's key is the program's own business: the dialog shows names only.
     row(QStringLiteral("&Symbol:"), m_symbol);
-    grid->addWidget(new QLabel(QStringLiteral("ID:"), this), r, 2);
-    grid->addWidget(m_id, r, 3);
     ++r;
     row(QStringLiteral("&Nazwa towaru / usługi:"), m_nazwa, 0, 3);
     ++r;
@@ -514,7 +511,6 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
     }
     for (QLineEdit* e : {m_ilosc, m_netto, m_brutto, m_rabat})
         MarkNumberField(e);
-    m_id->setText(QString::number(m_towId));
     if (before) {
         const TCurrencyFormat f = dok ? dok->WalutaFormat() : CurrencyFormatOf(QStringLiteral("PLN"));
         m_before->setText(QStringLiteral("Przed korektą: %1, %2 %3 × %4, stawka %5")
@@ -597,7 +593,6 @@ void TfrmDokTowar::recompute()
 void TfrmDokTowar::nameTyped()
 {
     m_towId = -1;
-    m_id->setText(QStringLiteral("-1"));
     enabling();
 }
 
@@ -669,7 +664,6 @@ void TfrmDokTowar::FillFromGoods(int towId, const std::optional<TGoodsPrice>& pr
     m_writing = true;
     m_towId = g->id;
     m_storeId = -1;
-    m_id->setText(QString::number(m_towId));
     m_symbol->setText(g->symbol);
     m_nazwa->setText(g->nazwa);
     m_usluga->setChecked(g->usluga);
@@ -1124,11 +1118,10 @@ QString TfrmDokTowary::entryText(int i) const
                QLatin1Char('\n') + QStringLiteral("      ") + second;
     }
     const TTowar* t = m_dok->Towary().Item(i);
-    const QString idPrefix = t->TowID() > 0 ? QStringLiteral("[ID:%1] ").arg(t->TowID()) : QString();
     const QString symbol = t->Symbol();
-    const int width = std::max(24, 80 - int(idPrefix.size()) - (symbol.isEmpty() ? 0 : int(symbol.size()) + 5));
+    const int width = std::max(24, 80 - (symbol.isEmpty() ? 0 : int(symbol.size()) + 5));
     const QString name = ShortenText(t->Nazwa(1), width);
-    QString title = idPrefix + symbol + (symbol.isEmpty() ? name : QStringLiteral(" (") + name + QLatin1Char(')'));
+    QString title = symbol + (symbol.isEmpty() ? name : QStringLiteral(" (") + name + QLatin1Char(')'));
     if (title.trimmed().isEmpty() || (symbol.isEmpty() && name.isEmpty()))
         title = QStringLiteral("[Towar bez nazwy]");
     const bool gross = m_dok->OdCenBrutto();

@@ -792,6 +792,10 @@ private slots:
         QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
 
         QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
+        // The line now names a stored goods record; the list shows its name, never its key.
+        lines.RefreshData(0);
+        QVERIFY(w->Dok()->Towary().Item(0)->TowID() > 0);
+        QVERIFY2(!lines.List()->item(0)->text().contains(QLatin1String("ID")), qPrintable(lines.List()->item(0)->text()));
         const QString id = QString::number(w->Dok()->ID());
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_id` = ") + id).toDouble(),
                  2461.24); // from gross prices: 2 × 1 230,62
