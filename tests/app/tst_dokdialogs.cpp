@@ -790,6 +790,12 @@ private slots:
         data.TermBox()->setChecked(true);
         data.TermDays()->setValue(14);
         QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+        // Unticking "paid in full" leaves nothing paid behind, in the document and the field.
+        data.PaidInFullBox()->setChecked(true);
+        QVERIFY(w->Dok()->Zaplacono() > Money());
+        data.PaidInFullBox()->setChecked(false);
+        QCOMPARE(w->Dok()->Zaplacono(), Money());
+        QCOMPARE(FieldMoney(data.Paid()), Money());
 
         QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
         // The line now names a stored goods record; the list shows its name, never its key.
