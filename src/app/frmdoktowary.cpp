@@ -27,6 +27,7 @@
 #include "document/currencyformat.h"
 #include "document/dokkorekta.h"
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
@@ -68,6 +69,14 @@ QLineEdit* numberEdit(QWidget* parent, const char* name)
     e->setAlignment(Qt::AlignRight);
     QObject::connect(e, &QLineEdit::editingFinished, e, [e] { MarkNumberField(e); });
     return e;
+}
+
+// Types whose lines take the domestic rates: the rate remembered from the last line applies to
+// them, and only a rate of theirs is remembered (an intra-EU invoice's 0 % never becomes the
+// proposal of the next domestic invoice).
+bool domesticRates(int typ, bool vatPayer)
+{
+    return vatPayer && !noVatType(typ) && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
 }
 
 Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
@@ -503,10 +512,14 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         else if (!vat || noVatType(typ))
             selectRate(VatCode::NoSettlement);
         else {
+            // The standard rate first (the list's highest); a remembered positive rate instead.
             m_stawka->setCurrentIndex(m_stawka->count() > 0 ? 0 : -1);
-            if (m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("SD_DefStawka")) &&
-                !m_env.RegForms->IsEmpty(QStringLiteral("SD_DefStawka")))
-                selectRate(Money::fromReal(m_env.RegForms->GetDouble(QStringLiteral("SD_DefStawka"))));
+            if (domesticRates(typ, vat) && m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("SD_DefStawka")) &&
+                !m_env.RegForms->IsEmpty(QStringLiteral("SD_DefStawka"))) {
+                const Money remembered = Money::fromReal(m_env.RegForms->GetDouble(QStringLiteral("SD_DefStawka")));
+                if (remembered > Money())
+                    selectRate(remembered);
+            }
         }
     }
     for (QLineEdit* e : {m_ilosc, m_netto, m_brutto, m_rabat})
@@ -908,7 +921,8 @@ void TfrmDokTowar::accept()
             recent << m_szukaj->itemText(i);
         m_env.RegForms->SetStr(QStringLiteral("TowarSearchMRU"), recent.join(QLatin1Char('\n')));
         m_env.RegForms->SetStr(QStringLiteral("DefJM"), m_jm->currentText().trimmed());
-        m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
+        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true)))
+            m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
     }
     QDialog::accept();
 }

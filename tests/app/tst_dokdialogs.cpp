@@ -616,6 +616,35 @@ private slots:
         }
     }
 
+    // A line's proposed rate follows its document: an intra-EU invoice proposes and remembers
+    // nothing for the domestic ones, which propose the remembered rate or the standard one.
+    void lineRateFollowsDocument()
+    {
+        TVariableList& reg = base->RegMain();
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.08);
+        auto eu = newWindow(31);
+        TfrmDokTowar ue(denv());
+        ue.Fill(nullptr, eu->Dok());
+        QCOMPARE(ue.RateBox()->currentData().toLongLong(), qlonglong(0));
+        typeIn(ue.NameEdit(), QStringLiteral("Usługa UE"));
+        ue.UnitBox()->setEditText(QStringLiteral("szt."));
+        retype(ue.NetEdit(), QStringLiteral("100"));
+        ue.accept();
+        QCOMPARE(ue.result(), int(QDialog::Accepted));
+        QCOMPARE(reg.GetDouble(QStringLiteral("SD_DefStawka")), 0.08);
+
+        auto domestic = newWindow(30);
+        TfrmDokTowar t(denv());
+        t.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t.RateBox()->currentData().toLongLong(), qlonglong(800));
+        // A zero remembered by an older release is no proposal: the standard rate is.
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.0);
+        TfrmDokTowar t2(denv());
+        t2.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t2.RateBox()->currentData().toLongLong(), qlonglong(2300));
+        reg.Delete(QStringLiteral("SD_DefStawka"));
+    }
+
     // A CSV sheet in either encoding adds its lines; a bad row adds nothing and names its line.
     void csvImport_data()
     {
