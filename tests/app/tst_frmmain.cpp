@@ -96,6 +96,7 @@ public:
 private slots:
     void firstStartCreatesDefaultDatabase();
     void firstStartDialogNotUnderTheSplash();
+    void firstStartFillsTheScreen();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -133,6 +134,24 @@ void TestFrmMain::firstStartDialogNotUnderTheSplash()
     w.FirstShow();
     QVERIFY(ran);
     QVERIFY(!splashShown);
+}
+
+// The first start fills the screen; the next comes back as the window was left.
+void TestFrmMain::firstStartFillsTheScreen()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("maximized"));
+    {
+        TfrmMain w(env);
+        w.show();
+        QVERIFY(w.isMaximized());
+        w.showNormal();
+        QVERIFY(!w.isMaximized());
+    }
+    TfrmMain again(env);
+    again.show();
+    QVERIFY(!again.isMaximized());
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
