@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth libxml2-utils qpdf poppler-utils
   # desktop integration
   shared-mime-info desktop-file-utils
+  # the Debian package: dependencies, checks, icons, manual pages
+  dpkg-dev lintian appstream librsvg2-bin man-db
   python3
   # source of the country list (scripts/gen-countries.py)
   iso-codes
