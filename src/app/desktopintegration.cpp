@@ -95,6 +95,13 @@ QString MimeTypeXml()
         .arg(QLatin1String(MimeType), QLatin1String(Description));
 }
 
+bool InstalledWithPackage(const QString& exePath)
+{
+    const QString entry = QFileInfo(exePath).absolutePath() + QStringLiteral("/../share/applications/") +
+                          QLatin1String(DesktopFileName);
+    return !exePath.isEmpty() && QFileInfo::exists(entry);
+}
+
 bool Install(const QString& dataHome, const QString& exePath, bool refreshCaches)
 {
     if (dataHome.isEmpty() || exePath.isEmpty())

@@ -83,6 +83,7 @@ QString formatTerm(const QString& s, bool leadingWordsBold)
     }
     // Bold and italic runs side by side: drop the needless switch back to roman between them.
     out.replace(QLatin1String("\\fR\\fB"), QLatin1String("\\fB"));
+    out.replace(QLatin1String("\\fR \\fB"), QLatin1String(" "));
     out.replace(QLatin1String("\\fR\\fI"), QLatin1String("\\fI"));
     if (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('\'')))
         out.prepend(QLatin1String("\\&"));
