@@ -18,7 +18,7 @@ PACKAGES=(
   # fonts the printouts rely on
   fonts-dejavu-core fonts-liberation2
   # a display for screenshots, output checks
-  xvfb xauth libxml2-utils qpdf poppler-utils
+  xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
   # desktop integration
   shared-mime-info desktop-file-utils
   # the Debian package: dependencies, checks, icons, manual pages
