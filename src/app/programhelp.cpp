@@ -30,6 +30,7 @@ QList<Section> sections()
                         "  not księgowych i ich korekt dla małych firm: kartoteki towarów i kontrahentów, płatności,\n"
                         "  prosty magazyn, wydruki, eksport do PDF, HTML, CSV i plików JPK, wysyłka pocztą. Dane są\n"
                         "  w lokalnym pliku SQLite albo na wspólnym serwerze MariaDB/MySQL.\n"
+                        "\n"
                         "  Działa jedna kopia programu na użytkownika: kolejne uruchomienie przekazuje swoje pliki\n"
                         "  działającej kopii i kończy się.\n")},
         {"OPTIONS", "Opcje:",
@@ -45,10 +46,12 @@ QList<Section> sections()
                         "  /usr/share/kalvero2/help/  strony pomocy programu.\n"
                         "  ~/.local/share/Orvelt/kalVERO 2/  dane użytkownika: baza SQLite (data/kalvero2.sqlite),\n"
                         "      kopie zapasowe, dziennik applog.txt, ustawienia drukarki.\n"
-                        "  ~/.config/Orvelt/  ustawienia programu.\n"
+                        "  ~/.config/Orvelt/kalvero2.ini  ustawienia programu na tym komputerze.\n"
                         "  W drzewie budowania pliki danych leżą obok programu.\n")},
         {"ENVIRONMENT", "",
-         QStringLiteral("  DISPLAY, WAYLAND_DISPLAY  ekran graficzny; bez niego program kończy się z komunikatem.\n")},
+         QStringLiteral("  DISPLAY  ekran graficzny X11; bez niego i bez WAYLAND_DISPLAY program kończy się\n"
+                        "      z komunikatem.\n"
+                        "  WAYLAND_DISPLAY  ekran graficzny Wayland.\n")},
         {"SEE ALSO", "", QStringLiteral("  kalvero2-cli(1)\n")},
     };
 }
