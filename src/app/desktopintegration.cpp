@@ -71,6 +71,7 @@ QString DesktopEntryText(const QString& exePath)
     t += QStringLiteral("Exec=") + exe + QStringLiteral(" %F\n");
     t += QStringLiteral("Terminal=false\n");
     t += QStringLiteral("Categories=Office;Finance;\n");
+    t += QStringLiteral("Keywords=faktura;VAT;rachunek;paragon;korekta;JPK;invoice;\n");
     t += QStringLiteral("MimeType=") + QLatin1String(MimeType) + QStringLiteral(";\n");
     t += QStringLiteral("StartupWMClass=kalvero2\n");
     t += QStringLiteral("Actions=Open;Print;\n");
