@@ -116,7 +116,7 @@ expect_completion() { # expect_completion EXPECTED WORD...
 }
 expect_completion "render " kalvero2-cli ren
 expect_completion "customers " kalvero2-cli cus
-expect_completion "init issue " kalvero2-cli db i
+expect_completion "issue " kalvero2-cli db is
 expect_completion "--mode " kalvero2-cli render x.kv2 --mo
 expect_completion "both copy original " kalvero2-cli render x.kv2 --mode ""
 expect_completion "files/a.kv2 files/b.XML files/sub " kalvero2-cli summary files/
