@@ -426,9 +426,13 @@ private slots:
         // The dialog stays usable while the bank answers; its button now stops the fetch.
         QCOMPARE(d.RateFetchButton()->text(), QStringLiteral("Przerwij"));
         QTRY_VERIFY_WITH_TIMEOUT(!d.FetchingRate(), 15000);
-        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 0);
+        // The button fetches by the sale date unless the user chose the issue date.
+        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 1);
         if (rate == 0) {
-            QCOMPARE(messages, QStringList{message});
+            // The failure says what went wrong and how to go on without the service.
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().startsWith(message), qPrintable(messages.first()));
+            QVERIFY(messages.first().contains(QStringLiteral("Kurs można wpisać samodzielnie w polu kursu")));
             QCOMPARE(w->Dok()->Kurs(), Money::fromRaw(40000));
             QVERIFY(w->Dok()->TabelaWalut().isEmpty());
             return;
@@ -464,6 +468,7 @@ private slots:
         base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), waluta);
         auto w = newWindow(30);
         w->Dok()->SetDataWyst(QDate(2024, 1, 20));
+        w->Dok()->SetDataSprz(QDate(2024, 1, 22));
         w->Dok()->SetKurs(Money::fromRaw(40000));
         TfrmDokSet d(serviceEnv(false));
         d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
@@ -471,8 +476,10 @@ private slots:
         TfrmKurs* k = d.RateDialog();
         whenModal([k, stop](QWidget* dlg) {
             check(dlg == k, "the rate dialog opens");
-            check(k->WantedDate()->date() == QDate(2024, 1, 20), "the issue date is the date wanted");
-            k->WantedDate()->setDate(QDate(2024, 1, 3));
+            // Sold on a Monday: the rate of the Friday before.
+            check(k->WantedDate()->date() == QDate(2024, 1, 19), "the working day before the sale is the date wanted");
+            // The table of the day shown: none on 2 January, so the last one of December.
+            k->WantedDate()->setDate(QDate(2024, 1, 2));
             QTest::mouseClick(k->FetchButton(), Qt::LeftButton);
             check(k->Fetching() && !k->OkButton()->isEnabled(), "fetching, OK waits");
             check(!k->Status()->text().isEmpty(), "the status line tells what happens");
