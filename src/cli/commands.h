@@ -41,6 +41,8 @@ CliResult ViesCommand(const QStringList& args);
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.
 CliResult GoodsCommand(const QStringList& args);
+// The warehouse: warehouses, warehouse documents, stock and history.
+CliResult StockCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

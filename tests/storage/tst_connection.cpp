@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(s->GetBool("AutoLoginIfNoPass"), false);
         QVERIFY(s->Exists("LastUserLoginDate"));
         QVERIFY(!s->Exists("SprzedNazwa"));
-        QCOMPARE(s->GetInt("AppDbVersion"), 9);
+        QCOMPARE(s->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         // The migration wrote NewDbFirstRun false: not a newly made database.
         QCOMPARE(s->GetBool("NewDbFirstRun"), false);
     }
