@@ -1,4 +1,5 @@
 #include "app/dokwindowwiring.h"
+#include "app/wiring/warehousewiring.h"
 
 #include "app/frmtowary.h"
 
@@ -104,7 +105,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
 void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
-    InstallDokDialogs(main);
+    TDokDialogs* dialogs = InstallDokDialogs(main);
     main.PrintHook = [m](TFrmDokBase* w) {
         if (auto* dok = qobject_cast<TfrmDok*>(w))
             PrintDokWindow(*dok, printEnv(m));
@@ -122,4 +123,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallDokumentyTable(main, addWindow);
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
+    InstallWarehouseWindows(main, dialogs);
 }

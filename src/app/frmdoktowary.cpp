@@ -631,10 +631,17 @@ void TfrmDokTowar::browse()
     if (!m_env.SelectGoods || !m_dok)
         return;
     int towId = m_towId;
+    int storeId = -1;
     std::optional<TGoodsPrice> price;
-    if (!m_env.SelectGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, price))
+    // With the warehouse on, goods are chosen from a warehouse and the line keeps it.
+    if (m_env.StorageOn && m_env.SelectStoreGoods && m_env.StorageOn()) {
+        if (!m_env.SelectStoreGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, storeId, price))
+            return;
+    } else if (!m_env.SelectGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, price)) {
         return;
+    }
     FillFromGoods(towId, price, false);
+    m_storeId = storeId;
     m_ilosc->setFocus();
     m_ilosc->selectAll();
 }

@@ -204,3 +204,31 @@ void TDokMagazynowy::Assign(const TDokument* source)
         Towary().First();
     }
 }
+
+QMap<QString, QString> StorDokPrintValues(const TDokMagazynowy& dok, const TStorDokIssuer& issuer)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QMap<QString, QString> v;
+    v.insert(QStringLiteral("KontrahentA"),
+             QStringList{issuer.Nazwa.trimmed(), issuer.Adres.trimmed(), issuer.Nip.trimmed()}.join(crlf));
+    v.insert(QStringLiteral("KontrahentATitle"), QStringLiteral("Wystawca:"));
+    const int kind = dok.MagDokTyp();
+    if (HasCounterparty(kind)) {
+        v.insert(QStringLiteral("KontrahentBTitle"), kind == mdPZ ? QStringLiteral("Dostawca:") : QStringLiteral("Odbiorca:"));
+        const TKontrahent& k = dok.Kontrahent();
+        v.insert(QStringLiteral("KontrahentB"),
+                 QStringList{k.Name().trimmed(), k.AddressWithCC().trimmed(), k.NIP().trimmed()}.join(crlf));
+    } else {
+        v.insert(QStringLiteral("KontrahentBTitle"), QString());
+        v.insert(QStringLiteral("KontrahentB"), QString());
+    }
+    v.insert(QStringLiteral("StorageName"), dok.Magazyn().Name() + QStringLiteral(" (") + dok.Magazyn().Symbol() + QLatin1Char(')'));
+    v.insert(QStringLiteral("StorDokTitle"), StorDokTypName(kind) + QStringLiteral(" nr ") + dok.Numer());
+    v.insert(QStringLiteral("StorDokTyp"), StorDokTypCode(kind));
+    v.insert(QStringLiteral("MiejsceWystawienia"), issuer.Miejsce.trimmed());
+    v.insert(QStringLiteral("DataWystawienia"), dok.DataWyst().toString(QStringLiteral("yyyy-MM-dd")));
+    v.insert(QStringLiteral("DataWykonania"), dok.DataCzynnosci().toString(QStringLiteral("yyyy-MM-dd")));
+    v.insert(QStringLiteral("DokumentHandlowy"), dok.DokumentPotw());
+    v.insert(QStringLiteral("Uwagi"), dok.Uwagi());
+    return v;
+}

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 
 #include "document/dokument.h"
@@ -127,3 +128,15 @@ private:
     QString m_dokumentPotw;
     int m_dokumentPotwID = 0;
 };
+
+// The issuing party printed on a warehouse document, from the database settings.
+struct TStorDokIssuer {
+    QString Nazwa;   // SprzedNazwa
+    QString Adres;   // SprzedAdres
+    QString Nip;     // SprzedNIP
+    QString Miejsce; // DokMiejsceWyst
+};
+
+// The named values of the printout (KontrahentA, StorDokTitle, DataWystawienia, ...); the
+// counterparty's block only for PZ and WZ.
+QMap<QString, QString> StorDokPrintValues(const TDokMagazynowy& dok, const TStorDokIssuer& issuer);
