@@ -84,8 +84,10 @@ public:
     QString LineTitle(int row) const;
     QString LineCaption(int row) const;
 
-protected:
+    // "&Anuluj": a changed document is closed only when the user confirms.
     void reject() override;
+
+protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
