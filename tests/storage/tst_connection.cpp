@@ -262,7 +262,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("value");
-        QTest::newRow("application version 10") << "AppDbVersion" << 10;
+        QTest::newRow("application version above the program's") << "AppDbVersion" << TAppDataUpdater::AppDbVersion + 1;
         QTest::newRow("manager version 1") << "ManagerDbVersion" << 1;
     }
 

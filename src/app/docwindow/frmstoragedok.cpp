@@ -313,7 +313,7 @@ void TfrmStorageDok::buildUi()
     disconnect(buttons, nullptr, this, nullptr);
     connect(m_done, &QPushButton::clicked, this, [this] { Gotowe(); });
     connect(cancel, &QPushButton::clicked, this, &TfrmStorageDok::reject);
-    InstallHelp(this, &m_env.Hooks, QStringLiteral("StorageDok"), buttons);
+    InstallHelp(this, &m_env.Hooks, QStringLiteral("Magazyn"), buttons);
     root->addWidget(buttons);
     resize(860, 720);
 }

@@ -286,7 +286,6 @@ void TfrmStorage::buildUi()
     connect(hist, &QToolButton::clicked, this, &TfrmStorage::Historia);
     auto* edit = new QToolButton(this);
     edit->setText(QStringLiteral("&Edytuj"));
-    m_edytuj = new QAction(this);
     connect(edit, &QToolButton::clicked, this, &TfrmStorage::Edytuj);
     auto* choose = new QToolButton(this);
     choose->setObjectName(QStringLiteral("btnWybierz"));

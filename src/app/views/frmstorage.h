@@ -125,7 +125,6 @@ private:
     QToolButton* m_filterButton;
     QAction* m_filters[4] = {};
     QAction* m_wybierz = nullptr;
-    QAction* m_edytuj = nullptr;
     QSplitter* m_split;
     QWidget* m_groupsPanel;
     QTreeWidget* m_tree;
