@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/dialogs/frmprzyjtow.h"
+#include "app/dialogs/frmstorageprop.h"
 #include "app/docwindow/frmstoragedok.h"
 #include "app/docwindow/storedokprint.h"
 #include "app/messagedlg.h"
@@ -263,6 +264,27 @@ private slots:
         QCOMPARE(h.Items()->rowCount(), 1);
         shot(h, QStringLiteral("storage_history"));
         h.Otworz();
+    }
+
+    // A new warehouse starts in PLN; a name another warehouse has is refused and the dialog stays.
+    void warehouseDialog()
+    {
+        TfrmStorageProp d(db(), 1);
+        QStringList errors;
+        d.ShowError = [&](const QString& m) { errors << m; };
+        d.SetWarehouse(TWarehouse{});
+        QCOMPARE(d.windowTitle(), QStringLiteral("Dane magazynu"));
+        QCOMPARE(d.CurrencyEdit()->text(), QStringLiteral("PLN"));
+        d.SymbolEdit()->setText(QStringLiteral("MAG2"));
+        d.NameEdit()->setText(QStringLiteral("Magazyn główny"));
+        shot(d, QStringLiteral("storage_prop"));
+        d.accept();
+        QCOMPARE(errors, QStringList{QStringLiteral("Magazyn o nazwie \"Magazyn główny\" już istnieje.")});
+        QCOMPARE(d.result(), 0);
+        d.NameEdit()->setText(QStringLiteral("Magazyn \"Żuraw\" & 50%"));
+        d.accept();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(LoadWarehouse(db(), d.Warehouse().id)->name, QStringLiteral("Magazyn \"Żuraw\" & 50%"));
     }
 
     void goodsReceipt()

@@ -456,6 +456,14 @@ inline void CheckConcurrentIssues(QSqlDatabase& db, const QString& dbSpec, const
     delete list;
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].toObject().value(QStringLiteral("quantity")).toDouble(), 0.0);
+    QProcess* history = startCli({QStringLiteral("stock"), QStringLiteral("history"), dbSpec, QStringLiteral("--goods"),
+                                  QString::number(g)},
+                                 password);
+    QVERIFY(history->waitForFinished(60000));
+    const QJsonArray docs = QJsonDocument::fromJson(history->readAllStandardOutput()).array();
+    delete history;
+    QCOMPARE(docs.size(), 26); // the opening balance and the 25 issues
+    QCOMPARE(docs.last().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("BO"));
 }
 
 } // namespace whtest
