@@ -244,6 +244,16 @@ private slots:
         w.FilterAction(0)->setChecked(true);
         w.SortBox()->setCurrentIndex(2); // Nazwa
         QCOMPARE(w.Model().Row(0).goods.id, goodsB);
+        // Rows dropped on a group join it; the group and "no group" nodes list their goods.
+        const int group = AddGoodsGroup(db(), 0, QStringLiteral("Złączki & śruby"));
+        w.LinkToGroup({goodsA}, group);
+        w.SetGroupId(group);
+        QCOMPARE(w.Model().rowCount(), 1);
+        QCOMPARE(w.Model().Row(0).goods.id, goodsA);
+        w.SetGroupId(-1);
+        QCOMPARE(w.Model().rowCount(), 1);
+        QCOMPARE(w.Model().Row(0).goods.id, goodsB);
+        w.SetGroupId(0);
     }
 
     void historyWindow()

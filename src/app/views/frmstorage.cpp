@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDataStream>
+#include <QMimeData>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -122,6 +124,30 @@ bool TStockModel::canFetchMore(const QModelIndex& parent) const
     return !parent.isValid() && m_more;
 }
 
+Qt::ItemFlags TStockModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QStringList TStockModel::mimeTypes() const
+{
+    return {QLatin1String(GoodsDragMime)};
+}
+
+QMimeData* TStockModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> ids;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid() && !ids.contains(m_rows.at(i.row()).goods.id))
+            ids << m_rows.at(i.row()).goods.id;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << ids;
+    auto* mime = new QMimeData;
+    mime->setData(QLatin1String(GoodsDragMime), bytes);
+    return mime;
+}
+
 void TStockModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !m_more)
@@ -223,9 +249,11 @@ void TfrmStorage::buildUi()
     auto* gl = new QVBoxLayout(m_groupsPanel);
     gl->setContentsMargins(0, 0, 0, 0);
     gl->addWidget(new QLabel(QStringLiteral("Grupy towarów"), m_groupsPanel));
-    m_tree = new QTreeWidget(m_groupsPanel);
+    m_tree = new TGoodsGroupTree(m_groupsPanel);
     m_tree->setObjectName(QStringLiteral("tvGrupy"));
     m_tree->setHeaderHidden(true);
+    m_tree->GoodsDropped = [this](const QList<int>& ids, int group) { LinkToGroup(ids, group); };
+    m_tree->GroupDropped = [this](int group, int target) { MoveGroup(group, target); };
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && !m_opening)
@@ -260,6 +288,8 @@ void TfrmStorage::buildUi()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setDragEnabled(true);
+    m_grid->setDragDropMode(QAbstractItemView::DragOnly);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionResizeMode(TStockModel::ColNazwa, QHeaderView::Stretch);
@@ -331,7 +361,7 @@ void TfrmStorage::buildTree()
                     continue;
                 auto* item = new QTreeWidgetItem({g.nazwa});
                 item->setData(0, Qt::UserRole, g.id);
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
                 nodes.value(parent)->addChild(item);
                 nodes.insert(g.id, item);
                 placed.insert(g.id);
@@ -339,6 +369,8 @@ void TfrmStorage::buildTree()
             }
         level = next;
     }
+    none->setFlags((none->flags() & ~Qt::ItemIsDragEnabled) | Qt::ItemIsDropEnabled);
+    all->setFlags((all->flags() & ~Qt::ItemIsDragEnabled) | Qt::ItemIsDropEnabled);
     all->setExpanded(true);
     QTreeWidgetItem* current = m_groupId == -1 ? none : nodes.value(m_groupId, all);
     m_tree->setCurrentItem(current);
@@ -562,6 +594,33 @@ void TfrmStorage::AddGroup()
     }
 }
 
+void TfrmStorage::LinkToGroup(const QList<int>& towarIds, int groupId)
+{
+    if (groupId <= 0)
+        return;
+    try {
+        TDbTransaction tx(m_env.Goods.Db, true);
+        for (int id : towarIds)
+            LinkTowarToGroup(m_env.Goods.Db, id, groupId);
+        tx.Commit();
+    } catch (const KvError& e) {
+        ask(e.message(), mtError, mbOK);
+    }
+    Rebuild();
+}
+
+void TfrmStorage::MoveGroup(int groupId, int targetId)
+{
+    if (groupId <= 0 || targetId < 0 || groupId == targetId)
+        return;
+    try {
+        MoveGoodsGroup(m_env.Goods.Db, groupId, targetId);
+    } catch (const KvError& e) {
+        ask(e.message(), mtInformation, mbOK);
+    }
+    buildTree();
+}
+
 void TfrmStorage::RemoveFromGroup()
 {
     if (m_groupId <= 0)
@@ -572,7 +631,9 @@ void TfrmStorage::RemoveFromGroup()
     if (ids.isEmpty() && CurrentId() > 0)
         ids << CurrentId();
     try {
+        TDbTransaction tx(m_env.Goods.Db, true);
         UnlinkFromGroup(m_env.Goods.Db, m_groupId, ids);
+        tx.Commit();
     } catch (const KvError& e) {
         ask(e.message(), mtError, mbOK);
     }

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include "app/frmtowary.h"
 #include "app/frmtowprop.h"
 #include "warehouse/warehouse.h"
 
@@ -16,7 +17,7 @@ class QSplitter;
 class QTableView;
 class QTableWidget;
 class QToolButton;
-class QTreeWidget;
+class TGoodsGroupTree;
 
 // The stock of one warehouse read page by page as the grid scrolls.
 class TStockModel : public QAbstractTableModel {
@@ -39,6 +40,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows dragged onto a product group carry their goods keys.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     QSqlDatabase m_db;
@@ -90,7 +95,9 @@ public:
     QComboBox* StoreBox() const { return m_store; }
     QComboBox* SortBox() const { return m_sort; }
     QAction* FilterAction(int i) const { return m_filters[i]; }
-    QTreeWidget* Tree() const { return m_tree; }
+    TGoodsGroupTree* Tree() const { return m_tree; }
+    void LinkToGroup(const QList<int>& towarIds, int groupId);
+    void MoveGroup(int groupId, int targetId);
 
     void ChooseStore(int index);
     void SetGroupId(int groupId);
@@ -127,7 +134,7 @@ private:
     QAction* m_wybierz = nullptr;
     QSplitter* m_split;
     QWidget* m_groupsPanel;
-    QTreeWidget* m_tree;
+    TGoodsGroupTree* m_tree;
     QTableView* m_grid;
     QGroupBox* m_lotsPanel;
     QTableWidget* m_lots;
