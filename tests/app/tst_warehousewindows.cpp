@@ -15,6 +15,8 @@
 #include "app/dialogs/frmstorageprop.h"
 #include "app/docwindow/frmstoragedok.h"
 #include "app/docwindow/storedokprint.h"
+#include "app/frmdoktowary.h"
+#include "document/doksprzedazy.h"
 #include "app/messagedlg.h"
 #include "app/views/frmstorage.h"
 #include "app/views/frmstoragehistory.h"
@@ -295,6 +297,46 @@ private slots:
         d.accept();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(LoadWarehouse(db(), d.Warehouse().id)->name, QStringLiteral("Magazyn \"Żuraw\" & 50%"));
+    }
+
+    // With the warehouse on, the line dialog's browsing picks from a warehouse and the line
+    // keeps that warehouse; with it off, the goods table is asked.
+    void lineDialogBrowsesTheWarehouse()
+    {
+        std::unique_ptr<TfrmDok> w(TfrmDok::CreateNew(wdb->Env(dir.path()), 30));
+        TDokDialogEnv de;
+        de.Db = db();
+        de.DbMain = wdb->DbMain();
+        bool storage = true;
+        int tableAsked = 0;
+        de.StorageOn = [&] { return storage; };
+        de.SelectGoods = [&](int, const QString&, Money, int& towId, std::optional<TGoodsPrice>&) {
+            ++tableAsked;
+            towId = goodsB;
+            return true;
+        };
+        de.SelectStoreGoods = [&](int, const QString&, Money, int& towId, int& storeId, std::optional<TGoodsPrice>& price) {
+            towId = goodsA;
+            storeId = storId;
+            price = LoadGoodsPrices(db(), goodsA).first();
+            return true;
+        };
+        TfrmDokTowar line(de);
+        line.Fill(nullptr, w->Dok());
+        line.Browse();
+        QCOMPARE(line.TowId(), goodsA);
+        QCOMPARE(tableAsked, 0);
+        line.QuantityEdit()->setText(QStringLiteral("1"));
+        line.accept();
+        line.Store(nullptr);
+        const int n = w->Dok()->Towary().Count();
+        QCOMPARE(w->Dok()->Towary().Item(n - 1)->StoreID(), storId);
+        storage = false;
+        TfrmDokTowar plain(de);
+        plain.Fill(nullptr, w->Dok());
+        plain.Browse();
+        QCOMPARE(tableAsked, 1);
+        QCOMPARE(plain.TowId(), goodsB);
     }
 
     void goodsReceipt()

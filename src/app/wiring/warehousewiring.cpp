@@ -26,6 +26,12 @@ QSqlDatabase mainDb(TfrmMain& main)
     return main.Db().MainADConnection().Db();
 }
 
+TDialogHooks hooks(TfrmMain& main)
+{
+    TfrmMain* m = &main;
+    return FormSettingsHooks(main.SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
+}
+
 TStorDokIssuer issuer(TfrmMain& main)
 {
     TStorDokIssuer i;
@@ -43,6 +49,7 @@ void showPrintout(TfrmMain& main, TDokMagazynowy& dok)
 {
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &main;
     TfrmStorageDokPrev prev(dok, issuer(main), main.PrinterInstalled() ? main.Printer() : nullptr, parent);
+    KeepBounds(&prev, hooks(main));
     prev.exec();
 }
 
@@ -73,6 +80,7 @@ TStorageEnv storageEnv(TfrmMain& main)
         h.Mode = TStorHistShowMode::shTowar;
         h.StorHistSlaveId = towarId;
         h.ShowPrintout = [m](TDokMagazynowy& dok) { showPrintout(*m, dok); };
+        KeepBounds(&h, hooks(*m));
         h.Open(storId);
         h.exec();
     };
@@ -125,7 +133,7 @@ void StorDokCreateModal(TfrmMain& main, int kind, int storeId)
     e.Db = mainDb(main);
     e.DbMain = main.DbMain();
     e.UserId = main.UserId() > 0 ? main.UserId() : 1;
-    e.Hooks = FormSettingsHooks(main.SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
+    e.Hooks = hooks(main);
     e.SelectCustomer = [m](int current) { return ChooseKontrahent(*m, current); };
     if (g_dialogs) {
         const TDokDialogEnv d = g_dialogs->Env();
@@ -197,6 +205,7 @@ void InstallWarehouseWindows(TfrmMain& main, TDokDialogs* dialogs)
             return;
         TfrmStorageHistory h(mainDb(*m), m->DbMain(), m);
         h.ShowPrintout = [m](TDokMagazynowy& dok) { showPrintout(*m, dok); };
+        KeepBounds(&h, hooks(*m));
         h.Open();
         h.exec();
     });
@@ -218,6 +227,7 @@ void InstallWarehouseWindows(TfrmMain& main, TDokDialogs* dialogs)
             auto* w = new TfrmPrzyjTow(mainDb(*m), m);
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->PickGoods = [m](int current) { return pickCatalog(*m, current); };
+            KeepBounds(w, hooks(*m));
             *receipt = w;
         }
         (*receipt)->show();
