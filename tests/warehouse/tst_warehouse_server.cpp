@@ -38,8 +38,8 @@ private slots:
     void fourProcessesIssueFromOneLot()
     {
         const TServerParams p = ServerParams();
-        const QString spec = QStringLiteral("mysql://%1@%2:%3/%4?tls=off").arg(p.user, p.host).arg(p.port).arg(sdb->Name());
-        whtest::CheckConcurrentIssues(db(), spec, p.password);
+        const QString target = QStringLiteral("mysql://%1@%2:%3/%4?tls=off").arg(p.user, p.host).arg(p.port).arg(sdb->Name());
+        whtest::CheckConcurrentIssues(db(), target, p.password);
     }
 };
 

@@ -541,7 +541,9 @@ void TfrmStorage::Edytuj()
         return;
     const TGoods g = m_model->Row(i.row()).goods;
     try {
-        TDbTransaction tx(m_env.Goods.Db, true);
+        // Deferred: the file's write lock is taken only when the dialog writes, not while the
+        // user looks at it.
+        TDbTransaction tx(m_env.Goods.Db);
         if (m_prop->Edit(g) == QDialog::Accepted)
             tx.Commit();
         else
