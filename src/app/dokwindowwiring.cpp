@@ -1,5 +1,4 @@
 #include "app/dokwindowwiring.h"
-#include "app/wiring/warehousewiring.h"
 
 #include "app/frmtowary.h"
 
@@ -11,6 +10,7 @@
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
+#include "app/wiring/warehousewiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -105,7 +105,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
 void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
-    TDokDialogs* dialogs = InstallDokDialogs(main);
+    InstallDokDialogs(main);
     main.PrintHook = [m](TFrmDokBase* w) {
         if (auto* dok = qobject_cast<TfrmDok*>(w))
             PrintDokWindow(*dok, printEnv(m));
@@ -123,5 +123,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallDokumentyTable(main, addWindow);
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
-    InstallWarehouseWindows(main, dialogs);
+    InstallWarehouseWindows(main);
 }

@@ -87,8 +87,6 @@ TStorageEnv storageEnv(TfrmMain& main)
     return e;
 }
 
-TDokDialogs* g_dialogs = nullptr;
-
 } // namespace
 
 bool StorageEnabled(TfrmMain& main)
@@ -135,8 +133,8 @@ void StorDokCreateModal(TfrmMain& main, int kind, int storeId)
     e.UserId = main.UserId() > 0 ? main.UserId() : 1;
     e.Hooks = hooks(main);
     e.SelectCustomer = [m](int current) { return ChooseKontrahent(*m, current); };
-    if (g_dialogs) {
-        const TDokDialogEnv d = g_dialogs->Env();
+    if (const TDokDialogs* dialogs = main.findChild<TDokDialogs*>()) {
+        const TDokDialogEnv d = dialogs->Env();
         e.LoadCustomer = d.LoadCustomer;
         e.FetchRate = d.FetchRate;
     }
@@ -189,9 +187,8 @@ bool PickStoreGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QSt
     return true;
 }
 
-void InstallWarehouseWindows(TfrmMain& main, TDokDialogs* dialogs)
+void InstallWarehouseWindows(TfrmMain& main)
 {
-    g_dialogs = dialogs;
     TfrmMain* m = &main;
     main.SetCommandHandler(Cmd::StorPrzeglad, [m] {
         if (!CheckStorageExists(*m))

@@ -6,12 +6,12 @@
 #include "storage/goods.h"
 
 class QWidget;
-class TDokDialogs;
 class TfrmMain;
 
 // The warehouse windows over the main window's database: the warehouse menu's commands, the
-// simple goods receipt and the warehouse pickers of the document dialogs.
-void InstallWarehouseWindows(TfrmMain& main, TDokDialogs* dialogs);
+// simple goods receipt and the warehouse pickers of the document dialogs. The customer loading
+// and the rate service come from the document dialogs installed before.
+void InstallWarehouseWindows(TfrmMain& main);
 
 // Whether a warehouse exists; otherwise offers to create one (and its opening balance).
 bool CheckStorageExists(TfrmMain& main);
