@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -331,11 +332,17 @@ private slots:
         line.Store(nullptr);
         const int n = w->Dok()->Towary().Count();
         QCOMPARE(w->Dok()->Towary().Item(n - 1)->StoreID(), storId);
+        // "Katalog towarów i usług" (Ctrl+Ins) asks the goods table even with the warehouse on.
+        TfrmDokTowar viaCatalogue(de);
+        viaCatalogue.Fill(nullptr, w->Dok());
+        viaCatalogue.findChild<QAction*>(QStringLiteral("actKatalog"))->trigger();
+        QCOMPARE(tableAsked, 1);
+        QCOMPARE(viaCatalogue.TowId(), goodsB);
         storage = false;
         TfrmDokTowar plain(de);
         plain.Fill(nullptr, w->Dok());
         plain.Browse();
-        QCOMPARE(tableAsked, 1);
+        QCOMPARE(tableAsked, 2);
         QCOMPARE(plain.TowId(), goodsB);
     }
 

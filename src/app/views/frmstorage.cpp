@@ -28,6 +28,8 @@
 namespace {
 
 const char* const kSortNames[] = {"ID", "Symbol", "Nazwa", "Ilość partii"};
+// The stored order, in the goods catalogue's words where the two windows share one.
+const char* const kSortFields[] = {"towar_id", "symbol;towar_id", "nazwa;towar_id", "_items;towar_id"};
 const char* const kFilterNames[] = {"Normalne stany", "Niskie stany", "Braki (zerowe stany)", "Usunięte/ukryte"};
 
 QString number(const std::optional<double>& v)
@@ -314,9 +316,11 @@ void TfrmStorage::buildUi()
     hist->setText(QStringLiteral("&Historia"));
     hist->setEnabled(bool(m_env.ShowHistory));
     connect(hist, &QToolButton::clicked, this, &TfrmStorage::Historia);
-    auto* edit = new QToolButton(this);
-    edit->setText(QStringLiteral("&Edytuj"));
-    connect(edit, &QToolButton::clicked, this, &TfrmStorage::Edytuj);
+    m_edit = new QToolButton(this);
+    m_edit->setObjectName(QStringLiteral("btnEdytuj"));
+    m_edit->setText(QStringLiteral("&Edytuj"));
+    m_edit->setEnabled(false);
+    connect(m_edit, &QToolButton::clicked, this, &TfrmStorage::Edytuj);
     auto* choose = new QToolButton(this);
     choose->setObjectName(QStringLiteral("btnWybierz"));
     choose->setText(QStringLiteral("&Wybierz"));
@@ -327,7 +331,7 @@ void TfrmStorage::buildUi()
     close->setText(QStringLiteral("Zamknij"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     buttons->addWidget(hist);
-    buttons->addWidget(edit);
+    buttons->addWidget(m_edit);
     buttons->addStretch(1);
     buttons->addWidget(choose);
     buttons->addWidget(close);
@@ -389,6 +393,12 @@ void TfrmStorage::Open()
     if (stored("TowarPnlGroupsVisible") && !db->GetBool(QStringLiteral("TowarPnlGroupsVisible"))) {
         m_groupsPanel->hide();
         m_groupId = 0;
+    }
+    if (stored("DefaultTowarIndexFields")) {
+        const QString fields = db->GetStr(QStringLiteral("DefaultTowarIndexFields"));
+        for (int i = 0; i < 4; ++i)
+            if (fields == QLatin1String(kSortFields[i]))
+                m_sort->setCurrentIndex(i);
     }
     if (SelectedTowId < 1 && stored("DefaultTowarID"))
         SelectedTowId = db->GetInt(QStringLiteral("DefaultTowarID"));
@@ -482,6 +492,7 @@ void TfrmStorage::currentChanged()
 {
     m_lots->setRowCount(0);
     const int id = CurrentId();
+    m_edit->setEnabled(id > 0);
     if (id <= 0 || m_storeId <= 0)
         return;
     QList<TLot> lots;
@@ -653,6 +664,7 @@ void TfrmStorage::done(int result)
             db->SetInt(QStringLiteral("DefaultTowarID"), r.goods.id);
             db->SetInt(QStringLiteral("DefaultTowarGroupID"), m_groupId);
             db->SetBool(QStringLiteral("TowarPnlGroupsVisible"), !m_groupsPanel->isHidden());
+            db->SetStr(QStringLiteral("DefaultTowarIndexFields"), QLatin1String(kSortFields[std::max(0, m_sort->currentIndex())]));
             try {
                 db->Save();
             } catch (const KvError&) {

@@ -135,6 +135,7 @@ private:
     QSplitter* m_split;
     QWidget* m_groupsPanel;
     TGoodsGroupTree* m_tree;
+    QToolButton* m_edit = nullptr;
     QTableView* m_grid;
     QGroupBox* m_lotsPanel;
     QTableWidget* m_lots;

@@ -84,7 +84,8 @@ TfrmStorageHistory::TfrmStorageHistory(QSqlDatabase db, TVariableList* dbMain, Q
     m_filter->hide();
     middle->addWidget(m_filter);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    m_split = new QSplitter(Qt::Vertical, this);
+    QSplitter* split = m_split;
     m_docs = new QTableWidget(0, 20, split);
     m_docs->setObjectName(QStringLiteral("grdDocs"));
     m_docs->setHorizontalHeaderLabels(
@@ -155,6 +156,11 @@ void TfrmStorageHistory::Open(int storeId)
     }
     if (stored("StorDokFilterVisible") && m_dbMain->GetBool(QStringLiteral("StorDokFilterVisible")))
         m_filter->show();
+    if (stored("StorDokItemsPnlHeight")) {
+        const int h = m_dbMain->GetInt(QStringLiteral("StorDokItemsPnlHeight"));
+        if (h > 40)
+            m_split->setSizes({std::max(100, height() - h), h});
+    }
     m_opening = false;
     Rebuild();
     if (stored("DefaultStorDokID")) {
@@ -250,6 +256,8 @@ void TfrmStorageHistory::done(int result)
         if (r >= 0 && r < m_rows.size())
             m_dbMain->SetInt(QStringLiteral("DefaultStorDokID"), m_rows.at(r).id);
         m_dbMain->SetBool(QStringLiteral("StorDokFilterVisible"), !m_filter->isHidden());
+        if (m_split->sizes().size() == 2)
+            m_dbMain->SetInt(QStringLiteral("StorDokItemsPnlHeight"), m_split->sizes().at(1));
         try {
             m_dbMain->Save();
         } catch (const KvError&) {

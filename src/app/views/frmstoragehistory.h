@@ -9,6 +9,7 @@
 class QComboBox;
 class QGroupBox;
 class QListWidget;
+class QSplitter;
 class QTableWidget;
 class TDokMagazynowy;
 class TVariableList;
@@ -53,4 +54,5 @@ private:
     QListWidget* m_kinds;
     QTableWidget* m_docs;
     QTableWidget* m_items;
+    QSplitter* m_split;
 };
