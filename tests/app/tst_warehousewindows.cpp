@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
@@ -16,6 +17,7 @@
 #include "app/dialogs/frmstorageprop.h"
 #include "app/docwindow/frmstoragedok.h"
 #include "app/docwindow/storedokprint.h"
+#include "app/dokwindowwiring.h"
 #include "app/frmdoktowary.h"
 #include "document/doksprzedazy.h"
 #include "app/messagedlg.h"
@@ -28,6 +30,8 @@
 #include "support/apptestenv.h"
 #include "warehouse/storedocstore.h"
 #include "warehouse/warehouse.h"
+
+TAppTestHome* g_home = nullptr;
 
 // The warehouse windows offscreen over a database of their own. With KV_SCREENSHOTS set to a
 // folder, each window and each printout is saved there as a PNG to be looked at.
@@ -371,6 +375,36 @@ private slots:
         QCOMPARE(msgs.last(), QStringLiteral("Tabela towarów została uaktualniona."));
     }
 
+    // The warehouse menu follows the database setting; its commands check for a warehouse first.
+    void mainWindowMenu()
+    {
+        QStringList questions;
+        SetMessageAnswerer([&](TMessageRequest& r) {
+            questions << r.Text;
+            return int(mrNo);
+        });
+        {
+            TfrmMain w(g_home->Environment(QStringLiteral("main")));
+            // Installed after the first show, which would otherwise offer a new document.
+            w.FirstShow();
+            InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
+            QVERIFY(w.Connected());
+            QVERIFY(!w.Menu(QStringLiteral("mnuMagazyn"))->menuAction()->isVisible());
+            w.DbMain()->SetBool(QStringLiteral("DbEnableStorage"), true);
+            w.UpdateMenus();
+            QVERIFY(w.Menu(QStringLiteral("mnuMagazyn"))->menuAction()->isVisible());
+            for (Cmd c : {Cmd::StorPrzeglad, Cmd::StorHistoria, Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW, Cmd::StorBO,
+                          Cmd::StorBZ, Cmd::ToolPrzyjecie})
+                QVERIFY2(w.Action(c)->isEnabled(), qPrintable(w.Action(c)->objectName()));
+            QVERIFY(!w.Action(Cmd::TableTowary)->isVisible());
+            questions.clear();
+            w.Action(Cmd::StorPZ)->trigger();
+            QCOMPARE(questions, QStringList{QStringLiteral("Nie utworzono jeszcze żadnego magazynu. Czy utworzyć nowy magazyn?")});
+            shot(w, QStringLiteral("main_window_storage"));
+        }
+        SetMessageAnswerer({});
+    }
+
     // Every kind a user can create prints on one page with its title and, for PZ and WZ, the
     // counterparty.
     void printoutOfEachKind_data()
@@ -431,6 +465,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TAppTestHome home;
+    g_home = &home;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
     TstWarehouseWindows t;
