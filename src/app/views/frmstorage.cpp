@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/frmstorageprop.h"
+#include "app/frmtowary.h"
 #include "app/messagedlg.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
@@ -400,6 +401,11 @@ void TfrmStorage::Open()
             if (fields == QLatin1String(kSortFields[i]))
                 m_sort->setCurrentIndex(i);
     }
+    if (stored("TowarPnlGroupsWidth")) {
+        const int width = db->GetInt(QStringLiteral("TowarPnlGroupsWidth"));
+        if (width > 50)
+            m_split->setSizes({width, std::max(200, this->width() - width)});
+    }
     if (SelectedTowId < 1 && stored("DefaultTowarID"))
         SelectedTowId = db->GetInt(QStringLiteral("DefaultTowarID"));
     m_wybierz->setVisible(Choosing);
@@ -664,6 +670,8 @@ void TfrmStorage::done(int result)
             db->SetInt(QStringLiteral("DefaultTowarID"), r.goods.id);
             db->SetInt(QStringLiteral("DefaultTowarGroupID"), m_groupId);
             db->SetBool(QStringLiteral("TowarPnlGroupsVisible"), !m_groupsPanel->isHidden());
+            if (!m_groupsPanel->isHidden())
+                db->SetInt(QStringLiteral("TowarPnlGroupsWidth"), m_groupsPanel->width());
             db->SetStr(QStringLiteral("DefaultTowarIndexFields"), QLatin1String(kSortFields[std::max(0, m_sort->currentIndex())]));
             try {
                 db->Save();

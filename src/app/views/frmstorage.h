@@ -6,7 +6,6 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
-#include "app/frmtowary.h"
 #include "app/frmtowprop.h"
 #include "warehouse/warehouse.h"
 
