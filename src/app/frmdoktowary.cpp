@@ -353,6 +353,14 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     ins->setShortcut(QKeySequence(Qt::Key_Insert));
     connect(ins, &QAction::triggered, this, [this] { if (m_przegladaj->isEnabled()) browse(); });
     addAction(ins);
+    // "Katalog towarów i usług" always offers the goods table, also with the warehouse on.
+    auto* catalogue = new QAction(QStringLiteral("Katalog towarów i usług"), this);
+    catalogue->setObjectName(QStringLiteral("actKatalog"));
+    catalogue->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    connect(catalogue, &QAction::triggered, this, [this] { if (m_przegladaj->isEnabled()) browse(true); });
+    addAction(catalogue);
+    m_przegladaj->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_przegladaj->addAction(catalogue);
 
     m_tlumaczenie = new QGroupBox(QStringLiteral("Tłumaczenie na język obcy wybrany w dokumencie"), this);
     m_nazwa2 = new QLineEdit(m_tlumaczenie);
@@ -634,15 +642,22 @@ void TfrmDokTowar::calculator()
     m_ilosc->selectAll();
 }
 
-void TfrmDokTowar::browse()
+void TfrmDokTowar::browse(bool catalogue)
 {
     if (!m_env.SelectGoods || !m_dok)
         return;
     int towId = m_towId;
+    int storeId = -1;
     std::optional<TGoodsPrice> price;
-    if (!m_env.SelectGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, price))
+    // With the warehouse on, goods are chosen from a warehouse and the line keeps it.
+    if (!catalogue && m_env.StorageOn && m_env.SelectStoreGoods && m_env.StorageOn()) {
+        if (!m_env.SelectStoreGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, storeId, price))
+            return;
+    } else if (!m_env.SelectGoods(m_towId, m_dok->Waluta(), m_dok->Kurs(), towId, price)) {
         return;
+    }
     FillFromGoods(towId, price, false);
+    m_storeId = storeId;
     m_ilosc->setFocus();
     m_ilosc->selectAll();
 }

@@ -38,7 +38,7 @@
 
 namespace {
 
-const char* const kGoodsMime = "application/x-kalvero-goods";
+const char* const kGoodsMime = GoodsDragMime;
 const char* const kGridKey = "Software\\ORVELT\\kalVERO2\\Grids2\\frmTowaryGrid";
 
 struct TSortItem {

@@ -365,6 +365,19 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  Jednostka, PKWiU, GTU, Usługa (tak/1), Ilość, Limit, Cena brutto lub Cena [netto], Waluta,\n"
                          "  Stawka VAT (23 albo 0,23), Opis; zły wiersz jest podawany z numerem i nic nie jest zapisywane.\n"),
           GoodsCommand}},
+        {QStringLiteral("stock"),
+         {QStringLiteral("kalvero2-cli stock warehouse DBSPEC --symbol S --name N [--currency CODE] [--description T]\n"
+                         "  [--address T]\n"
+                         "kalvero2-cli stock doc DBSPEC PZ|WZ|PW|RW|BO|BZ --warehouse S --line GOODS_ID:QTY[:PRICE]...\n"
+                         "  [--date D] [--customer ID] [--comment T] [--related T]\n"
+                         "kalvero2-cli stock list DBSPEC [--warehouse S] [--goods ID]\n"
+                         "kalvero2-cli stock history DBSPEC --goods ID [--warehouse S]\n"
+                         "  warehouse adds a warehouse. doc stores one warehouse document (--line repeats; PZ and WZ\n"
+                         "  need --customer; an opening balance only on a warehouse without documents, every other\n"
+                         "  kind only after one) and prints its id, number and per line the lots it created or drew\n"
+                         "  on; issues take the oldest lots first. list prints per goods and warehouse the stock and\n"
+                         "  its lots (id, quantity, date). history prints the documents with lines of the goods.\n"),
+          StockCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
                          "  Kurs średni NBP z tabeli A z ostatniego dnia roboczego przed DATE (RRRR-MM-DD) jako JSON:\n"

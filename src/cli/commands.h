@@ -47,6 +47,8 @@ CliResult ViesCommand(const QStringList& args);
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.
 CliResult GoodsCommand(const QStringList& args);
+// The warehouse: warehouses, warehouse documents, stock and history.
+CliResult StockCommand(const QStringList& args);
 QString CliUsage();
 // The manual page kalvero2-cli(1) and the bash completion script, from the same texts (clidoc.cpp).
 QString CliManPageText();

@@ -640,9 +640,7 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::Wizard, Cmd::StorPrzeglad, Cmd::StorHistoria,
-        Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW,
-        Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolImport215,
+        Cmd::Wizard, Cmd::ToolImport215,
         Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
