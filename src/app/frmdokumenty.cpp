@@ -1157,8 +1157,40 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     return dlg.exec();
 }
 
+void OpenStoredDokument(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow, int dokId)
+{
+    if (!main.Connected())
+        return;
+    QSqlDatabase db = main.Db().MainADConnection().Db();
+    try {
+        RequireOrderAccess(db, main.UserId(), dokId, false);
+        const QByteArray value = LoadDocumentValue(db, dokId);
+        if (value.isEmpty())
+            throw KvError(QStringLiteral("Brak pliku dokumentu w bazie - plik nie jest zapisany. Prawdopodobnie dokument "
+                                         "nie został prawidłowo wystawiony."));
+        std::unique_ptr<TfrmDok> w(TfrmDok::CreateFromStream(MakeFrmDokEnv(main, addWindow), value));
+        TFrmDokBase* open = nullptr;
+        if (main.IsDocOpened(w->Dok()->GUID(), &open)) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
+                if (QMdiArea* area = sub->mdiArea())
+                    area->setActiveSubWindow(sub);
+            return;
+        }
+        if (w->Dok()->ID() != dokId)
+            w->Dok()->SetIDHard(dokId);
+        addWindow(w.release());
+    } catch (const KvError& e) {
+        bsMessageDlg(QStringLiteral("Nie można otworzyć dokumentu.\r\n") + e.message(), mtError, QString(), mbOK, &main);
+    }
+}
+
 void InstallDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow)
 {
     TfrmMain* m = &main;
-    main.SetCommandHandler(Cmd::TableDokumenty, [m, addWindow] { ShowDokumentyTable(*m, addWindow); });
+    main.SetCommandHandler(Cmd::TableDokumenty, [m, addWindow] {
+        ShowDokumentyTable(*m, addWindow);
+        // Payments recorded or documents deleted there show on the start page.
+        m->RefreshStartPage();
+    });
+    main.OpenStoredDocument = [m, addWindow](int dokId) { OpenStoredDokument(*m, addWindow, dokId); };
 }

@@ -172,3 +172,5 @@ class TfrmMain;
 int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow, int kontrId = -1);
 // Installs the documents table on the main window's "&Dokumenty..." command.
 void InstallDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow);
+// Opens a stored document in a window of its own, or brings it forward when it is open.
+void OpenStoredDokument(TfrmMain& main, std::function<void(TFrmDokBase*)> addWindow, int dokId);

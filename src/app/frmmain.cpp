@@ -26,6 +26,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -53,6 +54,7 @@
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
 #include "app/frmlogin.h"
+#include "app/views/startpage.h"
 #include "app/frmnumeracja.h"
 #include "app/frmsettinspector.h"
 #include "app/frmusers.h"
@@ -288,9 +290,21 @@ void TfrmMain::createCentral()
     pl->addWidget(m_logView, 1);
     connect(&m_log, &TAppLog::lineAdded, m_logView, &QPlainTextEdit::appendPlainText);
 
+    m_start = new TStartPage(this);
+    m_start->NewInvoice = [this] { Action(Cmd::NewDok)->trigger(); };
+    m_start->ShowDocuments = [this] { Action(Cmd::TableDokumenty)->trigger(); };
+    m_start->ShowSettings = [this] { Action(Cmd::Settings)->trigger(); };
+    m_start->OpenDocument = [this](int id) {
+        if (OpenStoredDocument)
+            OpenStoredDocument(id);
+    };
+    m_centre = new QStackedWidget(this);
+    m_centre->addWidget(m_mdi);
+    m_centre->addWidget(m_start);
+
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->addWidget(m_panel);
-    m_splitter->addWidget(m_mdi);
+    m_splitter->addWidget(m_centre);
     m_splitter->setChildrenCollapsible(false);
     m_panel->hide();
     setCentralWidget(m_splitter);
@@ -933,6 +947,37 @@ void TfrmMain::UpdateMainView()
     m_stUser->setText(m_logged ? QStringLiteral("Użytkownik") + QStringLiteral(": ") + m_userName
                                : QStringLiteral("Niezalogowany"));
     UpdateMenus();
+    updateStartPage(false);
+}
+
+void TfrmMain::updateStartPage(bool refresh)
+{
+    if (!m_centre)
+        return;
+    const bool show = Connected() && m_logged && m_mdi->subWindowList().isEmpty();
+    m_centre->setCurrentWidget(show ? static_cast<QWidget*>(m_start) : m_mdi);
+    if (!show) {
+        if (m_startShown)
+            m_start->Clear();
+        m_startShown = false;
+        return;
+    }
+    if (m_startShown && !refresh)
+        return;
+    m_startShown = true;
+    bool any = true, own = false;
+    try {
+        any = m_user->HasPermission(Perm::BrowseAnyOrder);
+        own = !any && m_user->HasPermission(Perm::BrowseOwnOrder);
+    } catch (const KvError&) {
+        any = false;
+    }
+    m_start->Refresh(m_db->MainADConnection().Db(), QDate::currentDate(), own, !any && !own, UserId());
+}
+
+void TfrmMain::RefreshStartPage()
+{
+    updateStartPage(true);
 }
 
 bool TfrmMain::printerInstalled() const
@@ -1196,6 +1241,11 @@ void TfrmMain::onSubWindowActivated(QMdiSubWindow*)
 {
     DokStatusChange();
     UpdateMenus();
+    // The last window closed: the start page comes back with what changed meanwhile.
+    if (m_mdi->subWindowList().isEmpty())
+        QTimer::singleShot(0, this, [this] { updateStartPage(false); });
+    else
+        updateStartPage(false);
 }
 
 void TfrmMain::OpenDokFile(const QString& fileName)

@@ -21,6 +21,8 @@ class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 class QSplitter;
+class QStackedWidget;
+class TStartPage;
 class QToolButton;
 class PrinterSetup;
 class QPrinter;
@@ -89,6 +91,12 @@ public:
 
     // --- view -----------------------------------------------------------------------------
     void UpdateMainView();
+    // The start page shows while no document window is open; read again when shown and on
+    // demand (a document issued, a payment recorded).
+    void RefreshStartPage();
+    TStartPage* StartPage() const { return m_start; }
+    // Opens a stored document by its key (the start page's list); set by the documents wiring.
+    std::function<void(int dokId)> OpenStoredDocument;
     // Recomputes which commands and menus are available; the one place that decides it.
     void UpdateMenus();
     void DokStatusChange();
@@ -240,6 +248,10 @@ private:
     QHash<QString, QMenu*> m_menus;
     QMdiArea* m_mdi = nullptr;
     QSplitter* m_splitter = nullptr;
+    QStackedWidget* m_centre = nullptr;
+    TStartPage* m_start = nullptr;
+    bool m_startShown = false;
+    void updateStartPage(bool refresh);
     QWidget* m_panel = nullptr;
     QPlainTextEdit* m_logView = nullptr;
     QToolButton* m_sqlMonitorButton = nullptr;

@@ -374,6 +374,33 @@ QStringList TDokListQuery::explain(const QString& sql, const QVariantList& value
     return lines;
 }
 
+TStartFigures LoadStartFigures(QSqlDatabase db, const QDate& today, TDokFilter::Orders orders, int ordersOwner,
+                               int mostOverdue)
+{
+    TStartFigures f;
+    TDokFilter base;
+    base.orders = orders;
+    base.ordersOwner = ordersOwner;
+    base.today = today;
+    TDokFilter unpaid = base;
+    unpaid.state = TPayState::Unpaid;
+    f.unpaid = TDokListQuery(db, unpaid).Totals();
+    TDokFilter overdue = base;
+    overdue.state = TPayState::Overdue;
+    TDokListQuery late(db, overdue, TDokSort::Termin);
+    f.overdue = late.Totals();
+    f.mostOverdue = late.Rows(0, mostOverdue);
+    TDokFilter month = base;
+    month.from = QDate(today.year(), today.month(), 1);
+    month.to = today;
+    // Orders and estimates are no sales: the month counts what was sold.
+    month.orders = TDokFilter::Orders::None;
+    TDokListQuery issued(db, month);
+    f.thisMonth = issued.Totals();
+    f.thisMonthCount = issued.Count();
+    return f;
+}
+
 bool EnsureDocumentListIndexes(QSqlDatabase& db)
 {
     struct IndexDef {

@@ -133,6 +133,19 @@ private:
     std::optional<int> m_count;
 };
 
+// What the start page shows: amounts still to be paid and overdue, by currency; the most
+// overdue documents; the documents issued this month. Read through the table's own queries.
+struct TStartFigures {
+    TDokTotals unpaid;           // pozdozapl: what is left to pay on every unpaid document
+    TDokTotals overdue;          // of documents past their term
+    TDokTotals thisMonth;        // dozaplaty: documents issued from the first of the month
+    int thisMonthCount = 0;
+    QList<TDokRow> mostOverdue;  // oldest term first
+};
+// `ordersOwner` and `orders` as the documents table applies the user's rights. Throws KvError.
+TStartFigures LoadStartFigures(QSqlDatabase db, const QDate& today, TDokFilter::Orders orders, int ordersOwner,
+                               int mostOverdue = 10);
+
 // Every row the filter lets through, in issue-date order, read a page at a time so that memory
 // stays flat in the number of documents (the exports). Throws KvError.
 template <typename F> void ForEachDokRow(QSqlDatabase db, const TDokFilter& filter, F&& body)

@@ -30,6 +30,7 @@ private slots:
     void sort_data() { doclisttest::SortRows(); }
     void sort() { doclisttest::CheckSort(db()); }
     void rowAndTotals() { doclisttest::CheckRowAndTotals(db()); }
+    void startFigures() { doclisttest::CheckStartFigures(db()); }
     void payments() { doclisttest::CheckPayments(db()); }
     void secondCurrency() { doclisttest::CheckSecondCurrency(db()); }
     void deleteDocument()

@@ -97,6 +97,20 @@ inline QList<int> ids(const QList<TDokRow>& rows)
     return out;
 }
 
+// The start page's figures, worked out by hand from the rows above for 15 June 2026: unpaid
+// 1, 3, 4, 5; overdue 1 (January), 3 (a day late) and 5 (no term); June's documents 4 and 5.
+inline void CheckStartFigures(QSqlDatabase& db)
+{
+    const TStartFigures f = LoadStartFigures(db, kToday, TDokFilter::Orders::All, 1, 2);
+    QCOMPARE(f.unpaid.pozdozapl.value(QStringLiteral("PLN")), Money::parse(QStringLiteral("470.50")));
+    QCOMPARE(f.overdue.pozdozapl.value(QStringLiteral("PLN")), Money::parse(QStringLiteral("170.50")));
+    QCOMPARE(f.thisMonth.dozaplaty.value(QStringLiteral("PLN")), Money::parse(QStringLiteral("320.00")));
+    QCOMPARE(f.thisMonthCount, 2);
+    // The two most overdue, the one without a term first; the buyer's name is read with them.
+    QCOMPARE(ids(f.mostOverdue), (QList<int>{5, 1}));
+    QCOMPARE(f.mostOverdue.at(1).kontrNazwa, QStringLiteral("Łódź Handel"));
+}
+
 inline void FilterRows()
 {
     QTest::addColumn<QDate>("from");
