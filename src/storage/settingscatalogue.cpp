@@ -46,7 +46,8 @@ QList<TSettingDef> build()
       << def(S::RegMain, "DbNotifyLostConnection", stBool, L::Connection, true);
     // Outside services: the scheme and host before the service's own path.
     c << def(S::RegMain, "NbpApiUrl", stString, L::Base, QStringLiteral("https://api.nbp.pl"))
-      << def(S::RegMain, "ViesUrl", stString, L::Base, QStringLiteral("https://ec.europa.eu"));
+      << def(S::RegMain, "ViesUrl", stString, L::Base, QStringLiteral("https://ec.europa.eu"))
+      << def(S::RegMain, "WhiteListUrl", stString, L::Base, QStringLiteral("https://wl-api.mf.gov.pl"));
     // Window state.
     c << none(S::RegForms, "DefJM", stString) << none(S::RegForms, "SD_DefStawka", stDouble)
       << none(S::RegForms, "TowarSearchMRU", stString) << none(S::RegForms, "DefPobierzWgDaty", stInteger)
