@@ -10,6 +10,7 @@
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
+#include "app/wiring/kreatorwiring.h"
 #include "app/wiring/salesreportwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
@@ -124,4 +125,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
     InstallSalesReport(main);
+    InstallKreator(main);
 }

@@ -132,6 +132,12 @@ QList<TSettingDef> build()
                           "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy",
                           "SprzedPoczta"})
         c << empty(S::DbMain, n, stString, A);
+    // The seller's contacts, the default bank account of new documents (its row and the text a
+    // document keeps) and the e-invoice system's environment and context, as the settings
+    // wizard asks for them.
+    for (const char* n : {"SprzedEmail", "SprzedTelefon", "DokKontoBankowe", "KsefEnvironment", "KsefContextNip"})
+        c << empty(S::DbMain, n, stString, A);
+    c << def(S::DbMain, "DokKontoBankoweId", stInteger, A, -1);
     c << def(S::DbMain, "SprzedUrzadSkarbowy", stInteger, A, 0)
       << def(S::DbMain, "WyglWystawilZPrawej", stBool, A, false)
       << empty(S::DbMain, "DokMiejsceWyst", stString, A, "MiejsceWyst")

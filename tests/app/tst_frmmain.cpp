@@ -621,10 +621,9 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::Wizard, Cmd::StorPrzeglad, Cmd::StorHistoria,
+        Cmd::StorPrzeglad, Cmd::StorHistoria,
         Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW,
         Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolImport215,
-        Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
     const QList<Cmd> never{Cmd::ToolImportKV1};
