@@ -603,15 +603,16 @@ QString TfrmKreator::composedAddress() const
     if (!flat.isEmpty())
         number += QLatin1Char('/') + flat;
     // A village without streets is written with its house number.
-    QString first = (street.isEmpty() ? city : street);
+    QString first = street.isEmpty() ? city : street;
     if (!number.isEmpty())
         first += QLatin1Char(' ') + number;
-    QString second = text("SprzedKodPocztowy");
-    if (!city.isEmpty())
-        second += (second.isEmpty() ? QString() : QStringLiteral(" ")) + city;
-    if (street.isEmpty() && number.isEmpty())
-        return second;
-    return second.isEmpty() ? first.trimmed() : first.trimmed() + QStringLiteral("\r\n") + second;
+    const QString code = text("SprzedKodPocztowy");
+    const QString second = !code.isEmpty() ? (code + QLatin1Char(' ') + city).trimmed() : street.isEmpty() ? QString() : city;
+    QStringList lines;
+    for (const QString& l : {first.trimmed(), second})
+        if (!l.isEmpty())
+            lines << l;
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void TfrmKreator::storeBank()
