@@ -167,7 +167,7 @@ QString TSalesReport::rateValue(const QString& f) const
         const QString opis = row ? row->Opis : QString();
         if (label.isEmpty())
             label = opis.isEmpty() ? QStringLiteral("bez VAT") : opis;
-        else if (!opis.isEmpty())
+        else if (!opis.isEmpty() && opis != label)
             label += QStringLiteral(" (") + opis + QLatin1Char(')');
         return label;
     }
@@ -329,8 +329,11 @@ void TSalesReport::build()
         TpgMemoView* m = memo(data, c.Left, c.Right - c.Left, 4, c.Data);
         m->FrameEdges = feTop;
         m->FrameWidth = 0.1;
-        if (c.Money)
+        if (c.Money) {
             m->HAlign = haRight;
+            // An amount stays in one piece: set smaller rather than broken.
+            m->Shrink = smLines;
+        }
     }
 
     // The summary heading and the two tables under the register's 4th to 8th columns.
@@ -370,6 +373,8 @@ void TSalesReport::build()
             s->Font.Bold = true;
             s->FrameEdges = feAll;
             s->HAlign = i == 0 ? haLeft : haRight;
+            if (i > 0)
+                v->Shrink = s->Shrink = smLines;
         }
     };
     const QStringList moneyHeads{QStringLiteral("Obrót brutto"), QStringLiteral("Obrót netto"), QStringLiteral("Podatek VAT"),
