@@ -109,4 +109,5 @@ private:
 
 // The same questions waiting for their answers (callers without their own event loop).
 TWlResult WlSearch(TWhiteListClient& client, const QString& nip, const QDate& date);
-TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account, const QDate& date);
+TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account,
+                         const QDate& date);
