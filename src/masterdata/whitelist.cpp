@@ -115,6 +115,8 @@ QString WlStatusName(TWlStatus status)
         return QStringLiteral("invalid");
     case TWlStatus::Unavailable:
         return QStringLiteral("unavailable");
+    case TWlStatus::Checked:
+        return QStringLiteral("checked");
     }
     return {};
 }
@@ -132,6 +134,8 @@ QString WlStatusCaption(TWlStatus status)
         return QStringLiteral("zapytanie odrzucone");
     case TWlStatus::Unavailable:
         return QStringLiteral("wykaz niedostępny");
+    case TWlStatus::Checked:
+        return QStringLiteral("rachunek sprawdzony");
     }
     return {};
 }
@@ -202,8 +206,7 @@ TWlResult ParseWlCheck(const QByteArray& json, int httpStatus)
     if (assigned != QLatin1String("TAK") && assigned != QLatin1String("NIE"))
         return unavailable(QStringLiteral("nieoczekiwana odpowiedź"), QString::fromUtf8(json.left(200)));
     r.AccountAssigned = assigned == QLatin1String("TAK");
-    // The check does not tell the status; it answers for a registered payer or not at all.
-    r.Status = TWlStatus::Active;
+    r.Status = TWlStatus::Checked;
     return r;
 }
 
