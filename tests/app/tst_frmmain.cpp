@@ -102,6 +102,7 @@ private slots:
     void firstStartCreatesDefaultDatabase();
     void firstStartOpensTheWizardWithoutSeller();
     void firstStartDialogNotUnderTheSplash();
+    void firstStartFillsTheScreen();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -155,6 +156,24 @@ void TestFrmMain::firstStartOpensTheWizardWithoutSeller()
     w.SetCommandHandler(Cmd::NewDok, [&] { ran << QStringLiteral("new"); });
     w.FirstShow();
     QCOMPARE(ran, (QStringList{QStringLiteral("wizard"), QStringLiteral("new")}));
+}
+
+// The first start fills the screen; the next comes back as the window was left.
+void TestFrmMain::firstStartFillsTheScreen()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("maximized"));
+    {
+        TfrmMain w(env);
+        w.show();
+        QVERIFY(w.isMaximized());
+        w.showNormal();
+        QVERIFY(!w.isMaximized());
+    }
+    TfrmMain again(env);
+    again.show();
+    QVERIFY(!again.isMaximized());
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
