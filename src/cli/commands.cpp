@@ -378,6 +378,15 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  on; issues take the oldest lots first. list prints per goods and warehouse the stock and\n"
                          "  its lots (id, quantity, date). history prints the documents with lines of the goods.\n"),
           StockCommand}},
+        {QStringLiteral("report"),
+         {QStringLiteral("kalvero2-cli report sales DBSPEC --from DATE --to DATE [--unpaid] [--by-sale-date]\n"
+                         "  [--customer ID] (--json | --pdf OUT.pdf)\n"
+                         "  The sales register of the period (issue dates, or sale dates with --by-sale-date; only\n"
+                         "  documents with an amount left to pay with --unpaid; one customer with --customer): as\n"
+                         "  JSON the documents, the sums per currency with their PLN equivalents, the sums per VAT\n"
+                         "  rate in PLN and the PLN totals; or the printed report as a PDF (the page count is\n"
+                         "  printed). A document that cannot be read is reported on stderr (status 1).\n"),
+          ReportCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
                          "  Kurs średni NBP z tabeli A z ostatniego dnia roboczego przed DATE (RRRR-MM-DD) jako JSON:\n"
