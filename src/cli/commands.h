@@ -41,6 +41,8 @@ CliResult ViesCommand(const QStringList& args);
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.
 CliResult GoodsCommand(const QStringList& args);
+// The transfer of the previous generation's dBASE folder.
+CliResult ImportLegacyCommand(const QStringList& args);
 QString CliUsage();
 
 // Parsed command line of one command: positional arguments and --options.

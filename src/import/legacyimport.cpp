@@ -515,7 +515,7 @@ void TLegacyImport::Impl::towary()
              QString nazwa = t.Text(r, "NAZWA");
              if (nazwa.isEmpty())
                  nazwa = unnamed;
-             const QVariant nullReal(QMetaType(QMetaType::Double));
+             const QVariant nullReal{QMetaType(QMetaType::Double)};
              int id = -1;
              {
                  TCachedQuery q(db,
