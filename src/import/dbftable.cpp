@@ -1,6 +1,8 @@
 #include "import/dbftable.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include <QDateTime>
@@ -326,7 +328,7 @@ QVariant TDbfTable::Value(int record, int field) const
             return {};
         bool ok = false;
         const double v = text.toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(v))
             valueError(record, f, QStringLiteral("nieprawidłowa liczba \"%1\"").arg(decode(text).left(32)));
         return v;
     }
@@ -372,6 +374,8 @@ QVariant TDbfTable::Value(int record, int field) const
         raw = (raw & 0x8000000000000000ull) ? (raw ^ 0x8000000000000000ull) : ~raw;
         double v = 0;
         std::memcpy(&v, &raw, sizeof v);
+        if (!std::isfinite(v))
+            valueError(record, f, QStringLiteral("nieprawidłowa liczba"));
         return v;
     }
     case '@':
@@ -434,7 +438,8 @@ int TDbfTable::Int(int record, const QString& field, int fallback) const
         return v.toInt();
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok || d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max()))
+    if (!ok || !std::isfinite(d) || d < double(std::numeric_limits<int>::min()) ||
+        d > double(std::numeric_limits<int>::max()))
         valueError(record, m_fields[size_t(i)], QStringLiteral("oczekiwano liczby całkowitej"));
     return int(d);
 }

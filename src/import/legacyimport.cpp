@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -104,6 +105,9 @@ struct TLegacyImport::Impl {
     TLegacyImportResult result;
     int shiftKontrId = 0;
     std::unique_ptr<TDokLoader> loader;
+    // Rows whose document the first pass stored: the second would find it under its own GUID
+    // and number and leave it, so it does not read them again.
+    QSet<int> storedFirstPass;
 
     void log(const QString& caption, const QString& line)
     {
@@ -599,6 +603,8 @@ void TLegacyImport::Impl::storeDok(TDokSprzedazy& dok, const QString& rowGuid, c
 bool TLegacyImport::Impl::dokumentRow(int r, bool secondPass)
 {
     const TDbfTable& t = table(QStringLiteral("dokument.dbf"));
+    if (secondPass && storedFirstPass.contains(r))
+        return false;
     const QByteArray blob = t.Blob(r, QStringLiteral("FILEBLOB"));
     try {
         loader->OpenFromDbfStyleStream(blob);
@@ -625,6 +631,7 @@ bool TLegacyImport::Impl::dokumentRow(int r, bool secondPass)
         if (held)
             throw KvError(QStringLiteral("Dokument o takim GUID już jest w bazie. Pomijam."));
         storeDok(dok, rowGuid, rowPoz);
+        storedFirstPass.insert(r);
         return true;
     }
     if (held) {
@@ -667,6 +674,7 @@ TLegacyImportResult TLegacyImport::Run(const QString& folder)
     d->log(kTransfer, QStringLiteral("Rozpoczęto."));
     d->log(kTransfer, QStringLiteral("Informacje o nieudanych operacjach zostaną podane poniżej. "));
     d->loader = std::make_unique<TDokLoader>(d->services);
+    d->storedFirstPass.clear();
     try {
         TDbTransaction tr(d->db, true);
         d->openFolder(folder);

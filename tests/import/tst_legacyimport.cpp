@@ -292,6 +292,12 @@ private slots:
         QByteArray date = good;
         date.replace(rec0 + 1 + 4 + 10 + 10, 8, QByteArray("20101341"));
         QTest::newRow("impossible date") << date << memo << 0 << "nieprawidłowa data";
+        // Found by the fuzz target: a number field reading as "nan" must not reach an integer.
+        TDbfWriter n({{"ILE", 'N', 5, 0}});
+        n.AddRow({1});
+        QByteArray nan = n.DbfBytes();
+        nan.replace(68 + 48 + 1 + 1, 5, QByteArray("  nan"));
+        QTest::newRow("number that is not a number") << nan << QByteArray() << 0 << "nieprawidłowa liczba";
     }
 
     void damagedFiles()
