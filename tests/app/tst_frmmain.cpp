@@ -623,7 +623,7 @@ void TestFrmMain::everyCommandHasItsHandler()
     const QList<Cmd> toCome{
         Cmd::Wizard, Cmd::StorPrzeglad, Cmd::StorHistoria,
         Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW,
-        Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolImport215,
+        Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie,
         Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
