@@ -108,6 +108,9 @@ struct TLegacyImport::Impl {
     // Rows whose document the first pass stored: the second would find it under its own GUID
     // and number and leave it, so it does not read them again.
     QSet<int> storedFirstPass;
+    // The key the next document row will most likely get; 0: not known yet.
+    int nextDokId = 0;
+    bool sqlite = false;
 
     void log(const QString& caption, const QString& line)
     {
@@ -124,6 +127,14 @@ struct TLegacyImport::Impl {
               const std::function<QString(int)>& label, const std::function<QString(int)>& failureLabel,
               const std::function<bool(int)>& copy, bool logDone = true);
     void beforeRow(const QString& status, int position, int maximum);
+    // SQLite keeps the statement prepared; a server takes it as it is.
+    void savepoint(const QString& sql)
+    {
+        if (sqlite)
+            TCachedQuery q(db, sql);
+        else
+            ExecSql(db, sql);
+    }
 
     void kontrahenci();
     void grupy();
@@ -212,14 +223,14 @@ void TLegacyImport::Impl::walk(const TDbfTable& t, const QString& file, const QS
             continue;
         beforeRow(progressText + safe(label, r), r + 1, n);
         ++count.Rows;
-        ExecSql(db, QStringLiteral("SAVEPOINT kv_legacy_row"));
+        savepoint(QStringLiteral("SAVEPOINT kv_legacy_row"));
         try {
             if (copy(r))
                 ++count.Stored;
-            ExecSql(db, QStringLiteral("RELEASE SAVEPOINT kv_legacy_row"));
+            savepoint(QStringLiteral("RELEASE SAVEPOINT kv_legacy_row"));
         } catch (const KvError& e) {
-            ExecSql(db, QStringLiteral("ROLLBACK TO SAVEPOINT kv_legacy_row"));
-            ExecSql(db, QStringLiteral("RELEASE SAVEPOINT kv_legacy_row"));
+            savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT kv_legacy_row"));
+            savepoint(QStringLiteral("RELEASE SAVEPOINT kv_legacy_row"));
             ++count.Failed;
             log(caption, safe(failureLabel, r) + kFailure + e.message());
         }
@@ -576,24 +587,36 @@ void TLegacyImport::Impl::storeDok(TDokSprzedazy& dok, const QString& rowGuid, c
                                     : nullDate();
         const QVariant pozDoZapl = dok.GUID() == rowGuid ? rowPozDoZapl
                                                          : QVariant(dok.PozostaloDoZapl().toString(2, QLatin1Char('.')));
+        // The stored document carries its row's key. Keys follow one another, so the document
+        // is written with the key the row will most likely get and goes in with the row; when
+        // the database gives another key it is written again with that one.
+        QVariant blob{QMetaType(QMetaType::QByteArray)};
+        if (nextDokId > 0) {
+            dok.SetIDHard(nextDokId);
+            blob = loader->SaveToStream(false);
+        }
         int id = -1;
         {
             TCachedQuery q(db,
                            QStringLiteral("INSERT INTO `dokument` (`user_id`, `dok_typ`, `datasprz`, `datawyst`, `termin`, "
                                           "`kontr_id`, `jezyk`, `dozaplaty`, `pozdozapl`, `guid`, `waluta`, `numer`, "
-                                          "`num_rok_mies`, `num_num`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                          "`num_rok_mies`, `num_num`, `fileblob`) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {userId > 0 ? QVariant(userId) : nullInt(), dok.DokTyp(), dateOrNull(dok.DataSprz()),
                             dateOrNull(wyst), termin, kontr, dok.Jezyk(), dok.DoZaplaty().toString(2, QLatin1Char('.')),
                             pozDoZapl, dok.GUID(), dok.Waluta(), text(dok.Numer()),
                             wyst.isValid() ? wyst.year() * 100 + wyst.month() : 0,
-                            dok.Num_num >= 0 ? QVariant(dok.Num_num) : nullInt()});
+                            dok.Num_num >= 0 ? QVariant(dok.Num_num) : nullInt(), blob});
             id = InsertedId(db, *q);
         }
         if (id < 0)
             throw KvError(QStringLiteral("Nie udało się dodać wiersza dokumentu."));
-        dok.SetIDHard(id);
-        const QByteArray value = loader->SaveToStream(false);
-        TCachedQuery q(db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"), {value, id});
+        if (id != nextDokId) {
+            dok.SetIDHard(id);
+            TCachedQuery q(db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"),
+                           {loader->SaveToStream(false), id});
+        }
+        nextDokId = id + 1;
     } catch (const KvError& e) {
         throw KvError(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli. Treść błędu: ") + e.message(),
                       e.detail());
@@ -675,6 +698,8 @@ TLegacyImportResult TLegacyImport::Run(const QString& folder)
     d->log(kTransfer, QStringLiteral("Informacje o nieudanych operacjach zostaną podane poniżej. "));
     d->loader = std::make_unique<TDokLoader>(d->services);
     d->storedFirstPass.clear();
+    d->nextDokId = 0;
+    d->sqlite = d->db.driverName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive);
     try {
         TDbTransaction tr(d->db, true);
         d->openFolder(folder);
