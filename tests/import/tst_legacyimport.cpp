@@ -244,6 +244,34 @@ private slots:
         QVERIFY(t.IsBlank(0, "NOSUCHFIELD")); // an older layout without the field
     }
 
+    // A table of the older levels (32-byte header and field descriptors) reads as well.
+    void readerOlderLevel()
+    {
+        QByteArray b(32, '\0');
+        b[0] = 0x03;
+        b[4] = 1;
+        b[8] = char(32 + 32 + 1);
+        b[10] = 1 + 8 + 3;
+        QByteArray field(32, '\0');
+        field.replace(0, 5, "NAZWA");
+        field[11] = 'C';
+        field[16] = 8;
+        QByteArray num(32, '\0');
+        num.replace(0, 3, "ILE");
+        num[11] = 'N';
+        num[16] = 3;
+        b += field + num;
+        b[8] = char(32 + 64 + 1);
+        b += '\x0D';
+        b += " " + Cp1250(QStringLiteral("Łódź")).leftJustified(8, ' ') + " 42";
+        b += '\x1A';
+        TDbfTable t;
+        t.OpenBytes(b, QByteArray(), QStringLiteral("stary.dbf"));
+        QCOMPARE(t.RecordCount(), 1);
+        QCOMPARE(t.Text(0, "NAZWA"), QStringLiteral("Łódź"));
+        QCOMPARE(t.Int(0, "ILE"), 42);
+    }
+
     // Damaged files: a bad header stops with the file named; a bad value names file, record
     // and field. Never a crash.
     void damagedFiles_data()
