@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +20,7 @@
 #include "document/podmiot.h"
 #include "legacyfolder.h"
 #include "storage/dokservices.h"
+#include "storage/connection.h"
 #include "storage/regsettings.h"
 #include "storage/settingsmanager.h"
 #include "support/apptestenv.h"
@@ -160,13 +163,64 @@ private slots:
         // Once transferred, the folder is not offered again in this run.
         QVERIFY(!dlg.TransferButton()->isEnabled());
         QVERIFY(!dlg.PathBox()->isEnabled());
-        QVERIFY(TfrmDbTransfer::TransferredThisRun());
         QFile f(logFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString saved = QString::fromUtf8(f.readAll());
         QVERIFY(saved.contains("Transfer danych: Rozpoczęto.\r\n"));
         QVERIFY(saved.contains("Transfer danych: Zakończono.\r\n"));
         QVERIFY(!dlg.Transfer());
+    }
+
+    // Narzędzia → "&Import danych z kalVERO2.15...": the transfer runs on the program's database,
+    // stamps the per-user setting and leaves its log in the per-user data folder.
+    void menuCommand()
+    {
+        const TAppEnvironment e = m_home.Environment(QStringLiteral("menu"));
+        QTemporaryDir tmp;
+        writeFolder(tmp.path(), 3);
+        {
+            TRegistry reg(e.IniFile);
+            reg.OpenKey(QStringLiteral("Software\\ORVELT\\kalVERO2"));
+            reg.WriteString(QStringLiteral("DBPath"), tmp.path());
+            reg.Flush();
+        }
+        TAnswers a;
+        a.answers = {mrNo, mrNo}; // no transfer at the first start, nor when the new database connects
+        a.install();
+        TfrmMain w(e);
+        InstallLegacyImport(w);
+        w.FirstShow();
+        QVERIFY(w.Connected());
+        QCOMPARE(w.SettingsManager().RegMain().GetDateTimeDays(QStringLiteral("ImportedKV2DbfBase")), 0.0);
+        QAction* cmd = w.Action(QStringLiteral("actToolImport215"));
+        QVERIFY(cmd->isEnabled());
+        bool ok = false;
+        QString shownFolder;
+        QTimer::singleShot(0, &w, [&] {
+            auto* dlg = w.findChild<TfrmDbTransfer*>();
+            QVERIFY(dlg);
+            shownFolder = dlg->PathBox()->text();
+            ok = dlg->Transfer();
+            dlg->close();
+        });
+        cmd->trigger();
+        QVERIFY(ok);
+        QCOMPARE(shownFolder, tmp.path());
+        QVERIFY(w.SettingsManager().RegMain().GetDateTime(QStringLiteral("ImportedKV2DbfBase")).secsTo(QDateTime::currentDateTime()) < 60);
+        QVERIFY(QFile::exists(e.LocalAppData + QStringLiteral("transferlog.txt")));
+        QSqlDatabase db = w.Db().MainADConnection().Db();
+        QCOMPARE(count(db, "dokument"), 3);
+        QCOMPARE(count(db, "kontrahent"), 2);
+
+        // Once transferred, the command's dialog offers no second transfer in this run.
+        bool offered = true;
+        QTimer::singleShot(0, &w, [&] {
+            auto* dlg = w.findChild<TfrmDbTransfer*>();
+            offered = dlg->TransferButton()->isEnabled() || dlg->Transfer();
+            dlg->close();
+        });
+        cmd->trigger();
+        QVERIFY(!offered);
     }
 
     // The start-up offers: the first start of the program asks before it makes the new

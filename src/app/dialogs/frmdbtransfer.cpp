@@ -22,16 +22,9 @@
 
 namespace {
 
-bool g_transferred = false;
-
 const QString kIdle = QStringLiteral("Aby rozpocząć kliknij [Transferuj].");
 
 } // namespace
-
-bool TfrmDbTransfer::TransferredThisRun()
-{
-    return g_transferred;
-}
 
 TfrmDbTransfer::TfrmDbTransfer(TDbTransferEnv env, QWidget* parent) : QDialog(parent), m_env(std::move(env))
 {
@@ -89,8 +82,9 @@ TfrmDbTransfer::TfrmDbTransfer(TDbTransferEnv env, QWidget* parent) : QDialog(pa
     connect(m_copy, &QPushButton::clicked, this, &TfrmDbTransfer::copyLog);
     connect(m_close, &QPushButton::clicked, this, &TfrmDbTransfer::reject);
 
+    m_done = m_env.AlreadyTransferred;
     setRunning(false);
-    if (g_transferred) {
+    if (m_done) {
         // The folder was transferred in this run of the program: once is enough.
         m_transfer->setEnabled(false);
         m_path->setEnabled(false);
@@ -141,7 +135,7 @@ void TfrmDbTransfer::copyLog()
 
 bool TfrmDbTransfer::Transfer()
 {
-    if (m_running || g_transferred)
+    if (m_running || m_done)
         return false;
     m_terminated = false;
     m_log->clear();
@@ -167,7 +161,7 @@ bool TfrmDbTransfer::Transfer()
     const TLegacyImportResult r = transfer.Run(m_path->text().trimmed());
     setRunning(false);
     if (r.Ok) {
-        g_transferred = true;
+        m_done = true;
         m_transfer->setEnabled(false);
         m_path->setEnabled(false);
         m_browse->setEnabled(false);

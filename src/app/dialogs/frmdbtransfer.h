@@ -23,6 +23,8 @@ struct TDbTransferEnv {
     QString LogFile;                        // where the whole log is saved after each run
     // After a successful transfer (the per-user time stamp of the transfer).
     std::function<void()> Transferred;
+    // A transfer succeeded earlier in this run of the program: the dialog offers no other.
+    bool AlreadyTransferred = false;
 };
 
 // "Transfer danych": copies the previous generation's dBASE folder into the new database, with
@@ -42,9 +44,6 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     // Called before every row while a transfer runs (tests press "Anuluj" or take pictures here).
     std::function<void()> OnRow;
-
-    // After a successful transfer the command stays done for the rest of the program run.
-    static bool TransferredThisRun();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -69,4 +68,5 @@ private:
     QPushButton* m_close = nullptr;
     bool m_running = false;
     bool m_terminated = false;
+    bool m_done = false;
 };

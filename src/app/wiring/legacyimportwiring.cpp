@@ -34,9 +34,11 @@ QString LegacyDbFolder(const TAppEnvironment& env)
 
 void InstallLegacyImport(TfrmMain& main)
 {
+    // A folder is transferred once in a run of the program.
+    auto done = std::make_shared<bool>(false);
     TfrmMain* m = &main;
     main.LegacyDbPresent = [m] { return LegacyDbFolderExists(QDir::fromNativeSeparators(LegacyDbFolder(m->Env()))); };
-    main.SetCommandHandler(Cmd::ToolImport215, [m] {
+    main.SetCommandHandler(Cmd::ToolImport215, [m, done] {
         if (!m->Connected())
             return;
         TDbTransferEnv env;
@@ -48,7 +50,9 @@ void InstallLegacyImport(TfrmMain& main)
         env.UserId = m->UserId();
         env.Folder = LegacyDbFolder(m->Env());
         env.LogFile = m->Env().LocalAppData + QStringLiteral("transferlog.txt");
-        env.Transferred = [m] {
+        env.AlreadyTransferred = *done;
+        env.Transferred = [m, done] {
+            *done = true;
             TVariableList& reg = m->SettingsManager().RegMain();
             reg.SetDateTime(QStringLiteral("ImportedKV2DbfBase"), QDateTime::currentDateTime());
             try {
