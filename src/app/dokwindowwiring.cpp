@@ -13,6 +13,7 @@
 #include "app/wiring/warehousewiring.h"
 #include "app/wiring/kreatorwiring.h"
 #include "app/wiring/salesreportwiring.h"
+#include "app/wiring/legacyimportwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -128,4 +129,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallWarehouseWindows(main);
     InstallSalesReport(main);
     InstallKreator(main);
+    InstallLegacyImport(main);
 }

@@ -351,6 +351,13 @@ const std::map<QString, CliCommand>& CliCommands()
                          "      dokument do folderu OUT (zakładanego w razie potrzeby), z NIP sprzedawcy jako Labor-ID,\n"
                          "      wypisuje liczbę plików i kończy się kodem 1, gdy dokumentu nie dało się zapisać.\n"),
           ExportCommand}},
+        {QStringLiteral("import-legacy"),
+         {QStringLiteral("kalvero2-cli import-legacy FOLDER DBSPEC\n"
+                         "  Transfers the previous generation's dBASE folder (kontrahent.dbf, towar.dbf, dokument.dbf\n"
+                         "  and the other tables) into the database, as the program's \"Transfer danych\" does, in one\n"
+                         "  transaction; the folder is only read. Prints the log (failed rows with their reasons) and\n"
+                         "  the rows per table; exit status 1 when the transfer failed as a whole (nothing stored).\n"),
+          ImportLegacyCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
                          "    [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"

@@ -51,6 +51,8 @@ CliResult CustomersCommand(const QStringList& args);
 CliResult GoodsCommand(const QStringList& args);
 // The warehouse: warehouses, warehouse documents, stock and history.
 CliResult StockCommand(const QStringList& args);
+// The transfer of the previous generation's dBASE folder.
+CliResult ImportLegacyCommand(const QStringList& args);
 QString CliUsage();
 // The manual page kalvero2-cli(1) and the bash completion script, from the same texts (clidoc.cpp).
 QString CliManPageText();

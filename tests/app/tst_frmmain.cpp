@@ -727,7 +727,6 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::ToolImport215,
     };
     // Offered by no version of the program.
     const QList<Cmd> never{Cmd::ToolImportKV1};
