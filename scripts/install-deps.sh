@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
+  # the libFuzzer targets under fuzz/
+  clang
   # Qt 6: Core, Gui, Widgets, Sql, Network, PrintSupport, Test and the SQL drivers
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libgl-dev
   # Qt's own dialogs in Polish

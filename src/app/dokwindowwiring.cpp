@@ -11,6 +11,9 @@
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
 #include "app/wiring/warehousewiring.h"
+#include "app/wiring/kreatorwiring.h"
+#include "app/wiring/salesreportwiring.h"
+#include "app/wiring/legacyimportwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -124,4 +127,7 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
     InstallWarehouseWindows(main);
+    InstallSalesReport(main);
+    InstallKreator(main);
+    InstallLegacyImport(main);
 }

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include "app/appconnsettings.h"
+#include "app/exportchoices.h"
 #include "app/frmsettings.h"
 #include "app/appicons.h"
 #include "app/frmexportdoksheet.h"
@@ -85,6 +86,20 @@ namespace {
 
 const char* const kRegKey = "Software\\Orvelt\\kalvero2";
 const char* const kGridsKey = "Software\\ORVELT\\kalVERO2\\Grids2";
+
+const QString kLegacyFirstRunQuestion = QStringLiteral(
+    "Uwaga!\r\n\r\nWażna informacja dla osób wykonujących aktualizację programu kalVERO2 z wersji 2.15 lub "
+    "wcześniejszej.\r\n\r\nW bieżącej wersji programu dokonano znaczących zmian. Program korzysta teraz z nowego "
+    "silnika bazy danych, dzięki któremu jakość oraz stabilność pracy uległa poprawie. Za chwilę program utworzy nową "
+    "pustą bazę danych działającą w oparciu o nowy silnik. W celu zachowania informacji zgromadzonych we wcześniejszej "
+    "wersji bazy danych niezbędny jest transfer danych. Program wykona tę czynność automatycznie, ale potrwa to od "
+    "kilkudziesięciu sekund do kilkudziesięciu minut w zależności od ilości zgromadzonych danych. Nie ma możliwości by "
+    "wykonać transfer danych później, już po rozpoczęciu pracy. Jeżeli zrezygnujesz, program niczego nie przeniesie i "
+    "uruchomi się z pustą bazą danych.\r\n\r\nCzy wykonać transfer danych z poprzedniej wersji programu kalVERO 2?");
+const QString kLegacyNewDbQuestion = QStringLiteral(
+    "Uwaga!\r\n\r\nW systemie wykryto obecność bazy danych programu kalVERO2 z wersji 2.15 lub wcześniejszej. Baza "
+    "ta może zostać zaimportowana, a program wykona tę czynność automatycznie. Jest to możliwe tylko po utworzeniu nowej "
+    "pustej bazy danych - tak jak teraz.\r\n\r\nCzy wykonać transfer danych z poprzedniej wersji programu kalVERO 2?");
 const char* const kHelpOnlineUrl = "https://www.orvelt.pl/kalvero2/pomoc/";
 const char* const kProductUrl = "https://www.orvelt.pl/kalvero2/";
 
@@ -637,6 +652,17 @@ void TfrmMain::FirstShow()
         } catch (const KvError& e) {
             LogInfo(QStringLiteral("Settings"), e.message());
         }
+        if (LegacyDbPresent && LegacyDbPresent() &&
+            bsMessageDlg(kLegacyFirstRunQuestion, mtConfirmation, QString(), mbYesNo, this) == 6) {
+            AnyDacFirstTryToImportKV2DBF = true;
+            // The new database is made after the question of the default connection.
+            reg.SetBool(QStringLiteral("DbCreateConnDef"), false);
+            try {
+                m_settings->RegMain().Save();
+            } catch (const KvError& e) {
+                LogInfo(QStringLiteral("Settings"), e.message());
+            }
+        }
     }
 
     try {
@@ -674,6 +700,9 @@ void TfrmMain::processStartArgs()
         m_tryToPrint = false;
         ShellCommand(print ? QStringLiteral("Print") : QStringLiteral("Open"), file);
     }
+    // A database without a seller asks for the set-up first: a document needs the seller.
+    if (HasHandler(Cmd::Wizard) && RememberedStr(DbMain(), QStringLiteral("SprzedNazwa")).trimmed().isEmpty())
+        runCommand(Cmd::Wizard);
     const int starts = m_program->IloscUruchomien;
     if (starts == 1) {
         if (HasHandler(Cmd::NewDok))
@@ -786,6 +815,8 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         login();
         if (m_logged && OpenStaticDatasets)
             OpenStaticDatasets();
+        if (m_logged)
+            offerLegacyTransfer();
         // After the login's writes: the check holds a read lock for as long as it runs, and a
         // write waiting for it would stall the start.
         startIntegrityCheck(this, conn);
@@ -805,6 +836,26 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         break;
     }
     UpdateMainView();
+}
+
+void TfrmMain::offerLegacyTransfer()
+{
+    if (!dbBool(QStringLiteral("NewDbFirstRun"), false) || !HasHandler(Cmd::ToolImport215))
+        return;
+    bool run = AnyDacFirstTryToImportKV2DBF;
+    AnyDacFirstTryToImportKV2DBF = false;
+    if (!run) {
+        TVariableList& reg = m_settings->RegMain();
+        run = reg.Exists(QStringLiteral("ImportedKV2DbfBase")) &&
+              reg.GetDateTimeDays(QStringLiteral("ImportedKV2DbfBase")) == 0.0 && LegacyDbPresent && LegacyDbPresent() &&
+              bsMessageDlg(kLegacyNewDbQuestion, mtConfirmation, QString(), mbYesNo, this) == 6;
+    }
+    // The transfer starts once the connection's own start-up has finished.
+    if (run)
+        QTimer::singleShot(0, this, [this] {
+            if (Connected() && m_logged)
+                runCommand(Cmd::ToolImport215);
+        });
 }
 
 void TfrmMain::login()

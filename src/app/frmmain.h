@@ -137,6 +137,9 @@ public:
     // The login step after connecting: returns the user's name, or empty when nobody could
     // log in. By default the database's users log in automatically.
     std::function<QString()> LoginHook;
+    // Whether the transfer dialog names an existing folder of the previous generation's
+    // database (the start-up offers the transfer then).
+    std::function<bool()> LegacyDbPresent;
     // Opens and closes the application's tables after login and before disconnecting.
     std::function<void()> OpenStaticDatasets;
     std::function<void()> CloseStaticDatasets;
@@ -201,6 +204,8 @@ private:
     void refreshRights();
     void usersWindow();
     void runCommand(Cmd c);
+    // A new, empty database just connected: offers the previous generation's transfer.
+    void offerLegacyTransfer();
     void processStartArgs();
     void runStartRequest(const QString& entry);
     void onSubWindowActivated(QMdiSubWindow* w);

@@ -369,6 +369,8 @@ QWidget* TfrmSettings::buildSellerDetails()
                           [this, office] { putInt(QStringLiteral("SprzedUrzadSkarbowy"), office->currentData().toInt()); },
                           true});
     f->addRow(QStringLiteral("Urząd skarbowy:"), office);
+    f->addRow(QStringLiteral("E-mail:"), dbLine(QStringLiteral("SprzedEmail"), page));
+    f->addRow(QStringLiteral("Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), page));
     auto* note = new QLabel(QStringLiteral("Dane szczegółowe są używane w plikach JPK."), page);
     note->setWordWrap(true);
     f->addRow(note);
@@ -928,7 +930,8 @@ void TfrmSettings::updateEnabling()
                               "SprzedVATMP", "SprzedVATMarza", "SprzedWystawil", "SprzedRegon", "SprzedKodKraju",
                               "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina", "SprzedUlica", "SprzedNrDomu",
                               "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy", "SprzedPoczta",
-                              "SprzedUrzadSkarbowy", "DokMiejsceWyst", "DokFormaPlatnosci", "DokTerminPlatnosci",
+                              "SprzedUrzadSkarbowy", "SprzedEmail", "SprzedTelefon", "DokMiejsceWyst",
+                              "DokFormaPlatnosci", "DokTerminPlatnosci",
                               "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr"})

@@ -351,6 +351,13 @@ const std::map<QString, CliCommand>& CliCommands()
                          "      dokument do folderu OUT (zakładanego w razie potrzeby), z NIP sprzedawcy jako Labor-ID,\n"
                          "      wypisuje liczbę plików i kończy się kodem 1, gdy dokumentu nie dało się zapisać.\n"),
           ExportCommand}},
+        {QStringLiteral("import-legacy"),
+         {QStringLiteral("kalvero2-cli import-legacy FOLDER DBSPEC\n"
+                         "  Transfers the previous generation's dBASE folder (kontrahent.dbf, towar.dbf, dokument.dbf\n"
+                         "  and the other tables) into the database, as the program's \"Transfer danych\" does, in one\n"
+                         "  transaction; the folder is only read. Prints the log (failed rows with their reasons) and\n"
+                         "  the rows per table; exit status 1 when the transfer failed as a whole (nothing stored).\n"),
+          ImportLegacyCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
                          "    [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"
@@ -378,6 +385,15 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  on; issues take the oldest lots first. list prints per goods and warehouse the stock and\n"
                          "  its lots (id, quantity, date). history prints the documents with lines of the goods.\n"),
           StockCommand}},
+        {QStringLiteral("report"),
+         {QStringLiteral("kalvero2-cli report sales DBSPEC --from DATE --to DATE [--unpaid] [--by-sale-date]\n"
+                         "  [--customer ID] (--json | --pdf OUT.pdf)\n"
+                         "  The sales register of the period (issue dates, or sale dates with --by-sale-date; only\n"
+                         "  documents with an amount left to pay with --unpaid; one customer with --customer): as\n"
+                         "  JSON the documents, the sums per currency with their PLN equivalents, the sums per VAT\n"
+                         "  rate in PLN and the PLN totals; or the printed report as a PDF (the page count is\n"
+                         "  printed). A document that cannot be read is reported on stderr (status 1).\n"),
+          ReportCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
                          "  Kurs średni NBP z tabeli A z ostatniego dnia roboczego przed DATE (RRRR-MM-DD) jako JSON:\n"

@@ -42,6 +42,8 @@ class QSqlDatabase;
 class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 CliResult RateCommand(const QStringList& args);
+// The sales register of a period.
+CliResult ReportCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
@@ -49,6 +51,8 @@ CliResult CustomersCommand(const QStringList& args);
 CliResult GoodsCommand(const QStringList& args);
 // The warehouse: warehouses, warehouse documents, stock and history.
 CliResult StockCommand(const QStringList& args);
+// The transfer of the previous generation's dBASE folder.
+CliResult ImportLegacyCommand(const QStringList& args);
 QString CliUsage();
 // The manual page kalvero2-cli(1) and the bash completion script, from the same texts (clidoc.cpp).
 QString CliManPageText();

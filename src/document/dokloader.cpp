@@ -156,7 +156,12 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
     dok->SetTerminPlatnosci(days != 0 ? dok->DataWyst().addDays(days) : ZeroDate());
     if (TraitsOf(DokTyp).hasPayments) {
         std::optional<TDokServices::TPaymentDefaults> bank = pf && pf->bankId > 0 ? pf : s.FirstBankAccount();
-        if (bank && bank->bankId > 0) {
+        // The default account chosen in the settings wizard comes before the table's first one.
+        const QString konto = s.DbString(QStringLiteral("DokKontoBankowe"), QString());
+        if (!(pf && pf->bankId > 0) && !konto.isEmpty()) {
+            dok->KontoBankoweId = s.DbInt(QStringLiteral("DokKontoBankoweId"), -1);
+            dok->SetKontoBankowe(konto);
+        } else if (bank && bank->bankId > 0) {
             dok->KontoBankoweId = bank->bankId;
             dok->SetKontoBankowe(bank->bankText);
         }

@@ -395,7 +395,7 @@ int TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const
     const bool wz = IsDokTyp(typ, DokTyp::TymWZ);
     const bool noAmounts = note || wz;
     const bool two = dok.DwieWaluty();
-    const QVariant nullMoney(QMetaType(QMetaType::QString));
+    const QVariant nullMoney{QMetaType(QMetaType::QString)};
     const QVariant sprz = note ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.DataSprz());
     const QVariant termin = (note || wz) ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.TerminPl());
     const QVariant waluta = wz ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dok.Waluta());
