@@ -316,6 +316,8 @@ void TfrmMain::createCentral()
     m_centre = new QStackedWidget(this);
     m_centre->addWidget(m_mdi);
     m_centre->addWidget(m_start);
+    // A window added or gone, by whatever path: the start page follows.
+    m_mdi->viewport()->installEventFilter(this);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->addWidget(m_panel);
@@ -1292,11 +1294,19 @@ void TfrmMain::onSubWindowActivated(QMdiSubWindow*)
 {
     DokStatusChange();
     UpdateMenus();
-    // The last window closed: the start page comes back with what changed meanwhile.
-    if (m_mdi->subWindowList().isEmpty())
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_mdi && watched == m_mdi->viewport() &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
+        // A new window shows at once; the last one closed brings back the page with what
+        // changed meanwhile, once the window is gone from the list.
+        if (event->type() == QEvent::ChildAdded && m_centre)
+            m_centre->setCurrentWidget(m_mdi);
         QTimer::singleShot(0, this, [this] { updateStartPage(false); });
-    else
-        updateStartPage(false);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::OpenDokFile(const QString& fileName)

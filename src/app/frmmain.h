@@ -257,6 +257,7 @@ private:
     TStartPage* m_start = nullptr;
     bool m_startShown = false;
     void updateStartPage(bool refresh);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* m_panel = nullptr;
     QPlainTextEdit* m_logView = nullptr;
     QToolButton* m_sqlMonitorButton = nullptr;

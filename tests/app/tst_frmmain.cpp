@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -24,6 +27,7 @@
 #include "app/frmabout.h"
 #include "app/frmdokset.h"
 #include "app/frmmain.h"
+#include "app/views/startpage.h"
 #include "app/frmsettinspector.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
@@ -103,6 +107,7 @@ private slots:
     void firstStartOpensTheWizardWithoutSeller();
     void firstStartDialogNotUnderTheSplash();
     void firstStartFillsTheScreen();
+    void startPageWhileNoWindows();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -174,6 +179,45 @@ void TestFrmMain::firstStartFillsTheScreen()
     TfrmMain again(env);
     again.show();
     QVERIFY(!again.isMaximized());
+}
+
+// With no document window open the main area shows the start page: what is left to pay and
+// overdue, read again on demand; a double-click opens a document; a window hides the page.
+void TestFrmMain::startPageWhileNoWindows()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("startpage")));
+    w.SetCommandHandler(Cmd::NewDok, [] {});
+    w.FirstShow();
+    QVERIFY(w.Connected() && w.IsLogged());
+    auto* stack = qobject_cast<QStackedWidget*>(w.StartPage()->parentWidget());
+    QVERIFY(stack);
+    QCOMPARE(stack->currentWidget(), w.StartPage());
+    QCOMPARE(w.StartPage()->Unpaid()->text(), QStringLiteral("<b>brak</b>"));
+
+    QSqlQuery q(w.Db().MainADConnection().Db());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO `dokument` (`dok_id`, `user_id`, `guid`, `dok_typ`, `numer`, `num_rok_mies`, "
+                                  "`datawyst`, `termin`, `waluta`, `dozaplaty`, `pozdozapl`) VALUES (77, 1, '{START-77}', 30, "
+                                  "'F7/2020', 202001, '2020-01-10', '2020-01-24', 'PLN', '123.45', '123.45')")));
+    w.RefreshStartPage();
+    QVERIFY2(w.StartPage()->Unpaid()->text().contains(QStringLiteral("123,45 PLN")), qPrintable(w.StartPage()->Unpaid()->text()));
+    QVERIFY(w.StartPage()->Overdue()->text().contains(QStringLiteral("123,45 PLN")));
+    QCOMPARE(w.StartPage()->OverdueList()->rowCount(), 1);
+    QCOMPARE(w.StartPage()->OverdueList()->item(0, 0)->text(), QStringLiteral("F7/2020"));
+    int opened = -1;
+    w.OpenStoredDocument = [&](int id) { opened = id; };
+    emit w.StartPage()->OverdueList()->cellDoubleClicked(0, 1);
+    QCOMPARE(opened, 77);
+
+    QMdiArea* mdi = w.findChild<QMdiArea*>(QStringLiteral("MDIArea"));
+    QMdiSubWindow* sub = mdi->addSubWindow(new QWidget);
+    sub->show();
+    mdi->setActiveSubWindow(sub);
+    QTRY_COMPARE(stack->currentWidget(), static_cast<QWidget*>(mdi));
+    sub->close();
+    delete sub;
+    QTRY_COMPARE(stack->currentWidget(), w.StartPage());
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
