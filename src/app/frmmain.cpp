@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include "app/appconnsettings.h"
+#include "app/backupwiring.h"
 #include "app/frmsettings.h"
 #include "app/appicons.h"
 #include "app/frmexportdoksheet.h"
@@ -231,6 +232,7 @@ void TfrmMain::wireDatabase()
         LogInfo(QStringLiteral("AnyDacModule"), message);
     };
     m_db->FLogInfo = [this](const QString& sender, const QString& text) { LogInfo(sender, text); };
+    WireBackups(*m_db, this, [this] { return DbMain(); });
 }
 
 void TfrmMain::createCentral()

@@ -277,6 +277,10 @@ const std::map<QString, CliCommand>& CliCommands()
                          "kalvero2-cli db pay DBSPEC DOCID AMOUNT [--date DATE] [--currency CODE] [--form TEXT]\n"
                          "  [--comment TEXT] [--unconfirmed]\n"
                          "kalvero2-cli db settings DBSPEC [NAME | NAME=VALUE]...\n"
+                         "kalvero2-cli db backup DBSPEC [--folder DIR]\n"
+                         "kalvero2-cli db restore DBSPEC FILE\n"
+                         "kalvero2-cli db transfer SRCSPEC DSTSPEC\n"
+                         "kalvero2-cli db compact DBSPEC\n"
                          "  DBSPEC is a SQLite file or mysql://user@host:port/database[?tls=off|required|verify\n"
                          "  [&ca=CAFILE]] (TLS required unless tls=off; verify checks the server certificate\n"
                          "  against CAFILE); the server password is\n"
@@ -287,7 +291,12 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  an unknown payment form) and prints what remains to pay. settings lists the\n"
                          "  database settings as JSON (name, type, value), prints the named ones, or sets\n"
                          "  NAME=VALUE pairs, each parsed by its type; one bad name or value stores nothing.\n"
-                         "  A password is read from standard input: NAME=-.\n"),
+                         "  A password is read from standard input: NAME=-.\n"
+                         "  backup prints the file written: a SQLite copy in kopie_zap beside the file, or a server\n"
+                         "  dump packed into a ZIP in the per-user kopie_zap_sql folder (or DIR). restore replaces the\n"
+                         "  database with the backup (a SQLite copy, or a server dump .zip/.sql) only once the copy is\n"
+                         "  complete and checked. transfer copies the whole content of SRCSPEC into DSTSPEC (created\n"
+                         "  or brought up to date first), all or nothing. compact gives a SQLite file's free pages back.\n"),
           DbCommand}},
         {QStringLiteral("customers"),
          {QStringLiteral("kalvero2-cli customers list DBSPEC [--text TEXT] [--sort kontr_id|symbol|nazwa|adres|nip|rabat|data]\n"
