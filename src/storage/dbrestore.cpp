@@ -84,6 +84,15 @@ QString SwapStatement(const QString& live, const QStringList& liveTables, const 
     return QStringLiteral("RENAME TABLE ") + parts.join(QStringLiteral(", "));
 }
 
+const QString kNotOurs = QStringLiteral("Wskazany plik nie jest kopią zapasową bazy danych programu.");
+
+// A backup is a database of the program: it has at least its settings and documents.
+bool HasProgramTables(const QStringList& tables)
+{
+    return tables.contains(QStringLiteral("settings"), Qt::CaseInsensitive) &&
+           tables.contains(QStringLiteral("dokument"), Qt::CaseInsensitive);
+}
+
 void RemoveSqliteFiles(const QString& file)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
@@ -194,6 +203,21 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
     ReportProgress(FOnProgress, pkScriptImport, ppStageBegin, QFileInfo(file).fileName());
     try {
         CopySqliteFile(file, fresh, FOnProgress);
+        {
+            const QString probe = QStringLiteral("kv_restore_probe_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+            QStringList tables;
+            {
+                QSqlDatabase p = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probe);
+                p.setDatabaseName(fresh);
+                p.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                if (p.open())
+                    tables = p.tables();
+                p.close();
+            }
+            QSqlDatabase::removeDatabase(probe);
+            if (!HasProgramTables(tables))
+                throw KvError(kNotOurs, file);
+        }
         TConnDef def = main.Def();
         def.SetName(QStringLiteral("BackupRestoreCopy"));
         def.SetParam(QStringLiteral("Database"), fresh);
@@ -326,6 +350,8 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
                                       q.value(3).toString());
             }
         }
+        if (!HasProgramTables(ServerTables(admin->db, fresh)))
+            throw KvError(kNotOurs, dumpFile);
         TConnDef def = live;
         def.SetName(QStringLiteral("BackupRestoreCopy"));
         def.SetParam(QStringLiteral("Database"), fresh);
