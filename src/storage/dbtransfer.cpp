@@ -1,5 +1,7 @@
 #include "storage/dbtransfer.h"
 
+#include <charconv>
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -61,8 +63,18 @@ bool IsBinary(const QString& type)
 }
 
 // A value read from the source in the form the target's column takes it.
-QVariant ForTarget(const QVariant& v, const Column& target, TDbDialect targetDialect)
+QVariant ForTarget(const QVariant& v, const Column& source, TDbDialect sourceDialect, const Column& target,
+                   TDbDialect targetDialect)
 {
+    // A server FLOAT column is single precision and reads back widened (0.1 as
+    // 0.10000000149…): the shortest decimal of the stored value is the number that was written.
+    if (!v.isNull() && source.type.startsWith(QLatin1String("float")) && v.typeId() == QMetaType::Double &&
+        sourceDialect == TDbDialect::MySQL) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v.toDouble()));
+        if (r.ec == std::errc())
+            return QString::fromLatin1(buf, r.ptr - buf).toDouble();
+    }
     if (v.isNull()) {
         return IsBinary(target.type) ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(QMetaType(QMetaType::QString));
     }
@@ -100,13 +112,15 @@ void CopyTable(QSqlDatabase& src, TDbDialect srcD, QSqlDatabase& dst, TDbDialect
 {
     const QList<Column> srcCols = Columns(src, srcD, table);
     const QList<Column> dstCols = Columns(dst, dstD, table);
-    QSet<QString> srcNames;
+    QHash<QString, Column> srcByName;
     for (const Column& c : srcCols)
-        srcNames.insert(c.name.toLower());
-    QList<Column> cols;
+        srcByName.insert(c.name.toLower(), c);
+    QList<Column> cols, from;
     for (const Column& c : dstCols)
-        if (srcNames.contains(c.name.toLower()))
+        if (srcByName.contains(c.name.toLower())) {
             cols.append(c);
+            from.append(srcByName.value(c.name.toLower()));
+        }
     if (cols.isEmpty())
         return;
     QStringList quoted, marks;
@@ -138,7 +152,7 @@ void CopyTable(QSqlDatabase& src, TDbDialect srcD, QSqlDatabase& dst, TDbDialect
     ReportProgress(progress, pkDataMove, ppProgress, table, 0, total);
     while (read.next()) {
         for (int i = 0; i < cols.size(); ++i)
-            write.bindValue(i, ForTarget(read.value(i), cols[i], dstD));
+            write.bindValue(i, ForTarget(read.value(i), from[i], srcD, cols[i], dstD));
         if (!write.exec())
             throw KvError(QStringLiteral("Nie można zapisać wiersza tabeli %1 w bazie docelowej.").arg(table),
                           write.lastError().text());
