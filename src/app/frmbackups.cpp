@@ -163,7 +163,8 @@ void TfrmBackups::Delete()
     if (bsMessageDlg(QStringLiteral("Czy na pewno usunąć zaznaczoną kopię zapasową?"), mtConfirmation, QString(), mbYesNo,
                      this) != mrYes)
         return;
-    if (!QFileInfo(file).isWritable()) {
+    // The file's own mode, not the user's access: the owner may delete a write-protected file.
+    if (!(QFile::permissions(file) & QFileDevice::WriteOwner)) {
         bsMessageDlg(QStringLiteral("Plik ma ustawiony atrybut \"Tylko do oczytu\". Nie można usunąć tego pliku."),
                      mtWarning, QString(), mbOK, this);
         return;

@@ -70,7 +70,6 @@
 #include "output/printersetup.h"
 #include "storage/connection.h"
 #include "storage/integritycheck.h"
-#include "storage/dbcheck.h"
 #include "storage/goodsprices.h"
 #include "storage/pathtool.h"
 #include "storage/regsettings.h"
@@ -1519,19 +1518,37 @@ void TfrmMain::OfferBackup()
         return;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    TDbConnection& conn = m_db->MainADConnection();
+    QString file, error;
+    // A SQLite failure is only logged by the module: its line is the error text shown.
+    auto previous = m_db->FOnConsolePut;
+    m_db->FOnConsolePut = [&error, previous](const QString& text, TConsoleKind kind) {
+        if (kind == ckError && text.startsWith(QLatin1String("MakeBackup: Failed: ")))
+            error = text.mid(20);
+        if (previous)
+            previous(text, kind);
+    };
     try {
-        TDbConnection& conn = m_db->MainADConnection();
-        const QString file = m_db->MakeBackup(conn);
+        file = m_db->MakeBackup(conn);
         if (!file.isEmpty()) {
             LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Kopia zapasowa: ") + file);
             db->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), static_cast<double>(today));
             db->Save();
         }
-        if (conn.BaseId() == QLatin1String("SQLite"))
-            CompactDatabase(conn.Db());
     } catch (const KvError& e) {
-        LogInfo(QStringLiteral("TfrmMain"), e.message());
+        error = e.message();
     }
+    m_db->FOnConsolePut = previous;
+    QApplication::restoreOverrideCursor();
+    if (file.isEmpty())
+        bsMessageDlg(QStringLiteral("Utworzenie kopii zapasowej nie powiodło się. Treść błędu:\r\n") + error, mtError,
+                     QString(), mbOK, this);
+    else
+        bsMessageDlg(QStringLiteral("Utworzono kopię zapasową bazy danych. Szczegóły kopii zapasowej: \r\n") +
+                         QDir::toNativeSeparators(file),
+                     mtInformation, QString(), mbOK, this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_db->SweepSqliteDb();
     QApplication::restoreOverrideCursor();
     setEnabled(true);
 }
