@@ -214,11 +214,11 @@ QString SqlText(const QString& s)
     return out;
 }
 
-QString SqlValue(const QVariant& v, const QString& columnType)
+// `t` is the column's type in lower case.
+QString SqlValue(const QVariant& v, const QString& t)
 {
     if (v.isNull())
         return QStringLiteral("NULL");
-    const QString t = columnType.toLower();
     if (t.contains(QLatin1String("blob")) || t.startsWith(QLatin1String("binary")) ||
         t.startsWith(QLatin1String("varbinary"))) {
         const QByteArray b = v.toByteArray();
@@ -351,7 +351,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
                                     {table});
             while (q.next()) {
                 columns << q.value(0).toString();
-                types << q.value(1).toString();
+                types << q.value(1).toString().toLower();
             }
         }
         QStringList quotedCols, order;

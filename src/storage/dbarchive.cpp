@@ -81,7 +81,8 @@ QString PackBackupFile(const QString& dumpFile)
     }
     zip_source_t* src = zip_source_file(za, QFile::encodeName(dump).constData(), 0, -1);
     const QByteArray entry = QFileInfo(dump).fileName().toUtf8();
-    if (!src || zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    zip_int64_t index = -1;
+    if (!src || (index = zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) < 0) {
         const QString why = QString::fromUtf8(zip_strerror(za));
         if (src)
             zip_source_free(src);
@@ -89,6 +90,9 @@ QString PackBackupFile(const QString& dumpFile)
         QFile::remove(part);
         throw KvError(packFailed(dump, why));
     }
+    // The fastest deflate: a dump is mostly text and hexadecimal, which packs well at any level,
+    // and the packing must not cost more than the dump itself.
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     if (zip_close(za) < 0) {
         const QString why = QString::fromUtf8(zip_strerror(za));
         zip_discard(za);

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The openings of a restore skip the integrity check of the file: the restore checks the copy
+// itself, once.
+struct TDeferIntegrityCheck {
+    bool previous = IntegrityCheckDeferred();
+    TDeferIntegrityCheck() { SetIntegrityCheckDeferred(true); }
+    ~TDeferIntegrityCheck() { SetIntegrityCheckDeferred(previous); }
+};
+
 const QString kMissingBackup = QStringLiteral("Plik kopii zapasowej nie istnieje: ");
 const QString kUnsupported = QStringLiteral("Aktualnie nieobsługiwane.");
 
@@ -221,11 +229,16 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
         TConnDef def = main.Def();
         def.SetName(QStringLiteral("BackupRestoreCopy"));
         def.SetParam(QStringLiteral("Database"), fresh);
+        // The copy is checked once, in full, below; the openings need not check it again.
+        const TDeferIntegrityCheck defer;
         OpenSecondary(def);
-        const QStringList problems = IntegrityProblems(m_sec->Db());
-        if (!problems.isEmpty())
-            throw KvError(QStringLiteral("Kopia zapasowa jest uszkodzona: %1").arg(file), problems.join(QLatin1Char('\n')));
-        CheckDatabase(m_sec->Db());
+        try {
+            CheckDatabase(m_sec->Db());
+        } catch (const KvError& e) {
+            throw KvError(QStringLiteral("Kopia zapasowa %1 jest uszkodzona lub nie pochodzi z tego programu: %2")
+                              .arg(file, e.message()),
+                          e.detail());
+        }
         Disconnect(*m_sec);
         m_sec->m_def = TConnDef();
         if (!SyncFile(fresh))
@@ -261,6 +274,7 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
     }
     SyncFile(QFileInfo(dbFile).absolutePath());
     try {
+        const TDeferIntegrityCheck defer;
         OpenDatabase(main, QString());
         if (!wasOpen)
             Disconnect(main);
@@ -324,6 +338,8 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
                     .arg(fresh, parked, QStringLiteral("%1")));
         {
             TServerLink load(live, fresh);
+            // One commit at the end (and at each table's creation) rather than one per statement.
+            ExecSql(load.db, QStringLiteral("SET autocommit = 0"));
             ReportProgress(FOnProgress, pkScriptImport, ppStarting);
             ReportProgress(FOnProgress, pkScriptImport, ppStageBegin, QFileInfo(dumpFile).fileName(), 0, size);
             TDumpReader reader(in);
@@ -341,6 +357,7 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
                     ReportProgress(FOnProgress, pkScriptImport, ppProgress, QFileInfo(dumpFile).fileName(),
                                    reader.Position(), size);
             }
+            ExecSql(load.db, QStringLiteral("COMMIT"));
             ReportProgress(FOnProgress, pkScriptImport, ppStageEnd, QFileInfo(dumpFile).fileName(), size, size);
             for (const QString& t : ServerTables(admin->db, fresh)) {
                 QSqlQuery q = ExecSql(load.db, QStringLiteral("CHECK TABLE ") + QuoteServerIdentifier(t));
