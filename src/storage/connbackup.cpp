@@ -47,6 +47,14 @@ QString FreeDatedName(const QString& folder, const QDate& date, const QString& r
     return QDir(folder).filePath(name);
 }
 
+// A copy being written under a temporary name needs no journal and no flush per step: it is
+// flushed once, whole, before it takes its name, and an interrupted one is thrown away.
+void FastScratch(sqlite3* db)
+{
+    sqlite3_exec(db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+}
+
 sqlite3* Handle(QSqlDatabase& db)
 {
     const QVariant v = db.driver()->handle();
@@ -86,6 +94,8 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
                              nullptr);
     QString err;
     bool cancelled = false;
+    if (rc == SQLITE_OK)
+        FastScratch(dst);
     if (rc == SQLITE_OK) {
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         if (!b) {
@@ -93,7 +103,7 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
         } else {
             // Pages in steps, so that the progress window moves and can stop the copy.
             do {
-                rc = sqlite3_backup_step(b, 256);
+                rc = sqlite3_backup_step(b, 1024);
                 if (rc == SQLITE_OK || rc == SQLITE_DONE) {
                     const int total = sqlite3_backup_pagecount(b);
                     if (progress && !progress(pkBackup, ppProgress, QFileInfo(file).fileName(),
@@ -129,54 +139,46 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
 
 void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress)
 {
-    sqlite3* src = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString err = src ? QString::fromUtf8(sqlite3_errmsg(src)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(src);
-        throw KvError(QStringLiteral("Nie można otworzyć pliku kopii zapasowej %1.").arg(from), err);
-    }
+    // The backup is a closed file of its own: its bytes are copied as they are (the fastest
+    // way) and the copy is checked as a database by the caller.
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw KvError(QStringLiteral("Nie można otworzyć pliku kopii zapasowej %1.").arg(from), in.errorString());
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (in.peek(16) != magic)
+        throw KvError(QStringLiteral("Nie można odczytać pliku kopii zapasowej %1. Plik nie jest bazą SQLite albo jest "
+                                     "uszkodzony.").arg(from));
     QFile::remove(to);
     CreatePrivateFile(to);
-    sqlite3* dst = nullptr;
-    rc = sqlite3_open_v2(QFile::encodeName(to).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr);
-    bool cancelled = false;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (!b) {
-            rc = sqlite3_errcode(dst);
-        } else {
-            do {
-                rc = sqlite3_backup_step(b, 256);
-                if ((rc == SQLITE_OK || rc == SQLITE_DONE) && progress) {
-                    const int total = sqlite3_backup_pagecount(b);
-                    if (!progress(pkScriptImport, ppProgress, QFileInfo(from).fileName(),
-                                  total - sqlite3_backup_remaining(b), total)) {
-                        cancelled = true;
-                        break;
-                    }
-                }
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-            sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = sqlite3_errcode(dst);
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(to), out.errorString());
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray buf(4 << 20, Qt::Uninitialized);
+    bool failed = false, cancelled = false;
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0 || (n > 0 && out.write(buf.constData(), n) != n)) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (progress && !progress(pkScriptImport, ppProgress, QFileInfo(from).fileName(), done, total)) {
+            cancelled = true;
+            break;
         }
     }
-    QString err;
-    if (rc != SQLITE_OK && !cancelled)
-        err = dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_close(dst);
-    sqlite3_close(src);
-    if (cancelled || rc != SQLITE_OK) {
+    const bool flushed = !failed && !cancelled && out.flush();
+    out.close();
+    if (cancelled || !flushed || !SyncFile(to)) {
         QFile::remove(to);
         if (cancelled)
             throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
-        throw KvError(QStringLiteral("Nie można odczytać pliku kopii zapasowej %1. Plik nie jest bazą SQLite albo jest "
-                                     "uszkodzony.").arg(from), err);
-    }
-    if (!SyncFile(to)) {
-        QFile::remove(to);
-        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(to));
+        throw KvError(QStringLiteral("Nie można skopiować pliku kopii zapasowej %1 do %2.").arg(from, to),
+                      in.errorString() + QLatin1Char(' ') + out.errorString());
     }
 }
 
@@ -195,51 +197,83 @@ bool SyncFile(const QString& path)
 
 namespace {
 
-QString SqlText(const QString& s)
+void AppendSqlText(QByteArray& out, const QByteArray& utf8)
 {
-    QString out;
-    out.reserve(s.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\'': out += QStringLiteral("''"); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
+    out += '\'';
+    for (const char c : utf8) {
+        switch (c) {
+        case '\'': out += "''"; break;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
         default: out += c;
         }
     }
-    out += QLatin1Char('\'');
-    return out;
+    out += '\'';
 }
 
-// `t` is the column's type in lower case.
-QString SqlValue(const QVariant& v, const QString& t)
+// How a column's values are written, told once per column from its type.
+enum class TDumpKind { Blob, OtherBinary, Bool, Integer, Real, Date, DateTime, Time, Text };
+
+TDumpKind DumpKind(const QString& t)
 {
-    if (v.isNull())
-        return QStringLiteral("NULL");
-    if (t.contains(QLatin1String("blob")) || t.startsWith(QLatin1String("binary")) ||
-        t.startsWith(QLatin1String("varbinary"))) {
-        const QByteArray b = v.toByteArray();
-        if (b.isEmpty())
-            return t.contains(QLatin1String("blob")) ? QStringLiteral("NULL") : QStringLiteral("''");
-        return QStringLiteral("_binary X'") + QString::fromLatin1(b.toHex().toUpper()) + QLatin1Char('\'');
-    }
+    if (t.contains(QLatin1String("blob")))
+        return TDumpKind::Blob;
+    if (t.startsWith(QLatin1String("binary")) || t.startsWith(QLatin1String("varbinary")))
+        return TDumpKind::OtherBinary;
     if (t == QLatin1String("tinyint(1)"))
-        return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (t.contains(QLatin1String("int")) || t.startsWith(QLatin1String("decimal")) ||
-        t.startsWith(QLatin1String("numeric")))
-        return v.toString();
+        return TDumpKind::Bool;
+    if (t.contains(QLatin1String("int")) || t.startsWith(QLatin1String("decimal")) || t.startsWith(QLatin1String("numeric")))
+        return TDumpKind::Integer;
     if (t.startsWith(QLatin1String("float")) || t.startsWith(QLatin1String("double")))
-        return QString::number(v.toDouble(), 'g', 17);
+        return TDumpKind::Real;
     if (t == QLatin1String("date"))
-        return SqlText(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return TDumpKind::Date;
     if (t.startsWith(QLatin1String("datetime")) || t.startsWith(QLatin1String("timestamp")))
-        return SqlText(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return TDumpKind::DateTime;
     if (t == QLatin1String("time"))
-        return SqlText(v.toTime().toString(QStringLiteral("HH:mm:ss")));
-    return SqlText(v.toString());
+        return TDumpKind::Time;
+    return TDumpKind::Text;
+}
+
+void AppendSqlValue(QByteArray& out, const QVariant& v, TDumpKind kind)
+{
+    if (v.isNull()) {
+        out += "NULL";
+        return;
+    }
+    switch (kind) {
+    case TDumpKind::Blob:
+    case TDumpKind::OtherBinary: {
+        const QByteArray b = v.toByteArray();
+        if (b.isEmpty() || kind == TDumpKind::OtherBinary) {
+            out += kind == TDumpKind::Blob ? "NULL" : "''";
+            return;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        out += "_binary X'";
+        const qsizetype at = out.size();
+        out.resize(at + 2 * b.size());
+        char* p = out.data() + at;
+        for (const char c : b) {
+            const auto u = static_cast<unsigned char>(c);
+            *p++ = digits[u >> 4];
+            *p++ = digits[u & 15];
+        }
+        out += '\'';
+        return;
+    }
+    case TDumpKind::Bool: out += v.toInt() != 0 ? "True" : "False"; return;
+    case TDumpKind::Integer: out += v.toString().toLatin1(); return;
+    case TDumpKind::Real: out += QByteArray::number(v.toDouble(), 'g', 17); return;
+    case TDumpKind::Date: AppendSqlText(out, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1()); return;
+    case TDumpKind::DateTime:
+        AppendSqlText(out, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1());
+        return;
+    case TDumpKind::Time: AppendSqlText(out, v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1()); return;
+    case TDumpKind::Text: AppendSqlText(out, v.toString().toUtf8()); return;
+    }
 }
 
 QSqlQuery Run(QSqlDatabase& db, const QString& sql, const std::function<void(const QString&)>& log)
@@ -366,33 +400,38 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
                 total = q.value(0).toLongLong();
         }
         ReportProgress(progress, pkBackup, ppStageBegin, table, 0, total);
-        const QString insert = QStringLiteral("INSERT INTO ") + Quote(table) + QStringLiteral(" (") +
-                               quotedCols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES\r\n");
+        const QByteArray insert = (QStringLiteral("INSERT INTO ") + Quote(table) + QStringLiteral(" (") +
+                                   quotedCols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES\r\n"))
+                                      .toUtf8();
+        QList<TDumpKind> kinds;
+        for (const QString& t : types)
+            kinds << DumpKind(t);
         qint64 rows = 0;
         QSqlQuery q = Run(db,
                           QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                               .arg(quotedCols.join(QStringLiteral(", ")), Quote(table), order.join(QStringLiteral(", "))),
                           log);
         // Written in statements of 25 rows, the size a reader of these dumps expects.
-        QString stmt;
+        QByteArray stmt;
         int inStmt = 0;
         auto flush = [&] {
             if (inStmt == 0)
                 return;
-            stmt += QStringLiteral(");\r\n");
-            f.write(insert.toUtf8());
-            f.write(stmt.toUtf8());
+            stmt += ");\r\n";
+            f.write(stmt);
             stmt.clear();
             inStmt = 0;
         };
         while (q.next()) {
-            if (inStmt > 0)
-                stmt += QStringLiteral("),\r\n");
-            stmt += QStringLiteral("\t(");
+            if (inStmt == 0)
+                stmt += insert;
+            else
+                stmt += "),\r\n";
+            stmt += "\t(";
             for (int i = 0; i < columns.size(); ++i) {
                 if (i > 0)
-                    stmt += QStringLiteral(", ");
-                stmt += SqlValue(q.value(i), types[i]);
+                    stmt += ", ";
+                AppendSqlValue(stmt, q.value(i), kinds[i]);
             }
             ++rows;
             if (++inStmt == 25) {

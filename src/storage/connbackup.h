@@ -30,8 +30,9 @@ QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QStrin
 void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log,
                       const TProgressEvent& progress = {});
 
-// Copies the SQLite database `from` (opened read-only) into a new file `to` (0600) with the online
-// backup and flushes it to the disk. Throws KvError (nothing is left at `to` then).
+// Copies the closed SQLite database file `from` into a new file `to` (0600) and flushes it to the
+// disk; a file that does not start as a SQLite database is refused. Throws KvError (nothing is
+// left at `to` then).
 void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress = {});
 
 // Flushes a file (or a folder's entries) to the disk; false when it cannot.

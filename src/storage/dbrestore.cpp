@@ -214,15 +214,25 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
         {
             const QString probe = QStringLiteral("kv_restore_probe_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
             QStringList tables;
+            QString damage;
             {
                 QSqlDatabase p = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), probe);
                 p.setDatabaseName(fresh);
                 p.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-                if (p.open())
-                    tables = p.tables();
+                if (!p.open()) {
+                    damage = p.lastError().text();
+                } else {
+                    QSqlQuery q(p);
+                    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+                        damage = q.lastError().text();
+                    while (q.next())
+                        tables << q.value(0).toString();
+                }
                 p.close();
             }
             QSqlDatabase::removeDatabase(probe);
+            if (!damage.isEmpty())
+                throw KvError(QStringLiteral("Kopia zapasowa %1 jest uszkodzona.").arg(file), damage);
             if (!HasProgramTables(tables))
                 throw KvError(kNotOurs, file);
         }

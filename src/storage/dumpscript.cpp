@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cctype>
+
 #include "document/kverror.h"
 
 namespace {
@@ -72,32 +74,82 @@ struct Scanner {
 void checkValues(const QString& stmt, qsizetype from)
 {
     Scanner sc{stmt, from};
+    const QString& t = stmt;
+    auto isWordChar = [&](qsizetype k) {
+        return k < t.size() && (t[k].isLetterOrNumber() || t[k] == QLatin1Char('_') || t[k] == QLatin1Char('('));
+    };
+    // The word `w` (any case) at the scan position, not followed by more of a name.
+    auto word = [&](QLatin1StringView w) {
+        if (t.size() - sc.i < w.size() || QStringView(t).mid(sc.i, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+            return false;
+        if (isWordChar(sc.i + w.size()))
+            return false;
+        sc.i += w.size();
+        return true;
+    };
+    auto hexLiteral = [&]() {
+        // X'...' with hexadecimal digits only.
+        if (sc.i + 1 >= t.size() || (t[sc.i] != QLatin1Char('X') && t[sc.i] != QLatin1Char('x')) ||
+            t[sc.i + 1] != QLatin1Char('\''))
+            return false;
+        qsizetype k = sc.i + 2;
+        while (k < t.size() && isxdigit(t[k].unicode() < 128 ? t[k].unicode() : 'g'))
+            ++k;
+        if (k >= t.size() || t[k] != QLatin1Char('\''))
+            return false;
+        sc.i = k + 1;
+        return true;
+    };
+    auto number = [&]() {
+        qsizetype k = sc.i;
+        if (k < t.size() && (t[k] == QLatin1Char('-') || t[k] == QLatin1Char('+')))
+            ++k;
+        const qsizetype digitsFrom = k;
+        while (k < t.size() && t[k].isDigit() && t[k].unicode() < 128)
+            ++k;
+        if (k < t.size() && t[k] == QLatin1Char('.')) {
+            ++k;
+            while (k < t.size() && t[k].isDigit() && t[k].unicode() < 128)
+                ++k;
+        }
+        if (k == digitsFrom || (k == digitsFrom + 1 && t[digitsFrom] == QLatin1Char('.')))
+            return false;
+        if (k < t.size() && (t[k] == QLatin1Char('e') || t[k] == QLatin1Char('E'))) {
+            ++k;
+            if (k < t.size() && (t[k] == QLatin1Char('-') || t[k] == QLatin1Char('+')))
+                ++k;
+            const qsizetype expFrom = k;
+            while (k < t.size() && t[k].isDigit() && t[k].unicode() < 128)
+                ++k;
+            if (k == expFrom)
+                return false;
+        }
+        if (isWordChar(k))
+            return false;
+        sc.i = k;
+        return true;
+    };
     auto literal = [&]() -> bool {
         sc.skipSpace();
         if (sc.atEnd())
             return false;
-        const QChar c = sc.s[sc.i];
+        const QChar c = t[sc.i];
         if (c == QLatin1Char('\''))
             return sc.skipQuoted(c);
-        if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.')) {
-            static const QRegularExpression num(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
-            const auto m = num.match(sc.s, sc.i, QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!m.hasMatch())
-                return false;
-            sc.i += m.capturedLength();
+        if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.'))
+            return number();
+        if (word(QLatin1StringView("NULL")) || word(QLatin1StringView("TRUE")) || word(QLatin1StringView("FALSE")))
             return true;
+        if (hexLiteral())
+            return true;
+        if (t.size() - sc.i >= 7 && QStringView(t).mid(sc.i, 7).compare(QLatin1StringView("_binary"), Qt::CaseInsensitive) == 0) {
+            sc.i += 7;
+            sc.skipSpace();
+            if (!sc.atEnd() && t[sc.i] == QLatin1Char('\''))
+                return sc.skipQuoted(QLatin1Char('\''));
+            return hexLiteral();
         }
-        static const QRegularExpression word(QStringLiteral("(?i)(NULL|TRUE|FALSE|_binary\\s+X'[0-9A-Fa-f]*'|X'[0-9A-Fa-f]*'|_binary\\s*(?='))"));
-        const auto m = word.match(sc.s, sc.i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch())
-            return false;
-        sc.i += m.capturedLength();
-        if (m.captured(0).trimmed().compare(QLatin1String("_binary"), Qt::CaseInsensitive) == 0)
-            return sc.skipQuoted(QLatin1Char('\''));
-        // The word must end here, not start a name of a function.
-        return sc.atEnd() || !(sc.s[sc.i].isLetterOrNumber() || sc.s[sc.i] == QLatin1Char('_') ||
-                               sc.s[sc.i] == QLatin1Char('('));
+        return false;
     };
     bool first = true;
     for (;;) {
@@ -192,16 +244,18 @@ bool TDumpReader::fill()
 
 bool TDumpReader::Next(QString& statement)
 {
-    // Drop what was handed out already.
-    if (m_pos > 0) {
+    // Drop what was handed out already, now and then: moving the rest down after every
+    // statement would cost more than reading.
+    if (m_pos > 0 && m_pos >= m_buf.size() / 2) {
         m_buf.remove(0, m_pos);
         m_pos = 0;
     }
-    qsizetype i = 0;
+    const qsizetype start = m_pos;
+    qsizetype i = start;
     char quote = 0;
     for (;;) {
         if (i >= m_buf.size()) {
-            if (m_buf.size() > kMaxStatement)
+            if (m_buf.size() - start > kMaxStatement)
                 throw KvError(QStringLiteral("Plik kopii zapasowej zawiera zbyt długie polecenie."));
             if (!fill())
                 break;
@@ -233,9 +287,9 @@ bool TDumpReader::Next(QString& statement)
             continue;
         }
         if (c == ';') {
-            statement = QString::fromUtf8(m_buf.constData(), i).trimmed();
+            statement = QString::fromUtf8(m_buf.constData() + start, i - start).trimmed();
+            m_consumed += i + 1 - start;
             m_pos = i + 1;
-            m_consumed += m_pos;
             if (statement.isEmpty())
                 return Next(statement);
             return true;
@@ -244,8 +298,8 @@ bool TDumpReader::Next(QString& statement)
     }
     if (quote)
         throw KvError(QStringLiteral("Plik kopii zapasowej jest niekompletny lub uszkodzony (niezamknięty tekst)."));
-    statement = QString::fromUtf8(m_buf).trimmed();
-    m_consumed += m_buf.size();
+    statement = QString::fromUtf8(m_buf.constData() + start, m_buf.size() - start).trimmed();
+    m_consumed += m_buf.size() - start;
     m_buf.clear();
     m_pos = 0;
     return !statement.isEmpty();

@@ -145,7 +145,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << "missing" << "Plik kopii zapasowej nie istnieje: ";
         QTest::newRow("not a database") << "garbage" << "Plik nie jest bazą SQLite albo jest uszkodzony.";
-        QTest::newRow("truncated copy") << "truncated" << "Nie można odczytać pliku kopii zapasowej";
+        QTest::newRow("truncated copy") << "truncated" << "jest uszkodzona";
         QTest::newRow("another program's database") << "foreign" << "Wskazany plik nie jest kopią zapasową bazy danych programu.";
         QTest::newRow("newer program's database") << "newer" << "w nowszej wersji";
     }
@@ -287,6 +287,10 @@ private slots:
         QTest::newRow("table in a file elsewhere") << "CREATE TABLE `x` (a int) DATA DIRECTORY='/tmp'" << false;
         QTest::newRow("table on another server") << "CREATE TABLE `x` (a int) ENGINE=FEDERATED CONNECTION='mysql://h/db/t'" << false;
         QTest::newRow("other set") << "SET GLOBAL general_log = 1" << false;
+        QTest::newRow("function named like a literal") << "INSERT INTO `uwaga` (`typ`) VALUES (NULLIF(1, 1))" << false;
+        QTest::newRow("bad hexadecimal") << "INSERT INTO `uwaga` (`b`) VALUES (_binary X'0G')" << false;
+        QTest::newRow("half an exponent") << "INSERT INTO `uwaga` (`typ`) VALUES (1e)" << false;
+        QTest::newRow("a name for a value") << "INSERT INTO `uwaga` (`typ`) VALUES (`typ`)" << false;
         QTest::newRow("select into file") << "SELECT 1 INTO OUTFILE '/tmp/x'" << false;
     }
     void dumpStatementsAreChecked()
@@ -434,8 +438,8 @@ private slots:
     void cancelledBackupLeavesNoFile()
     {
         FillSampleData(db(), f->DbMain(), 2000);
-        f->module->FOnProgress = [](TProgressKind, TProgressPhase phase, const QString&, qint64 done, qint64 total) {
-            return !(phase == ppProgress && done < total);
+        f->module->FOnProgress = [](TProgressKind, TProgressPhase phase, const QString&, qint64, qint64) {
+            return phase != ppProgress;
         };
         const QString error = ErrorOf([&] { f->module->MakeBackup(main()); });
         QCOMPARE(error, CancelledMessage());
