@@ -14,6 +14,7 @@
 #include "benchsupport.h"
 #include "docgen.h"
 #include "document/kverror.h"
+#include "storage/connbackup.h"
 #include "storage/conndef.h"
 #include "storage/connection.h"
 #include "storage/dbarchive.h"
@@ -132,7 +133,7 @@ void BM_MariaDbBackupRestore(benchmark::State& state)
         p.waitForFinished(-1);
         return p.exitCode() == 0;
     };
-    double backup = 1e18, restore = 1e18, dump = 1e18, load = 1e18;
+    double backup = 1e18, restore = 1e18, dump = 1e18, load = 1e18, ownDump = 1e18, pack = 1e18;
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round) {
             QElapsedTimer t;
@@ -143,6 +144,14 @@ void BM_MariaDbBackupRestore(benchmark::State& state)
             module.RestoreBackupFile(zip);
             restore = std::min(restore, ms(t));
             QFile::remove(zip);
+            // The two parts of the backup on their own: the dump, then its packing.
+            const QString own = dir.filePath(QStringLiteral("own.sql"));
+            t.start();
+            ExportServerDump(module.MainADConnection().Db(), own, {});
+            ownDump = std::min(ownDump, ms(t));
+            t.start();
+            QFile::remove(PackBackupFile(own));
+            pack = std::min(pack, ms(t));
 
             const QString sql = dir.filePath(QStringLiteral("tool.sql"));
             t.start();
@@ -165,6 +174,8 @@ void BM_MariaDbBackupRestore(benchmark::State& state)
     state.counters["backup_ms"] = backup;
     state.counters["restore_ms"] = restore;
     state.counters["tooldump_ms"] = dump;
+    state.counters["dumponly_ms"] = ownDump;
+    state.counters["pack_ms"] = pack;
     state.counters["toolload_ms"] = load;
     state.counters["backup_ratio"] = backup / dump;
     state.counters["restore_ratio"] = restore / load;
