@@ -136,12 +136,19 @@ QString TAnyDacModule::BackupRestore()
             return {};
         }
         Log(QStringLiteral("BackupRestore: Started. Restoring from file: ") + file);
-        if (!QFileInfo(file).isFile())
-            throw KvError(kMissingBackup + file);
-        if (baseId == QLatin1String("SQLite"))
-            RestoreSqlite(file);
-        else
-            RestoreServer(file);
+        try {
+            if (!QFileInfo(file).isFile())
+                throw KvError(kMissingBackup + file);
+            if (baseId == QLatin1String("SQLite"))
+                RestoreSqlite(file);
+            else
+                RestoreServer(file);
+        } catch (const KvError&) {
+            // The file unpacked for a server restore goes in either case.
+            if (FAfterBackupRestore && baseId == QLatin1String("MySQL"))
+                FAfterBackupRestore(baseId, file);
+            throw;
+        }
         if (FAfterBackupRestore)
             FAfterBackupRestore(baseId, file);
         Log(QStringLiteral("BackupRestore: Done."));

@@ -1,6 +1,10 @@
 // Backups, restores and copies of server databases, against the test server.
 #include <QtTest>
 
+#include <csignal>
+#include <random>
+
+#include <QProcess>
 #include <QSqlQuery>
 
 #include "document/kverror.h"
@@ -29,6 +33,30 @@ QStringList Databases(QSqlDatabase& db, const QString& like)
         while (q.next())
             out << q.value(0).toString();
     return out;
+}
+
+// The child of the kill test: restores the server database named in the environment.
+int RunRestoreChild()
+{
+    TModuleFixture f;
+    TConnDef def;
+    def.SetParam("DriverID", "SrvMariaDbDriver");
+    def.SetParam("Server", qEnvironmentVariable("KV_MARIADB_HOST"));
+    def.SetParam("Port", qEnvironmentVariable("KV_MARIADB_PORT"));
+    def.SetParam("Database", qEnvironmentVariable("KV_RESTORE_DB"));
+    def.SetParam("User_Name", qEnvironmentVariable("KV_MARIADB_USER"));
+    def.SetParam("Password", qEnvironmentVariable("KV_MARIADB_PASSWORD"));
+    def.SetParam("CharacterSet", "utf8");
+    def.SetParam("CreateDatabase", "0");
+    def.SetTlsMode(TTlsMode::Off);
+    try {
+        f.module->OpenDatabase(f.module->MainADConnection(), f.AddDef(def));
+        f.module->RestoreBackupFile(qEnvironmentVariable("KV_RESTORE_FROM"));
+    } catch (const KvError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 2;
+    }
+    return 0;
 }
 
 } // namespace
@@ -119,6 +147,92 @@ private slots:
         });
     }
 
+    // A restore killed at any moment leaves the server database whole: its previous content or
+    // the backup's, never a mixture, and every table passes the server's check.
+    void killedRestoreLeavesWholeDatabase()
+    {
+        guarded([this] {
+            TServerDatabase sdb("bkpkill");
+            TConnDef def = sdb.Def();
+            def.SetTlsMode(TTlsMode::Off);
+            f->module->OpenDatabase(main(), f->AddDef(def));
+            FillSampleData(db(), f->DbMain(), 10);
+            const QString before = f->module->MakeBackup(main());
+            const auto beforeRows = ExactRows(db(), TDbDialect::MySQL, OpeningSettings());
+            FillSampleData(db(), f->DbMain(), 3000, QStringLiteral("-kopia"));
+            const QString backup = f->module->MakeBackup(main());
+            const auto backupRows = ExactRows(db(), TDbDialect::MySQL, OpeningSettings());
+            f->module->RestoreBackupFile(before);
+            f->module->CloseDatabase(main());
+
+            auto run = [&](int killAfterMs) {
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("KV_RESTORE_CHILD", "1");
+                env.insert("KV_RESTORE_DB", sdb.Name());
+                env.insert("KV_RESTORE_FROM", backup);
+                child.setProcessEnvironment(env);
+                child.start(QCoreApplication::applicationFilePath(), {});
+                if (!child.waitForStarted())
+                    return -1;
+                if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+                    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                child.waitForFinished(120000);
+                return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 9;
+            };
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(run(-1), 0);
+            const int whole = static_cast<int>(timer.elapsed());
+            std::mt19937 rng(3838);
+            int killed = 0, restored = 0, untouched = 0;
+            for (int i = 0; i < 8; ++i) {
+                f->module->OpenDatabase(main(), QString());
+                if (FirstDifference(ExactRows(db(), TDbDialect::MySQL, OpeningSettings()), beforeRows) != QString())
+                    f->module->RestoreBackupFile(before);
+                f->module->CloseDatabase(main());
+                // Half the kills land in the last quarter, where the swap happens.
+                const int at = i % 2 ? std::uniform_int_distribution<int>(0, whole)(rng)
+                                     : std::uniform_int_distribution<int>(whole * 3 / 4, whole)(rng);
+                if (run(at) == 9)
+                    ++killed;
+                // The server finishes a statement of a client that died; the check comes after it.
+                {
+                    QSqlDatabase watch = sdb.Open("watch");
+                    for (int wait = 0; wait < 300; ++wait) {
+                        QSqlQuery q(watch);
+                        q.prepare("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                                  "AND COMMAND <> 'Sleep' AND (DB LIKE ? OR INFO LIKE ?)");
+                        q.addBindValue(sdb.Name() + "%");
+                        q.addBindValue("%" + sdb.Name() + "%");
+                        if (!q.exec() || !q.next() || q.value(0).toInt() == 0)
+                            break;
+                        QThread::msleep(100);
+                    }
+                    watch.close();
+                }
+                RemoveQtConnection("watch");
+                f->module->OpenDatabase(main(), QString());
+                for (const QString& t : db().tables()) {
+                    QSqlQuery q(db());
+                    QVERIFY(q.exec("CHECK TABLE `" + t + "`"));
+                    while (q.next())
+                        QVERIFY2(q.value(2).toString() != "error", qPrintable(t + ": " + q.value(3).toString()));
+                }
+                const auto rows = ExactRows(db(), TDbDialect::MySQL, OpeningSettings());
+                if (FirstDifference(rows, backupRows).isEmpty())
+                    ++restored;
+                else if (FirstDifference(rows, beforeRows).isEmpty())
+                    ++untouched;
+                else
+                    QFAIL(qPrintable(QStringLiteral("kill after %1 ms: neither state: %2").arg(at).arg(FirstDifference(rows, beforeRows))));
+                f->module->CloseDatabase(main());
+            }
+            qInfo("killed %d of 8 runs; %d restored, %d untouched", killed, restored, untouched);
+            QVERIFY(killed > 0);
+        });
+    }
+
     // SQLite → server → SQLite gives back the same database.
     void transferRoundTrip()
     {
@@ -145,5 +259,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstBackupServer)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("KV_RESTORE_CHILD"))
+        return RunRestoreChild();
+    TstBackupServer t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_backup_server.moc"
