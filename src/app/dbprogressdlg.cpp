@@ -35,7 +35,15 @@ const Texts& TextsOf(TProgressKind kind)
                               QStringLiteral("Skopiowano: "),
                               QStringLiteral("Kończenie kopii zapasowej."),
                               QStringLiteral("Kopia zapasowa zakończona.")};
+    static const Texts compact{QStringLiteral("Kompaktowanie bazy danych"),
+                               QStringLiteral("Trwa przygotowanie do kompaktowania bazy danych."),
+                               QStringLiteral("Rozpoczynanie kompaktowania bazy danych."),
+                               QStringLiteral("Kompaktowanie: "),
+                               QStringLiteral("Skompaktowano: "),
+                               QStringLiteral("Kończenie kompaktowania bazy danych."),
+                               QStringLiteral("Kompaktowanie bazy danych zakończone.")};
     switch (kind) {
+    case pkCompact: return compact;
     case pkDataMove: return replication;
     case pkScriptImport: return import;
     case pkBackup: break;
@@ -79,6 +87,7 @@ TProgressEvent MakeDbProgressWindow(QWidget* parent)
         switch (phase) {
         case ppPreparing:
             d->setLabelText(t.preparing);
+            d->setRange(0, 1000);
             d->setValue(0);
             d->show();
             break;
@@ -90,7 +99,14 @@ TProgressEvent MakeDbProgressWindow(QWidget* parent)
         case ppProgress:
             if (!name.isEmpty() && !d->labelText().endsWith(name))
                 d->setLabelText(t.stage + name);
-            d->setValue(Scaled(done, total));
+            // An unknown amount: the bar only shows that the work goes on.
+            if (total <= 0) {
+                d->setRange(0, 0);
+                d->setValue(0);
+            } else {
+                d->setRange(0, 1000);
+                d->setValue(Scaled(done, total));
+            }
             break;
         case ppStageEnd:
             d->setLabelText(t.stageEnd + name);

@@ -21,6 +21,7 @@
 #include "storage/conndef.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
+#include "storage/connbackup.h"
 #include "storage/dbarchive.h"
 #include "storage/dbcheck.h"
 #include "storage/pathtool.h"
@@ -662,7 +663,7 @@ CliResult dbCompact(const QStringList& argv)
     const qint64 before = QFileInfo(target).size();
     {
         Session s(target);
-        CompactDatabase(s.db());
+        VacuumSqlite(s.db());
     }
     return {QStringLiteral("Baza danych została skompaktowana: %1 B → %2 B\n").arg(before).arg(QFileInfo(target).size()), 0};
 }

@@ -182,6 +182,45 @@ void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent
     }
 }
 
+void VacuumSqlite(QSqlDatabase& db, const TProgressEvent& progress)
+{
+    sqlite3* h = Handle(db);
+    if (!h)
+        throw KvError(QStringLiteral("Baza danych nie jest otwarta."));
+    struct Context {
+        const TProgressEvent* progress;
+        bool cancelled = false;
+    } ctx{&progress};
+    ReportProgress(progress, pkCompact, ppPreparing);
+    struct Finished {
+        const TProgressEvent& p;
+        sqlite3* h;
+        ~Finished()
+        {
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            ReportProgress(p, pkCompact, ppUnpreparing);
+        }
+    } finished{progress, h};
+    if (progress)
+        sqlite3_progress_handler(
+            h, 50000,
+            [](void* p) -> int {
+                auto* c = static_cast<Context*>(p);
+                if (!(*c->progress)(pkCompact, ppProgress, QString(), 0, 0))
+                    c->cancelled = true;
+                return c->cancelled ? 1 : 0;
+            },
+            &ctx);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, "VACUUM", nullptr, nullptr, &err);
+    const QString why = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    if (ctx.cancelled)
+        throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
+    if (rc != SQLITE_OK)
+        throw KvError(QStringLiteral("Nie udało się skompaktować bazy danych. Treść błędu:\r\n%1").arg(why), why);
+}
+
 bool SyncFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -37,3 +37,7 @@ void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent
 
 // Flushes a file (or a folder's entries) to the disk; false when it cannot.
 bool SyncFile(const QString& path);
+
+// Compacts an open SQLite database (VACUUM), reporting progress (kind pkCompact, an unknown
+// total) while it runs; stopping it leaves the file as it was. Throws KvError.
+void VacuumSqlite(QSqlDatabase& db, const TProgressEvent& progress = {});

@@ -5,10 +5,11 @@
 #include <QString>
 
 // Progress of the long database jobs (copying a database, loading a dump, writing a backup).
-enum TProgressKind { pkDataMove, pkScriptImport, pkBackup };
+enum TProgressKind { pkDataMove, pkScriptImport, pkBackup, pkCompact };
 enum TProgressPhase { ppPreparing, ppStarting, ppStageBegin, ppProgress, ppStageEnd, ppFinishing, ppUnpreparing };
 
-// `name` is the table or file of the stage; `done` of `total` the rows or bytes so far. Returns
+// `name` is the table or file of the stage; `done` of `total` the rows or bytes so far (a total of
+// 0: the amount is not known). Returns
 // false when the user asked to stop: the job then undoes what it did and throws KvCancelled.
 using TProgressEvent =
     std::function<bool(TProgressKind kind, TProgressPhase phase, const QString& name, qint64 done, qint64 total)>;

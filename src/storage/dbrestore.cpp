@@ -504,7 +504,7 @@ void TAnyDacModule::SweepSqliteDb()
         return;
     Log(QStringLiteral("SweepSqliteDb: Started."));
     try {
-        CompactDatabase(main.Db());
+        VacuumSqlite(main.Db(), FOnProgress);
         Log(QStringLiteral("SweepSqliteDb: Done."));
     } catch (const KvError& e) {
         Log(QStringLiteral("SweepSqliteDb: Failed: ") + e.message(), ckError);

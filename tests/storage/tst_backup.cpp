@@ -434,6 +434,31 @@ private slots:
                                 "źródłowe."));
     }
 
+    // Compacting shows that it works and can be stopped, leaving the file as it was.
+    void compactingCanBeStopped()
+    {
+        FillSampleData(db(), f->DbMain(), 3000);
+        Exec(db(), "DELETE FROM dokument");
+        const QString file = main().Def().Database();
+        const qint64 before = QFileInfo(file).size();
+        int events = 0;
+        f->module->FOnProgress = [&](TProgressKind kind, TProgressPhase phase, const QString&, qint64, qint64) {
+            if (kind == pkCompact && phase == ppProgress)
+                ++events;
+            return phase != ppProgress;
+        };
+        f->module->SweepSqliteDb();
+        QVERIFY(events > 0);
+        QVERIFY(f->log.contains("SweepSqliteDb: Failed: " + CancelledMessage()));
+        QCOMPARE(QFileInfo(file).size(), before);
+        QStringList problems = IntegrityProblems(db());
+        QVERIFY(problems.isEmpty());
+        f->module->FOnProgress = {};
+        f->module->SweepSqliteDb();
+        QVERIFY(f->log.contains("SweepSqliteDb: Done."));
+        QVERIFY(QFileInfo(file).size() < before);
+    }
+
     // A backup stopped halfway leaves no file that could pass for a backup.
     void cancelledBackupLeavesNoFile()
     {
