@@ -260,6 +260,8 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
         m_sec->m_def = TConnDef();
         if (!SyncFile(fresh))
             throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fresh));
+        ReportProgress(FOnProgress, pkScriptImport, ppStageEnd, QFileInfo(file).fileName());
+        ReportProgress(FOnProgress, pkScriptImport, ppFinishing);
     } catch (const KvError&) {
         if (m_sec->Connected())
             Disconnect(*m_sec);
@@ -267,8 +269,6 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
         RemoveSqliteFiles(fresh);
         throw;
     }
-    ReportProgress(FOnProgress, pkScriptImport, ppStageEnd, QFileInfo(file).fileName());
-    ReportProgress(FOnProgress, pkScriptImport, ppFinishing);
 
     if (wasOpen)
         Disconnect(main);
@@ -393,6 +393,7 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
         CheckDatabase(m_sec->Db());
         Disconnect(*m_sec);
         m_sec->m_def = TConnDef();
+        ReportProgress(FOnProgress, pkScriptImport, ppFinishing);
     } catch (const KvError&) {
         if (m_sec->Connected())
             Disconnect(*m_sec);
@@ -400,7 +401,6 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
         dropFresh();
         throw;
     }
-    ReportProgress(FOnProgress, pkScriptImport, ppFinishing);
 
     if (wasOpen)
         Disconnect(main);
@@ -411,8 +411,12 @@ void TAnyDacModule::RestoreServer(const QString& dumpFile)
         ExecSql(admin->db,
                 QStringLiteral("CREATE DATABASE ") + QuoteServerIdentifier(parked) +
                     QStringLiteral(" DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci"));
+        // Another workstation inside a transaction holds its tables: the swap waits for it a
+        // while, then gives up and leaves everything as it was.
+        ExecSql(admin->db, QStringLiteral("SET SESSION lock_wait_timeout = 60"));
         ExecSql(admin->db, SwapStatement(name, liveTables, parked, fresh, freshTables),
-                QStringLiteral("Nie można zastąpić bazy danych przywróconą kopią. Treść błędu:\r\n%1"));
+                QStringLiteral("Nie można zastąpić bazy danych przywróconą kopią (być może inne stanowisko właśnie z "
+                               "niej korzysta). Spróbuj ponownie. Treść błędu:\r\n%1"));
     } catch (const KvError&) {
         dropFresh();
         QSqlQuery(admin->db).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + QuoteServerIdentifier(parked));
