@@ -114,6 +114,12 @@ struct TDokDialogEnv {
     // the chosen key and price row (none when the table offered no price); false when cancelled.
     std::function<bool(int currentTowId, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price)>
         SelectGoods;
+    // With the warehouse on, the warehouse contents take the goods table's place for choosing:
+    // the chosen key, its warehouse and price row; false when cancelled.
+    std::function<bool()> StorageOn;
+    std::function<bool(int currentTowId, const QString& waluta, Money kurs, int& towId, int& storeId,
+                       std::optional<TGoodsPrice>& price)>
+        SelectStoreGoods;
 };
 
 // A fixed-point value typed into a field: "1 234,56", "1234.56", "1234,5". An empty field is 0

@@ -16,6 +16,7 @@
 #include "app/frmnewdok.h"
 #include "app/frmtowary.h"
 #include "app/servicehooks.h"
+#include "app/wiring/warehousewiring.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
@@ -70,6 +71,11 @@ TDokDialogEnv TDokDialogs::Env() const
     e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };
     e.SelectGoods = [m](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
         return PickGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, price);
+    };
+    e.StorageOn = [m] { return StorageEnabled(*m); };
+    e.SelectStoreGoods = [m](int current, const QString& waluta, Money kurs, int& towId, int& storeId,
+                             std::optional<TGoodsPrice>& price) {
+        return PickStoreGoods(*m, QApplication::activeModalWidget(), current, waluta, kurs, towId, storeId, price);
     };
     return e;
 }

@@ -10,6 +10,7 @@
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
+#include "app/wiring/warehousewiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -122,4 +123,5 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallDokumentyTable(main, addWindow);
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
+    InstallWarehouseWindows(main);
 }

@@ -161,7 +161,24 @@ QWidget* TfrmDokSet::buildGeneral()
     m_waluta->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("XXXXXX")));
     m_kurs = new QLineEdit(page);
     m_kurs->setObjectName(QStringLiteral("edtKurs"));
-    m_kurs->setReadOnly(true);
+    m_kurs->setAlignment(Qt::AlignRight);
+    m_kurs->setToolTip(QStringLiteral("Kurs można wpisać tutaj, pobrać z NBP albo zmienić w oknie \"Edytuj...\""));
+    // A rate typed here is the document's rate; the table it came from is the user's to name.
+    connect(m_kurs, &QLineEdit::editingFinished, this, [this] {
+        if (!editable() || !m_dok || !m_kurs->isModified())
+            return;
+        m_kurs->setModified(false);
+        bool ok = false;
+        const Money typed = FieldMoney(m_kurs, &ok, false);
+        if (!ok || typed <= Money()) {
+            bsMessageDlg(QStringLiteral("Kurs waluty musi być liczbą większą od zera, np. 4,2537."), mtInformation,
+                         windowTitle(), mbOK, this);
+            showRate();
+            return;
+        }
+        if (typed != m_dok->Kurs())
+            SetRate({typed, QString(), m_dok->DataWaluty()});
+    });
     m_tabela = new QLineEdit(page);
     m_tabela->setReadOnly(true);
     m_kursEdytuj = new QPushButton(QStringLiteral("&Edytuj..."), page);
@@ -499,10 +516,13 @@ QWidget* TfrmDokSet::buildPayment()
             rebuild();
         });
     }
+    // Unticking "paid in full" means nothing is paid yet: the amount does not stay behind.
     connect(m_calosc, &QCheckBox::toggled, this, [this](bool on) {
         m_zaplacono->setEnabled(!on);
         if (editable()) {
             m_dok->SetZaplaconoCalosc(on);
+            if (!on)
+                m_dok->SetZaplacono(Money());
             showPaid();
             rebuild();
         }
@@ -511,6 +531,8 @@ QWidget* TfrmDokSet::buildPayment()
         m_zaplaconoB->setEnabled(!on);
         if (editable()) {
             m_dok->SetZaplaconoCaloscB(on);
+            if (!on)
+                m_dok->SetZaplaconoB(Money());
             showPaid();
             rebuild();
         }
@@ -965,7 +987,9 @@ void TfrmDokSet::editRate()
 
 bool TfrmDokSet::fetchBySaleDate() const
 {
-    return m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("DefPobierzWgDaty")) &&
+    // The rate of the working day before the sale (the day the tax falls due), unless the user
+    // chose the issue date.
+    return !m_env.RegForms || !m_env.RegForms->Exists(QStringLiteral("DefPobierzWgDaty")) ||
            m_env.RegForms->GetInt(QStringLiteral("DefPobierzWgDaty")) == 1;
 }
 
@@ -986,7 +1010,11 @@ void TfrmDokSet::rateFetched(const TRateReply& reply)
 {
     enabling();
     if (!reply.Ok) {
-        bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
+        bsMessageDlg(reply.Message + QStringLiteral("\r\n\r\nKurs można wpisać samodzielnie w polu kursu albo w oknie "
+                                                    "\"Edytuj...\" (z numerem tabeli NBP)."),
+                     mtError, windowTitle(), mbOK, this);
+        m_kurs->setFocus();
+        m_kurs->selectAll();
         return;
     }
     SetRate(reply.Rate);

@@ -136,7 +136,8 @@ private:
     Money selectedRate() const;
     void fillRates();
     void calculator();
-    void browse();
+    // "&Przeglądaj...": the warehouse when it is on, else (and with `catalogue`) the goods table.
+    void browse(bool catalogue = false);
     void nameTyped();
     // The quantity against a known stock of the goods item; false when the user keeps editing.
     bool stockAccepted(double ilosc);
@@ -153,7 +154,6 @@ private:
     bool m_writing = false;
 
     QLineEdit* m_symbol;
-    QLabel* m_id;
     QCheckBox* m_usluga;
     QLineEdit* m_nazwa;
     QLabel* m_wzLabel;

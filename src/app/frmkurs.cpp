@@ -27,6 +27,14 @@ QLabel* link(const QString& url, const QString& caption, QWidget* parent)
 
 } // namespace
 
+QDate LastWorkingDayBefore(const QDate& day)
+{
+    QDate d = day.addDays(-1);
+    while (d.dayOfWeek() >= 6)
+        d = d.addDays(-1);
+    return d;
+}
+
 TfrmKurs::TfrmKurs(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmKurs"));
@@ -119,7 +127,9 @@ void TfrmKurs::UstawKontrolki(const QString& waluta, const QString& tabela, cons
 
 void TfrmKurs::Prepare(const TDokSprzedazy& dok)
 {
-    UstawKontrolki(dok.Waluta(), dok.TabelaWalut(), dok.DataWaluty(), dok.DataWyst(), dok.Kurs());
+    // The rate the law asks for: the bank's table of the last working day before the sale.
+    const QDate sale = dok.DataSprz().isValid() && dok.DataSprz().year() > 1900 ? dok.DataSprz() : dok.DataWyst();
+    UstawKontrolki(dok.Waluta(), dok.TabelaWalut(), dok.DataWaluty(), LastWorkingDayBefore(sale), dok.Kurs());
     // Over the document dialog when it shows, else over the main window.
     QWidget* over = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window()
                                                                   : (parentWidget() ? parentWidget()->window()->parentWidget() : nullptr);
@@ -152,7 +162,9 @@ void TfrmKurs::Pobierz()
         return;
     showFetching(true);
     StartRequest<TRateReply>(
-        m_cancel, [this](TRateDone done) { return FetchRate(m_waluta, m_obowiazywania->date(), std::move(done)); },
+        // The service is asked for the day after: it answers with the table of the working day
+        // before the day it is given, which is the day shown here.
+        m_cancel, [this](TRateDone done) { return FetchRate(m_waluta, m_obowiazywania->date().addDays(1), std::move(done)); },
         [this](const TRateReply& reply) { finished(reply); });
 }
 
@@ -160,7 +172,11 @@ void TfrmKurs::finished(const TRateReply& reply)
 {
     showFetching(false);
     if (!reply.Ok) {
-        bsMessageDlg(reply.Message, mtError, windowTitle(), mbOK, this);
+        bsMessageDlg(reply.Message + QStringLiteral("\r\n\r\nKurs i numer tabeli NBP można wpisać samodzielnie w polach "
+                                                    "tego okna."),
+                     mtError, windowTitle(), mbOK, this);
+        m_kurs->setFocus();
+        m_kurs->selectAll();
         return;
     }
     m_kurs->setText(reply.Rate.Kurs.toString(4, QLatin1Char(',')));

@@ -15,6 +15,10 @@ class TDokSprzedazy;
 // "Zmiana kursu": the exchange rate of a document, typed by hand or fetched from the national
 // bank for a date. The fetch runs while the dialog stays usable and can be stopped; nothing
 // reaches the document unless the dialog is closed with OK.
+// The last working day (Monday to Friday) before `day`: the day of the bank's rate table that a
+// document of that sale day takes.
+QDate LastWorkingDayBefore(const QDate& day);
+
 class TfrmKurs : public QDialog {
     Q_OBJECT
 public:

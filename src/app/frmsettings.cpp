@@ -294,6 +294,8 @@ QWidget* TfrmSettings::buildSellerBasic()
     f->addRow(QString(), m_nipWarning);
 
     auto* info = textBox(QStringLiteral("SprzedInfo"), page, 3);
+    // A new database prints nothing here: the hint says what the field is for.
+    info->setPlaceholderText(QStringLiteral("W tym miejscu możesz zamieścić dowolną informację o swojej firmie."));
     m_bindings.push_back({[this, info] { info->setPlainText(dbStr(QStringLiteral("SprzedInfo"))); },
                           [this, info] { putStr(QStringLiteral("SprzedInfo"), info->toPlainText()); }, true});
     f->addRow(QStringLiteral("Informacja o sprzedawcy:"), info);

@@ -20,6 +20,9 @@ class QTableView;
 class QToolBar;
 class TfrmMain;
 
+// The drag format of goods rows dropped onto a group tree: their keys as a QDataStream of QList<int>.
+inline constexpr const char* GoodsDragMime = "application/x-kalvero-goods";
+
 // The goods list read page by page as the grid scrolls.
 class TGoodsModel : public QAbstractTableModel {
     Q_OBJECT

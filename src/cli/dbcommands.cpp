@@ -29,6 +29,7 @@
 #include "storage/documentlist.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
+#include "storage/integritycheck.h"
 #include "storage/numbering.h"
 #include "storage/dbsettings.h"
 #include "storage/settings.h"
@@ -76,6 +77,8 @@ struct Session {
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
+        // Nothing that grows with the database runs on the way in: the full check is `db check`.
+        SetIntegrityCheckDeferred(true);
         const QString name = AddDef(dbTarget);
         if (readOnly)
             module->OpenDatabaseReadOnly(module->MainADConnection(), name);

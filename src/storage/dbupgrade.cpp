@@ -93,6 +93,7 @@ void TAppDataUpdater::RunStep(int n)
         case 7: Update_7(); break;
         case 8: Update_8(); break;
         case 9: Update_9(); break;
+        case 10: Update_10(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -368,6 +369,29 @@ void TAppDataUpdater::Update_9()
     } else {
         Exec(QStringLiteral("ALTER TABLE towar ADD `gtu` INTEGER DEFAULT 0 AFTER `usluga`"));
     }
+}
+
+void TAppDataUpdater::Update_10()
+{
+    AddStockLotIndex();
+}
+
+// The stock of a product in a warehouse and its oldest lot are read through this index, so the
+// contents list and issues do not walk every lot of the warehouse.
+void TAppDataUpdater::AddStockLotIndex()
+{
+    Log(QStringLiteral("Update 10. Adding index (stor_id, prod_id) to \"storeprod\" table."));
+    // A database created with the current layout has it already.
+    const QString name = QStringLiteral("index_storeprod_prod");
+    QSqlQuery q = IsSqlite()
+                      ? ExecBound(m_db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?"), {name})
+                      : ExecBound(m_db,
+                                  QStringLiteral("SELECT COUNT(*) FROM information_schema.statistics WHERE "
+                                                 "table_schema = DATABASE() AND table_name = 'storeprod' AND index_name = ?"),
+                                  {name});
+    if (q.next() && q.value(0).toInt() > 0)
+        return;
+    Exec(QStringLiteral("CREATE INDEX `index_storeprod_prod` ON `storeprod` (`stor_id`, `prod_id`, `storeprod_id`)"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -393,7 +393,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                   S("`package` WVARCHAR (30)", "`package` VARCHAR (30)"),
                   S("`serialnum` WVARCHAR (50)", "`serialnum` VARCHAR (50)"), "`comments` " + wtext},
                  pk("`storeprod_id`"),
-                 {}});
+                 {idx("CREATE INDEX `index_storeprod_prod` ON `storeprod` (`stor_id`, `prod_id`, `storeprod_id`)")}});
     // `kontradr_id`, `datawyk` and `comments` are written by warehouse documents; they follow
     // the base columns so that databases that gained them later have the same layout.
     t.push_back({"storedoc",

@@ -426,9 +426,13 @@ private slots:
         // The dialog stays usable while the bank answers; its button now stops the fetch.
         QCOMPARE(d.RateFetchButton()->text(), QStringLiteral("Przerwij"));
         QTRY_VERIFY_WITH_TIMEOUT(!d.FetchingRate(), 15000);
-        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 0);
+        // The button fetches by the sale date unless the user chose the issue date.
+        QCOMPARE(base->RegMain().GetInt(QStringLiteral("DefPobierzWgDaty")), 1);
         if (rate == 0) {
-            QCOMPARE(messages, QStringList{message});
+            // The failure says what went wrong and how to go on without the service.
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().startsWith(message), qPrintable(messages.first()));
+            QVERIFY(messages.first().contains(QStringLiteral("Kurs można wpisać samodzielnie w polu kursu")));
             QCOMPARE(w->Dok()->Kurs(), Money::fromRaw(40000));
             QVERIFY(w->Dok()->TabelaWalut().isEmpty());
             return;
@@ -464,6 +468,7 @@ private slots:
         base->DbMain()->SetStr(QStringLiteral("NewDokWaluta"), waluta);
         auto w = newWindow(30);
         w->Dok()->SetDataWyst(QDate(2024, 1, 20));
+        w->Dok()->SetDataSprz(QDate(2024, 1, 22));
         w->Dok()->SetKurs(Money::fromRaw(40000));
         TfrmDokSet d(serviceEnv(false));
         d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
@@ -471,8 +476,10 @@ private slots:
         TfrmKurs* k = d.RateDialog();
         whenModal([k, stop](QWidget* dlg) {
             check(dlg == k, "the rate dialog opens");
-            check(k->WantedDate()->date() == QDate(2024, 1, 20), "the issue date is the date wanted");
-            k->WantedDate()->setDate(QDate(2024, 1, 3));
+            // Sold on a Monday: the rate of the Friday before.
+            check(k->WantedDate()->date() == QDate(2024, 1, 19), "the working day before the sale is the date wanted");
+            // The table of the day shown: none on 2 January, so the last one of December.
+            k->WantedDate()->setDate(QDate(2024, 1, 2));
             QTest::mouseClick(k->FetchButton(), Qt::LeftButton);
             check(k->Fetching() && !k->OkButton()->isEnabled(), "fetching, OK waits");
             check(!k->Status()->text().isEmpty(), "the status line tells what happens");
@@ -614,6 +621,35 @@ private slots:
             QCOMPARE(t.result(), int(QDialog::Rejected));
             QCOMPARE(messages.last(), QStringLiteral("Niepoprawna wartość w polu \"Cena netto\""));
         }
+    }
+
+    // A line's proposed rate follows its document: an intra-EU invoice proposes and remembers
+    // nothing for the domestic ones, which propose the remembered rate or the standard one.
+    void lineRateFollowsDocument()
+    {
+        TVariableList& reg = base->RegMain();
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.08);
+        auto eu = newWindow(31);
+        TfrmDokTowar ue(denv());
+        ue.Fill(nullptr, eu->Dok());
+        QCOMPARE(ue.RateBox()->currentData().toLongLong(), qlonglong(0));
+        typeIn(ue.NameEdit(), QStringLiteral("Usługa UE"));
+        ue.UnitBox()->setEditText(QStringLiteral("szt."));
+        retype(ue.NetEdit(), QStringLiteral("100"));
+        ue.accept();
+        QCOMPARE(ue.result(), int(QDialog::Accepted));
+        QCOMPARE(reg.GetDouble(QStringLiteral("SD_DefStawka")), 0.08);
+
+        auto domestic = newWindow(30);
+        TfrmDokTowar t(denv());
+        t.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t.RateBox()->currentData().toLongLong(), qlonglong(800));
+        // A zero remembered by an older release is no proposal: the standard rate is.
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.0);
+        TfrmDokTowar t2(denv());
+        t2.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t2.RateBox()->currentData().toLongLong(), qlonglong(2300));
+        reg.Delete(QStringLiteral("SD_DefStawka"));
     }
 
     // A CSV sheet in either encoding adds its lines; a bad row adds nothing and names its line.
@@ -790,8 +826,18 @@ private slots:
         data.TermBox()->setChecked(true);
         data.TermDays()->setValue(14);
         QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+        // Unticking "paid in full" leaves nothing paid behind, in the document and the field.
+        data.PaidInFullBox()->setChecked(true);
+        QVERIFY(w->Dok()->Zaplacono() > Money());
+        data.PaidInFullBox()->setChecked(false);
+        QCOMPARE(w->Dok()->Zaplacono(), Money());
+        QCOMPARE(FieldMoney(data.Paid()), Money());
 
         QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
+        // The line now names a stored goods record; the list shows its name, never its key.
+        lines.RefreshData(0);
+        QVERIFY(w->Dok()->Towary().Item(0)->TowID() > 0);
+        QVERIFY2(!lines.List()->item(0)->text().contains(QLatin1String("ID")), qPrintable(lines.List()->item(0)->text()));
         const QString id = QString::number(w->Dok()->ID());
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_id` = ") + id).toDouble(),
                  2461.24); // from gross prices: 2 × 1 230,62

@@ -96,6 +96,7 @@ public:
 private slots:
     void firstStartCreatesDefaultDatabase();
     void firstStartDialogNotUnderTheSplash();
+    void firstStartFillsTheScreen();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -133,6 +134,24 @@ void TestFrmMain::firstStartDialogNotUnderTheSplash()
     w.FirstShow();
     QVERIFY(ran);
     QVERIFY(!splashShown);
+}
+
+// The first start fills the screen; the next comes back as the window was left.
+void TestFrmMain::firstStartFillsTheScreen()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("maximized"));
+    {
+        TfrmMain w(env);
+        w.show();
+        QVERIFY(w.isMaximized());
+        w.showNormal();
+        QVERIFY(!w.isMaximized());
+    }
+    TfrmMain again(env);
+    again.show();
+    QVERIFY(!again.isMaximized());
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
@@ -623,9 +642,7 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::Wizard, Cmd::StorPrzeglad, Cmd::StorHistoria,
-        Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW,
-        Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolImport215,
+        Cmd::Wizard, Cmd::ToolImport215,
         Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
