@@ -57,9 +57,9 @@ TfrmDbManager::TfrmDbManager(TAnyDacModule& module, TDbSettingsManager& settings
     add(QStringLiteral("OpenClose"), QStringLiteral("Otwórz połączenie"), &TfrmDbManager::OpenCloseConnection);
     side->addSpacing(8);
     add(QStringLiteral("Backup"), QStringLiteral("Utwórz kopię zapasową"), &TfrmDbManager::MakeBackup);
-    add(QStringLiteral("Restore"), QStringLiteral("Przywróć z kopii zapasowej..."), nullptr);
-    add(QStringLiteral("Copy"), QStringLiteral("Kopiuj zawartość..."), nullptr);
-    add(QStringLiteral("Paste"), QStringLiteral("Wklej zawartość..."), nullptr);
+    add(QStringLiteral("Restore"), QStringLiteral("Przywróć z kopii zapasowej..."), &TfrmDbManager::RestoreBackup);
+    add(QStringLiteral("Copy"), QStringLiteral("Kopiuj zawartość..."), &TfrmDbManager::CopyContent);
+    add(QStringLiteral("Paste"), QStringLiteral("Wklej zawartość..."), &TfrmDbManager::PasteContent);
     side->addSpacing(8);
     add(QStringLiteral("Location"), QStringLiteral("Otwórz lokalizację plików..."), &TfrmDbManager::OpenFileLocation);
     add(QStringLiteral("Settings"), QStringLiteral("Ustawienia..."), &TfrmDbManager::DbSettings);
@@ -161,10 +161,10 @@ void TfrmDbManager::UpdateButtons()
     m_buttons.value(QStringLiteral("OpenClose"))->setText(open ? QStringLiteral("Zamknij połączenie")
                                                                : QStringLiteral("Otwórz połączenie"));
     m_buttons.value(QStringLiteral("Backup"))->setEnabled(open);
-    // Copying and restoring contents come with the transfer tools.
-    m_buttons.value(QStringLiteral("Copy"))->setEnabled(false);
-    m_buttons.value(QStringLiteral("Restore"))->setEnabled(false);
-    m_buttons.value(QStringLiteral("Paste"))->setEnabled(false);
+    m_buttons.value(QStringLiteral("Copy"))->setEnabled(open);
+    m_buttons.value(QStringLiteral("Restore"))->setEnabled(isMain);
+    m_buttons.value(QStringLiteral("Paste"))->setEnabled(def && !m_source.isEmpty() && name != m_source &&
+                                                         m_module.ConnDefs().Find(m_source));
     m_buttons.value(QStringLiteral("Location"))->setEnabled(def && isSqlite(*def));
 }
 
@@ -239,21 +239,94 @@ void TfrmDbManager::MakeBackup()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString file;
+    QString error;
+    // A SQLite failure is only logged by the module: its line is the error text shown here.
+    auto previous = m_module.FOnConsolePut;
+    m_module.FOnConsolePut = [&error, previous](const QString& text, TConsoleKind kind) {
+        if (kind == ckError && text.startsWith(QLatin1String("MakeBackup: Failed: ")))
+            error = text.mid(20);
+        if (previous)
+            previous(text, kind);
+    };
     try {
         file = m_module.MakeBackup(main);
-        QApplication::restoreOverrideCursor();
+        if (TVariableList* list = m_settings.DbMainIfOpen())
+            list->Save();
     } catch (const KvError& e) {
-        QApplication::restoreOverrideCursor();
+        error = e.message();
+    }
+    m_module.FOnConsolePut = previous;
+    QApplication::restoreOverrideCursor();
+    if (file.isEmpty())
+        bsMessageDlg(QStringLiteral("Utworzenie kopii zapasowej nie powiodło się. Treść błędu:\r\n") + error, mtError,
+                     QString(), mbOK, this);
+    else
+        bsMessageDlg(QStringLiteral("Utworzono kopię zapasową bazy danych. Szczegóły kopii zapasowej: \r\n") +
+                         QDir::toNativeSeparators(file),
+                     mtInformation, QString(), mbOK, this);
+}
+
+void TfrmDbManager::RestoreBackup()
+{
+    TDbConnection& main = m_module.MainADConnection();
+    if (!main.HasDef() || main.Def().Name() != SelectedName())
+        return;
+    try {
+        const QString file = m_module.BackupRestore();
+        if (!file.isEmpty())
+            bsMessageDlg(QStringLiteral("Przywrócono stan bazy danych z kopii zapasowej. Szczegóły kopii zapasowej: "
+                                        "\r\n") +
+                             QDir::toNativeSeparators(file),
+                         mtInformation, QString(), mbOK, this);
+    } catch (const KvError& e) {
         bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    }
+    Refill();
+}
+
+void TfrmDbManager::CopyContent()
+{
+    TDbConnection& main = m_module.MainADConnection();
+    const QString name = SelectedName();
+    if (!main.Connected() || main.Def().Name() != name)
+        return;
+    m_source = name;
+    bsMessageDlg(QStringLiteral("Oznaczono bazę: \"%1\" do replikacji.\r\nProces powielania zawartości bazy zostanie "
+                                "wykonany po wskazaniu bazy docelowej.\r\n\r\nZaznacz kliknięciem właściwe połączenie "
+                                "z bazą docelową i wybierz \"Wklej zawartość\" z menu \"Więcej czynności\".")
+                     .arg(name),
+                 mtInformation, QString(), mbOK, this);
+    UpdateButtons();
+}
+
+void TfrmDbManager::PasteContent()
+{
+    const QString target = SelectedName();
+    if (m_source.isEmpty() || target.isEmpty() || target == m_source)
+        return;
+    if (bsMessageDlg(QStringLiteral("Za chwilę nastąpi replikacja zawartości bazy danych.\r\n\r\nBaza źródlowa to: "
+                                    "\"%1\".\r\nBaza docelowa to: \"%2\".\r\n\r\nCzy na pewno chcesz wykonać "
+                                    "proces powielenia zawartości bazy?\r\n\r\nUwaga! Jeżeli baza docelowa zawiera "
+                                    "jakieś informacje to zostaną one wymazane.")
+                         .arg(m_source, target),
+                     mtConfirmation, QString(), mbYesNo, this) != mrYes)
+        return;
+    // The source is the open main connection; the definition marked may have been opened since.
+    TDbConnection& main = m_module.MainADConnection();
+    if (!main.HasDef() || main.Def().Name() != m_source) {
+        bsMessageDlg(QStringLiteral("Nie otwarto połączenia źródłowego. Otwórz najpierw połączenie które będzie użyte "
+                                    "jako źródłowe."),
+                     mtError, QString(), mbOK, this);
         return;
     }
-    if (file.isEmpty())
-        bsMessageDlg(QStringLiteral("Nie udało się utworzyć kopii zapasowej bazy danych. Szczegóły są w dzienniku "
-                                    "programu."),
-                     mtError, QString(), mbOK, this);
-    else
-        bsMessageDlg(QStringLiteral("Kopię zapasową zapisano w pliku:\r\n%1").arg(QDir::toNativeSeparators(file)),
-                     mtInformation, QString(), mbOK, this);
+    try {
+        m_module.ReplicateDb(target);
+        bsMessageDlg(QStringLiteral("Replikacja bazy danych zakończona powodzeniem."), mtInformation, QString(), mbOK,
+                     this);
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+    }
+    Refill();
 }
 
 void TfrmDbManager::OpenFileLocation()

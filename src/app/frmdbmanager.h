@@ -33,6 +33,12 @@ public:
     void DeleteConnection();
     void OpenCloseConnection();
     void MakeBackup();
+    void RestoreBackup();
+    // Marks the open database as the source of a copy.
+    void CopyContent();
+    // Copies the marked source into the selected definition's database.
+    void PasteContent();
+    const QString& MarkedSource() const { return m_source; }
     void OpenFileLocation();
     void DbSettings();
 
@@ -43,4 +49,5 @@ private:
     TDbSettingsManager& m_settings;
     QListWidget* m_list = nullptr;
     QHash<QString, QPushButton*> m_buttons;
+    QString m_source; // the definition marked with "Kopiuj zawartość..."
 };

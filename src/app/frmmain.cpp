@@ -42,6 +42,7 @@
 
 #include "app/appconnsettings.h"
 #include "app/exportchoices.h"
+#include "app/backupwiring.h"
 #include "app/frmsettings.h"
 #include "app/appicons.h"
 #include "app/frmexportdoksheet.h"
@@ -72,7 +73,6 @@
 #include "output/printersetup.h"
 #include "storage/connection.h"
 #include "storage/integritycheck.h"
-#include "storage/dbcheck.h"
 #include "storage/goodsprices.h"
 #include "storage/pathtool.h"
 #include "storage/regsettings.h"
@@ -249,6 +249,7 @@ void TfrmMain::wireDatabase()
         LogInfo(QStringLiteral("AnyDacModule"), message);
     };
     m_db->FLogInfo = [this](const QString& sender, const QString& text) { LogInfo(sender, text); };
+    WireBackups(*m_db, this, [this] { return DbMain(); });
 }
 
 void TfrmMain::createCentral()
@@ -1647,19 +1648,37 @@ void TfrmMain::OfferBackup()
         return;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    TDbConnection& conn = m_db->MainADConnection();
+    QString file, error;
+    // A SQLite failure is only logged by the module: its line is the error text shown.
+    auto previous = m_db->FOnConsolePut;
+    m_db->FOnConsolePut = [&error, previous](const QString& text, TConsoleKind kind) {
+        if (kind == ckError && text.startsWith(QLatin1String("MakeBackup: Failed: ")))
+            error = text.mid(20);
+        if (previous)
+            previous(text, kind);
+    };
     try {
-        TDbConnection& conn = m_db->MainADConnection();
-        const QString file = m_db->MakeBackup(conn);
+        file = m_db->MakeBackup(conn);
         if (!file.isEmpty()) {
             LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Kopia zapasowa: ") + file);
             db->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), static_cast<double>(today));
             db->Save();
         }
-        if (conn.BaseId() == QLatin1String("SQLite"))
-            CompactDatabase(conn.Db());
     } catch (const KvError& e) {
-        LogInfo(QStringLiteral("TfrmMain"), e.message());
+        error = e.message();
     }
+    m_db->FOnConsolePut = previous;
+    QApplication::restoreOverrideCursor();
+    if (file.isEmpty())
+        bsMessageDlg(QStringLiteral("Utworzenie kopii zapasowej nie powiodło się. Treść błędu:\r\n") + error, mtError,
+                     QString(), mbOK, this);
+    else
+        bsMessageDlg(QStringLiteral("Utworzono kopię zapasową bazy danych. Szczegóły kopii zapasowej: \r\n") +
+                         QDir::toNativeSeparators(file),
+                     mtInformation, QString(), mbOK, this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_db->SweepSqliteDb();
     QApplication::restoreOverrideCursor();
     setEnabled(true);
 }

@@ -21,7 +21,10 @@
 #include "storage/conndef.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
+#include "storage/connbackup.h"
+#include "storage/dbarchive.h"
 #include "storage/dbcheck.h"
+#include "storage/pathtool.h"
 #include "storage/dbupgrade.h"
 #include "storage/documentlist.h"
 #include "storage/dokservices.h"
@@ -76,6 +79,15 @@ struct Session {
         UseApplicationSchema(*module);
         // Nothing that grows with the database runs on the way in: the full check is `db check`.
         SetIntegrityCheckDeferred(true);
+        const QString name = AddDef(dbTarget);
+        if (readOnly)
+            module->OpenDatabaseReadOnly(module->MainADConnection(), name);
+        else
+            module->OpenDatabase(module->MainADConnection(), name);
+    }
+    // A definition for a SQLite path or a server address; returns its name.
+    QString AddDef(const QString& dbTarget)
+    {
         TConnDef def;
         if (dbTarget.startsWith(QLatin1String("mysql://")) || dbTarget.startsWith(QLatin1String("mariadb://"))) {
             const QUrl url(dbTarget);
@@ -100,10 +112,7 @@ struct Session {
         def.SetParam(QStringLiteral("MonitorBy"), QStringLiteral("Remote"));
         def.SetName(module->MakeConnDefName(def));
         module->ConnDefs().Add(def);
-        if (readOnly)
-            module->OpenDatabaseReadOnly(module->MainADConnection(), def.Name());
-        else
-            module->OpenDatabase(module->MainADConnection(), def.Name());
+        return def.Name();
     }
     QSqlDatabase& db() { return module->MainADConnection().Db(); }
 };
@@ -571,12 +580,103 @@ CliResult dbPay(const QStringList& argv)
     return {out + QLatin1Char('\n'), 0};
 }
 
+bool isServerTarget(const QString& dbTarget)
+{
+    return dbTarget.startsWith(QLatin1String("mysql://")) || dbTarget.startsWith(QLatin1String("mariadb://"));
+}
+
+void requireExisting(const QString& dbTarget)
+{
+    if (!isServerTarget(dbTarget) && !QFileInfo::exists(dbTarget))
+        throw KvError(QStringLiteral("Nie ma takiej bazy danych: %1").arg(dbTarget));
+}
+
+// A backup as the program makes it: a SQLite copy in "kopie_zap" beside the file, a server dump
+// packed into a ZIP in the per-user "kopie_zap_sql" folder (or --folder).
+CliResult dbBackup(const QStringList& argv)
+{
+    CliArgs args(argv, {QStringLiteral("--folder")}, {});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
+    const QString target = args.positional().first();
+    requireExisting(target);
+    Session s(target);
+    s.module->FSQLBackupFolder = args.has(QStringLiteral("--folder"))
+                                     ? QDir(args.value(QStringLiteral("--folder"))).absolutePath() + QLatin1Char('/')
+                                     : TPathTool::Instance().LocalAppDataPath + QStringLiteral("kopie_zap_sql/");
+    s.module->FOnBackupMade = [](const QString& baseId, QString& file) {
+        if (baseId == QLatin1String("MySQL"))
+            file = PackBackupFile(file);
+    };
+    QStringList failures;
+    s.module->FOnConsolePut = [&failures](const QString& text, TConsoleKind kind) {
+        if (kind == ckError)
+            failures << text;
+    };
+    const QString file = s.module->MakeBackup(s.module->MainADConnection());
+    if (file.isEmpty())
+        throw KvError(QStringLiteral("Utworzenie kopii zapasowej nie powiodło się. Treść błędu:\r\n") +
+                      failures.join(QLatin1Char('\n')));
+    if (TVariableList* list = s.settings.DbSettings(true))
+        list->Save();
+    return {file + QLatin1Char('\n'), 0};
+}
+
+CliResult dbRestore(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych i plik kopii zapasowej.")};
+    const QString target = args.positional().at(0);
+    const QString file = QFileInfo(args.positional().at(1)).absoluteFilePath();
+    if (!QFileInfo(file).isFile())
+        throw KvError(QStringLiteral("Plik kopii zapasowej nie istnieje: ") + file);
+    if (!isServerTarget(target))
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    Session s(target);
+    s.module->RestoreBackupFile(file);
+    return {QStringLiteral("Przywrócono stan bazy danych z kopii zapasowej. Szczegóły kopii zapasowej: \r\n%1\n").arg(file), 0};
+}
+
+CliResult dbTransfer(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().size() != 2)
+        throw CliUsageError{QStringLiteral("Podaj bazę źródłową i bazę docelową.")};
+    const QString source = args.positional().at(0);
+    const QString target = args.positional().at(1);
+    requireExisting(source);
+    if (!isServerTarget(target))
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    Session s(source);
+    const QString targetName = s.AddDef(target);
+    s.module->ReplicateDb(targetName);
+    return {QStringLiteral("Replikacja bazy danych zakończona powodzeniem.\n"), 0};
+}
+
+CliResult dbCompact(const QStringList& argv)
+{
+    CliArgs args(argv, {}, {});
+    if (args.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
+    const QString target = args.positional().first();
+    if (isServerTarget(target))
+        throw KvError(QStringLiteral("Kompaktowanie dotyczy tylko lokalnej bazy SQLite."));
+    requireExisting(target);
+    const qint64 before = QFileInfo(target).size();
+    {
+        Session s(target);
+        VacuumSqlite(s.db());
+    }
+    return {QStringLiteral("Baza danych została skompaktowana: %1 B → %2 B\n").arg(before).arg(QFileInfo(target).size()), 0};
+}
+
 } // namespace
 
 CliResult DbCommand(const QStringList& argv)
 {
     if (argv.isEmpty())
-        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list, pay, settings.")};
+        throw CliUsageError{QStringLiteral("Podaj polecenie bazy danych: init, check, issue, list, pay, settings, backup, restore, transfer, compact.")};
     const QString sub = argv.first();
     const QStringList rest = argv.mid(1);
     if (sub == QLatin1String("init"))
@@ -591,6 +691,14 @@ CliResult DbCommand(const QStringList& argv)
         return dbSettings(rest);
     if (sub == QLatin1String("pay"))
         return dbPay(rest);
+    if (sub == QLatin1String("backup"))
+        return dbBackup(rest);
+    if (sub == QLatin1String("restore"))
+        return dbRestore(rest);
+    if (sub == QLatin1String("transfer"))
+        return dbTransfer(rest);
+    if (sub == QLatin1String("compact"))
+        return dbCompact(rest);
     throw CliUsageError{QStringLiteral("Nieznane polecenie bazy danych: %1").arg(sub)};
 }
 

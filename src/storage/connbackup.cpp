@@ -13,10 +13,13 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "document/kverror.h"
 #include "storage/pathtool.h"
 #include "storage/sqlquery.h"
+#include "storage/dbtransaction.h"
 
 namespace {
 
@@ -44,6 +47,14 @@ QString FreeDatedName(const QString& folder, const QDate& date, const QString& r
     return QDir(folder).filePath(name);
 }
 
+// A copy being written under a temporary name needs no journal and no flush per step: it is
+// flushed once, whole, before it takes its name, and an interrupted one is thrown away.
+void FastScratch(sqlite3* db)
+{
+    sqlite3_exec(db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+}
+
 sqlite3* Handle(QSqlDatabase& db)
 {
     const QVariant v = db.driver()->handle();
@@ -61,7 +72,8 @@ QString NextSqliteBackupName(const QString& dbFile, const QDate& date)
     return FreeDatedName(folder, date, fi.fileName());
 }
 
-QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log)
+QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log,
+                             const TProgressEvent& progress)
 {
     sqlite3* src = Handle(db);
     if (!src)
@@ -72,26 +84,151 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
     const QString file = NextSqliteBackupName(dbFile, QDate::currentDate());
     if (log)
         log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
-    // SQLite writes into the empty file made here, keeping its mode.
-    CreatePrivateFile(file);
+    // The copy grows under a name the backups window does not list and takes its own name only
+    // when complete, so an interrupted backup never looks like a good one.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    CreatePrivateFile(part);
     sqlite3* dst = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    int rc = sqlite3_open_v2(QFile::encodeName(part).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
+    QString err;
+    bool cancelled = false;
+    if (rc == SQLITE_OK)
+        FastScratch(dst);
     if (rc == SQLITE_OK) {
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (b) {
-            sqlite3_backup_step(b, -1);
+        if (!b) {
+            rc = sqlite3_errcode(dst);
+        } else {
+            // Pages in steps, so that the progress window moves and can stop the copy.
+            do {
+                rc = sqlite3_backup_step(b, 1024);
+                if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+                    const int total = sqlite3_backup_pagecount(b);
+                    if (progress && !progress(pkBackup, ppProgress, QFileInfo(file).fileName(),
+                                              total - sqlite3_backup_remaining(b), total)) {
+                        cancelled = true;
+                        break;
+                    }
+                }
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                rc = sqlite3_errcode(dst);
         }
-        rc = sqlite3_errcode(dst);
     }
-    const QString err = dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (rc != SQLITE_OK && !cancelled)
+        err = dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(dst);
-    if (rc != SQLITE_OK) {
-        QFile::remove(file);
-        throw KvError(err, file);
+    if (cancelled) {
+        QFile::remove(part);
+        throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
     }
+    if (rc != SQLITE_OK) {
+        QFile::remove(part);
+        throw KvError(QStringLiteral("Nie udało się zapisać kopii zapasowej %1: %2").arg(file, err), err);
+    }
+    if (!SyncFile(part) || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw KvError(QStringLiteral("Nie można zapisać pliku kopii zapasowej %1.").arg(file));
+    }
+    SyncFile(folder);
     return file;
+}
+
+void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress)
+{
+    // The backup is a closed file of its own: its bytes are copied as they are (the fastest
+    // way) and the copy is checked as a database by the caller.
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw KvError(QStringLiteral("Nie można otworzyć pliku kopii zapasowej %1.").arg(from), in.errorString());
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (in.peek(16) != magic)
+        throw KvError(QStringLiteral("Nie można odczytać pliku kopii zapasowej %1. Plik nie jest bazą SQLite albo jest "
+                                     "uszkodzony.").arg(from));
+    QFile::remove(to);
+    CreatePrivateFile(to);
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(to), out.errorString());
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray buf(4 << 20, Qt::Uninitialized);
+    bool failed = false, cancelled = false;
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0 || (n > 0 && out.write(buf.constData(), n) != n)) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (progress && !progress(pkScriptImport, ppProgress, QFileInfo(from).fileName(), done, total)) {
+            cancelled = true;
+            break;
+        }
+    }
+    const bool flushed = !failed && !cancelled && out.flush();
+    out.close();
+    if (cancelled || !flushed || !SyncFile(to)) {
+        QFile::remove(to);
+        if (cancelled)
+            throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
+        throw KvError(QStringLiteral("Nie można skopiować pliku kopii zapasowej %1 do %2.").arg(from, to),
+                      in.errorString() + QLatin1Char(' ') + out.errorString());
+    }
+}
+
+void VacuumSqlite(QSqlDatabase& db, const TProgressEvent& progress)
+{
+    sqlite3* h = Handle(db);
+    if (!h)
+        throw KvError(QStringLiteral("Baza danych nie jest otwarta."));
+    struct Context {
+        const TProgressEvent* progress;
+        bool cancelled = false;
+    } ctx{&progress};
+    ReportProgress(progress, pkCompact, ppPreparing);
+    struct Finished {
+        const TProgressEvent& p;
+        sqlite3* h;
+        ~Finished()
+        {
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            ReportProgress(p, pkCompact, ppUnpreparing);
+        }
+    } finished{progress, h};
+    if (progress)
+        sqlite3_progress_handler(
+            h, 50000,
+            [](void* p) -> int {
+                auto* c = static_cast<Context*>(p);
+                if (!(*c->progress)(pkCompact, ppProgress, QString(), 0, 0))
+                    c->cancelled = true;
+                return c->cancelled ? 1 : 0;
+            },
+            &ctx);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, "VACUUM", nullptr, nullptr, &err);
+    const QString why = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    if (ctx.cancelled)
+        throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
+    if (rc != SQLITE_OK)
+        throw KvError(QStringLiteral("Nie udało się skompaktować bazy danych. Treść błędu:\r\n%1").arg(why), why);
+}
+
+bool SyncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -99,51 +236,83 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
 
 namespace {
 
-QString SqlText(const QString& s)
+void AppendSqlText(QByteArray& out, const QByteArray& utf8)
 {
-    QString out;
-    out.reserve(s.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\'': out += QStringLiteral("''"); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
+    out += '\'';
+    for (const char c : utf8) {
+        switch (c) {
+        case '\'': out += "''"; break;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
         default: out += c;
         }
     }
-    out += QLatin1Char('\'');
-    return out;
+    out += '\'';
 }
 
-QString SqlValue(const QVariant& v, const QString& columnType)
+// How a column's values are written, told once per column from its type.
+enum class TDumpKind { Blob, OtherBinary, Bool, Integer, Real, Date, DateTime, Time, Text };
+
+TDumpKind DumpKind(const QString& t)
 {
-    if (v.isNull())
-        return QStringLiteral("NULL");
-    const QString t = columnType.toLower();
-    if (t.contains(QLatin1String("blob")) || t.startsWith(QLatin1String("binary")) ||
-        t.startsWith(QLatin1String("varbinary"))) {
-        const QByteArray b = v.toByteArray();
-        if (b.isEmpty())
-            return t.contains(QLatin1String("blob")) ? QStringLiteral("NULL") : QStringLiteral("''");
-        return QStringLiteral("_binary X'") + QString::fromLatin1(b.toHex().toUpper()) + QLatin1Char('\'');
-    }
+    if (t.contains(QLatin1String("blob")))
+        return TDumpKind::Blob;
+    if (t.startsWith(QLatin1String("binary")) || t.startsWith(QLatin1String("varbinary")))
+        return TDumpKind::OtherBinary;
     if (t == QLatin1String("tinyint(1)"))
-        return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (t.contains(QLatin1String("int")) || t.startsWith(QLatin1String("decimal")) ||
-        t.startsWith(QLatin1String("numeric")))
-        return v.toString();
+        return TDumpKind::Bool;
+    if (t.contains(QLatin1String("int")) || t.startsWith(QLatin1String("decimal")) || t.startsWith(QLatin1String("numeric")))
+        return TDumpKind::Integer;
     if (t.startsWith(QLatin1String("float")) || t.startsWith(QLatin1String("double")))
-        return QString::number(v.toDouble(), 'g', 17);
+        return TDumpKind::Real;
     if (t == QLatin1String("date"))
-        return SqlText(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return TDumpKind::Date;
     if (t.startsWith(QLatin1String("datetime")) || t.startsWith(QLatin1String("timestamp")))
-        return SqlText(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return TDumpKind::DateTime;
     if (t == QLatin1String("time"))
-        return SqlText(v.toTime().toString(QStringLiteral("HH:mm:ss")));
-    return SqlText(v.toString());
+        return TDumpKind::Time;
+    return TDumpKind::Text;
+}
+
+void AppendSqlValue(QByteArray& out, const QVariant& v, TDumpKind kind)
+{
+    if (v.isNull()) {
+        out += "NULL";
+        return;
+    }
+    switch (kind) {
+    case TDumpKind::Blob:
+    case TDumpKind::OtherBinary: {
+        const QByteArray b = v.toByteArray();
+        if (b.isEmpty() || kind == TDumpKind::OtherBinary) {
+            out += kind == TDumpKind::Blob ? "NULL" : "''";
+            return;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        out += "_binary X'";
+        const qsizetype at = out.size();
+        out.resize(at + 2 * b.size());
+        char* p = out.data() + at;
+        for (const char c : b) {
+            const auto u = static_cast<unsigned char>(c);
+            *p++ = digits[u >> 4];
+            *p++ = digits[u & 15];
+        }
+        out += '\'';
+        return;
+    }
+    case TDumpKind::Bool: out += v.toInt() != 0 ? "True" : "False"; return;
+    case TDumpKind::Integer: out += v.toString().toLatin1(); return;
+    case TDumpKind::Real: out += QByteArray::number(v.toDouble(), 'g', 17); return;
+    case TDumpKind::Date: AppendSqlText(out, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1()); return;
+    case TDumpKind::DateTime:
+        AppendSqlText(out, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1());
+        return;
+    case TDumpKind::Time: AppendSqlText(out, v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1()); return;
+    case TDumpKind::Text: AppendSqlText(out, v.toString().toUtf8()); return;
+    }
 }
 
 QSqlQuery Run(QSqlDatabase& db, const QString& sql, const std::function<void(const QString&)>& log)
@@ -165,7 +334,27 @@ QString Quote(const QString& name)
 
 } // namespace
 
-void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log)
+namespace {
+
+// The key columns of a table in key order; every column when it has no primary key, so that
+// the order of the rows is fixed either way.
+QStringList OrderColumns(QSqlDatabase& db, const QString& table, const QStringList& columns)
+{
+    QStringList key;
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :t "
+                                           "AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+                            {table});
+    while (q.next())
+        key << q.value(0).toString();
+    return key.isEmpty() ? columns : key;
+}
+
+} // namespace
+
+void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log,
+                      const TProgressEvent& progress)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
@@ -175,6 +364,35 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
         log(QStringLiteral("MySQL/MariaDB database backup export started."));
         log(QStringLiteral("Output file created: ") + fileName);
     }
+    // Every table is read in one snapshot of one moment, whatever other workstations write
+    // meanwhile. Inside a transaction of the caller (a backup before an upgrade) that
+    // transaction's own view is used: starting one here would commit it.
+    const bool ownSnapshot = !TDbTransaction::Active(db.connectionName());
+    if (ownSnapshot) {
+        Run(db, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"), log);
+        Run(db, QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"), log);
+    }
+    struct SnapshotEnd {
+        QSqlDatabase& db;
+        bool own;
+        ~SnapshotEnd()
+        {
+            if (own)
+                QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        }
+    } snapshotEnd{db, ownSnapshot};
+
+    bool failed = true;
+    struct Cancel {
+        QSaveFile& f;
+        bool& failed;
+        ~Cancel()
+        {
+            if (failed)
+                f.cancelWriting();
+        }
+    } cancel{f, failed};
+
     auto put = [&f](const QString& stmt) { f.write((stmt + QStringLiteral(";\r\n")).toUtf8()); };
     put(QStringLiteral("SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT"));
     put(QStringLiteral("SET NAMES utf8"));
@@ -206,42 +424,75 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
                                     {table});
             while (q.next()) {
                 columns << q.value(0).toString();
-                types << q.value(1).toString();
+                types << q.value(1).toString().toLower();
             }
         }
-        QStringList quotedCols;
+        QStringList quotedCols, order;
         for (const QString& c : columns)
             quotedCols << Quote(c);
-        qint64 rows = 0;
-        for (int offset = 0;; offset += 25) {
-            QSqlQuery q = Run(db,
-                              QStringLiteral("SELECT * FROM %1 LIMIT 25 OFFSET %2").arg(Quote(table)).arg(offset), log);
-            QStringList lines;
-            while (q.next()) {
-                QStringList values;
-                const QSqlRecord rec = q.record();
-                for (int i = 0; i < columns.size(); ++i)
-                    values << SqlValue(q.value(rec.indexOf(columns[i])), types[i]);
-                lines << QStringLiteral("\t(") + values.join(QStringLiteral(", "));
-            }
-            if (lines.isEmpty())
-                break;
-            rows += lines.size();
-            QString stmt = QStringLiteral("INSERT INTO ") + Quote(table) + QStringLiteral(" (") +
-                           quotedCols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES\r\n");
-            for (int i = 0; i < lines.size(); ++i)
-                stmt += lines[i] + (i + 1 < lines.size() ? QStringLiteral("),\r\n") : QStringLiteral(");\r\n"));
-            f.write(stmt.toUtf8());
+        for (const QString& c : OrderColumns(db, table, columns))
+            order << Quote(c);
+        qint64 total = 0;
+        {
+            QSqlQuery q = Run(db, QStringLiteral("SELECT COUNT(*) FROM ") + Quote(table), log);
+            if (q.next())
+                total = q.value(0).toLongLong();
         }
+        ReportProgress(progress, pkBackup, ppStageBegin, table, 0, total);
+        const QByteArray insert = (QStringLiteral("INSERT INTO ") + Quote(table) + QStringLiteral(" (") +
+                                   quotedCols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES\r\n"))
+                                      .toUtf8();
+        QList<TDumpKind> kinds;
+        for (const QString& t : types)
+            kinds << DumpKind(t);
+        qint64 rows = 0;
+        QSqlQuery q = Run(db,
+                          QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                              .arg(quotedCols.join(QStringLiteral(", ")), Quote(table), order.join(QStringLiteral(", "))),
+                          log);
+        // Written in statements of 25 rows, the size a reader of these dumps expects.
+        QByteArray stmt;
+        int inStmt = 0;
+        auto flush = [&] {
+            if (inStmt == 0)
+                return;
+            stmt += ");\r\n";
+            f.write(stmt);
+            stmt.clear();
+            inStmt = 0;
+        };
+        while (q.next()) {
+            if (inStmt == 0)
+                stmt += insert;
+            else
+                stmt += "),\r\n";
+            stmt += "\t(";
+            for (int i = 0; i < columns.size(); ++i) {
+                if (i > 0)
+                    stmt += ", ";
+                AppendSqlValue(stmt, q.value(i), kinds[i]);
+            }
+            ++rows;
+            if (++inStmt == 25) {
+                flush();
+                ReportProgress(progress, pkBackup, ppProgress, table, rows, total);
+            }
+        }
+        if (q.lastError().isValid())
+            throw KvError(QStringLiteral("Błąd odczytu tabeli %1.").arg(table), q.lastError().text());
+        flush();
+        q.finish();
         if (log)
             log(QString::number(rows) + QStringLiteral(" rows exported."));
         put(QStringLiteral("ALTER TABLE ") + Quote(table) + QStringLiteral(" ENABLE KEYS"));
+        ReportProgress(progress, pkBackup, ppStageEnd, table, rows, total);
         if (log)
             log(table + QStringLiteral(": Table export finished."));
     }
     put(QStringLiteral("SET SQL_MODE=IFNULL(@OLD_SQL_MODE, '')"));
     put(QStringLiteral("SET FOREIGN_KEY_CHECKS=IF(@OLD_FOREIGN_KEY_CHECKS IS NULL, 1, @OLD_FOREIGN_KEY_CHECKS)"));
     put(QStringLiteral("SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT"));
+    failed = false;
     if (!f.commit())
         throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName), f.errorString());
     MakeFilePrivate(fileName);
@@ -250,13 +501,13 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
 }
 
 QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QString& server, const QString& database,
-                           const std::function<void(const QString&)>& log)
+                           const std::function<void(const QString&)>& log, const TProgressEvent& progress)
 {
     if (!MakePrivateFolder(folder))
         throw KvError(QStringLiteral("Nie można utworzyć folderu kopii zapasowych %1.").arg(folder));
     const QString file = FreeDatedName(folder, QDate::currentDate(), server + QLatin1Char('-') + database + ".sql");
     if (log)
         log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
-    ExportServerDump(db, file, log);
+    ExportServerDump(db, file, log, progress);
     return file;
 }

@@ -6,12 +6,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Copies of a database taken before its structure changes.
+#include "storage/dbprogress.h"
+
+// Backups of a database: an online copy of a SQLite file, an SQL dump of a server database.
 
 // An online copy of the open SQLite database into "kopie_zap" beside `dbFile`, named by today's
-// date ("2024-05-03_kalvero2.sqlite", then "2024-05-03_1_kalvero2.sqlite"). Returns the file.
-// Throws KvError.
-QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log);
+// date ("2024-05-03_kalvero2.sqlite", then "2024-05-03_1_kalvero2.sqlite"). The copy is written
+// under a temporary name and renamed when complete. Returns the file. Throws KvError.
+QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log,
+                             const TProgressEvent& progress = {});
 
 // The name the next SQLite backup of `dbFile` gets on `date`.
 QString NextSqliteBackupName(const QString& dbFile, const QDate& date);
@@ -19,7 +22,22 @@ QString NextSqliteBackupName(const QString& dbFile, const QDate& date);
 // An SQL dump of the open server database into `folder`, named by today's date, the server
 // and the database ("2024-05-03_localhost-kalvero2db.sql"). Returns the file. Throws KvError.
 QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QString& server, const QString& database,
-                           const std::function<void(const QString&)>& log);
+                           const std::function<void(const QString&)>& log, const TProgressEvent& progress = {});
 
-// Writes the dump of the open server database to `fileName` (UTF-8, CR LF after statements).
-void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log);
+// Writes the dump of the open server database to `fileName` (UTF-8, CR LF after statements):
+// every table read in primary-key order inside one consistent snapshot. The file appears only
+// when complete.
+void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log,
+                      const TProgressEvent& progress = {});
+
+// Copies the closed SQLite database file `from` into a new file `to` (0600) and flushes it to the
+// disk; a file that does not start as a SQLite database is refused. Throws KvError (nothing is
+// left at `to` then).
+void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress = {});
+
+// Flushes a file (or a folder's entries) to the disk; false when it cannot.
+bool SyncFile(const QString& path);
+
+// Compacts an open SQLite database (VACUUM), reporting progress (kind pkCompact, an unknown
+// total) while it runs; stopping it leaves the file as it was. Throws KvError.
+void VacuumSqlite(QSqlDatabase& db, const TProgressEvent& progress = {});

@@ -637,14 +637,21 @@ void TAnyDacModule::Ping()
 
 QString TAnyDacModule::MakeBackup(TDbConnection& conn)
 {
+    ReportProgress(FOnProgress, pkBackup, ppPreparing);
+    struct Finished {
+        const TProgressEvent& p;
+        ~Finished() { ReportProgress(p, pkBackup, ppUnpreparing); }
+    } finished{FOnProgress};
     TVariableList* list = m_settings ? m_settings->DbSettings(conn.IsMain()) : nullptr;
     if (conn.Dialect() == TDbDialect::SQLite) {
         QString file;
         try {
             file = BackupSqliteDatabase(conn.Db(), conn.Def().Database(),
-                                        [this](const QString& l) { Log(l); });
+                                        [this](const QString& l) { Log(l); }, FOnProgress);
         } catch (const KvError& e) {
             Log(QStringLiteral("MakeBackup: Failed: ") + e.message(), ckError);
+            if (IsCancelled(e))
+                throw;
             return {};
         }
         if (list)
@@ -654,7 +661,7 @@ QString TAnyDacModule::MakeBackup(TDbConnection& conn)
     }
     try {
         QString file = DumpServerDatabase(conn.Db(), FSQLBackupFolder, conn.Def().Server(), conn.Def().Database(),
-                                          [this](const QString& l) { Log(l); });
+                                          [this](const QString& l) { Log(l); }, FOnProgress);
         Log(QStringLiteral("MakeBackup: Data saved."));
         if (list)
             list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "storage/conndef.h"
+#include "storage/dbprogress.h"
 #include "storage/schema.h"
 
 class KvError;
@@ -89,6 +90,13 @@ public:
     std::function<void(const QString& sender, const QString& text)> FLogInfo;
     // After a server backup was written; may change the file name (packing).
     std::function<void(const QString& driverBaseId, QString& fileName)> FOnBackupMade;
+    // Chooses the backup to restore (the suggested folder comes in `fileName`); an empty name
+    // cancels. A server backup comes back as the dump file.
+    std::function<void(const QString& driverBaseId, QString& fileName)> FBeforeBackupRestore;
+    // After a restore (the unpacked dump of a server backup may be deleted).
+    std::function<void(const QString& driverBaseId, QString& fileName)> FAfterBackupRestore;
+    // Progress of backups, restores and copies; answering false stops the job.
+    TProgressEvent FOnProgress;
 
     // Start-up (activation of the connection manager). Throws KvError.
     void Startup();
@@ -118,6 +126,24 @@ public:
     // name; server failures are logged and thrown.
     QString MakeBackup(TDbConnection& conn);
 
+    // The user's restore: FBeforeBackupRestore chooses the file, RestoreBackupFile restores it.
+    // Throws KvError (logged as "BackupRestore: Failed: …").
+    QString BackupRestore(); // the file restored; empty when the user chose none
+    // Restores the main connection's database from a backup: a SQLite copy for a SQLite file, an
+    // SQL dump (".sql", or its ".zip" archive) for a server. The backup is first copied into a
+    // new file (a new server database), brought up to date and checked there; only then does it
+    // take the database's place, so a restore that fails or is stopped at any moment leaves the
+    // previous database whole. The connection is open afterwards when it was open before.
+    void RestoreBackupFile(const QString& file);
+    // Runs a dump against the main connection's server database (the same safe way).
+    void ImportMySQL(const QString& dumpFile);
+    // Copies the open main database into the database of the definition `targetDefName`
+    // (created and brought up to date first), all or nothing. Throws KvError with the Polish
+    // message; the target connection is closed at the end in every case.
+    void ReplicateDb(const QString& targetDefName);
+    // Compacts the open SQLite file; errors are logged, not passed on.
+    void SweepSqliteDb();
+
     // Sends one keep-alive to every open server connection (the 30-second timer calls this).
     void Ping();
 
@@ -143,6 +169,10 @@ private:
     void StorageOnOpened(TDbConnection& conn);
     void StorageOnClosing(TDbConnection& conn);
     void Notify(TDbConnection& conn, TConnectionStatus status);
+    void RestoreSqlite(const QString& file);
+    void RestoreServer(const QString& dumpFile);
+    // Opens the secondary connection on a definition not in the list (a restore's new copy).
+    void OpenSecondary(const TConnDef& def);
 
     QString m_localAppData;
     TConnSettings* m_settings;

@@ -10,10 +10,13 @@
 #include <QtTest>
 
 #include "app/frmconndef.h"
+#include "app/frmbackups.h"
 #include "app/frmdbmanager.h"
 #include "app/frmmain.h"
 #include "storage/connection.h"
 #include "storage/settingsmanager.h"
+#include "document/variablelist.h"
+#include <QSqlQuery>
 #include "support/apptestenv.h"
 
 namespace {
@@ -57,6 +60,11 @@ private slots:
     void managerListsAndDeletes();
     void managerOpensAndCloses();
     void atMostFourDefinitions();
+    void sizeTexts_data();
+    void sizeTexts();
+    void backupsWindowListsAndCopies();
+    void managerBacksUpAndRestores();
+    void managerCopiesContent();
 
 private:
     TAppTestHome& m_home;
@@ -261,6 +269,171 @@ void TestDbDialogs::atMostFourDefinitions()
     QCOMPARE(dlg.List()->count(), 4);
     dlg.NewConnection();
     QCOMPARE(m_answers.asked.last(), QStringLiteral("Obecnie nie ma możliwości tworzenia większej liczby połączeń."));
+}
+
+void TestDbDialogs::sizeTexts_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << qint64(0) << "0 B";
+    QTest::newRow("below a kibibyte") << qint64(1023) << "1023 B";
+    QTest::newRow("one kibibyte") << qint64(1024) << "1 KB";
+    QTest::newRow("below a mebibyte") << qint64(1024 * 1024 - 1) << "1023 KB";
+    QTest::newRow("mebibytes, whole") << qint64(5 * 1024 * 1024 + 1000) << "5 MB";
+}
+
+void TestDbDialogs::sizeTexts()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(TfrmBackups::SizeText(bytes), text);
+}
+
+void TestDbDialogs::backupsWindowListsAndCopies()
+{
+    const QString folder = m_home.Path() + QStringLiteral("/kopie_%1/").arg(m_run);
+    QDir().mkpath(folder);
+    auto write = [&](const QString& name, int size) {
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'k'));
+    };
+    write(QStringLiteral("2024-05-03_kalvero2.sqlite"), 500);
+    write(QStringLiteral("2024-05-03_1_kalvero2.sqlite"), 2048);
+    write(QStringLiteral("2024-05-04_kalvero2.sqlite"), 3 * 1024 * 1024);
+    write(QStringLiteral("inna.zip"), 10);
+    TMemorySettings settings;
+    TfrmBackups dlg(QStringLiteral("SQLite"), folder, &settings);
+    QVERIFY(settings.Exists(QStringLiteral("DefaultDbExportPath")));
+    QVERIFY(settings.Exists(QStringLiteral("DefaultDbImportPath")));
+    QCOMPARE(dlg.List()->count(), 3);
+    QVERIFY(dlg.List()->item(0)->text().startsWith(QStringLiteral("2024-05-03_1_kalvero2.sqlite\t2 KB\t")));
+    QCOMPARE(dlg.TotalLabel()->text(), QStringLiteral("Łączny rozmiar kopii zapasowych: 3 MB"));
+    if (qEnvironmentVariableIsSet("KV_SHOTS")) {
+        dlg.show();
+        QApplication::processEvents();
+        dlg.grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/backups.png"));
+    }
+
+    // Export to a folder with a name already there: a free name, the folder remembered.
+    const QString out = m_home.Path() + QStringLiteral("/eksport ąę & 100%_/");
+    QDir().mkpath(out);
+    dlg.List()->setCurrentRow(1);
+    QCOMPARE(dlg.Export(out), out + QStringLiteral("2024-05-03_kalvero2.sqlite"));
+    QCOMPARE(dlg.Export(out), out + QStringLiteral("2024-05-03_kalvero2(0).sqlite"));
+    QVERIFY(m_answers.asked.last().startsWith(QStringLiteral("Kopia bazy danych została wyeksportowana do: \r\n")));
+    QCOMPARE(settings.GetStr(QStringLiteral("DefaultDbExportPath")), QDir(out).absolutePath());
+
+    // Import back: a free name in the backups folder, listed and selected.
+    const QString imported = dlg.Import(out + QStringLiteral("2024-05-03_kalvero2(0).sqlite"));
+    QCOMPARE(imported, folder + QStringLiteral("2024-05-03_kalvero2(0).sqlite"));
+    QCOMPARE(dlg.List()->count(), 4);
+    QCOMPARE(dlg.SelectedFile(), imported);
+    QCOMPARE(settings.GetStr(QStringLiteral("DefaultDbImportPath")), QDir(out).absolutePath());
+    QCOMPARE(QFile::permissions(imported) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+    // Deleting asks; a read-only file stays; the selection keeps its place.
+    dlg.List()->setCurrentRow(3);
+    m_answers.answers = {mrNo};
+    dlg.Delete();
+    QCOMPARE(dlg.List()->count(), 4);
+    QFile::setPermissions(dlg.SelectedFile(), QFileDevice::ReadOwner);
+    m_answers.answers = {mrYes};
+    dlg.Delete();
+    QCOMPARE(m_answers.asked.last(),
+             QStringLiteral("Plik ma ustawiony atrybut \"Tylko do oczytu\". Nie można usunąć tego pliku."));
+    QCOMPARE(dlg.List()->count(), 4);
+    dlg.List()->setCurrentRow(1);
+    m_answers.answers = {mrYes};
+    dlg.Delete();
+    QCOMPARE(dlg.List()->count(), 3);
+    QCOMPARE(dlg.List()->currentRow(), 1);
+
+    // "Przywróć" returns the chosen file.
+    dlg.Restore();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(QFile::exists(dlg.SelectedFile()));
+}
+
+void TestDbDialogs::managerBacksUpAndRestores()
+{
+    TAnyDacModule& db = m_main->Db();
+    TfrmDbManager dlg(db, m_main->SettingsManager());
+    QVERIFY(dlg.Button(QStringLiteral("Restore"))->isEnabled());
+    dlg.MakeBackup();
+    const QString made = m_answers.asked.last();
+    QVERIFY2(made.startsWith(QStringLiteral("Utworzono kopię zapasową bazy danych. Szczegóły kopii zapasowej: \r\n")),
+             qPrintable(made));
+    const QString backup = made.mid(made.indexOf(QLatin1Char('\n')) + 1);
+    QVERIFY(QFile::exists(backup));
+
+    QSqlQuery(db.MainADConnection().Db())
+        .exec(QStringLiteral("INSERT INTO uwaga (symbol, tekst, typ) VALUES ('po kopii', 'Żółw', 1)"));
+    // The backups window offers the copy; here it is chosen without showing the window.
+    db.FBeforeBackupRestore = [&](const QString& baseId, QString& file) {
+        TfrmBackups backups(baseId, file, nullptr);
+        QCOMPARE(backups.List()->count(), 1);
+        file = backups.SelectedFile();
+    };
+    dlg.RestoreBackup();
+    QCOMPARE(m_answers.asked.last(),
+             QStringLiteral("Przywrócono stan bazy danych z kopii zapasowej. Szczegóły kopii zapasowej: \r\n") + backup);
+    QVERIFY(m_main->Connected());
+    QVERIFY(m_main->IsLogged());
+    QSqlQuery q(db.MainADConnection().Db());
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM uwaga WHERE symbol = 'po kopii'")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+
+    // Cancelled: nothing changes.
+    db.FBeforeBackupRestore = [](const QString&, QString& file) { file.clear(); };
+    const int asked = m_answers.asked.size();
+    dlg.RestoreBackup();
+    QCOMPARE(m_answers.asked.size(), asked);
+    QVERIFY(m_main->Connected());
+}
+
+void TestDbDialogs::managerCopiesContent()
+{
+    TAnyDacModule& db = m_main->Db();
+    QSqlQuery(db.MainADConnection().Db())
+        .exec(QStringLiteral("INSERT INTO uwaga (symbol, tekst, typ) VALUES ('kopiowana', 'Gęś', 1)"));
+    TConnDef d;
+    d.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
+    d.SetParam(QStringLiteral("Database"), m_home.Path() + QStringLiteral("/cel%1.sqlite").arg(m_run));
+    d.SetName(db.MakeConnDefName(d));
+    db.ConnDefs().Add(d);
+    TfrmDbManager dlg(db, m_main->SettingsManager());
+    const QString source = db.MainADConnection().Def().Name();
+    dlg.Select(d.Name());
+    QVERIFY(!dlg.Button(QStringLiteral("Copy"))->isEnabled());
+    QVERIFY(!dlg.Button(QStringLiteral("Paste"))->isEnabled());
+    dlg.Select(source);
+    QVERIFY(dlg.Button(QStringLiteral("Copy"))->isEnabled());
+    dlg.CopyContent();
+    QVERIFY(m_answers.asked.last().startsWith(QStringLiteral("Oznaczono bazę: \"%1\" do replikacji.").arg(source)));
+    QVERIFY(!dlg.Button(QStringLiteral("Paste"))->isEnabled());
+    dlg.Select(d.Name());
+    QVERIFY(dlg.Button(QStringLiteral("Paste"))->isEnabled());
+    m_answers.answers = {mrNo};
+    dlg.PasteContent();
+    QVERIFY(m_answers.asked.last().startsWith(QStringLiteral("Za chwilę nastąpi replikacja zawartości bazy danych.")));
+    QVERIFY(!QFile::exists(d.Database()));
+    m_answers.answers = {mrYes};
+    dlg.PasteContent();
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Replikacja bazy danych zakończona powodzeniem."));
+    QVERIFY(m_main->Connected());
+    QCOMPARE(db.MainADConnection().Def().Name(), source);
+    QSqlDatabase target = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cel"));
+    target.setDatabaseName(d.Database());
+    QVERIFY(target.open());
+    {
+        QSqlQuery q(target);
+        QVERIFY(q.exec(QStringLiteral("SELECT tekst FROM uwaga WHERE symbol = 'kopiowana'")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Gęś"));
+    }
+    target.close();
+    target = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("cel"));
 }
 
 int main(int argc, char* argv[])

@@ -542,8 +542,10 @@ void TestFrmMain::closingOffersBackupAndWritesLog()
         a.answers = {mrYes};
         w.show();
         w.close();
-        QCOMPARE(a.asked.size(), 1);
+        QCOMPARE(a.asked.size(), 2);
         QVERIFY(a.asked.first().startsWith(QStringLiteral("Zalecane jest aby co pewien czas utworzyć kopię zapasową")));
+        QVERIFY(a.asked.last().startsWith(QStringLiteral("Utworzono kopię zapasową bazy danych. Szczegóły kopii "
+                                                         "zapasowej: \r\n")));
         QVERIFY(!w.Connected());
     }
     QDir backups(env.LocalAppData + QStringLiteral("data/kopie_zap"));

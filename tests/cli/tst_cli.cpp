@@ -329,6 +329,43 @@ private slots:
         QCOMPARE(cli({"db", "frob", dbPath}).status, 2);
     }
 
+    // Backup, restore, copy and compacting over the program's own code.
+    void backupRestoreTransfer()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza ąę & 100%.sqlite"));
+        QCOMPARE(cli({"db", "backup", dbPath}).status, 1); // no such database
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}).status, 0);
+        const Run backup = cli({"db", "backup", dbPath}, dir.path());
+        QCOMPARE(backup.err, QString());
+        const QString file = backup.out.trimmed();
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(dbPath).absolutePath() + QStringLiteral("/kopie_zap"));
+        QVERIFY(QFileInfo(file).fileName().endsWith(QStringLiteral("_baza ąę & 100%.sqlite")));
+        QCOMPARE(cli({"db", "issue", dbPath, doc("nota.xml")}).status, 0);
+        QCOMPARE(cli({"db", "check", dbPath}).out, QStringLiteral("OK: 2 dokumentów\n"));
+        const Run restore = cli({"db", "restore", dbPath, file});
+        QCOMPARE(restore.err, QString());
+        QVERIFY(restore.out.startsWith(QStringLiteral("Przywrócono stan bazy danych z kopii zapasowej.")));
+        QCOMPARE(cli({"db", "check", dbPath}).out, QStringLiteral("OK: 1 dokumentów\n"));
+        const Run missing = cli({"db", "restore", dbPath, dir.filePath("nie ma.sqlite")});
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.startsWith(QStringLiteral("Plik kopii zapasowej nie istnieje: ")));
+
+        const QString copy = dir.filePath(QStringLiteral("kopia/druga.sqlite"));
+        const Run transfer = cli({"db", "transfer", dbPath, copy});
+        QCOMPARE(transfer.err, QString());
+        QCOMPARE(transfer.out, QStringLiteral("Replikacja bazy danych zakończona powodzeniem.\n"));
+        QCOMPARE(cli({"db", "list", copy}).out, cli({"db", "list", dbPath}).out);
+        const Run same = cli({"db", "transfer", dbPath, dbPath});
+        QCOMPARE(same.status, 1);
+        QVERIFY(same.err.contains(QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe.")));
+        const Run compact = cli({"db", "compact", copy});
+        QCOMPARE(compact.status, 0);
+        QVERIFY(compact.out.startsWith(QStringLiteral("Baza danych została skompaktowana: ")));
+        QCOMPARE(cli({"db", "restore", dbPath}).status, 2);
+    }
+
     // Customers from a sheet: all rows or, with a bad one, none; the acting user's rights apply.
     void customers()
     {
