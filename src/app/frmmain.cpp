@@ -965,6 +965,7 @@ void TfrmMain::UpdateMenus()
         case Cmd::Mail:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
+        case Cmd::ExportKsef:
         case Cmd::WindowHorizontal:
         case Cmd::WindowVertical:
         case Cmd::WindowCascade:
