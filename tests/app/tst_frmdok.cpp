@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QPainter>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -152,6 +154,36 @@ private slots:
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
         QCOMPARE(storedXml(d.ID()), w->Loader().XmlBytes(true));
         QVERIFY(!w->isVisible());
+    }
+
+    // The e-invoice of an issued invoice is made from the window and kept with it; the window's
+    // printout then carries its verification code and OFFLINE until a KSeF number exists.
+    void ksefInvoiceFromTheWindow()
+    {
+        auto w = fromFixture("faktura_eur.xml");
+        w->show();
+        QVERIFY_THROWS_EXCEPTION(KvError, w->MakeKsefInvoice()); // not issued yet
+        w->Dok()->Sprzedawca().SetNIP(QStringLiteral("526-000-12-46"));
+        QCOMPARE(w->Gotowe(), TIssueResult::Issued);
+        QVERIFY(!w->Dok()->KsefMarks.Any());
+        QByteArray fa3;
+        try {
+            fa3 = w->MakeKsefInvoice();
+        } catch (const KvError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(fa3.contains("<KodWaluty>EUR</KodWaluty>"));
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `fa3_sha256` FROM `ksef_dokument`")),
+                 QString::fromLatin1(QCryptographicHash::hash(fa3, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(w->Dok()->KsefMarks.Link.contains(QStringLiteral("/invoice/")));
+        QVERIFY(w->Dok()->KsefMarks.Numer.isEmpty());
+        QImage page(800, 1131, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            w->PrintOnCanvas(&p, 1, 96);
+        }
+        page.save(QStringLiteral("/tmp/ksef-fa3-window.png"));
     }
 
     // Corrections and similar documents made from an issued invoice.
