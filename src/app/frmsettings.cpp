@@ -908,10 +908,14 @@ QWidget* TfrmSettings::buildKsef()
 {
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
-    auto* contact = new QGroupBox(QStringLiteral("Dane kontaktowe sprzedawcy na e-fakturze"), page);
+    auto* contact = new QGroupBox(QStringLiteral("Dane sprzedawcy na e-fakturze"), page);
     auto* cf = new QFormLayout(contact);
     cf->addRow(QStringLiteral("Adres e-&mail:"), dbLine(QStringLiteral("SprzedEmail"), contact));
     cf->addRow(QStringLiteral("&Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), contact));
+    QLineEdit* basis = dbLine(QStringLiteral("KsefPodstawaZwolnienia"), contact);
+    basis->setPlaceholderText(QStringLiteral("np. art. 43 ust. 1 pkt 29 ustawy o VAT"));
+    basis->setMaxLength(256);
+    cf->addRow(QStringLiteral("Podstawa &zwolnienia z VAT:"), basis);
     l->addWidget(contact);
 
     auto* system = new QGroupBox(QStringLiteral("Krajowy System e-Faktur"), page);
@@ -991,7 +995,7 @@ void TfrmSettings::updateEnabling()
                               "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr",
-                              "SprzedEmail", "SprzedTelefon", "KsefSrodowisko", "KsefOfflineCertFile",
+                              "SprzedEmail", "SprzedTelefon", "KsefPodstawaZwolnienia", "KsefSrodowisko", "KsefOfflineCertFile",
                               "KsefOfflineKeyFile", "KsefOfflineKeyPass"})
             findChild<QWidget*>(QLatin1String(n))->setEnabled(false);
         for (QCheckBox* c : findChildren<QCheckBox*>())

@@ -502,9 +502,10 @@ void TFa3Run::annotations()
         exemptLines = m_d.Towary().Item(i)->StawkaVat() == VatCode::Exempt;
     if (exemptLines) {
         el(QStringLiteral("P_19"), QStringLiteral("1"));
-        // The seller's basis: the document's VAT note when it gives one, else the small-business
-        // exemption of an exempt seller, else the exemption of the act in general.
-        QString basis = Token(m_d.VatInfo());
+        // The seller's basis from the settings, else the small-business exemption of an exempt
+        // seller or the exemptions of the act in general. (The document's VAT note is the
+        // intra-EU supply's note, no exemption basis.)
+        QString basis = Token(m_ctx.ExemptionBasis);
         if (basis.isEmpty())
             basis = IsExemptSeller(m_typ) ? QStringLiteral("art. 113 ust. 1 ustawy o VAT")
                                           : QStringLiteral("art. 43 ust. 1 ustawy o VAT");

@@ -15,6 +15,8 @@ struct TFa3Context {
     QString SellerEmail;
     QString SellerPhone;
     QString SellerBankAccount;
+    // The basis of the seller's VAT exemption for exempt lines, when the document gives none.
+    QString ExemptionBasis;
     // The KSeF number of the corrected invoice; empty when it was issued outside the system.
     QString CorrectedKsefNumber;
     TKsefEnv Env = TKsefEnv::Production;

@@ -20,6 +20,7 @@ TKsefSettings KsefSettingsOf(const TDokServices& s)
     k.Env = env == 0 ? TKsefEnv::Test : env == 1 ? TKsefEnv::Demo : TKsefEnv::Production;
     k.Email = s.DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
     k.Phone = s.DbString(QStringLiteral("SprzedTelefon"), QString()).trimmed();
+    k.ExemptionBasis = s.DbString(QStringLiteral("KsefPodstawaZwolnienia"), QString()).trimmed();
     k.CertFile = s.DbString(QStringLiteral("KsefOfflineCertFile"), QString()).trimmed();
     k.KeyFile = s.DbString(QStringLiteral("KsefOfflineKeyFile"), QString()).trimmed();
     return k;
@@ -59,6 +60,7 @@ TFa3Context Fa3ContextOf(QSqlDatabase db, const TDokServices& settings, const TD
     TFa3Context c;
     c.SellerEmail = k.Email;
     c.SellerPhone = k.Phone;
+    c.ExemptionBasis = k.ExemptionBasis;
     c.Env = k.Env;
     c.SystemInfo = TDokExport::SystemName();
     if (db.isValid())

@@ -15,6 +15,7 @@ struct TKsefSettings {
     TKsefEnv Env = TKsefEnv::Production;
     QString Email;
     QString Phone;
+    QString ExemptionBasis;
     QString CertFile;
     QString KeyFile;
 };

@@ -198,6 +198,23 @@ private slots:
         QVERIFY2(err.contains(expected), qPrintable(err));
     }
 
+    // Exempt lines carry the basis of the exemption: the seller's setting, else the act's
+    // general exemption.
+    void exemptionBasis()
+    {
+        TKsefDocs docs;
+        auto loader = docs.newDok(30, QStringLiteral("PLN"), false);
+        TDokSprzedazy& d = *loader->Dok();
+        TKsefDocs::line(d, QStringLiteral("Lekcja"), 1, "50", VatCode::Exempt, 0, true);
+        d.SetNumer(QStringLiteral("FV 2/2026"));
+        TFa3Context ctx;
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{"art. 43 ust. 1 ustawy o VAT"});
+        ctx.ExemptionBasis = QStringLiteral("art. 43 ust. 1 pkt 29 lit. a ustawy");
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{ctx.ExemptionBasis});
+        ctx.ExemptionBasis = QStringLiteral("art. 43\nust. 1  pkt 26");
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{"art. 43 ust. 1 pkt 26"});
+    }
+
     // Kinds that do not go to the system are refused with a message.
     void otherKindsAreRefused_data()
     {

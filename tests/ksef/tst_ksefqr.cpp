@@ -159,6 +159,21 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(KvError, KsefQr::TOfflineSigner(cert, key, "złe"));
     }
 
+    // The reason of a correction is printed under the corrected document's number and on the
+    // HTML page, escaped.
+    void correctionPrintsItsReason()
+    {
+        TKsefDocs docs;
+        auto kor = docs.Make(230, QStringLiteral("PLN"), false);
+        const QString html = MakeDokHtml(*kor->Dok(), pmOriginal, TLayoutSettings());
+        QVERIFY(html.contains(QStringLiteral("Przyczyna korekty: Zwrot towaru &amp; błędna ilość")));
+        kor->Dok()->PrintMode = pmOriginal;
+        TDokReport rep(kor->Dok());
+        rep.ReMakeReport();
+        QVERIFY(rep.PagesCount() >= 1);
+        rep.RenderPage(0, 100).save(QStringLiteral("/tmp/ksef-fa3-korekta.png"), "PNG");
+    }
+
     void qrImageDecodes()
     {
         const QString link = QStringLiteral("https://qr-test.ksef.mf.gov.pl/invoice/5260001246/10-03-2026/"
