@@ -445,6 +445,17 @@ void TFa3Run::summary()
     std::map<TCol, TColSums> cols;
     const bool gross = m_d.OdCenBrutto();
     for (Money r : rates) {
+        if (IsIntraEu(m_typ) && r.isZero()) {
+            // At 0 % on an intra-EU invoice the goods are the intra-EU supply, the services are
+            // supplied where the buyer is (not taxed here).
+            const Money all = m_d.ObrotNetto(r);
+            const Money services = m_d.ObrotNetto(r, true);
+            if (!(all - services).isZero() || services.isZero())
+                cols[TCol::Wdt].net += all - services;
+            if (!services.isZero())
+                cols[TCol::Np2].net += services;
+            continue;
+        }
         TColSums& s = cols[colOf(r)];
         const Money vat = m_d.KwotaVat(r);
         if (IsMarza(m_typ)) {
@@ -582,7 +593,8 @@ void TFa3Run::lines(const TTowary& list, bool before, int& n)
             el(QStringLiteral("P_9A"), ExportText::Shortest(t.CenaNetto()));
             el(QStringLiteral("P_11"), amount(t.WartoscNetto(gross)));
         }
-        const QString code = rateCode(t.StawkaVat());
+        const QString code = IsIntraEu(m_typ) && t.StawkaVat().isZero() && t.IsService() ? QStringLiteral("np II")
+                                                                                      : rateCode(t.StawkaVat());
         if (!code.isEmpty())
             el(QStringLiteral("P_12"), code);
         else if (IsOss(m_typ) && t.StawkaVat() >= Money() && t.StawkaVat() <= Money::fromUnits(1))

@@ -140,6 +140,15 @@ private slots:
             QCOMPARE(values(xml, "NrKSeFN"), QStringList{"1"});
             QCOMPARE(values(xml, "StanPrzed").size(), static_cast<TDokKorekta&>(d).TowaryBylo().Count());
         }
+        if (typ == 31) {
+            // Goods at 0 % are the intra-EU supply; services at 0 % or not taxed are supplied
+            // where the buyer is.
+            QCOMPARE(values(xml, "P_13_6_2"), QStringList{"1000.00"});
+            QCOMPARE(values(xml, "P_13_9"), QStringList{"350.00"});
+            QCOMPARE(values(xml, "P_12"), (QStringList{"0 WDT", "np II", "np II"}));
+            QCOMPARE(values(xml, "KodUE"), QStringList{"DE"});
+            QCOMPARE(values(xml, "NrVatUE"), QStringList{"123456789"});
+        }
         if (typ == 32 || typ == 232)
             QCOMPARE(values(xml, "P_PMarzy_3_1"), QStringList{"1"});
         if (typ == 22 || typ == 233)

@@ -117,7 +117,8 @@ struct TKsefDocs {
             d.Nabywca().SetCountryCode(QStringLiteral("DE"));
             d.Nabywca().SetNIP(QStringLiteral("DE123456789"));
             line(d, QStringLiteral("Maszyna"), 1, "1000", m("0"));
-            line(d, QStringLiteral("Montaż"), 1, "200", VatCode::NotSubject, 0, true);
+            line(d, QStringLiteral("Montaż"), 1, "200", m("0"), 0, true);
+            line(d, QStringLiteral("Szkolenie"), 1, "150", VatCode::NotSubject, 0, true);
             break;
         case 32:
             static_cast<TDokFakturaMarza&>(d).SetProceduraMarzy(1);
