@@ -14,6 +14,7 @@
 #include "ksef/ksefqr.h"
 #include "output/dokform.h"
 #include "output/dokhtml.h"
+#include "output/pdfexport.h"
 #include "output/layoutsettings.h"
 #include "output/qrcode.h"
 #include "support/ksefdocs.h"
@@ -228,6 +229,24 @@ private slots:
         // Sent: the stored file stays what it was.
         d.SetMiejsceWyst(QStringLiteral("Gdańsk"));
         QCOMPARE(Fa3ForSending(docs.db(), *docs.services, d), fa3);
+
+        // Both forms of the PDF carry the code.
+        for (bool text : {false, true}) {
+            TDokReport rep(&d);
+            rep.ReMakeReport();
+            TPdfExportOptions o;
+            o.Text = text;
+            o.Dpi = 200;
+            const QString pdf = m_dir.filePath(QStringLiteral("faktura-%1.pdf").arg(text));
+            MakePdfFile(rep, pdf, pmOriginal, o);
+            const QString stem = m_dir.filePath(QStringLiteral("pdf-%1").arg(text));
+            QVERIFY(Run("pdftoppm", {"-r", "150", "-png", pdf, stem}));
+            QStringList found;
+            for (const QFileInfo& page : QDir(m_dir.path()).entryInfoList({QStringLiteral("pdf-%1*.png").arg(text)}))
+                if (const QString c = Decode(page.filePath()); !c.isEmpty())
+                    found << c;
+            QCOMPARE(found, QStringList{link});
+        }
 
         const QString html = MakeDokHtml(d, pmOriginal, TLayoutSettings());
         QVERIFY(html.contains(QStringLiteral("Numer KSeF: ") + nr));
