@@ -617,6 +617,15 @@ TIssueResult TfrmDok::Gotowe()
     }
     if (result != TIssueResult::Issued && result != TIssueResult::Updated)
         return result;
+    if (result == TIssueResult::Updated && m_env.Db.isValid() && m_env.Services) {
+        // The e-invoice kept for sending follows the stored document.
+        try {
+            if (const QString w = RefreshKeptFa3(m_env.Db, *m_env.Services, *Dok()); !w.isEmpty())
+                warn(w);
+        } catch (const KvError& e) {
+            warn(e.message());
+        }
+    }
     SetCaption();
     UpdateCommands();
     emit statusChanged();

@@ -104,6 +104,25 @@ QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TD
     return fa3;
 }
 
+QString RefreshKeptFa3(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)
+{
+    if (dok.ID() < 0)
+        return {};
+    TKsefStore store(db);
+    const std::optional<TKsefRow> row = store.Load(dok.ID());
+    if (!row || row->Stan != TKsefStan::Unsent)
+        return {};
+    try {
+        Fa3ForSending(db, settings, dok);
+    } catch (const KvError& e) {
+        store.DropUnsentFile(dok.ID());
+        return QStringLiteral("Zapisany plik e-faktury został usunięty, bo zmieniony dokument nie tworzy poprawnej "
+                              "e-faktury: %1")
+            .arg(e.message());
+    }
+    return {};
+}
+
 QString StoredInvoiceLink(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)
 {
     if (dok.ID() < 0)

@@ -120,3 +120,11 @@ void TKsefStore::SetKsefNumber(int dokId, const QString& nrKsef, const QDateTime
     if (q.numRowsAffected() == 0 && !Load(dokId))
         throw KvError(QStringLiteral("Dokument nie ma zapisanego pliku e-faktury, nie można nadać mu numeru KSeF."));
 }
+
+bool TKsefStore::DropUnsentFile(int dokId)
+{
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("DELETE FROM `ksef_dokument` WHERE `dok_id` = :p1 AND `stan` = :p2"),
+                            {dokId, static_cast<int>(TKsefStan::Unsent)},
+                            QStringLiteral("Nie udało się usunąć pliku e-faktury: %1"));
+    return q.numRowsAffected() > 0;
+}

@@ -54,6 +54,10 @@ public:
     // document has no stored file.
     void SetKsefNumber(int dokId, const QString& nrKsef, const QDateTime& acceptedAt = QDateTime::currentDateTimeUtc());
 
+    // Forgets the file of a document that has not been sent (state Unsent); a file that has
+    // left stays. True when a row was removed.
+    bool DropUnsentFile(int dokId);
+
     static QString Sha256Hex(const QByteArray& bytes);
     // Whether the file of a row in that state may still be replaced.
     static bool MayReplaceFile(TKsefStan stan) { return stan == TKsefStan::Unsent || stan == TKsefStan::Rejected; }

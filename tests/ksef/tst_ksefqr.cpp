@@ -175,6 +175,32 @@ private slots:
         rep.RenderPage(0, 100).save(QStringLiteral("/tmp/ksef-fa3-korekta.png"), "PNG");
     }
 
+    // A kept unsent file follows changes of the stored document; one that no longer makes a
+    // valid file is dropped with the reason; a sent file never changes.
+    void keptFileFollowsTheDocument()
+    {
+        TKsefDocs docs;
+        auto inv = docs.Make(30, QStringLiteral("PLN"), false);
+        TDokSprzedazy& d = *inv->Dok();
+        TKsefStore store(docs.db());
+        QCOMPARE(RefreshKeptFa3(docs.db(), *docs.services, d), QString());
+        QVERIFY(!store.Load(d.ID())); // nothing kept, nothing made
+        const QByteArray first = Fa3ForSending(docs.db(), *docs.services, d);
+        d.SetMiejsceWyst(QStringLiteral("Gdańsk"));
+        QCOMPARE(RefreshKeptFa3(docs.db(), *docs.services, d), QString());
+        const QByteArray second = store.Load(d.ID())->Fa3;
+        QVERIFY(second != first && second.contains("<P_1M>Gdańsk</P_1M>"));
+        d.Nabywca().SetName(QString(600, QLatin1Char('x')));
+        QVERIFY(RefreshKeptFa3(docs.db(), *docs.services, d).contains(QStringLiteral("nazwa (nabywca)")));
+        QVERIFY(!store.Load(d.ID()));
+        d.Nabywca().SetName(QStringLiteral("Kowalski"));
+        const QByteArray sent = Fa3ForSending(docs.db(), *docs.services, d);
+        store.SetKsefNumber(d.ID(), QStringLiteral("5260001246-20260310-0100001AF629-AF"));
+        d.SetMiejsceWyst(QStringLiteral("Opole"));
+        QCOMPARE(RefreshKeptFa3(docs.db(), *docs.services, d), QString());
+        QCOMPARE(store.Load(d.ID())->Fa3, sent);
+    }
+
     void qrImageDecodes()
     {
         const QString link = QStringLiteral("https://qr-test.ksef.mf.gov.pl/invoice/5260001246/10-03-2026/"
