@@ -149,6 +149,21 @@ private slots:
             QCOMPARE(values(xml, "KodUE"), QStringList{"DE"});
             QCOMPARE(values(xml, "NrVatUE"), QStringList{"123456789"});
         }
+        if (typ == 30) {
+            // The recipient as the third party, in the role of recipient.
+            QCOMPARE(values(xml, "Rola"), QStringList{"2"});
+            QCOMPARE(values(xml, "Nazwa").value(2), QStringLiteral("Oddział \"Północ\" & Co."));
+        }
+        if (typ == 35)
+            QCOMPARE(values(xml, "BrakID"), QStringList{"1"}); // a consumer
+        if (typ == 22)
+            QCOMPARE(values(xml, "OkresFa"), QStringList{"2026-02-012026-02-28"});
+        if (typ < 230) {
+            QCOMPARE(values(xml, "Zaplacono"), gross ? QStringList{"1"} : QStringList{});
+            QCOMPARE(values(xml, "Termin"), gross ? QStringList{} : QStringList{"2026-03-24"});
+            QCOMPARE(values(xml, "NrRB"), QStringList{"PL61109010140000071219812874"});
+            QCOMPARE(values(xml, "FormaPlatnosci"), QStringList{"6"});
+        }
         if (typ == 32 || typ == 232)
             QCOMPARE(values(xml, "P_PMarzy_3_1"), QStringList{"1"});
         if (typ == 22 || typ == 233)
