@@ -144,7 +144,7 @@ private:
 
     void header();
     void seller();
-    void party(const TPodmiot& p, const QString& who, bool third);
+    void party(const TPodmiot& p, const QString& who);
     void address(const TPodmiot& p, const QString& who, bool required = false);
     void fa();
     void summary();
@@ -274,14 +274,14 @@ QByteArray TFa3Run::Run()
     header();
     seller();
     m_x.writeStartElement(QStringLiteral("Podmiot2"));
-    party(m_d.Nabywca(), QStringLiteral("nabywca"), false);
+    party(m_d.Nabywca(), QStringLiteral("nabywca"));
     m_x.writeTextElement(QStringLiteral("JST"), QStringLiteral("2"));
     m_x.writeTextElement(QStringLiteral("GV"), QStringLiteral("2"));
     m_x.writeEndElement();
     const TKontrahent& rec = m_d.Odbiorca();
     if (!Token(rec.Name()).isEmpty()) {
         m_x.writeStartElement(QStringLiteral("Podmiot3"));
-        party(rec, QStringLiteral("odbiorca"), true);
+        party(rec, QStringLiteral("odbiorca"));
         m_x.writeTextElement(QStringLiteral("Rola"), QStringLiteral("2"));
         m_x.writeEndElement();
     }
@@ -356,9 +356,8 @@ void TFa3Run::address(const TPodmiot& p, const QString& who, bool required)
     m_x.writeEndElement();
 }
 
-void TFa3Run::party(const TPodmiot& p, const QString& who, bool third)
+void TFa3Run::party(const TPodmiot& p, const QString& who)
 {
-    Q_UNUSED(third)
     m_x.writeStartElement(QStringLiteral("DaneIdentyfikacyjne"));
     const QString number = p.NipNumber();
     QString prefix = p.NipCountryCode();

@@ -40,5 +40,9 @@ public:
 
     QByteArray Write(const TDokSprzedazy& dok, const TFa3Context& context) const;
 
+    // What the file is called in menus and file dialogs, and its extension.
+    static QString Caption() { return QStringLiteral("E-faktura KSeF (FA(3))"); }
+    static QString FileExtension() { return QStringLiteral("xml"); }
+
     static QString EnvName(TKsefEnv env);
 };
