@@ -356,14 +356,6 @@ private slots:
         for (const QChar c : QStringLiteral("Zwrot & „reklamacja” 5%_ż"))
             QTest::sendKeyEvent(QTest::Click, d.CorrectionReason(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(static_cast<TDokKorekta*>(w->Dok())->PrzyczynaKorekty(), QStringLiteral("Zwrot & „reklamacja” 5%_ż"));
-        if (auto* tabs = d.findChild<QTabWidget*>()) {
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->widget(i)->isAncestorOf(d.CorrectionReason()))
-                    tabs->setCurrentIndex(i);
-        }
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        d.grab().save(QStringLiteral("/tmp/ksef-fa3-dokset.png"));
         auto inv = newWindow(30);
         TfrmDokSet other(denv());
         other.SetDok(inv->Dok(), [&] { inv->ReMakeReport(); });

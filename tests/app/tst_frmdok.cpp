@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QPainter>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -177,13 +176,6 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash(fa3, QCryptographicHash::Sha256).toHex()));
         QVERIFY(w->Dok()->KsefMarks.Link.contains(QStringLiteral("/invoice/")));
         QVERIFY(w->Dok()->KsefMarks.Numer.isEmpty());
-        QImage page(800, 1131, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        {
-            QPainter p(&page);
-            w->PrintOnCanvas(&p, 1, 96);
-        }
-        page.save(QStringLiteral("/tmp/ksef-fa3-window.png"));
     }
 
     // Corrections and similar documents made from an issued invoice.

@@ -447,9 +447,6 @@ void TestSettingsDialog::ksefFieldsChecked()
         enter(dlg.Field(field), QString());
     }
     enter(dlg.Field(QStringLiteral("SprzedEmail")), QStringLiteral("faktury@pod-lipa.pl"));
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    dlg.grab().save(QStringLiteral("/tmp/ksef-fa3-settings.png"));
     QVERIFY(dlg.Apply());
     QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("SprzedEmail"))), QStringLiteral("faktury@pod-lipa.pl"));
 }

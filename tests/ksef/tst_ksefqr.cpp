@@ -172,7 +172,7 @@ private slots:
         TDokReport rep(kor->Dok());
         rep.ReMakeReport();
         QVERIFY(rep.PagesCount() >= 1);
-        rep.RenderPage(0, 100).save(QStringLiteral("/tmp/ksef-fa3-korekta.png"), "PNG");
+        QVERIFY(!rep.RenderPage(0, 100).isNull());
     }
 
     // A kept unsent file follows changes of the stored document; one that no longer makes a
@@ -235,7 +235,7 @@ private slots:
             rep.ReMakeReport();
             QStringList codes;
             for (int i = 0; i < rep.PagesCount(); ++i) {
-                const QString file = QStringLiteral("/tmp/ksef-fa3-%1-%2.png").arg(name).arg(i + 1);
+                const QString file = m_dir.filePath(QStringLiteral("page-%1-%2.png").arg(name).arg(i + 1));
                 rep.RenderPage(i, 150).save(file, "PNG");
                 const QString c = Decode(file);
                 if (!c.isEmpty())
@@ -300,7 +300,7 @@ private slots:
         rep.ReMakeReport();
         QStringList codes;
         for (int i = 0; i < rep.PagesCount(); ++i) {
-            const QString file = QStringLiteral("/tmp/ksef-fa3-kod2-%1.png").arg(i + 1);
+            const QString file = m_dir.filePath(QStringLiteral("page-kod2-%1.png").arg(i + 1));
             rep.RenderPage(i, 150).save(file, "PNG");
             QProcess z;
             z.start("zbarimg", {"--raw", "-q", file});
