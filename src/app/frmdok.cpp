@@ -406,7 +406,7 @@ void TfrmDok::applyKsefMarks()
     m_ksefWarning = warning;
 }
 
-QByteArray TfrmDok::MakeKsefInvoice()
+QByteArray TfrmDok::MakeKsefInvoice(bool offline)
 {
     TDokSprzedazy* d = Dok();
     if (!d)
@@ -418,7 +418,7 @@ QByteArray TfrmDok::MakeKsefInvoice()
         throw KvError(QStringLiteral("E-fakturę można utworzyć dopiero po wystawieniu dokumentu (przycisk \"Gotowe\")."));
     if (!m_env.Db.isValid() || !m_env.Services)
         throw KvError(QStringLiteral("E-faktura wymaga otwartej bazy danych."));
-    const QByteArray fa3 = Fa3ForSending(m_env.Db, *m_env.Services, *d);
+    const QByteArray fa3 = Fa3ForSending(m_env.Db, *m_env.Services, *d, offline ? TKsefStan::Offline : TKsefStan::Unsent);
     ReMakeReport();
     return fa3;
 }

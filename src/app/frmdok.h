@@ -94,8 +94,10 @@ public:
     void ReMakeReport() override;
     void RefreshReport();
     // The structured e-invoice FA(3) of the issued document, kept with it for sending (see
-    // Fa3ForSending); the printout then shows its verification code. Throws KvError.
-    QByteArray MakeKsefInvoice();
+    // Fa3ForSending); the printout then shows its verification code. `offline`: the invoice
+    // is issued offline (handed over before it is sent), its file never changes again and the
+    // printout adds the certificate code. Throws KvError.
+    QByteArray MakeKsefInvoice(bool offline = false);
     bool MaybeClose() override;
 
     void PrevPage();

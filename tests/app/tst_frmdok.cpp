@@ -176,6 +176,11 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash(fa3, QCryptographicHash::Sha256).toHex()));
         QVERIFY(w->Dok()->KsefMarks.Link.contains(QStringLiteral("/invoice/")));
         QVERIFY(w->Dok()->KsefMarks.Numer.isEmpty());
+        // Issued offline: the same bytes, now kept as handed over.
+        QCOMPARE(w->MakeKsefInvoice(true), fa3);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `stan` FROM `ksef_dokument`")), QStringLiteral("4"));
+        QCOMPARE(w->MakeKsefInvoice(false), fa3);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `stan` FROM `ksef_dokument`")), QStringLiteral("4"));
     }
 
     // Corrections and similar documents made from an issued invoice.
