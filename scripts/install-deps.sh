@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # a display for screenshots, output checks
   xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
+  # the verification QR codes of e-invoices, and their decoding in the tests
+  libqrencode-dev zbar-tools
   # desktop integration
   shared-mime-info desktop-file-utils
   # the Debian package: dependencies, checks, icons, manual pages

@@ -33,6 +33,8 @@ constexpr TCmdDef kCommands[] = {
     {Cmd::Mail, "actMail", "&Wyślij pocztą e-mail", K(Qt::CTRL | Qt::Key_W), Plik, true, false, "mail", "E-mail"},
     {Cmd::ExportPdf, "actExportPdf", "Plik &PDF...", 0, Eksportuj, false, false, "pdf", "PDF"},
     {Cmd::ExportHtml, "actExportHtml", "Plik &HTML...", 0, Eksportuj, false, false, "html", "HTML"},
+    {Cmd::ExportKsef, "actExportKsef", "&E-faktura KSeF (FA(3))...", 0, Eksportuj, false, false, nullptr, nullptr},
+    {Cmd::ExportKsefOffline, "actExportKsefOffline", "E-faktura KSeF &offline (FA(3))...", 0, Eksportuj, false, false, nullptr, nullptr},
     {Cmd::DbManager, "actDbManager", "&Menadżer baz danych...", 0, Plik, true, false, nullptr, nullptr},
     {Cmd::Settings, "actSettings", "U&stawienia...", 0, Plik, false, false, "settings", "Ustawienia"},
     {Cmd::Wizard, "actWizard", "&Kreator ustawień...", 0, Plik, false, false, nullptr, nullptr},

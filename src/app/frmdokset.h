@@ -94,6 +94,7 @@ public:
     void OpenRemarks(const QString& groupName);
     QString OpenRemarksGroup() const;
     QLabel* CorrectionInfo() const { return m_dotyczy; }
+    QLineEdit* CorrectionReason() const { return m_przyczyna; }
     TfrmKurs* RateDialog() const { return m_rateDialog; }
 
 protected:
@@ -165,6 +166,8 @@ private:
     QToolButton* m_kursMenu;
     QLineEdit* m_zamow;
     QLabel* m_dotyczy;
+    QLabel* m_przyczynaLabel;
+    QLineEdit* m_przyczyna; // "Przyczyna korekty" of a correction
 
     QCheckBox* m_odBrutto;
     QCheckBox* m_jakoSuma;

@@ -1073,6 +1073,8 @@ void TfrmMain::UpdateMenus()
         case Cmd::Mail:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
+        case Cmd::ExportKsef:
+        case Cmd::ExportKsefOffline:
         case Cmd::WindowHorizontal:
         case Cmd::WindowVertical:
         case Cmd::WindowCascade:

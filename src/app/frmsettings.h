@@ -73,6 +73,7 @@ private:
     QWidget* buildDatabase();
     QWidget* buildLook();
     QWidget* buildMail();
+    QWidget* buildKsef();
 
     // Database-bound controls.
     QLineEdit* dbLine(const QString& name, QWidget* parent);

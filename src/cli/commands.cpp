@@ -369,6 +369,16 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  transaction; the folder is only read. Prints the log (failed rows with their reasons) and\n"
                          "  the rows per table; exit status 1 when the transfer failed as a whole (nothing stored).\n"),
           ImportLegacyCommand}},
+        {QStringLiteral("ksef"),
+         {QStringLiteral("kalvero2-cli ksef xml DBSPEC DOCID OUT.xml\n"
+                         "kalvero2-cli ksef xml FILE OUT.xml [--corrected-ksef NUMBER] [--email ADDR] [--legacy]\n"
+                         "kalvero2-cli ksef qr DBSPEC DOCID\n"
+                         "  xml writes the structured e-invoice FA(3) of a stored document (keeping the file with the\n"
+                         "  document for sending; a file already sent is written as it was sent) or of a document\n"
+                         "  file (nothing stored; --corrected-ksef gives the corrected invoice's KSeF number). qr\n"
+                         "  prints the verification link (KOD I) of the file kept with the document. A document\n"
+                         "  kind that does not go to KSeF ends with status 1.\n"),
+          KsefCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
                          "    [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"

@@ -37,6 +37,8 @@ CliResult PdfCommand(const QStringList& args);
 CliResult HtmlCommand(const QStringList& args);
 CliResult MailCommand(const QStringList& args);
 CliResult ExportCommand(const QStringList& args);
+// The structured e-invoices: the FA(3) file of a document, the verification link of the file stored.
+CliResult KsefCommand(const QStringList& args);
 // Runs `body` on the database DBSPEC opened as the database commands open it.
 class QSqlDatabase;
 class TBasicConnSettings;

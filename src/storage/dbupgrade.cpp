@@ -94,6 +94,7 @@ void TAppDataUpdater::RunStep(int n)
         case 8: Update_8(); break;
         case 9: Update_9(); break;
         case 10: Update_10(); break;
+        case 11: Update_11(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -392,6 +393,22 @@ void TAppDataUpdater::AddStockLotIndex()
     if (q.next() && q.value(0).toInt() > 0)
         return;
     Exec(QStringLiteral("CREATE INDEX `index_storeprod_prod` ON `storeprod` (`stor_id`, `prod_id`, `storeprod_id`)"));
+}
+
+// The e-invoice state table. A database opened by this version has it already when the
+// missing tables were made before the steps ran; the step makes it only where it is missing.
+static void AddKsefDocumentTable(QSqlDatabase& db, TDbDialect dialect)
+{
+    if (ExistingTables(db).contains(QStringLiteral("ksef_dokument"), Qt::CaseInsensitive))
+        return;
+    for (const QString& stmt : KsefDokumentScript(dialect).Statements(dialect))
+        ExecSql(db, stmt);
+}
+
+void TAppDataUpdater::Update_11()
+{
+    Log(QStringLiteral("Update 11. Adding \"ksef_dokument\" table."));
+    AddKsefDocumentTable(m_db, m_dialect);
 }
 
 // ---------------------------------------------------------------------------------------------
