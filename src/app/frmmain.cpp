@@ -56,6 +56,7 @@
 #include "app/frmdbmanager.h"
 #include "app/frmdokview.h"
 #include "app/frmlogin.h"
+#include "storage/doklists.h"
 #include "app/views/startpage.h"
 #include "app/frmnumeracja.h"
 #include "app/frmsettinspector.h"
@@ -1485,7 +1486,10 @@ void TfrmMain::dbExplorer()
 
 bool TfrmMain::SettingsDialog(bool sellerDetails)
 {
-    TfrmSettings dlg(*m_program, DbMain(), this);
+    TfrmSettings dlg(*m_program, DbMain(), this, [this] {
+        QSqlDatabase db = m_db->MainADConnection().Db();
+        return Connected() ? LoadBankAccounts(db) : QList<TBankAccount>();
+    });
     if (sellerDetails) {
         dlg.Pages()->setCurrentIndex(0);
         dlg.SellerPages()->setCurrentIndex(1);

@@ -95,8 +95,9 @@ const std::vector<TfrmSettings::TColorSet>& TfrmSettings::ColorSets()
     return sets;
 }
 
-TfrmSettings::TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* parent)
-    : QDialog(parent), m_program(program), m_db(dbMain)
+TfrmSettings::TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* parent,
+                           std::function<QList<TBankAccount>()> bankAccounts)
+    : QDialog(parent), m_program(program), m_db(dbMain), m_bankAccounts(std::move(bankAccounts))
 {
     setObjectName(QStringLiteral("TfrmSettings"));
     setWindowTitle(QStringLiteral("Ustawienia"));
@@ -372,6 +373,40 @@ QWidget* TfrmSettings::buildSellerDetails()
     f->addRow(QStringLiteral("Urząd skarbowy:"), office);
     f->addRow(QStringLiteral("E-mail:"), dbLine(QStringLiteral("SprzedEmail"), page));
     f->addRow(QStringLiteral("Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), page));
+    // The account new documents propose when their payment form names none.
+    auto* bank = new QComboBox(page);
+    bank->setObjectName(QStringLiteral("DokKontoBankoweId"));
+    QList<TBankAccount> accounts;
+    if (m_bankAccounts) {
+        try {
+            accounts = m_bankAccounts();
+        } catch (const KvError&) {
+            // The table cannot be read: the stored choice is kept as it is.
+        }
+    }
+    m_bindings.push_back({[this, bank, accounts] {
+                              bank->clear();
+                              bank->addItem(QStringLiteral("< pierwsze z tabeli kont >"), -1);
+                              for (const TBankAccount& a : accounts)
+                                  bank->addItem(a.Nazwa + QStringLiteral(" - ") + a.Konto, a.Id);
+                              const int stored = dbInt(QStringLiteral("DokKontoBankoweId"), -1);
+                              if (stored > 0 && bank->findData(stored) < 0)
+                                  bank->addItem(dbStr(QStringLiteral("DokKontoBankowe")).replace(QLatin1Char('\n'), QStringLiteral(" - ")),
+                                                stored);
+                              const int i = bank->findData(stored);
+                              bank->setCurrentIndex(i < 0 ? 0 : i);
+                          },
+                          [this, bank, accounts] {
+                              const int id = bank->currentData().toInt();
+                              putInt(QStringLiteral("DokKontoBankoweId"), id);
+                              for (const TBankAccount& a : accounts)
+                                  if (a.Id == id)
+                                      putStr(QStringLiteral("DokKontoBankowe"), a.DokText());
+                              if (id <= 0)
+                                  putStr(QStringLiteral("DokKontoBankowe"), QString());
+                          },
+                          true});
+    f->addRow(QStringLiteral("Domyślne konto bankowe:"), bank);
     auto* note = new QLabel(QStringLiteral("Dane szczegółowe są używane w plikach JPK."), page);
     note->setWordWrap(true);
     f->addRow(note);
@@ -912,10 +947,14 @@ QWidget* TfrmSettings::buildKsef()
 {
     auto* page = new QWidget(this);
     auto* l = new QVBoxLayout(page);
+    // The seller's e-mail and telephone on the files are the seller page's (one field each, so
+    // two copies never overwrite each other).
     auto* contact = new QGroupBox(QStringLiteral("Dane sprzedawcy na e-fakturze"), page);
     auto* cf = new QFormLayout(contact);
-    cf->addRow(QStringLiteral("Adres e-&mail:"), dbLine(QStringLiteral("SprzedEmail"), contact));
-    cf->addRow(QStringLiteral("&Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), contact));
+    auto* where = new QLabel(QStringLiteral("Adres e-mail i telefon sprzedawcy podaje się na stronie danych szczegółowych "
+                                            "sprzedawcy."), contact);
+    where->setWordWrap(true);
+    cf->addRow(where);
     QLineEdit* basis = dbLine(QStringLiteral("KsefPodstawaZwolnienia"), contact);
     basis->setPlaceholderText(QStringLiteral("np. art. 43 ust. 1 pkt 29 ustawy o VAT"));
     basis->setMaxLength(256);

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "storage/doklists.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,7 +25,10 @@ class TVariableList;
 class TfrmSettings : public QDialog {
     Q_OBJECT
 public:
-    TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* parent = nullptr);
+    // `bankAccounts` lists the bank accounts table for the seller's default account; without it
+    // the choice offers only the account already stored.
+    TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* parent = nullptr,
+                 std::function<QList<TBankAccount>()> bankAccounts = {});
     ~TfrmSettings() override;
 
     // The colour sets of the "Wygląd" page: lines, heading fill, heading text, shadows, shadow.
@@ -105,6 +110,7 @@ private:
     TSettings& m_program;
     TVariableList* m_db;
     std::vector<TBinding> m_bindings;
+    std::function<QList<TBankAccount>()> m_bankAccounts;
     QTabWidget* m_pages = nullptr;
     QTabWidget* m_sellerPages = nullptr;
     QLabel* m_nipWarning = nullptr;

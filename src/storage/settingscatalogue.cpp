@@ -130,10 +130,10 @@ QList<TSettingDef> build()
                           "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy",
                           "SprzedPoczta"})
         c << empty(S::DbMain, n, stString, A);
-    // The seller's contacts, the default bank account of new documents (its row and the text a
-    // document keeps) and the e-invoice system's environment and context, as the settings
-    // wizard asks for them.
-    for (const char* n : {"SprzedEmail", "SprzedTelefon", "DokKontoBankowe", "KsefEnvironment", "KsefContextNip"})
+    // The default bank account of new documents (its row and the text a document keeps) and the
+    // e-invoice system's context, as the settings wizard asks for them; the seller's contacts
+    // and the environment are with the e-invoice settings below.
+    for (const char* n : {"DokKontoBankowe", "KsefContextNip"})
         c << empty(S::DbMain, n, stString, A);
     c << def(S::DbMain, "DokKontoBankoweId", stInteger, A, -1);
     c << def(S::DbMain, "SprzedUrzadSkarbowy", stInteger, A, 0)

@@ -74,7 +74,7 @@ private:
         QStringList out;
         TVariableList* db = base->DbMain();
         for (const char* n : {"SprzedVAT", "SprzedVATMP", "SprzedVATMarza", "ItfAllowForeignCurrency", "ItfAllowForeignLanguage",
-                              "SprzedNazwa", "SprzedAdres", "SprzedNIP", "SprzedUlica", "SprzedEmail", "KsefEnvironment",
+                              "SprzedNazwa", "SprzedAdres", "SprzedNIP", "SprzedUlica", "SprzedEmail", "KsefSrodowisko",
                               "DokKontoBankowe", "SprzedUrzadSkarbowy"})
             out << QLatin1String(n) + QLatin1Char('=') + (db->IsEmpty(QLatin1String(n)) ? QString() : db->GetStr(QLatin1String(n)));
         return out;
@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(w.CurrentPage(), int(TfrmKreator::Ksef));
         QCOMPARE(w.Field<QLineEdit>(QStringLiteral("KsefContextNip"))->text(), QStringLiteral("5260250274"));
         w.Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(true);
-        auto* ksefEnv = w.Field<QComboBox>(QStringLiteral("KsefEnvironment"));
-        ksefEnv->setCurrentIndex(ksefEnv->findData(QStringLiteral("demo")));
+        auto* ksefEnv = w.Field<QComboBox>(QStringLiteral("KsefSrodowisko"));
+        ksefEnv->setCurrentIndex(ksefEnv->findData(1));
         type(w, "edKsefToken", QStringLiteral("token-ąę-123"));
         shoot(w, 4);
         w.NextButton()->click();
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(db->GetStr(QStringLiteral("SprzedKodKraju")), QStringLiteral("PL"));
         QCOMPARE(db->GetStr(QStringLiteral("SprzedEmail")), QStringLiteral("biuro@łąka.pl"));
         QCOMPARE(db->GetInt(QStringLiteral("SprzedUrzadSkarbowy")), officeCode);
-        QCOMPARE(db->GetStr(QStringLiteral("KsefEnvironment")), QStringLiteral("demo"));
+        QCOMPARE(db->GetInt(QStringLiteral("KsefSrodowisko")), 1); // pre-production
         QCOMPARE(db->GetStr(QStringLiteral("KsefContextNip")), QStringLiteral("5260250274"));
         QVERIFY(!program->AutoCreateDB);
         // The token went into the secret store only.
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(!base->DbMain()->GetBool(QStringLiteral("SprzedVATMP")));
         QVERIFY(!base->DbMain()->GetBool(QStringLiteral("SprzedVATMarza")));
         // The KSeF page was skipped: nothing of it is stored.
-        QVERIFY(base->DbMain()->GetStr(QStringLiteral("KsefEnvironment")).isEmpty());
+        QCOMPARE(base->DbMain()->GetInt(QStringLiteral("KsefSrodowisko")), 2); // still the default
     }
 
     void opensWithStoredChoices()

@@ -153,6 +153,7 @@ private slots:
     void nipChecked();
     void portNotANumberRefused();
     void ksefFieldsChecked();
+    void defaultBankAccount();
     void controlsFollowEachOther();
     void picturesChosenAndRemoved();
     void openDocumentsRebuiltAfterApply();
@@ -442,13 +443,33 @@ void TestSettingsDialog::ksefFieldsChecked()
         answers.asked.clear();
         QVERIFY(!dlg.Apply());
         QCOMPARE(answers.asked.size(), 1);
-        QCOMPARE(dlg.Pages()->tabText(dlg.Pages()->currentIndex()), QStringLiteral("KSeF"));
+        // The page shown is the one holding the refused field.
+        QVERIFY(dlg.Pages()->currentWidget()->isAncestorOf(dlg.Field(field)));
         QCOMPARE(text(storedDb(*w)->Find(field)), QString());
         enter(dlg.Field(field), QString());
     }
     enter(dlg.Field(QStringLiteral("SprzedEmail")), QStringLiteral("faktury@pod-lipa.pl"));
     QVERIFY(dlg.Apply());
     QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("SprzedEmail"))), QStringLiteral("faktury@pod-lipa.pl"));
+}
+
+// The seller's default bank account is chosen from the bank accounts table; new documents
+// take it (its key and the text a document keeps).
+void TestSettingsDialog::defaultBankAccount()
+{
+    TAnswers answers;
+    auto w = connectedMain(QStringLiteral("bank"));
+    const QList<TBankAccount> accounts{{7, QStringLiteral("Główne"), QStringLiteral("Bank Łódzki"), QStringLiteral("11 2222")},
+                                       {9, QStringLiteral("Walutowe"), QStringLiteral("Bank & Syn"), QStringLiteral("33 4444")}};
+    TfrmSettings dlg(w->ProgramSettings(), w->DbMain(), w.get(), [&] { return accounts; });
+    auto* bank = qobject_cast<QComboBox*>(dlg.Field(QStringLiteral("DokKontoBankoweId")));
+    QVERIFY(bank);
+    QCOMPARE(bank->count(), 3);
+    QCOMPARE(bank->currentData().toInt(), -1);
+    bank->setCurrentIndex(bank->findData(9));
+    QVERIFY(dlg.Apply());
+    QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("DokKontoBankoweId"))), QStringLiteral("9"));
+    QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("DokKontoBankowe"))), QStringLiteral("Bank & Syn\n33 4444"));
 }
 
 void TestSettingsDialog::controlsFollowEachOther()

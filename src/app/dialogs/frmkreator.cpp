@@ -290,10 +290,11 @@ QWidget* TfrmKreator::buildKsef()
     auto* f = new QFormLayout;
     l->addLayout(f);
     auto* envBox = new QComboBox(page);
-    envBox->setObjectName(QStringLiteral("KsefEnvironment"));
-    envBox->addItem(QStringLiteral("Testowe"), QStringLiteral("test"));
-    envBox->addItem(QStringLiteral("Przedprodukcyjne (demo)"), QStringLiteral("demo"));
-    envBox->addItem(QStringLiteral("Produkcyjne"), QStringLiteral("prod"));
+    // The program's environment setting: 0 test, 1 pre-production (demo), 2 production.
+    envBox->setObjectName(QStringLiteral("KsefSrodowisko"));
+    envBox->addItem(QStringLiteral("Testowe"), 0);
+    envBox->addItem(QStringLiteral("Przedprodukcyjne (demo)"), 1);
+    envBox->addItem(QStringLiteral("Produkcyjne"), 2);
     f->addRow(QStringLiteral("Środowisko:"), envBox);
     f->addRow(QStringLiteral("NIP kontekstu:"), line("KsefContextNip", page, 20));
     QLineEdit* token = line("edKsefToken", page);
@@ -435,10 +436,11 @@ void TfrmKreator::Fill()
         e.Size->setValue(row ? row->size : fresh.size);
     }
 
-    const QString environment = RememberedStr(db, QStringLiteral("KsefEnvironment"));
-    auto* envBox = Field<QComboBox>(QStringLiteral("KsefEnvironment"));
-    const int ei = envBox->findData(environment);
-    envBox->setCurrentIndex(ei < 0 ? 0 : ei);
+    auto* envBox = Field<QComboBox>(QStringLiteral("KsefSrodowisko"));
+    const int ei = envBox->findData(db && db->Exists(QStringLiteral("KsefSrodowisko")) && !db->IsEmpty(QStringLiteral("KsefSrodowisko"))
+                                        ? db->GetInt(QStringLiteral("KsefSrodowisko"))
+                                        : 2);
+    envBox->setCurrentIndex(ei < 0 ? 2 : ei);
     bool hasToken = false;
     try {
         hasToken = m_env.Secrets && m_env.Secrets->Contains(kTokenName);
@@ -447,7 +449,9 @@ void TfrmKreator::Fill()
     QLineEdit* token = Field<QLineEdit>(QStringLiteral("edKsefToken"));
     token->clear();
     token->setPlaceholderText(hasToken ? QStringLiteral("(zapisany - wpisz nowy, aby zmienić)") : QString());
-    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!environment.isEmpty() || hasToken);
+    // The page was filled before when its context or token is stored.
+    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!RememberedStr(db, QStringLiteral("KsefContextNip")).isEmpty() ||
+                                                          hasToken);
 
     m_pages->setCurrentIndex(Witaj);
     updateTaxBoxes();
@@ -506,7 +510,7 @@ void TfrmKreator::updatePreviews()
 void TfrmKreator::updateKsef()
 {
     const bool on = Field<QCheckBox>(QStringLiteral("cbKsef"))->isChecked();
-    for (const char* n : {"KsefEnvironment", "KsefContextNip", "edKsefToken"})
+    for (const char* n : {"KsefSrodowisko", "KsefContextNip", "edKsefToken"})
         Field<QWidget>(QLatin1String(n))->setEnabled(on);
 }
 
@@ -719,8 +723,8 @@ bool TfrmKreator::Finish()
             db->SetInt(QStringLiteral("SprzedUrzadSkarbowy"),
                        Field<QComboBox>(QStringLiteral("SprzedUrzadSkarbowy"))->currentData().toInt());
             if (ksef) {
-                db->SetStr(QStringLiteral("KsefEnvironment"),
-                           Field<QComboBox>(QStringLiteral("KsefEnvironment"))->currentData().toString());
+                db->SetInt(QStringLiteral("KsefSrodowisko"),
+                           Field<QComboBox>(QStringLiteral("KsefSrodowisko"))->currentData().toInt());
                 db->SetStr(QStringLiteral("KsefContextNip"), NormaliseWlNip(ctx));
             }
             if (m_env.Db.isOpen()) {
