@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Local stand-ins for the exchange-rate and VAT-number services, for the tests.
+"""Local stand-ins for the exchange-rate, VAT-number and VAT-payer list services, for the tests.
 
 Usage: service-test-server.py WORKDIR
 Serves plain HTTP and HTTPS (a self-signed certificate for 127.0.0.1 made with openssl in
@@ -24,6 +24,16 @@ VALID = {("PL", "5260250274"), ("DE", "123456789"), ("EL", "094014201")}
 LOG = []
 LOG_LOCK = threading.Lock()
 
+# The VAT-payer list: NIP -> (name, statusVat, accounts, working address); None answers a null
+# subject. 1111111111 answers an error code, 2222222222 a 503, 3333333333 too late.
+PAYERS = {
+    "5260250274": ("PRZEDSIĘBIORSTWO \"ŁĄKA\" & SYN SPÓŁKA Z O.O.", "Czynny",
+                   ["61109010140000071219812874"], "UL. DŁUGA 2/4, 00-950 WARSZAWA"),
+    "1234563218": ("JAN KOWALSKI USŁUGI", "Zwolniony", [], "RYNEK 1, 30-001 KRAKÓW"),
+    "7770000005": None,
+}
+WL_SEARCH = re.compile(r"^/api/search/nip/(\d{10})$")
+WL_CHECK = re.compile(r"^/api/check/nip/(\d{10})/bank-account/(\d{26})$")
 RATE_PATH = re.compile(r"^/api/exchangerates/rates/a/([A-Za-z]{3})/(\d{4}-\d{2}-\d{2})/$")
 SOAP_NS = "http://schemas.xmlsoap.org/soap/envelope/"
 TYPES_NS = "urn:ec.europa.eu:taxud:vies:services:checkVat:types"
@@ -54,6 +64,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         with LOG_LOCK:
             LOG.append(self.path)
+        if path.startswith("/api/search/") or path.startswith("/api/check/"):
+            self.white_list(path, query)
+            return
         m = RATE_PATH.match(path)
         if not m or query != "format=json":
             self.send(400, "400 BadRequest - Błędny zapytanie / Bad Request", "text/plain; charset=utf-8")
@@ -71,6 +84,38 @@ class Handler(BaseHTTPRequestHandler):
         body = {"table": "A", "currency": code.lower(), "code": code,
                 "rates": [{"no": rate[0], "effectiveDate": day, "mid": rate[1]}]}
         self.send(200, json.dumps(body), "application/json; charset=utf-8")
+
+    def white_list(self, path, query):
+        date = query[5:] if query.startswith("date=") else ""
+        search, check = WL_SEARCH.match(path), WL_CHECK.match(path)
+        nip = (search or check).group(1) if (search or check) else ""
+        ctype = "application/json; charset=utf-8"
+        if not re.match(r"^\d{4}-\d{2}-\d{2}$", date) or not nip:
+            self.send(400, json.dumps({"code": "WL-100", "message": "Niepoprawne zapytanie."}), ctype)
+            return
+        if nip == "1111111111":
+            self.send(400, json.dumps({"code": "WL-113", "message": "Pole 'NIP' ma nieprawidłową długość."}), ctype)
+            return
+        if nip == "2222222222":
+            self.send(503, "Service Unavailable", "text/plain")
+            return
+        if nip == "3333333333":
+            time.sleep(20)
+        stamp = date + " 12:00:00"
+        request_id = "test-" + nip[-4:] + "-" + date
+        if search:
+            payer = PAYERS.get(nip)
+            subject = None
+            if payer:
+                subject = {"name": payer[0], "nip": nip, "statusVat": payer[1], "regon": "012345678",
+                           "residenceAddress": None, "workingAddress": payer[3],
+                           "accountNumbers": payer[2], "hasVirtualAccounts": False}
+            body = {"result": {"subject": subject, "requestId": request_id, "requestDateTime": stamp}}
+        else:
+            payer = PAYERS.get(nip)
+            assigned = "TAK" if payer and check.group(2) in payer[2] else "NIE"
+            body = {"result": {"accountAssigned": assigned, "requestId": request_id, "requestDateTime": stamp}}
+        self.send(200, json.dumps(body, ensure_ascii=False), ctype)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

@@ -10,6 +10,7 @@
 #include "app/frmkontrprop.h"
 #include "app/frmmain.h"
 #include "app/frmnewdok.h"
+#include "app/wiring/salesreportwiring.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "masterdata/customerexport.h"
@@ -83,6 +84,7 @@ void InstallCustomerWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> ad
             return;
         TKontrahenciEnv env = MakeKontrahenciEnv(*m);
         env.ShowDocuments = [m, addWindow](int kontrId) { return ShowDokumentyTable(*m, addWindow, kontrId); };
+        env.SalesReport = [m](int kontrId) { RunSalesReport(*m, kontrId); };
         TfrmKontrahenci dlg(env, false, m);
         dlg.exec();
     });

@@ -10,6 +10,8 @@
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
+#include "app/wiring/kreatorwiring.h"
+#include "app/wiring/salesreportwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -122,4 +124,6 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     InstallDokumentyTable(main, addWindow);
     InstallCustomerWindows(main, addWindow);
     InstallGoodsWindows(main);
+    InstallSalesReport(main);
+    InstallKreator(main);
 }

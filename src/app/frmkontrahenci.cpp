@@ -97,6 +97,7 @@ void TfrmKontrahenci::buildUi()
     menu->addSeparator();
     bar->addSeparator();
     add("actDokumenty", QStringLiteral("Dokumenty"), {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TfrmKontrahenci::Documents);
+    add("actRaport", QStringLiteral("Raport sprzedaży"), {QKeySequence(Qt::CTRL | Qt::Key_R)}, &TfrmKontrahenci::SalesReport);
     add("actKolumny", QStringLiteral("Kolumny"), {}, &TfrmKontrahenci::ChooseColumns);
     auto* toggle = new QAction(QStringLiteral("&Szukaj"), this);
     toggle->setObjectName(QStringLiteral("actSzukajBar"));
@@ -356,6 +357,7 @@ void TfrmKontrahenci::UpdateCommands()
     set("actKopiuj", rows);
     set("actDodaj", m_rights.Has(Perm::CreateCustomers));
     set("actDokumenty", rows && !m_choosing && bool(m_env.ShowDocuments));
+    set("actRaport", rows && !m_choosing && bool(m_env.SalesReport));
     if (auto* b = findChild<QPushButton*>(QStringLiteral("btnWybierz")))
         b->setEnabled(rows);
 }
@@ -448,6 +450,13 @@ void TfrmKontrahenci::Documents()
         return;
     if (m_env.ShowDocuments(CurrentId()) == QDialog::Accepted)
         accept();
+}
+
+void TfrmKontrahenci::SalesReport()
+{
+    if (m_choosing || !m_env.SalesReport || CurrentId() <= 0)
+        return;
+    m_env.SalesReport(CurrentId());
 }
 
 void TfrmKontrahenci::Search()

@@ -28,6 +28,8 @@ struct TKontrahenciEnv {
     QString WwwCaption = QStringLiteral("Strona WWW");
     // The documents table for a customer; QDialog::Accepted when a document was opened there.
     std::function<int(int kontrId)> ShowDocuments;
+    // The sales register restricted to a customer ("Raport sprzedaży").
+    std::function<void(int kontrId)> SalesReport;
     TDialogHooks Hooks; // help and the windows' stored bounds
     // The EU VAT-number check, answering later through `done` (0 valid, 1 not confirmed,
     // 2 country not usable; a failure of the service as a message).
@@ -64,6 +66,7 @@ public:
     void Delete();
     void Choose();
     void Documents();
+    void SalesReport();
     void Search();
     void ChooseColumns();
     void UpdateCommands();

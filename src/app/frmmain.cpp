@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include "app/appconnsettings.h"
+#include "app/exportchoices.h"
 #include "app/frmsettings.h"
 #include "app/appicons.h"
 #include "app/frmexportdoksheet.h"
@@ -653,6 +654,9 @@ void TfrmMain::processStartArgs()
         m_tryToPrint = false;
         ShellCommand(print ? QStringLiteral("Print") : QStringLiteral("Open"), file);
     }
+    // A database without a seller asks for the set-up first: a document needs the seller.
+    if (HasHandler(Cmd::Wizard) && RememberedStr(DbMain(), QStringLiteral("SprzedNazwa")).trimmed().isEmpty())
+        runCommand(Cmd::Wizard);
     const int starts = m_program->IloscUruchomien;
     if (starts == 1) {
         if (HasHandler(Cmd::NewDok))

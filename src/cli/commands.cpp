@@ -337,6 +337,15 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  Usługa (tak/1), Ilość, Limit, Cena brutto or Cena [netto], Waluta, Stawka VAT (23 or 0,23),\n"
                          "  Opis; a bad row is reported by its line number and nothing is stored.\n"),
           GoodsCommand}},
+        {QStringLiteral("report"),
+         {QStringLiteral("kalvero2-cli report sales DBSPEC --from DATE --to DATE [--unpaid] [--by-sale-date]\n"
+                         "  [--customer ID] (--json | --pdf OUT.pdf)\n"
+                         "  The sales register of the period (issue dates, or sale dates with --by-sale-date; only\n"
+                         "  documents with an amount left to pay with --unpaid; one customer with --customer): as\n"
+                         "  JSON the documents, the sums per currency with their PLN equivalents, the sums per VAT\n"
+                         "  rate in PLN and the PLN totals; or the printed report as a PDF (the page count is\n"
+                         "  printed). A document that cannot be read is reported on stderr (status 1).\n"),
+          ReportCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
                          "  The national bank's table A mid rate of the last working day before DATE\n"

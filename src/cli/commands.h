@@ -38,6 +38,8 @@ class QSqlDatabase;
 class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 CliResult RateCommand(const QStringList& args);
+// The sales register of a period.
+CliResult ReportCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);

@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
 {
     // The printout needs fonts and painting: a GUI application on the offscreen platform.
     const bool needsGui = argc > 1 && (qstrcmp(argv[1], "render") == 0 || qstrcmp(argv[1], "pdf") == 0 ||
-                                       qstrcmp(argv[1], "mail") == 0);
+                                       qstrcmp(argv[1], "mail") == 0 || qstrcmp(argv[1], "report") == 0);
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));

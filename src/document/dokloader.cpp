@@ -130,6 +130,12 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
     dok->SetFormaPl(1, forma);
     dok->SetFormaPl(2, s.TranslatePaymentForm(forma, dok->Jezyk()));
     dok->SetZaplaconoCalosc(s.DbBool(QStringLiteral("DokZaplaconoCalosc"), true));
+    // The default bank account chosen in the settings wizard.
+    const QString konto = s.DbString(QStringLiteral("DokKontoBankowe"), QString());
+    if (!konto.isEmpty()) {
+        dok->SetKontoBankowe(konto);
+        dok->KontoBankoweId = s.DbInt(QStringLiteral("DokKontoBankoweId"), -1);
+    }
     const int days = s.DbInt(QStringLiteral("DokTerminPlatnosci"), 14);
     dok->SetTerminPlatnosci(days != 0 ? dok->DataWyst().addDays(days) : ZeroDate());
     // Every kind starts with the standing remark, internal invoices and notes included.

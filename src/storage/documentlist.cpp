@@ -162,14 +162,31 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
         sql += QStringLiteral(" LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id`");
     QStringList where;
     const TDokFilter& f = m_filter;
+    const QString dateColumn = f.bySaleDate ? QStringLiteral("d.`datasprz`") : QStringLiteral("d.`datawyst`");
     if (f.from.isValid()) {
-        where << QStringLiteral("d.`datawyst` >= ?");
+        where << dateColumn + QStringLiteral(" >= ?");
         values << f.from;
     }
     if (f.to.isValid()) {
-        where << QStringLiteral("d.`datawyst` <= ?");
+        where << dateColumn + QStringLiteral(" <= ?");
         values << f.to;
     }
+    // Lists of codes: one bound mark per code.
+    const auto inList = [&](const char* column, const QList<int>& codes, bool negate) {
+        if (codes.isEmpty())
+            return;
+        QStringList marks;
+        for (int c : codes) {
+            marks << QStringLiteral("?");
+            values << c;
+        }
+        where << QStringLiteral("d.`%1` %2 (%3)")
+                     .arg(QLatin1String(column), negate ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
+                          marks.join(QLatin1Char(',')));
+    };
+    inList("dok_typ", f.types, false);
+    inList("dok_typ", f.notTypes, true);
+    inList("jezyk", f.languages, false);
     if (f.type) {
         where << QStringLiteral("d.`dok_typ` = ?");
         values << *f.type;

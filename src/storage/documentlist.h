@@ -61,6 +61,12 @@ struct TDokFilter {
     // Orders the viewer may see: all, only those the user `ordersOwner` issued, or none.
     enum class Orders { All, Own, None } orders = Orders::All;
     int ordersOwner = 0;
+    // The sales register's choices: any of these types, none of those, any of these languages;
+    // `from` and `to` apply to the sale date instead of the issue date.
+    QList<int> types;
+    QList<int> notTypes;
+    QList<int> languages;
+    bool bySaleDate = false;
 };
 
 // A row of the documents table with the buyer looked up.

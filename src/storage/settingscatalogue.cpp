@@ -46,7 +46,8 @@ QList<TSettingDef> build()
       << def(S::RegMain, "DbNotifyLostConnection", stBool, L::Connection, true);
     // Outside services: the scheme and host before the service's own path.
     c << def(S::RegMain, "NbpApiUrl", stString, L::Base, QStringLiteral("https://api.nbp.pl"))
-      << def(S::RegMain, "ViesUrl", stString, L::Base, QStringLiteral("https://ec.europa.eu"));
+      << def(S::RegMain, "ViesUrl", stString, L::Base, QStringLiteral("https://ec.europa.eu"))
+      << def(S::RegMain, "WhiteListUrl", stString, L::Base, QStringLiteral("https://wl-api.mf.gov.pl"));
     // Window state.
     c << none(S::RegForms, "DefJM", stString) << none(S::RegForms, "SD_DefStawka", stDouble)
       << none(S::RegForms, "TowarSearchMRU", stString) << none(S::RegForms, "DefPobierzWgDaty", stInteger)
@@ -131,6 +132,12 @@ QList<TSettingDef> build()
                           "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy",
                           "SprzedPoczta"})
         c << empty(S::DbMain, n, stString, A);
+    // The seller's contacts, the default bank account of new documents (its row and the text a
+    // document keeps) and the e-invoice system's environment and context, as the settings
+    // wizard asks for them.
+    for (const char* n : {"SprzedEmail", "SprzedTelefon", "DokKontoBankowe", "KsefEnvironment", "KsefContextNip"})
+        c << empty(S::DbMain, n, stString, A);
+    c << def(S::DbMain, "DokKontoBankoweId", stInteger, A, -1);
     c << def(S::DbMain, "SprzedUrzadSkarbowy", stInteger, A, 0)
       << def(S::DbMain, "WyglWystawilZPrawej", stBool, A, false)
       << empty(S::DbMain, "DokMiejsceWyst", stString, A, "MiejsceWyst")

@@ -270,6 +270,29 @@ private slots:
         chooser.reject();
     }
 
+    // "Raport sprzedaży" (Ctrl+R) asks for the register of the current customer, only while browsing.
+    void salesReportOfTheCustomer()
+    {
+        TKontrahenciEnv e = env();
+        QList<int> asked;
+        e.SalesReport = [&asked](int id) { asked << id; };
+        TfrmKontrahenci w(e, false);
+        w.show();
+        QApplication::processEvents();
+        QAction* a = w.Command(QStringLiteral("actRaport"));
+        QVERIFY(a);
+        QCOMPARE(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        QCOMPARE(asked, QList<int>{w.CurrentId()});
+        w.reject();
+        TfrmKontrahenci chooser(e, true);
+        chooser.show();
+        QApplication::processEvents();
+        QVERIFY(!chooser.Command(QStringLiteral("actRaport"))->isEnabled());
+        chooser.reject();
+    }
+
     // A member is added once; a new group written for its members is removed again by "Anuluj".
     void groupDialog()
     {

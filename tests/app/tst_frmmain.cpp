@@ -95,6 +95,7 @@ public:
 
 private slots:
     void firstStartCreatesDefaultDatabase();
+    void firstStartOpensTheWizardWithoutSeller();
     void firstStartDialogNotUnderTheSplash();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
@@ -133,6 +134,20 @@ void TestFrmMain::firstStartDialogNotUnderTheSplash()
     w.FirstShow();
     QVERIFY(ran);
     QVERIFY(!splashShown);
+}
+
+// A database without a seller starts with the settings wizard, then the first start's new
+// document follows.
+void TestFrmMain::firstStartOpensTheWizardWithoutSeller()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("firstwizard")));
+    QStringList ran;
+    w.SetCommandHandler(Cmd::Wizard, [&] { ran << QStringLiteral("wizard"); });
+    w.SetCommandHandler(Cmd::NewDok, [&] { ran << QStringLiteral("new"); });
+    w.FirstShow();
+    QCOMPARE(ran, (QStringList{QStringLiteral("wizard"), QStringLiteral("new")}));
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
@@ -621,10 +636,9 @@ void TestFrmMain::everyCommandHasItsHandler()
     TfrmMain w(m_home.Environment(QStringLiteral("handlers")));
     InstallDokWindows(w, [&w](TFrmDokBase* x) { w.AddDokWindow(x); });
     const QList<Cmd> toCome{
-        Cmd::Wizard, Cmd::StorPrzeglad, Cmd::StorHistoria,
+        Cmd::StorPrzeglad, Cmd::StorHistoria,
         Cmd::StorPZ, Cmd::StorWZ, Cmd::StorPW, Cmd::StorRW,
         Cmd::StorBO, Cmd::StorBZ, Cmd::ToolPrzyjecie, Cmd::ToolImport215,
-        Cmd::RepSprzedaz,
     };
     // Offered by no version of the program.
     const QList<Cmd> never{Cmd::ToolImportKV1};

@@ -1,0 +1,201 @@
+#include "app/dialogs/frmreport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/messagedlg.h"
+#include "app/preview/pgpreview.h"
+#include "document/kverror.h"
+#include "output/salesreport.h"
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmReportPrint::TfrmReportPrint(int pageCount, std::function<void()> printerSetup, bool printerSetupEnabled,
+                                 QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmReportPrint"));
+    setWindowTitle(QStringLiteral("Drukuj raport"));
+    auto* root = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("Numery stron"), this);
+    auto* gl = new QVBoxLayout(group);
+    m_select = new QCheckBox(QStringLiteral("Wybierz numery stron"), group);
+    m_select->setObjectName(QStringLiteral("cbWybierzStrony"));
+    m_pages = new QLineEdit(pageCount <= 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(pageCount), group);
+    m_pages->setObjectName(QStringLiteral("edStrony"));
+    m_pages->setEnabled(false);
+    connect(m_select, &QCheckBox::toggled, m_pages, &QWidget::setEnabled);
+    gl->addWidget(m_select);
+    gl->addWidget(m_pages);
+    root->addWidget(group);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* print = buttons->addButton(QStringLiteral("Drukuj raport"), QDialogButtonBox::AcceptRole);
+    print->setObjectName(QStringLiteral("btDrukuj"));
+    print->setDefault(true);
+    buttons->addButton(QStringLiteral("&Anuluj wydruk"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btAnuluj"));
+    auto* setup = buttons->addButton(QStringLiteral("&Ustawienia drukarki..."), QDialogButtonBox::ActionRole);
+    setup->setObjectName(QStringLiteral("btUstawienia"));
+    setup->setEnabled(printerSetupEnabled && printerSetup);
+    connect(setup, &QPushButton::clicked, this, [printerSetup] {
+        if (printerSetup)
+            printerSetup();
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+}
+
+QString TfrmReportPrint::Pages() const
+{
+    return m_select->isChecked() ? m_pages->text().trimmed() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
+    : QDialog(parent), m_report(report), m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("frmReport"));
+    setWindowTitle(report.Report().Title);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbrReport"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    root->addWidget(bar);
+    m_preview = new TpgPreview(this);
+    m_preview->setObjectName(QStringLiteral("pgPreview"));
+    root->addWidget(m_preview, 1);
+
+    auto add = [&](const char* name, const QString& caption, std::function<void()> run, QKeySequence key = {}) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, run] {
+            run();
+            UpdateCommands();
+        });
+        bar->addAction(a);
+        addAction(a);
+        m_actions << a;
+        return a;
+    };
+    add("actDrukuj", QStringLiteral("&Drukuj..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
+    add("actPdf", QStringLiteral("Eksport do &PDF..."), [this] { ExportPdf(); });
+    bar->addSeparator();
+    add("actSzerokosc", QStringLiteral("Szerokość strony"), [this] { m_preview->PageWidthMode(); })->setCheckable(true);
+    add("actJedna", QStringLiteral("Jedna strona"), [this] { m_preview->OnePageMode(); })->setCheckable(true);
+    add("actDwie", QStringLiteral("Dwie strony"), [this] { m_preview->TwoPagesMode(); })->setCheckable(true);
+    for (int zoom : {50, 75, 100, 150, 200})
+        add(QStringLiteral("actZoom%1").arg(zoom).toLatin1().constData(), QStringLiteral("%1%").arg(zoom),
+            [this, zoom] { m_preview->SetScale(zoom / 100.0); });
+    bar->addSeparator();
+    add("actPoprzednia", QStringLiteral("Poprzednia strona"), [this] { m_preview->Prev(); }, QKeySequence(Qt::Key_PageUp));
+    m_page = new QSpinBox(this);
+    m_page->setObjectName(QStringLiteral("edStrona"));
+    m_page->setMinimum(1);
+    bar->addWidget(m_page);
+    connect(m_page, &QSpinBox::valueChanged, this, [this](int p) {
+        if (p != m_preview->Page())
+            m_preview->SetPage(p);
+        UpdateCommands();
+    });
+    add("actNastepna", QStringLiteral("Następna strona"), [this] { m_preview->Next(); }, QKeySequence(Qt::Key_PageDown));
+    bar->addSeparator();
+    add("actPomoc", QStringLiteral("Pomoc"), [this] {
+        if (m_env.ShowHelp)
+            m_env.ShowHelp(QStringLiteral("untReport.html"));
+    }, QKeySequence(Qt::Key_F1));
+    add("actZamknij", QStringLiteral("Zamknij"), [this] { reject(); });
+    connect(m_preview, &TpgPreview::pageChanged, this, [this] { UpdateCommands(); });
+    connect(m_preview, &TpgPreview::scaleChanged, this, [this] { UpdateCommands(); });
+
+    // A quarter of the screen from the left, 30 pixels from the top, half the screen wide and
+    // the screen's height less 60 high.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
+    setGeometry(screen.left() + screen.width() / 4, screen.top() + 30, screen.width() / 2, screen.height() - 60);
+
+    m_preview->SetReport(&m_report.Report());
+    m_preview->PageWidthMode();
+    m_preview->SetPage(1);
+    UpdateCommands();
+}
+
+TfrmReport::~TfrmReport()
+{
+    m_preview->SetReport(nullptr);
+}
+
+QAction* TfrmReport::Command(const QString& objectName) const
+{
+    for (QAction* a : m_actions)
+        if (a->objectName() == objectName)
+            return a;
+    return nullptr;
+}
+
+void TfrmReport::UpdateCommands()
+{
+    const int page = m_preview->Page();
+    const int pages = m_preview->AllPages();
+    const TpgScaleMode mode = m_preview->Mode();
+    Command(QStringLiteral("actPoprzednia"))->setEnabled(page > 1);
+    Command(QStringLiteral("actNastepna"))->setEnabled(page < pages);
+    Command(QStringLiteral("actDrukuj"))->setEnabled(m_env.PrinterInstalled && pages > 0);
+    Command(QStringLiteral("actPdf"))->setEnabled(pages > 0);
+    Command(QStringLiteral("actSzerokosc"))->setChecked(mode == mdPageWidth);
+    Command(QStringLiteral("actJedna"))->setChecked(mode == mdOnePage);
+    Command(QStringLiteral("actDwie"))->setChecked(mode == mdTwoPages);
+    Command(QStringLiteral("actDwie"))->setEnabled(pages > 1);
+    m_page->blockSignals(true);
+    m_page->setMaximum(std::max(1, pages));
+    m_page->setValue(std::max(1, page));
+    m_page->blockSignals(false);
+}
+
+void TfrmReport::Print()
+{
+    TfrmReportPrint dlg(m_report.PagesCount(), m_env.PrinterSetup, m_env.PrinterInstalled, this);
+    if ((m_env.Exec ? m_env.Exec(dlg) : dlg.exec()) != QDialog::Accepted)
+        return;
+    try {
+        m_report.Print(dlg.Pages(), 1);
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
+    }
+}
+
+void TfrmReport::ExportPdf()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(docs).filePath(QStringLiteral("Zestawienie_sprzedaży.pdf"));
+    QString file = m_env.SaveFileName ? m_env.SaveFileName(proposed)
+                                      : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz raport jako PDF"), proposed,
+                                                                     QStringLiteral("Dokument PDF (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".pdf");
+    try {
+        m_report.WritePdf(file);
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
+        return;
+    }
+    bsMessageDlg(QStringLiteral("Raport został zapisany w pliku: ") + file, mtInformation, windowTitle(), mbOK, this);
+}
