@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean bench
+.PHONY: run test build deps configure clean bench deb deb-check
 
 deps:
 	bash scripts/install-deps.sh
@@ -20,6 +20,17 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, left in the project folder: `sudo apt install ./kalvero2_*.deb`.
+deb: build
+	rm -rf $(BUILD_DIR)/deb
+	cd $(BUILD_DIR) && cpack -G DEB --config CPackConfig.cmake
+	cp $(BUILD_DIR)/deb/kalvero2_*.deb .
+
+# Builds the package and checks it (lintian, validators, the programs run from it); `make test`
+# runs the same check as the CTest test packaging.deb.
+deb-check: build
+	cd $(BUILD_DIR) && ctest -L packaging --output-on-failure
 
 clean:
 	rm -rf $(BUILD_DIR)

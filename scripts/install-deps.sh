@@ -18,11 +18,13 @@ PACKAGES=(
   # fonts the printouts rely on
   fonts-dejavu-core fonts-liberation2
   # a display for screenshots, output checks
-  xvfb xauth libxml2-utils qpdf poppler-utils
+  xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
   # the verification QR codes of e-invoices, and their decoding in the tests
   libqrencode-dev zbar-tools
   # desktop integration
   shared-mime-info desktop-file-utils
+  # the Debian package: dependencies, checks, icons, manual pages
+  dpkg-dev lintian appstream librsvg2-bin man-db
   python3
   # source of the country list (scripts/gen-countries.py)
   iso-codes

@@ -71,6 +71,7 @@ QString DesktopEntryText(const QString& exePath)
     t += QStringLiteral("Exec=") + exe + QStringLiteral(" %F\n");
     t += QStringLiteral("Terminal=false\n");
     t += QStringLiteral("Categories=Office;Finance;\n");
+    t += QStringLiteral("Keywords=faktura;VAT;rachunek;paragon;korekta;JPK;invoice;\n");
     t += QStringLiteral("MimeType=") + QLatin1String(MimeType) + QStringLiteral(";\n");
     t += QStringLiteral("StartupWMClass=kalvero2\n");
     t += QStringLiteral("Actions=Open;Print;\n");
@@ -93,6 +94,13 @@ QString MimeTypeXml()
                "  </mime-type>\n"
                "</mime-info>\n")
         .arg(QLatin1String(MimeType), QLatin1String(Description));
+}
+
+bool InstalledWithPackage(const QString& exePath)
+{
+    const QString entry = QFileInfo(exePath).absolutePath() + QStringLiteral("/../share/applications/") +
+                          QLatin1String(DesktopFileName);
+    return !exePath.isEmpty() && QFileInfo::exists(entry);
 }
 
 bool Install(const QString& dataHome, const QString& exePath, bool refreshCaches)

@@ -18,6 +18,11 @@ QString QuoteExecArg(const QString& arg);
 QString DesktopEntryText(const QString& exePath);
 QString MimeTypeXml();
 
+// Whether the program runs from a package that brought its own desktop entry, MIME type and
+// icons (<prefix>/bin beside <prefix>/share/applications/kalvero2.desktop): then nothing is
+// written for the user, whose copy would hide the package's and outlive its removal.
+bool InstalledWithPackage(const QString& exePath);
+
 // Writes the desktop entry, the MIME type and the icon below `dataHome` (the user's XDG data
 // folder) where they differ from what is there, and refreshes the desktop's MIME cache after a
 // change. Failures are not reported: the program works without the file type. Returns whether

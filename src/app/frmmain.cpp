@@ -122,8 +122,9 @@ TAppEnvironment TAppEnvironment::Default()
     TPathTool& paths = TPathTool::Instance();
     e.LocalAppData = paths.LocalAppDataPath;
     e.IniFile = TRegistry::DefaultFile();
-    e.DataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     e.ExePath = QCoreApplication::applicationFilePath();
+    if (!DesktopIntegration::InstalledWithPackage(e.ExePath))
+        e.DataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     e.ProgramFolder = QCoreApplication::applicationDirPath();
     return e;
 }

@@ -1,7 +1,9 @@
 #include "app/helptopics.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "document/kverror.h"
@@ -98,11 +100,21 @@ QString THelpTopics::TopicOfPage(const QString& pageName)
     return pages.value(base, base.section(QLatin1Char('.'), 0, 0));
 }
 
+QString THelpTopics::HelpFolder()
+{
+    // Beside the program in a build tree, under share/kalvero2 when installed; else the copy built in.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString& folder : {appDir + QStringLiteral("/help"), appDir + QStringLiteral("/../share/kalvero2/help")})
+        if (QFileInfo::exists(folder + QStringLiteral("/Main.html")))
+            return QDir::cleanPath(folder);
+    return QStringLiteral(":/help");
+}
+
 void THelpTopics::RegisterBuiltIn()
 {
     static const QRegularExpression titleRe(QStringLiteral("<title>(.*?)</title>\\s*"),
                                             QRegularExpression::DotMatchesEverythingOption);
-    QDir dir(QStringLiteral(":/help"));
+    QDir dir(HelpFolder());
     const QStringList files = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         QFile f(dir.filePath(name));

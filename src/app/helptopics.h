@@ -34,9 +34,11 @@ public:
     // Pages of the former compiled help named by file ("untMain.html", ...) map to topics.
     static QString TopicOfPage(const QString& pageName);
 
-    // Registers every page found in the folder `:/help` (one "<Key>.html" per topic, its title in
-    // the first <title> element). Throws KvError on a duplicate.
+    // Registers every page found in HelpFolder() (one "<Key>.html" per topic, its title in the
+    // first <title> element). Throws KvError on a duplicate.
     void RegisterBuiltIn();
+    // "help" beside the program, else "../share/kalvero2/help", else the pages built in (":/help").
+    static QString HelpFolder();
 
 private:
     QHash<QString, Topic> m_topics;

@@ -7,6 +7,7 @@
 #include "app/appicons.h"
 #include "app/dokwindowwiring.h"
 #include "app/frmmain.h"
+#include "app/programhelp.h"
 #include "app/qttranslations.h"
 #include "app/shellcommand.h"
 #include "app/singleinstance.h"
@@ -25,6 +26,9 @@ bool displayAvailable()
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2)
+        if (const int status = AnswerInfoOption(argv[1]); status >= 0)
+            return status;
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "kalVERO 2: brak ekranu graficznego (zmienne DISPLAY i WAYLAND_DISPLAY są puste).\n"

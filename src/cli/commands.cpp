@@ -227,91 +227,129 @@ const std::map<QString, CliCommand>& CliCommands()
     static const std::map<QString, CliCommand> commands = {
         {QStringLiteral("summary"),
          {QStringLiteral("kalvero2-cli summary FILE [--legacy]\n"
-                         "  Lines, VAT summary and amounts due of a document, as JSON.\n"),
+                         "  Wiersze, zestawienie VAT i kwoty do zapłaty dokumentu jako JSON.\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           summary}},
         {QStringLiteral("value"),
          {QStringLiteral("kalvero2-cli value FILE NAME... [--line N] [--rate N] [--position N] [--second] [--legacy]\n"
-                         "  Named values of a document as a JSON array; cursors on line, summary row or\n"
-                         "  position N (from 1); --second asks the second lookup.\n"),
+                         "  Nazwane wartości dokumentu (NAME) jako tablica JSON.\n"
+                         "  --line N  wartości wiersza N dokumentu (od 1).\n"
+                         "  --rate N  wartości wiersza N zestawienia VAT (od 1).\n"
+                         "  --position N  wartości pozycji N noty księgowej (od 1).\n"
+                         "  --second  wartości z drugiego odczytu (drugi język dokumentu dwujęzycznego).\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           value}},
         {QStringLiteral("words"),
          {QStringLiteral("kalvero2-cli words AMOUNT [--lang 0..6] [--currency CODE]\n"
-                         "  The amount in words (default Polish, PLN).\n"),
+                         "  Kwota słownie.\n"
+                         "  --lang 0..6  język: 0 polski (domyślnie), 1 niemiecki z polskim, 2 niemiecki, 3 angielski\n"
+                         "      z polskim, 4 angielski, 5 francuski z polskim, 6 francuski.\n"
+                         "  --currency CODE  kod waluty (domyślnie PLN).\n"),
           words}},
         {QStringLiteral("convert"),
          {QStringLiteral("kalvero2-cli convert IN OUT [--dtd] [--legacy]\n"
-                         "  Writes the document of IN in the container of OUT's extension: .xml plain text,\n"
-                         "  .kv2 document file, anything else the database value. --legacy reads IN as a\n"
-                         "  legacy stored value.\n"),
+                         "  Zapisuje dokument z IN w postaci wskazanej rozszerzeniem OUT: .xml czysty tekst XML, .kv2\n"
+                         "  plik dokumentu, każde inne wartość pola bazy danych.\n"
+                         "  --dtd  z prologiem DTD.\n"
+                         "  --legacy  IN jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           convert}},
         {QStringLiteral("render"),
          {QStringLiteral("kalvero2-cli render FILE --png DIR [--dpi N] [--mode original|copy|both] [--legacy]\n"
-                         "  Page images of the printout (page-001.png...); prints the page count.\n"),
+                         "  Obrazy stron wydruku (page-001.png...); wypisuje liczbę stron.\n"
+                         "  --png DIR  folder na obrazy stron.\n"
+                         "  --dpi N  rozdzielczość obrazów (domyślnie 150).\n"
+                         "  --mode original|copy|both  oryginał, kopia albo oryginał i kopia (domyślnie).\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           RenderCommand}},
         {QStringLiteral("pdf"),
          {QStringLiteral("kalvero2-cli pdf FILE OUT.pdf [--text] [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
-                         "  The document as PDF: 400 dpi page pictures, or with --text searchable text;\n"
-                         "  prints the page count.\n"),
+                         "  Dokument jako PDF: obrazy stron w 400 dpi; wypisuje liczbę stron.\n"
+                         "  --text  strony z tekstem, który można przeszukiwać, zamiast obrazów.\n"
+                         "  --mode original|copy|both|unmarked|noconvert  oryginał (domyślnie), kopia, oryginał i kopia,\n"
+                         "      bez oznaczenia albo bez oznaczenia i bez przeliczenia waluty.\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           PdfCommand}},
         {QStringLiteral("html"),
          {QStringLiteral("kalvero2-cli html FILE OUT.html [--mode original|copy|both|unmarked|noconvert] [--legacy]\n"
-                         "  The document as one HTML page (UTF-8).\n"),
+                         "  Dokument jako jedna strona HTML (UTF-8).\n"
+                         "  --mode original|copy|both|unmarked|noconvert  jak w poleceniu pdf.\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           HtmlCommand}},
         {QStringLiteral("mail"),
          {QStringLiteral("kalvero2-cli mail FILE --to ADDR [--to-name NAME] [--cc ADDR] [--eml OUT.eml]\n"
                          "    [--subject TEXT] [--body TEXT] [--html] [--text] [--receipt] [--mode MODE]\n"
                          "    [--server HOST:PORT] [--tls starttls|implicit] [--user USER] [--from ADDR]\n"
                          "    [--from-name NAME] [--ca CAFILE] [--legacy]\n"
-                         "  Sends the document with its PDF (or --html page) attached, always over TLS with the\n"
-                         "  server's certificate verified; the password is read from KALVERO_SMTP_PASSWORD.\n"
-                         "  With --eml only the message file is written. [Name] in subject and body are the\n"
-                         "  document's values.\n"),
+                         "  Wysyła dokument z załączonym plikiem PDF, zawsze przez TLS ze sprawdzeniem certyfikatu\n"
+                         "  serwera; hasło serwera jest czytane ze zmiennej KALVERO_SMTP_PASSWORD. [Nazwa] w temacie\n"
+                         "  i treści to wartości dokumentu.\n"
+                         "  --to ADDR  adres odbiorcy; --to-name NAME jego nazwa (domyślnie nabywca dokumentu).\n"
+                         "  --cc ADDR  adres kopii.\n"
+                         "  --eml OUT.eml  tylko zapisuje wiadomość do pliku, nic nie wysyła.\n"
+                         "  --subject TEXT  temat; --body TEXT treść (domyślnie z ustawień).\n"
+                         "  --html  załącza stronę HTML zamiast PDF; --text PDF z tekstem zamiast obrazów.\n"
+                         "  --receipt  prosi o potwierdzenie odczytu.\n"
+                         "  --mode MODE  tryb wydruku jak w poleceniu pdf.\n"
+                         "  --server HOST:PORT  serwer SMTP; --tls starttls|implicit sposób szyfrowania (domyślnie\n"
+                         "      starttls); --user USER użytkownik serwera.\n"
+                         "  --from ADDR  adres nadawcy; --from-name NAME jego nazwa.\n"
+                         "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"
+                         "  --legacy  FILE jest wartością zapisaną w bazie przez poprzednią generację programu.\n"),
           MailCommand}},
         {QStringLiteral("db"),
          {QStringLiteral("kalvero2-cli db init [PATH | --server URL]\n"
+                         "  Zakłada albo otwiera i uaktualnia bazę danych: plik SQLite (bez PATH ~/kalvero2.sqlite)\n"
+                         "  albo bazę na serwerze (URL jak DBSPEC).\n"
                          "kalvero2-cli db check DBSPEC\n"
-                         "kalvero2-cli db issue DBSPEC FILE\n"
+                         "  Sprawdza spójność bazy danych i wypisuje liczbę dokumentów oraz wersję struktury.\n"
+                         "kalvero2-cli db issue DBSPEC FILE [--legacy]\n"
+                         "  Zapisuje dokument tak jak \"Gotowe\" i wypisuje jego numer.\n"
                          "kalvero2-cli db list DBSPEC [--from DATE] [--to DATE] [--type N] [--customer ID]\n"
-                         "  [--state paid|unpaid|overdue] [--text TEXT] [--sort numer|typ|datawyst|termin|\n"
-                         "  pozdozapl|kontr_id|id|nazwa] [--desc] [--offset N] [--limit N]\n"
+                         "    [--state paid|unpaid|overdue] [--text TEXT] [--sort numer|typ|datawyst|termin|\n"
+                         "    pozdozapl|kontr_id|id|nazwa] [--desc] [--offset N] [--limit N]\n"
+                         "  Tabela dokumentów jako JSON. --from i --to ograniczają datę wystawienia (RRRR-MM-DD),\n"
+                         "  --type typ dokumentu, --customer kontrahenta, --state stan płatności; --text szuka tekstu\n"
+                         "  w numerze, nazwie, symbolu lub NIP nabywcy, nazwie typu, ID albo kwocie do zapłaty;\n"
+                         "  --sort, --desc, --offset i --limit wybierają porządek i fragment listy.\n"
                          "kalvero2-cli db pay DBSPEC DOCID AMOUNT [--date DATE] [--currency CODE] [--form TEXT]\n"
-                         "  [--comment TEXT] [--unconfirmed]\n"
+                         "    [--comment TEXT] [--unconfirmed]\n"
+                         "  Zapisuje potwierdzoną wpłatę (w walucie dokumentu, chyba że podano --currency; --form\n"
+                         "  dopisuje nieznaną formę płatności) i wypisuje, ile pozostało do zapłaty.\n"
                          "kalvero2-cli db settings DBSPEC [NAME | NAME=VALUE]...\n"
-                         "  DBSPEC is a SQLite file or mysql://user@host:port/database[?tls=off|required|verify\n"
-                         "  [&ca=CAFILE]] (TLS required unless tls=off; verify checks the server certificate\n"
-                         "  against CAFILE); the server password is\n"
-                         "  read from KALVERO_DB_PASSWORD. issue stores the document as \"Gotowe\" does and\n"
-                         "  prints its number; list prints the documents table as JSON (--text finds the text in the\n"
-                         "  number, the buyer's name, symbol or NIP, the type name, the id or the amount due); pay\n"
-                         "  records a confirmed payment (in the document's currency unless --currency; --form adds\n"
-                         "  an unknown payment form) and prints what remains to pay. settings lists the\n"
-                         "  database settings as JSON (name, type, value), prints the named ones, or sets\n"
-                         "  NAME=VALUE pairs, each parsed by its type; one bad name or value stores nothing.\n"
-                         "  A password is read from standard input: NAME=-.\n"),
+                         "  Ustawienia bazy jako JSON (nazwa, typ, wartość), wskazane ustawienia albo zapis par\n"
+                         "  NAME=VALUE, każda wartość według typu ustawienia; jedna zła nazwa lub wartość nie zapisuje\n"
+                         "  niczego. Hasło jest czytane ze standardowego wejścia: NAME=-.\n"
+                         "  DBSPEC  plik SQLite albo mysql://użytkownik@host:port/baza[?tls=off|required|verify[&ca=CAFILE]]\n"
+                         "      (TLS wymagany, chyba że tls=off; verify sprawdza certyfikat serwera względem CAFILE);\n"
+                         "      hasło serwera jest czytane ze zmiennej KALVERO_DB_PASSWORD.\n"),
           DbCommand}},
         {QStringLiteral("customers"),
          {QStringLiteral("kalvero2-cli customers list DBSPEC [--text TEXT] [--sort kontr_id|symbol|nazwa|adres|nip|rabat|data]\n"
-                         "  [--offset N] [--limit N]\n"
+                         "    [--offset N] [--limit N]\n"
+                         "  Tabela kontrahentów jako JSON.\n"
                          "kalvero2-cli customers add DBSPEC --symbol S --nazwa N --adres A [--kraj CC] [--nip N] [--osoba T]\n"
-                         "  [--telefon T] [--fax T] [--email T] [--konto T] [--www T] [--rabat P] [--termin DAYS] [--uwagi T]\n"
+                         "    [--telefon T] [--fax T] [--email T] [--konto T] [--www T] [--rabat P] [--termin DAYS] [--uwagi T]\n"
+                         "  Dopisuje kontrahenta i wypisuje go jako JSON.\n"
                          "kalvero2-cli customers import DBSPEC FILE.csv\n"
-                         "  The customers table as JSON, one customer added (printed as JSON), or a sheet imported: \";\"\n"
-                         "  separated, UTF-8 or Windows-1250, a header naming the columns (symbol, nazwa, adres, kraj,\n"
-                         "  nip, osoba, telefon, fax, email, konto, www, rabat, termin, uwagi; the customers export's\n"
-                         "  header too). A bad row is reported by its line number and nothing is stored. The tool acts\n"
-                         "  as the user last logged in to the program (user 1 when there is none) with that user's rights.\n"),
+                         "  Wczytuje arkusz: wartości rozdzielone \";\", UTF-8 albo Windows-1250, nagłówek nazywa kolumny\n"
+                         "  (symbol, nazwa, adres, kraj, nip, osoba, telefon, fax, email, konto, www, rabat, termin, uwagi;\n"
+                         "  także nagłówek eksportu kontrahentów). Zły wiersz jest podawany z numerem i nic nie jest\n"
+                         "  zapisywane. Narzędzie działa jako użytkownik ostatnio zalogowany w programie (użytkownik 1,\n"
+                         "  gdy nie ma żadnego), z jego uprawnieniami.\n"),
           CustomersCommand}},
         {QStringLiteral("export"),
-         {QStringLiteral("kalvero2-cli export csv|dental|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE [--currency CODE]\n"
-                         "  [--lines] [--unpaid] [--separator TEXT] [--region CODE]\n"
-                         "  Writes the issued documents of the period as the program's document export does, with\n"
-                         "  the seller's data from the database settings; jpk-fa takes one currency (PLN unless\n"
-                         "  --currency); csv takes one currency only with --currency, one row per line with --lines,\n"
-                         "  only unpaid documents with --unpaid. Progress and the export log go to stderr, the log also to OUT_log.txt.\n"
-                         "  dental writes one KZBV/VDZI dental-laboratory XML file per document into the folder OUT\n"
-                         "  (created when missing), with the region --region (BE unless given), the seller's NIP as\n"
-                         "  Labor-ID and the order number and NEM figures the document holds; it prints the number\n"
-                         "  of files and ends with status 1 when a document could not be written.\n"),
+         {QStringLiteral("kalvero2-cli export csv|dental|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE\n"
+                         "    [--currency CODE] [--lines] [--unpaid] [--separator TEXT] [--region CODE]\n"
+                         "  Zapisuje dokumenty wystawione w okresie tak jak eksport dokumentów programu, z danymi\n"
+                         "  sprzedawcy z ustawień bazy. Postęp i dziennik eksportu idą na stderr, dziennik także do\n"
+                         "  OUT_log.txt.\n"
+                         "  --currency CODE  jpk-fa obejmuje jedną walutę (domyślnie PLN), csv tylko z tą opcją.\n"
+                         "  --lines  csv: jeden wiersz na każdą pozycję dokumentu.\n"
+                         "  --unpaid  csv: tylko dokumenty niezapłacone.\n"
+                         "  --separator TEXT  csv: separator wartości.\n"
+                         "  --region CODE  dental: region (domyślnie BE). dental zapisuje jeden plik XML KZBV/VDZI na\n"
+                         "      dokument do folderu OUT (zakładanego w razie potrzeby), z NIP sprzedawcy jako Labor-ID,\n"
+                         "      wypisuje liczbę plików i kończy się kodem 1, gdy dokumentu nie dało się zapisać.\n"),
           ExportCommand}},
         {QStringLiteral("ksef"),
          {QStringLiteral("kalvero2-cli ksef xml DBSPEC DOCID OUT.xml\n"
@@ -325,17 +363,17 @@ const std::map<QString, CliCommand>& CliCommands()
           KsefCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
-                         "  [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"
+                         "    [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"
+                         "  Katalog towarów jako JSON z cenami i tłumaczeniami nazw (--search szuka tekstu w nazwie,\n"
+                         "  symbolu lub PKWiU bez względu na wielkość liter; --group -1 to towary bez grupy).\n"
                          "kalvero2-cli goods add DBSPEC --name NAME [--symbol S] [--unit U] [--pkwiu P] [--gtu 0..13]\n"
-                         "  [--service] [--quantity Q] [--min Q] [--price AMOUNT [--gross] [--currency CODE] [--vat 0.23]]\n"
+                         "    [--service] [--quantity Q] [--min Q] [--price AMOUNT [--gross] [--currency CODE] [--vat 0.23]]\n"
+                         "  Dopisuje towar, opcjonalnie z ceną, i wypisuje go.\n"
                          "kalvero2-cli goods import DBSPEC FILE.csv\n"
-                         "  list prints the goods catalogue as JSON with prices and translated names (--search finds\n"
-                         "  the text in the name, symbol or PKWiU regardless of letter case; --group -1 lists goods in\n"
-                         "  no group). add stores one goods record with an optional price and prints it. import reads\n"
-                         "  a CSV sheet (UTF-8 or Windows-1250, \";\" or \",\" between values, double quotes allowed)\n"
-                         "  whose first row names the columns: Nazwa (required), Symbol or Kod, Jednostka, PKWiU, GTU,\n"
-                         "  Usługa (tak/1), Ilość, Limit, Cena brutto or Cena [netto], Waluta, Stawka VAT (23 or 0,23),\n"
-                         "  Opis; a bad row is reported by its line number and nothing is stored.\n"),
+                         "  Wczytuje arkusz CSV (UTF-8 albo Windows-1250, \";\" albo \",\" między wartościami, cudzysłowy\n"
+                         "  dozwolone), którego pierwszy wiersz nazywa kolumny: Nazwa (wymagana), Symbol lub Kod,\n"
+                         "  Jednostka, PKWiU, GTU, Usługa (tak/1), Ilość, Limit, Cena brutto lub Cena [netto], Waluta,\n"
+                         "  Stawka VAT (23 albo 0,23), Opis; zły wiersz jest podawany z numerem i nic nie jest zapisywane.\n"),
           GoodsCommand}},
         {QStringLiteral("report"),
          {QStringLiteral("kalvero2-cli report sales DBSPEC --from DATE --to DATE [--unpaid] [--by-sale-date]\n"
@@ -348,26 +386,18 @@ const std::map<QString, CliCommand>& CliCommands()
           ReportCommand}},
         {QStringLiteral("rate"),
          {QStringLiteral("kalvero2-cli rate CODE DATE [--url BASE] [--ca CAFILE]\n"
-                         "  The national bank's table A mid rate of the last working day before DATE\n"
-                         "  (yyyy-mm-dd) as JSON: rate, table number and table date. BASE is the scheme and\n"
-                         "  host of the rates service (https; http only for a loopback host); CAFILE adds a\n"
-                         "  trusted certificate authority.\n"),
+                         "  Kurs średni NBP z tabeli A z ostatniego dnia roboczego przed DATE (RRRR-MM-DD) jako JSON:\n"
+                         "  kurs, numer i data tabeli.\n"
+                         "  --url BASE  schemat i host usługi kursów (https; http tylko dla adresu lokalnego).\n"
+                         "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
           RateCommand}},
         {QStringLiteral("vies"),
          {QStringLiteral("kalvero2-cli vies NUMBER [--country CC] [--url BASE] [--ca CAFILE]\n"
-                         "  Checks an EU VAT number (country CC, default PL, when the number has no prefix):\n"
-                         "  valid, invalid or notCheckable as JSON; an unavailable service is an error.\n"),
+                         "  Sprawdza numer VAT UE: valid, invalid albo notCheckable jako JSON; niedostępna usługa to błąd.\n"
+                         "  --country CC  kraj numeru bez przedrostka (domyślnie PL).\n"
+                         "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego).\n"
+                         "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
           ViesCommand}},
     };
     return commands;
-}
-
-QString CliUsage()
-{
-    QString out = QStringLiteral("kalvero2-cli COMMAND [options]   (--help after a command for its options)\n\n");
-    for (const auto& [name, cmd] : CliCommands())
-        out += cmd.help;
-    out += QStringLiteral("\nFILE is a document as a .kv2 file, plain XML or a database value; the kind is\n"
-                          "recognised from the bytes. Errors: exit status 1; wrong usage: 2.\n");
-    return out;
 }

@@ -17,6 +17,12 @@ struct CliUsageError {
     QString message;
 };
 
+// A command's entry: its help text, in the form of document/cmdlinehelp.h (synopsis lines from the
+// first column, "  --option VALUE  description" items, running text indented by two spaces). The
+// same text makes --help, the manual page and the bash completion: a new command only adds its
+// entry to CliCommands(). Placeholders tell the completion what to offer: FILE and IN documents
+// (.kv2, .xml), NAME.ext files of that extension, DIR folders, DBSPEC and PATH database files,
+// CAFILE certificates, OUT and other ...FILE any file, a|b|c those words.
 struct CliCommand {
     QString help;
     std::function<CliResult(const QStringList& args)> run;
@@ -46,6 +52,9 @@ CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.
 CliResult GoodsCommand(const QStringList& args);
 QString CliUsage();
+// The manual page kalvero2-cli(1) and the bash completion script, from the same texts (clidoc.cpp).
+QString CliManPageText();
+QString CliBashCompletion();
 
 // Parsed command line of one command: positional arguments and --options.
 class CliArgs {

@@ -54,6 +54,18 @@ int main(int argc, char* argv[])
         writeOut(QStringLiteral("kalvero2-cli 2.0\n"));
         return 0;
     }
+    if (args.first() == QLatin1String("--manpage")) {
+        writeOut(CliManPageText());
+        return 0;
+    }
+    if (args.first() == QLatin1String("--completion")) {
+        if (args.value(1) != QLatin1String("bash")) {
+            writeErr(QStringLiteral("Obsługiwana jest powłoka bash: kalvero2-cli --completion bash"));
+            return 2;
+        }
+        writeOut(CliBashCompletion());
+        return 0;
+    }
     const QString name = args.takeFirst();
     const auto it = commands.find(name);
     if (it == commands.end()) {

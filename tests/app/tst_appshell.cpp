@@ -201,6 +201,22 @@ void TestAppShell::desktopInstall()
     QFile f(dir.filePath(QStringLiteral("applications/kalvero2.desktop")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("Exec=/opt/kalvero2 %F"));
+
+    // Run from a package that brought its own entry: the user gets no copy of it.
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString exe = prefix.filePath(QStringLiteral("bin/kalvero2"));
+    QVERIFY(!DesktopIntegration::InstalledWithPackage(exe));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
+    QFile packaged(prefix.filePath(QStringLiteral("share/applications/kalvero2.desktop")));
+    QVERIFY(packaged.open(QIODevice::WriteOnly));
+    packaged.close();
+    QVERIFY(DesktopIntegration::InstalledWithPackage(exe));
+
+    // The package's entry is the one the program writes, naming the program on the PATH.
+    QFile source(QStringLiteral(KV_SOURCE_DIR "/data/kalvero2.desktop"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(source.readAll()), DesktopIntegration::DesktopEntryText(QStringLiteral("kalvero2")));
 }
 
 void TestAppShell::handOverToRunningInstance()
