@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +179,8 @@ class TestDokExport : public QObject {
         invoice = inv->Dok()->Numer();
 
         auto eur = newDok(30, QStringLiteral("EUR"));
+        eur->Dok()->SetUslugiElektronicz(true);
+        eur->Dok()->SetMechPodzielPlatn(true);
         line(*eur->Dok(), QStringLiteral("Konsultacja"), 1, "100.05", m("0.23"), 0, true);
         issue(*eur);
 
@@ -253,10 +256,27 @@ class TestDokExport : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XML_CATALOG_FILES"), kSchemas + QStringLiteral("/catalog.xml"));
         p.setProcessEnvironment(env);
+        const QString schema = xsd == QLatin1String("V7K(3)") ? quarterly3Schema() : kSchemas + QLatin1Char('/') + xsd;
         p.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                            kSchemas + QLatin1Char('/') + xsd, file});
+                                            schema, file});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    }
+
+    // No copy of the JPK_V7K(3) schema is at hand. The two forms of a variant share their
+    // definitions and differ in the namespace, the form codes and the declaration part (which
+    // these files do not carry), so the quarterly file is checked against the monthly schema
+    // with its namespace and the header's form code exchanged for the quarterly ones.
+    QString quarterly3Schema()
+    {
+        QByteArray xsd = readAll(kSchemas + QStringLiteral("/jpk_v7_3/JPK_V7M_3.xsd"));
+        xsd.replace("http://crd.gov.pl/wzor/2025/12/19/14090/", "http://crd.gov.pl/wzor/2025/12/19/14089/");
+        xsd.replace("fixed=\"JPK_V7M (3)\"", "fixed=\"JPK_V7K (3)\"");
+        const QString path = out.filePath(QStringLiteral("JPK_V7K_3_z_V7M_3.xsd"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(xsd);
+        return path;
     }
 
     QString invoice, correction;
@@ -421,47 +441,36 @@ private slots:
             QVERIFY2(r.contains(QString::fromLatin1(expected)), expected);
     }
 
-    void jpkV7_data()
+    void jpkV7Golden_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("xsd");
-        QTest::addColumn<QString>("ns");
-        QTest::newRow("monthly") << int(TExportFileType::JpkV7M) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7M(1)_v1-2E.xsd")
-                                 << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9393/");
-        QTest::newRow("quarterly, its own namespace")
-            << int(TExportFileType::JpkV7K) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd")
-            << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9394/");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("monthly") << int(TExportFileType::JpkV7M) << QStringLiteral("jpk_v7m_1.xml");
+        QTest::newRow("quarterly") << int(TExportFileType::JpkV7K) << QStringLiteral("jpk_v7k_1.xml");
     }
-    // The VAT register: receipts in, bills out, every currency in PLN; the VAT control total is
-    // the sum of the documents' VAT in PLN.
-    void jpkV7()
+    // Variant 1 byte for byte (the creation time aside); KV_UPDATE_GOLDEN=1 rewrites the files.
+    void jpkV7Golden()
     {
         QFETCH(int, type);
-        QFETCH(QString, xsd);
-        QFETCH(QString, ns);
-        QString path;
-        const QByteArray xml = exportFile(TExportFileType(type), QString(), &path);
-        validate(path, xsd);
-        QVERIFY(xml.contains(("xmlns:tns=\"" + ns + "\"").toUtf8()));
-        QCOMPARE(values(xml, QStringLiteral("LiczbaWierszySprzedazy")), QStringList{QStringLiteral("6")});
-        QCOMPARE(values(xml, QStringLiteral("Miesiac")), QStringList{QStringLiteral("3")});
-        const QStringList inv = record(xml, QStringLiteral("SprzedazWiersz"), 1);
-        for (const char* expected : {"NrKontrahenta=5260250274", "KodKrajuNadaniaTIN=PL", "GTU_01=1", "K_10=120.00",
-                                     "K_13=100.00", "K_17=12.50", "K_18=1.00", "K_19=81.30", "K_20=18.70", "K_31=100.00", "K_32=0.00"})
-            QVERIFY2(inv.contains(QString::fromLatin1(expected)), expected);
-        const QStringList eur = record(xml, QStringLiteral("SprzedazWiersz"), 2);
-        QVERIFY(eur.contains(QStringLiteral("K_19=431.47")) && eur.contains(QStringLiteral("K_20=99.23")));
-        const QStringList eu = record(xml, QStringLiteral("SprzedazWiersz"), 3);
-        QVERIFY(eu.contains(QStringLiteral("K_11=200.00")) && eu.contains(QStringLiteral("K_12=200.00"))
-                && eu.contains(QStringLiteral("K_21=1000.00")));
-        const QStringList margin = record(xml, QStringLiteral("SprzedazWiersz"), 4);
-        QVERIFY(margin.contains(QStringLiteral("MR_UZ=1")) && margin.contains(QStringLiteral("SprzedazVAT_Marza=300.00")));
-        const QStringList receipt = record(xml, QStringLiteral("SprzedazWiersz"), 0);
-        QVERIFY(receipt.contains(QStringLiteral("NrKontrahenta=brak")) && receipt.filter(QStringLiteral("KodKraju")).isEmpty());
-        Money vat;
-        for (const QString& field : {QStringLiteral("K_16"), QStringLiteral("K_18"), QStringLiteral("K_20")})
-            vat += sum(values(xml, field));
-        QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
+        QFETCH(QString, golden);
+        TExportParams p;
+        p.FileType = TExportFileType(type);
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.JpkVariant = 1;
+        const QString file = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, file);
+        QByteArray xml = readAll(file);
+        static const QRegularExpression created(QStringLiteral("<tns:DataWytworzeniaJPK>[^<]*<"));
+        xml = QString::fromUtf8(xml).replace(created, QStringLiteral("<tns:DataWytworzeniaJPK>2026-04-01T10:00:00<")).toUtf8();
+        const QString path = QStringLiteral(KV_SOURCE_DIR "/tests/data/jpk/") + golden;
+        if (qEnvironmentVariableIsSet("KV_UPDATE_GOLDEN")) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xml);
+        }
+        QCOMPARE(xml, readAll(path));
     }
 
     // The CSV sheet: a header, one row per document (or per line), CR LF, values quoted where
