@@ -339,7 +339,7 @@ const std::map<QString, CliCommand>& CliCommands()
           CustomersCommand}},
         {QStringLiteral("export"),
          {QStringLiteral("kalvero2-cli export csv|dental|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE\n"
-                         "    [--currency CODE] [--lines] [--unpaid] [--separator TEXT] [--region CODE]\n"
+                         "    [--currency CODE] [--lines] [--unpaid] [--separator TEXT] [--region CODE] [--variant 1|2|3]\n"
                          "  Zapisuje dokumenty wystawione w okresie tak jak eksport dokumentów programu, z danymi\n"
                          "  sprzedawcy z ustawień bazy. Postęp i dziennik eksportu idą na stderr, dziennik także do\n"
                          "  OUT_log.txt.\n"
@@ -347,6 +347,8 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --lines  csv: jeden wiersz na każdą pozycję dokumentu.\n"
                          "  --unpaid  csv: tylko dokumenty niezapłacone.\n"
                          "  --separator TEXT  csv: separator wartości.\n"
+                         "  --variant 1|2|3  jpk-v7m, jpk-v7k: wariant formularza; bez tej opcji wariant okresu (1 do grudnia\n"
+                         "      2021, 2 od stycznia 2022 do stycznia 2026, 3 od lutego 2026, z oznaczeniami KSeF).\n"
                          "  --region CODE  dental: region (domyślnie BE). dental zapisuje jeden plik XML KZBV/VDZI na\n"
                          "      dokument do folderu OUT (zakładanego w razie potrzeby), z NIP sprzedawcy jako Labor-ID,\n"
                          "      wypisuje liczbę plików i kończy się kodem 1, gdy dokumentu nie dało się zapisać.\n"),

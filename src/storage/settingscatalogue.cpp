@@ -183,8 +183,8 @@ QList<TSettingDef> build()
     // The e-invoice system: the seller's contact data on the files, the environment (0 test,
     // 1 pre-production, 2 production) and the offline certificate with its key for KOD II; the
     // key's passphrase lives only in the per-user secret store.
-    c << empty(S::DbMain, "SprzedEmail", stString, A) << empty(S::DbMain, "SprzedTelefon", stString, A)
-      << def(S::DbMain, "KsefSrodowisko", stInteger, A, 2) << empty(S::DbMain, "KsefOfflineCertFile", stString, A)
+    // (The seller's e-mail and telephone are listed with the seller's contacts above.)
+    c << def(S::DbMain, "KsefSrodowisko", stInteger, A, 2) << empty(S::DbMain, "KsefOfflineCertFile", stString, A)
       << empty(S::DbMain, "KsefOfflineKeyFile", stString, A);
     TSettingDef ksefPass = empty(S::DbMain, "KsefOfflineKeyPass", stString, A);
     ksefPass.Secret = true;
