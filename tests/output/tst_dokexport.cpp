@@ -583,6 +583,23 @@ private slots:
         QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
     }
 
+    // A base too small to carry any tax still comes with its tax: the schema takes them as a pair.
+    void jpkV7PairedTax()
+    {
+        auto tiny = newDok(30);
+        line(*tiny->Dok(), QStringLiteral("Spinacz"), 1, "0.01", m("0.05"));
+        issue(*tiny);
+        TExportParams p;
+        p.FileType = TExportFileType::JpkV7M;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        const QString path = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, path);
+        validate(path, QStringLiteral("jpk_v7_3/JPK_V7M_3.xsd"));
+        const QByteArray xml = readAll(path);
+        QVERIFY(xml.contains("<tns:K_15>0.01</tns:K_15>\r\n    <tns:K_16>0.00</tns:K_16>"));
+    }
+
     void jpkV7Variants_data()
     {
         QTest::addColumn<QDate>("periodEnd");
