@@ -400,6 +400,19 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego).\n"
                          "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
           ViesCommand}},
+        {QStringLiteral("whitelist"),
+         {QStringLiteral("kalvero2-cli whitelist NIP [--account NRB] [--date DATE] [--url BASE] [--ca CAFILE]\n"
+                         "  Sprawdza w wykazie podatników VAT Ministerstwa Finansów (\"biała lista\") status NIP na dzień\n"
+                         "  DATE (RRRR-MM-DD, domyślnie dziś) i wypisuje JSON: nip, date, status (active, exempt albo\n"
+                         "  not registered), name, requestId i requestDateTime (identyfikator zapytania jest dowodem\n"
+                         "  sprawdzenia). Kod 0, gdy wykaz odpowiedział; 1, gdy nie można było zapytać albo dane są\n"
+                         "  nieprawidłowe (NIP z błędną cyfrą kontrolną nie jest wysyłany).\n"
+                         "  --account NRB  sprawdza także, czy rachunek (26 cyfr, spacje i \"PL\" są pomijane) należy do\n"
+                         "      NIP: accountAssigned true albo false, z accountRequestId i accountRequestDateTime.\n"
+                         "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego); bez tej opcji\n"
+                         "      odpowiedzi z danego dnia są zapamiętywane, by nie wyczerpywać dziennego limitu zapytań.\n"
+                         "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
+          WhiteListCommand}},
     };
     return commands;
 }
