@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 10;
+    static constexpr int AppDbVersion = 11;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -37,6 +37,7 @@ public:
     void Update_8();
     void Update_9();
     void Update_10();
+    void Update_11();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
