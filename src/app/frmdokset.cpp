@@ -514,10 +514,13 @@ QWidget* TfrmDokSet::buildPayment()
             rebuild();
         });
     }
+    // Unticking "paid in full" means nothing is paid yet: the amount does not stay behind.
     connect(m_calosc, &QCheckBox::toggled, this, [this](bool on) {
         m_zaplacono->setEnabled(!on);
         if (editable()) {
             m_dok->SetZaplaconoCalosc(on);
+            if (!on)
+                m_dok->SetZaplacono(Money());
             showPaid();
             rebuild();
         }
@@ -526,6 +529,8 @@ QWidget* TfrmDokSet::buildPayment()
         m_zaplaconoB->setEnabled(!on);
         if (editable()) {
             m_dok->SetZaplaconoCaloscB(on);
+            if (!on)
+                m_dok->SetZaplaconoB(Money());
             showPaid();
             rebuild();
         }

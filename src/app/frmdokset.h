@@ -86,6 +86,7 @@ public:
     QLineEdit* Discount() const { return m_rabat; }
     QComboBox* PaymentForm() const { return m_formaPl; }
     QCheckBox* TermBox() const { return m_termin; }
+    QCheckBox* PaidInFullBox() const { return m_calosc; }
     QSpinBox* TermDays() const { return m_dni; }
     QDateEdit* TermDate() const { return m_terminData; }
     QLineEdit* Paid() const { return m_zaplacono; }

@@ -27,6 +27,7 @@
 #include "document/currencyformat.h"
 #include "document/dokkorekta.h"
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
@@ -68,6 +69,14 @@ QLineEdit* numberEdit(QWidget* parent, const char* name)
     e->setAlignment(Qt::AlignRight);
     QObject::connect(e, &QLineEdit::editingFinished, e, [e] { MarkNumberField(e); });
     return e;
+}
+
+// Types whose lines take the domestic rates: the rate remembered from the last line applies to
+// them, and only a rate of theirs is remembered (an intra-EU invoice's 0 % never becomes the
+// proposal of the next domestic invoice).
+bool domesticRates(int typ, bool vatPayer)
+{
+    return vatPayer && !noVatType(typ) && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
 }
 
 Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
@@ -279,8 +288,6 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
     setWindowTitle(QStringLiteral("Dodaj towar"));
     m_symbol = new QLineEdit(this);
     m_symbol->setObjectName(QStringLiteral("edtSymbol"));
-    m_id = new QLabel(this);
-    m_id->setObjectName(QStringLiteral("lblID"));
     m_usluga = new QCheckBox(QStringLiteral("&Usługa"), this);
     m_usluga->setObjectName(QStringLiteral("chkUsluga"));
     m_nazwa = new QLineEdit(this);
@@ -370,9 +377,8 @@ TfrmDokTowar::TfrmDokTowar(const TDokDialogEnv& env, QWidget* parent) : QDialog(
         grid->addWidget(w, r, col + 1, 1, span);
         return l;
     };
+    // The goods record's key is the program's own business: the dialog shows names only.
     row(QStringLiteral("&Symbol:"), m_symbol);
-    grid->addWidget(new QLabel(QStringLiteral("ID:"), this), r, 2);
-    grid->addWidget(m_id, r, 3);
     ++r;
     row(QStringLiteral("&Nazwa towaru / usługi:"), m_nazwa, 0, 3);
     ++r;
@@ -506,15 +512,18 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         else if (!vat || noVatType(typ))
             selectRate(VatCode::NoSettlement);
         else {
+            // The standard rate first (the list's highest); a remembered positive rate instead.
             m_stawka->setCurrentIndex(m_stawka->count() > 0 ? 0 : -1);
-            if (m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("SD_DefStawka")) &&
-                !m_env.RegForms->IsEmpty(QStringLiteral("SD_DefStawka")))
-                selectRate(Money::fromReal(m_env.RegForms->GetDouble(QStringLiteral("SD_DefStawka"))));
+            if (domesticRates(typ, vat) && m_env.RegForms && m_env.RegForms->Exists(QStringLiteral("SD_DefStawka")) &&
+                !m_env.RegForms->IsEmpty(QStringLiteral("SD_DefStawka"))) {
+                const Money remembered = Money::fromReal(m_env.RegForms->GetDouble(QStringLiteral("SD_DefStawka")));
+                if (remembered > Money())
+                    selectRate(remembered);
+            }
         }
     }
     for (QLineEdit* e : {m_ilosc, m_netto, m_brutto, m_rabat})
         MarkNumberField(e);
-    m_id->setText(QString::number(m_towId));
     if (before) {
         const TCurrencyFormat f = dok ? dok->WalutaFormat() : CurrencyFormatOf(QStringLiteral("PLN"));
         m_before->setText(QStringLiteral("Przed korektą: %1, %2 %3 × %4, stawka %5")
@@ -597,7 +606,6 @@ void TfrmDokTowar::recompute()
 void TfrmDokTowar::nameTyped()
 {
     m_towId = -1;
-    m_id->setText(QStringLiteral("-1"));
     enabling();
 }
 
@@ -669,7 +677,6 @@ void TfrmDokTowar::FillFromGoods(int towId, const std::optional<TGoodsPrice>& pr
     m_writing = true;
     m_towId = g->id;
     m_storeId = -1;
-    m_id->setText(QString::number(m_towId));
     m_symbol->setText(g->symbol);
     m_nazwa->setText(g->nazwa);
     m_usluga->setChecked(g->usluga);
@@ -914,7 +921,8 @@ void TfrmDokTowar::accept()
             recent << m_szukaj->itemText(i);
         m_env.RegForms->SetStr(QStringLiteral("TowarSearchMRU"), recent.join(QLatin1Char('\n')));
         m_env.RegForms->SetStr(QStringLiteral("DefJM"), m_jm->currentText().trimmed());
-        m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
+        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true)))
+            m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
     }
     QDialog::accept();
 }
@@ -1124,11 +1132,10 @@ QString TfrmDokTowary::entryText(int i) const
                QLatin1Char('\n') + QStringLiteral("      ") + second;
     }
     const TTowar* t = m_dok->Towary().Item(i);
-    const QString idPrefix = t->TowID() > 0 ? QStringLiteral("[ID:%1] ").arg(t->TowID()) : QString();
     const QString symbol = t->Symbol();
-    const int width = std::max(24, 80 - int(idPrefix.size()) - (symbol.isEmpty() ? 0 : int(symbol.size()) + 5));
+    const int width = std::max(24, 80 - (symbol.isEmpty() ? 0 : int(symbol.size()) + 5));
     const QString name = ShortenText(t->Nazwa(1), width);
-    QString title = idPrefix + symbol + (symbol.isEmpty() ? name : QStringLiteral(" (") + name + QLatin1Char(')'));
+    QString title = symbol + (symbol.isEmpty() ? name : QStringLiteral(" (") + name + QLatin1Char(')'));
     if (title.trimmed().isEmpty() || (symbol.isEmpty() && name.isEmpty()))
         title = QStringLiteral("[Towar bez nazwy]");
     const bool gross = m_dok->OdCenBrutto();

@@ -153,7 +153,6 @@ private:
     bool m_writing = false;
 
     QLineEdit* m_symbol;
-    QLabel* m_id;
     QCheckBox* m_usluga;
     QLineEdit* m_nazwa;
     QLabel* m_wzLabel;

@@ -325,6 +325,7 @@ void TfrmDokumenty::buildUi()
     connect(searchButton, &QPushButton::clicked, this, &TfrmDokumenty::ApplySearch);
 
     m_grid = new QTableView(this);
+    m_grid->viewport()->installEventFilter(this);
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -472,14 +473,31 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));
     UpdateCommands();
-    // The sums come after the first screen is drawn.
+    // The sums come after the first screen is drawn: a window on screen waits for its grid's
+    // first paint, a hidden one (which paints nothing) for the next turn of the event loop.
     if (!m_footerPending) {
         m_footerPending = true;
-        QTimer::singleShot(0, this, [this] {
+        m_afterFirstPaint = [this] {
             m_footerPending = false;
             UpdateFooter();
+        };
+        QTimer::singleShot(0, this, [this] {
+            if (!m_gridPainted && m_grid->isVisible())
+                return;
+            if (auto footer = std::exchange(m_afterFirstPaint, nullptr))
+                footer();
         });
     }
+}
+
+bool TfrmDokumenty::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_grid->viewport() && !m_gridPainted) {
+        m_gridPainted = true;
+        if (auto footer = std::exchange(m_afterFirstPaint, nullptr))
+            QTimer::singleShot(0, this, footer);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmDokumenty::ChooseFilter(int filter)

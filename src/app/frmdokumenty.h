@@ -120,6 +120,7 @@ public:
 protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -160,6 +161,8 @@ private:
     bool m_opened = false;
     bool m_shown = false;
     bool m_footerPending = false;
+    bool m_gridPainted = false;
+    std::function<void()> m_afterFirstPaint;
 };
 
 class TfrmMain;

@@ -57,7 +57,7 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     auto* kindBox = new QGroupBox(QStringLiteral("Rodzaj eksportowanego pliku"));
     auto* kindLayout = new QVBoxLayout(kindBox);
     m_kinds = new QListWidget;
-    m_kinds->addItems({QStringLiteral("CSV (Arkusz danych separowanych przecinkami)"),
+    m_kinds->addItems({QStringLiteral("CSV (Arkusz danych rozdzielanych średnikiem lub wybranym znakiem)"),
                        QStringLiteral("JPK-FA (4) (Jednolity plik kontrolny - faktury)"),
                        QStringLiteral("JPK-V7M (1) (Jednolity plik kontrolny - ewidencja VAT miesięcznie)"),
                        QStringLiteral("JPK-V7K (1) (Jednolity plik kontrolny - ewidencja VAT kwartalnie)")});

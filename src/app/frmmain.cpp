@@ -593,9 +593,15 @@ void TfrmMain::applyBounds()
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     QRect r(0, 0, area.width() * 3 / 4, area.height() * 3 / 4);
     r.moveCenter(area.center());
-    if (const auto stored = m_settings->LoadFormBounds(objectName(), r, area, false))
+    const auto stored = m_settings->LoadFormBounds(objectName(), r, area, false);
+    if (stored)
         r = *stored;
     setGeometry(r);
+    // The first start fills the screen; later ones come back as the window was left.
+    const QString maximized = QStringLiteral("MainFormMaximized");
+    TVariableList& reg = m_settings->RegMain();
+    if (!stored || (reg.Exists(maximized) && reg.GetBool(maximized)))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmMain::FirstShow()
@@ -761,7 +767,6 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         return;
     switch (status) {
     case csOpened:
-        startIntegrityCheck(this, conn);
         try {
             InstallDictionaryServices(conn.Db());
         } catch (const KvError& e) {
@@ -771,6 +776,9 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
         login();
         if (m_logged && OpenStaticDatasets)
             OpenStaticDatasets();
+        // After the login's writes: the check holds a read lock for as long as it runs, and a
+        // write waiting for it would stall the start.
+        startIntegrityCheck(this, conn);
         break;
     case csClosing:
         stopIntegrityCheck(this);
@@ -1457,8 +1465,18 @@ void TfrmMain::showAbout(bool splash)
 
 void TfrmMain::ShowHelp(const QString& topic)
 {
-    if (!m_help)
+    if (!m_help) {
         m_help = new THelpWindow(this);
+        // Opened over the main window and wholly on its screen, frame and title bar included.
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QSize frame(16, 48);
+        QRect r(QPoint(), m_help->size().boundedTo(area.size() - frame));
+        r.moveCenter(geometry().center());
+        r.moveLeft(std::clamp(r.left(), area.left() + frame.width() / 2, area.right() - r.width() - frame.width() / 2));
+        r.moveTop(std::clamp(r.top(), area.top() + frame.height() - 8, area.bottom() - r.height() - 8));
+        m_help->setGeometry(r);
+    }
     m_help->ShowTopic(topic);
     m_help->show();
     m_help->raise();
@@ -1571,8 +1589,10 @@ void TfrmMain::ShutDown()
     } catch (const KvError& e) {
         LogInfo(QStringLiteral("TfrmMain"), e.message());
     }
-    if (m_firstShown)
+    if (m_firstShown) {
         m_settings->SaveFormBounds(objectName(), isMaximized() ? normalGeometry() : geometry());
+        m_settings->RegMain().SetBool(QStringLiteral("MainFormMaximized"), isMaximized());
+    }
     writeExitFiles();
 }
 

@@ -18,13 +18,14 @@
 
 namespace {
 
-// Typed letters appear in upper case; at most three of them.
+// Typed letters of the code appear in upper case; at most three of them. The name a list entry
+// carries after the code ("EUR (Euro)") keeps its own letters.
 class UpperValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
-        input = input.toUpper();
+        input.replace(0, std::min<qsizetype>(3, input.size()), input.left(3).toUpper());
         return input.size() <= 3 || input.mid(3, 1) == QLatin1String(" ") ? Acceptable : Invalid;
     }
 };

@@ -22,8 +22,9 @@
 
 namespace {
 
-// The tick stays as the user left it for the next payment of this program run.
-bool g_confirmTicked = false;
+// A payment recorded here is mostly one already received: the tick starts set and stays as the
+// user left it for the next payment of this program run.
+bool g_confirmTicked = true;
 
 QString dateText(const QDate& d)
 {
@@ -39,7 +40,8 @@ QString amountWithCurrency(const std::optional<Money>& m, const QString& currenc
 
 } // namespace
 
-TfrmAddPayment::TfrmAddPayment(const QStringList& currencies, const QStringList& forms, QWidget* parent)
+TfrmAddPayment::TfrmAddPayment(const QStringList& currencies, const QStringList& forms, const QString& proposed,
+                               QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dodaj płatność"));
@@ -56,6 +58,8 @@ TfrmAddPayment::TfrmAddPayment(const QStringList& currencies, const QStringList&
     m_form = new QComboBox(box);
     m_form->setEditable(true);
     m_form->addItems(forms);
+    if (const int at = m_form->findText(proposed, Qt::MatchFixedString); at >= 0)
+        m_form->setCurrentIndex(at);
     m_comments = new QPlainTextEdit(box);
     m_comments->setFixedHeight(70);
     m_confirmed = new QCheckBox(QStringLiteral("Potwierdzam wykonanie wpłaty"), box);
@@ -293,7 +297,14 @@ void TfrmDokDetails::AddPayment()
         bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
         return;
     }
-    TfrmAddPayment dlg(currencies, forms, this);
+    // The document's own form: the one its rows were recorded with when it was issued.
+    QString proposed;
+    for (const TPayment& p : m_payments)
+        if (!p.form.trimmed().isEmpty()) {
+            proposed = p.form.trimmed();
+            break;
+        }
+    TfrmAddPayment dlg(currencies, forms, proposed, this);
     const int result = m_env.ExecAdd ? m_env.ExecAdd(dlg) : dlg.exec();
     if (result != QDialog::Accepted)
         return;

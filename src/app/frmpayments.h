@@ -20,7 +20,9 @@ class QTableWidget;
 class TfrmAddPayment : public QDialog {
     Q_OBJECT
 public:
-    TfrmAddPayment(const QStringList& currencies, const QStringList& forms, QWidget* parent = nullptr);
+    // `proposed` is the form chosen at the start (the document's own), when the list holds it.
+    TfrmAddPayment(const QStringList& currencies, const QStringList& forms, const QString& proposed = QString(),
+                   QWidget* parent = nullptr);
 
     // The payment entered; false with a message when the amount cannot be read.
     bool Read(TNewPayment& p, QString& error) const;

@@ -294,6 +294,8 @@ QWidget* TfrmSettings::buildSellerBasic()
     f->addRow(QString(), m_nipWarning);
 
     auto* info = textBox(QStringLiteral("SprzedInfo"), page, 3);
+    // A new database prints nothing here: the hint says what the field is for.
+    info->setPlaceholderText(QStringLiteral("W tym miejscu możesz zamieścić dowolną informację o swojej firmie."));
     m_bindings.push_back({[this, info] { info->setPlainText(dbStr(QStringLiteral("SprzedInfo"))); },
                           [this, info] { putStr(QStringLiteral("SprzedInfo"), info->toPlainText()); }, true});
     f->addRow(QStringLiteral("Informacja o sprzedawcy:"), info);
@@ -370,6 +372,8 @@ QWidget* TfrmSettings::buildSellerDetails()
                           [this, office] { putInt(QStringLiteral("SprzedUrzadSkarbowy"), office->currentData().toInt()); },
                           true});
     f->addRow(QStringLiteral("Urząd skarbowy:"), office);
+    f->addRow(QStringLiteral("E-mail:"), dbLine(QStringLiteral("SprzedEmail"), page));
+    f->addRow(QStringLiteral("Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), page));
     auto* note = new QLabel(QStringLiteral("Dane szczegółowe są używane w plikach JPK."), page);
     note->setWordWrap(true);
     f->addRow(note);
@@ -929,7 +933,8 @@ void TfrmSettings::updateEnabling()
                               "SprzedVATMP", "SprzedVATMarza", "SprzedWystawil", "SprzedEmail", "SprzedTelefon", "SprzedRegon", "SprzedKodKraju",
                               "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina", "SprzedUlica", "SprzedNrDomu",
                               "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy", "SprzedPoczta",
-                              "SprzedUrzadSkarbowy", "DokMiejsceWyst", "DokFormaPlatnosci", "DokTerminPlatnosci",
+                              "SprzedUrzadSkarbowy", "SprzedEmail", "SprzedTelefon", "DokMiejsceWyst",
+                              "DokFormaPlatnosci", "DokTerminPlatnosci",
                               "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr"})

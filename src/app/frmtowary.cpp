@@ -332,6 +332,8 @@ void TfrmTowary::buildUi()
             m_env.Hooks.ShowHelp(QStringLiteral("Towary"));
     }));
     command("actSzukajDalej", QStringLiteral("Szukaj"), QKeySequence(Qt::Key_F3), [this] { Szukaj(); });
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(command("actZamknij", QStringLiteral("&Zamknij"), {}, [this] { reject(); }));
     auto* options = new QHBoxLayout;
     auto* sortLabel = new QLabel(QStringLiteral("S&ortowanie:"), this);
     options->addWidget(sortLabel);

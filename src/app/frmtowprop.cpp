@@ -693,6 +693,12 @@ int TfrmTowProp::ShowCenaSelect(int towarId, const QString& dokWaluta, Money dok
     m_dokWaluta = dokWaluta;
     m_dokKurs = dokKurs;
     pricesOnly(towarId);
+    // Nothing to choose between: the one price that can be taken is taken.
+    if (m_priceRows.size() == 1 && PriceRefusal(&m_priceRows.first(), dokWaluta, dokKurs).isEmpty()) {
+        if (chosen)
+            *chosen = m_priceRows.first();
+        return QDialog::Accepted;
+    }
     m_selectInfo->show();
     m_ceny->setFocus();
     const int result = m_env.RunModal(*this);

@@ -26,6 +26,7 @@
 #include "storage/documentlist.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
+#include "storage/integritycheck.h"
 #include "storage/numbering.h"
 #include "storage/dbsettings.h"
 #include "storage/settings.h"
@@ -73,6 +74,8 @@ struct Session {
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
+        // Nothing that grows with the database runs on the way in: the full check is `db check`.
+        SetIntegrityCheckDeferred(true);
         TConnDef def;
         if (dbTarget.startsWith(QLatin1String("mysql://")) || dbTarget.startsWith(QLatin1String("mariadb://"))) {
             const QUrl url(dbTarget);

@@ -33,7 +33,8 @@ QDate requiredDate(const CliArgs& args, const QString& option)
         throw CliUsageError{QStringLiteral("Podaj opcję %1 RRRR-MM-DD.").arg(option)};
     const QDate d = QDate::fromString(args.value(option), Qt::ISODate);
     if (!d.isValid())
-        throw CliUsageError{QStringLiteral("Nieprawidłowa data w opcji %1: %2 (RRRR-MM-DD).").arg(option, args.value(option))};
+        throw CliUsageError{QStringLiteral("Nieprawidłowa data w opcji %1: %2 (RRRR-MM-DD).")
+                                .arg(option, args.value(option))};
     return d;
 }
 
@@ -71,7 +72,9 @@ QString registerJson(TSalesRegister& reg)
         w.field(QStringLiteral("issued"), r.DataWyst.toString(Qt::ISODate));
         w.field(QStringLiteral("sold"), r.DataSprz.toString(Qt::ISODate));
         w.key(QStringLiteral("buyer")).beginObject();
-        w.field(QStringLiteral("name"), r.NazwaNab).field(QStringLiteral("nip"), r.NipNab).field(QStringLiteral("address"), r.AdresNab);
+        w.field(QStringLiteral("name"), r.NazwaNab)
+            .field(QStringLiteral("nip"), r.NipNab)
+            .field(QStringLiteral("address"), r.AdresNab);
         w.endObject();
         w.field(QStringLiteral("currency"), r.Waluta);
         if (r.Error) {
@@ -114,7 +117,9 @@ QString registerJson(TSalesRegister& reg)
 
 CliResult ReportCommand(const QStringList& argv)
 {
-    CliArgs args(argv, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--customer"), QStringLiteral("--pdf")},
+    CliArgs args(argv,
+                 {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--customer"),
+                  QStringLiteral("--pdf")},
                  {QStringLiteral("--unpaid"), QStringLiteral("--by-sale-date"), QStringLiteral("--json")});
     if (args.positional().size() != 2 || args.positional().first() != QLatin1String("sales"))
         throw CliUsageError{QStringLiteral("Podaj rodzaj raportu (sales) i bazę danych.")};
@@ -136,23 +141,27 @@ CliResult ReportCommand(const QStringList& argv)
         bool ok = false;
         p.KontrahentID = args.value(QStringLiteral("--customer")).toInt(&ok);
         if (!ok || p.KontrahentID < 0)
-            throw CliUsageError{QStringLiteral("Nieprawidłowy identyfikator kontrahenta: %1").arg(args.value(QStringLiteral("--customer")))};
+            throw CliUsageError{QStringLiteral("Nieprawidłowy identyfikator kontrahenta: %1")
+                                    .arg(args.value(QStringLiteral("--customer")))};
     }
     QString outPath;
     if (pdf) {
         outPath = QFileInfo(args.value(QStringLiteral("--pdf"))).absoluteFilePath();
         if (!QFileInfo(outPath).dir().exists())
-            throw KvError(QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
+            throw KvError(
+                QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
     }
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         InstallDictionaryServices(db);
         TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services =
+            std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
         TSalesRegister reg(db, services, p);
         bool errors = false;
         reg.OnReadError = [&errors](const TSalesRow& r) {
             errors = true;
-            toStderr(QStringLiteral("Wystąpił błąd podczas odczytywania dokumentu %1. Treść błędu:\r\n%2").arg(r.Numer, r.ErrorText));
+            toStderr(QStringLiteral("Wystąpił błąd podczas odczytywania dokumentu %1. Treść błędu:\r\n%2")
+                         .arg(r.Numer, r.ErrorText));
         };
         if (json)
             return CliResult{registerJson(reg), errors ? 1 : 0};

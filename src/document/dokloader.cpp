@@ -70,6 +70,18 @@ QString TDokServices::TranslatePaymentForm(const QString&, int) const
 
 void TDokServices::SetExchangeRate(TDokTowarowy&) const {}
 
+std::optional<TDokServices::TPaymentDefaults> TDokServices::PaymentFormDefaults(const QString&) const
+{
+    return std::nullopt;
+}
+
+bool PaidOnTheSpot(const QString& form)
+{
+    const QString f = form.trimmed().toLower();
+    return f.startsWith(QStringLiteral("gotów")) || f.startsWith(QStringLiteral("gotow")) ||
+           f.startsWith(QStringLiteral("kart")) || f.contains(QStringLiteral("blik"));
+}
+
 void DefaultDocSettings(TVariableList& stngs)
 {
     for (const auto& d : kDocDefaults) {
@@ -129,15 +141,31 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
     const QString forma = s.DbString(QStringLiteral("DokFormaPlatnosci"), QString());
     dok->SetFormaPl(1, forma);
     dok->SetFormaPl(2, s.TranslatePaymentForm(forma, dok->Jezyk()));
-    dok->SetZaplaconoCalosc(s.DbBool(QStringLiteral("DokZaplaconoCalosc"), true));
-    // The default bank account chosen in the settings wizard.
-    const QString konto = s.DbString(QStringLiteral("DokKontoBankowe"), QString());
-    if (!konto.isEmpty()) {
-        dok->SetKontoBankowe(konto);
-        dok->KontoBankoweId = s.DbInt(QStringLiteral("DokKontoBankoweId"), -1);
-    }
-    const int days = s.DbInt(QStringLiteral("DokTerminPlatnosci"), 14);
+    // The paid state follows the form: the dictionary's word where it has one, otherwise only
+    // a form paid on the spot (cash, card) may start as paid; a transfer waits for its term.
+    bool paid = s.DbBool(QStringLiteral("DokZaplaconoCalosc"), true);
+    int days = s.DbInt(QStringLiteral("DokTerminPlatnosci"), 14);
+    const std::optional<TDokServices::TPaymentDefaults> pf = s.PaymentFormDefaults(forma);
+    if (pf && pf->paidInFull)
+        paid = *pf->paidInFull;
+    else if (!forma.trimmed().isEmpty() && !PaidOnTheSpot(forma))
+        paid = false;
+    if (pf && pf->termDays >= 0)
+        days = pf->termDays;
+    dok->SetZaplaconoCalosc(paid);
     dok->SetTerminPlatnosci(days != 0 ? dok->DataWyst().addDays(days) : ZeroDate());
+    if (TraitsOf(DokTyp).hasPayments) {
+        std::optional<TDokServices::TPaymentDefaults> bank = pf && pf->bankId > 0 ? pf : s.FirstBankAccount();
+        // The default account chosen in the settings wizard comes before the table's first one.
+        const QString konto = s.DbString(QStringLiteral("DokKontoBankowe"), QString());
+        if (!(pf && pf->bankId > 0) && !konto.isEmpty()) {
+            dok->KontoBankoweId = s.DbInt(QStringLiteral("DokKontoBankoweId"), -1);
+            dok->SetKontoBankowe(konto);
+        } else if (bank && bank->bankId > 0) {
+            dok->KontoBankoweId = bank->bankId;
+            dok->SetKontoBankowe(bank->bankText);
+        }
+    }
     // Every kind starts with the standing remark, internal invoices and notes included.
     dok->SetStalaUwaga(s.DbString(QStringLiteral("DokStalaUwaga"), QString()));
     s.CopyDocSettings(dok->Stngs());

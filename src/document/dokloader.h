@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +37,21 @@ public:
     virtual QString TranslatePaymentForm(const QString& form, int jezyk) const;
     // Sets the document's exchange rate for its currency (opening an unissued file).
     virtual void SetExchangeRate(TDokTowarowy& dok) const;
+
+    // What the payment-form dictionary says of a form: paid in full, the term, the account.
+    struct TPaymentDefaults {
+        std::optional<bool> paidInFull;
+        int termDays = -1;  // negative: the form names none
+        int bankId = -1;
+        QString bankText;   // the account as a document keeps it
+    };
+    virtual std::optional<TPaymentDefaults> PaymentFormDefaults(const QString& form) const;
+    // The account a new document proposes when its form names none: the first of the table.
+    virtual std::optional<TPaymentDefaults> FirstBankAccount() const { return std::nullopt; }
 };
+
+// Whether a payment form is one paid when the document is handed over (cash, card).
+bool PaidOnTheSpot(const QString& form);
 
 // The default values of the document settings in a new database.
 void DefaultDocSettings(TVariableList& stngs);

@@ -243,6 +243,12 @@ Money TDokSprzedazy::DoZaplaty() const
     return m_dwieWaluty ? ObrotNetto(VatCode::AllRates) : ObrotBrutto(VatCode::AllRates);
 }
 
+bool TDokSprzedazy::DoZwrotu() const
+{
+    const Money d = DoZaplaty();
+    return d < Money() || (d == Money() && DoZaplatyB() < Money());
+}
+
 Money TDokSprzedazy::DoZaplatyB() const
 {
     return m_dwieWaluty ? RoundToGrosz(KwotaVat(VatCode::AllRates) * Kurs()) : Money();
@@ -502,13 +508,16 @@ QString TDokSprzedazy::GetValue(const QString& name)
     auto nipLabel = [](const TPodmiot& p) {
         return p.NIP().isEmpty() ? QString() : DokLabel(QStringLiteral("Nip")) + QStringLiteral(": ");
     };
+    // The amount due as printed: a refund without its minus.
+    const bool refund = DoZwrotu();
+    auto due = [refund](Money m) { return refund ? -m : m; };
     auto words = [&](int jezyk, const QString& joiner) {
         if (twoCurr)
-            return DokAmountInWords(Waluta(), jezyk, RoundToGrosz(ObrotNetto(all))) + QStringLiteral("\r\n") + joiner +
-                   wordsInPln(jezyk, plnVat(all));
-        QString w = DokAmountInWords(Waluta(), jezyk, DoZaplaty());
+            return DokAmountInWords(Waluta(), jezyk, due(RoundToGrosz(ObrotNetto(all)))) + QStringLiteral("\r\n") +
+                   joiner + wordsInPln(jezyk, due(plnVat(all)));
+        QString w = DokAmountInWords(Waluta(), jezyk, due(DoZaplaty()));
         if (convAll)
-            w += QStringLiteral("\r\n(") + wordsInPln(jezyk, plnBrutto(all)) + QLatin1Char(')');
+            w += QStringLiteral("\r\n(") + wordsInPln(jezyk, due(plnBrutto(all))) + QLatin1Char(')');
         return w;
     };
     const Money R = CurrentStawka();
@@ -566,11 +575,11 @@ QString TDokSprzedazy::GetValue(const QString& name)
         return withPln(ObrotBrutto(R), plnBrutto(R));
     if (name == QLatin1String("DoZaplaty")) {
         if (twoCurr)
-            return FormatAmount(true, true, false, RoundToGrosz(ObrotNetto(all)), own()) + QStringLiteral(" + ") +
-                   inPln(plnVat(all));
-        QString v = FormatAmount(true, true, false, DoZaplaty(), own());
+            return FormatAmount(true, true, false, due(RoundToGrosz(ObrotNetto(all))), own()) + QStringLiteral(" + ") +
+                   inPln(due(plnVat(all)));
+        QString v = FormatAmount(true, true, false, due(DoZaplaty()), own());
         if (convAll)
-            v += QStringLiteral(" / ") + inPln(plnBrutto(all));
+            v += QStringLiteral(" / ") + inPln(due(plnBrutto(all)));
         return v;
     }
     if (name == QLatin1String("Slownie1"))

@@ -113,6 +113,9 @@ public:
     virtual Money KwotaVat(Money Stawka) const;
     virtual Money ObrotBrutto(Money Stawka) const;
     Money DoZaplaty() const;
+    // A correction lowering the amount: the printout says "to be refunded" and prints the
+    // amount and its words without the minus.
+    bool DoZwrotu() const;
     Money DoZaplatyB() const;
     Money PozostaloDoZapl() const;
     Money PozostaloDoZaplB() const;

@@ -257,6 +257,7 @@ const QStringList& TLabels::TableKeys()
         QStringLiteral("PozDoZapl"), QStringLiteral("Slownie"), QStringLiteral("PodsumKorekty"),
         QStringLiteral("Roznica"), QStringLiteral("FormaPl"), QStringLiteral("Zaplacono"),
         QStringLiteral("TerminPl"), QStringLiteral("KontoBankowe"), QStringLiteral("UwagaVATUE"),
+        QStringLiteral("DoZwrotu"),
     };
     return keys;
 }

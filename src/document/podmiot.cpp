@@ -179,7 +179,8 @@ void TSprzedawca::WriteFields(QString& out) const
 
 XmlFields<TSprzedawca> TSprzedawca::xmlFields()
 {
-    static const auto printed = [](const TSprzedawca& s) { return s.m_printInfo; };
+    // An empty note prints nothing and reads back as not printed: it is not written.
+    static const auto printed = [](const TSprzedawca& s) { return s.m_printInfo && !s.m_infoText.isEmpty(); };
     static const XmlField<TSprzedawca> fields[] = {
         {"InfoText", &TSprzedawca::m_infoText, 4, XmlRead::Raw, printed},
     };

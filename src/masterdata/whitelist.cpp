@@ -62,7 +62,8 @@ TWlResult invalid(const QString& message, const QString& detail = {})
 std::optional<QJsonObject> resultObject(const QByteArray& json, int httpStatus, TWlResult& out)
 {
     if (httpStatus >= 500 || httpStatus == 0) {
-        out = unavailable(QStringLiteral("kod odpowiedzi %1").arg(httpStatus), QString::fromUtf8(json.left(200)));
+        out = unavailable(QStringLiteral("kod odpowiedzi %1").arg(httpStatus),
+                          QString::fromUtf8(json.left(200)));
         return std::nullopt;
     }
     QJsonParseError err{};
@@ -75,8 +76,10 @@ std::optional<QJsonObject> resultObject(const QByteArray& json, int httpStatus, 
         out.ErrorCode = o.value(QStringLiteral("code")).toString();
         return std::nullopt;
     }
-    if (httpStatus != 200 || err.error != QJsonParseError::NoError || !o.value(QStringLiteral("result")).isObject()) {
-        out = unavailable(QStringLiteral("nieoczekiwana odpowiedź (kod %1)").arg(httpStatus), QString::fromUtf8(json.left(200)));
+    if (httpStatus != 200 || err.error != QJsonParseError::NoError ||
+        !o.value(QStringLiteral("result")).isObject()) {
+        out = unavailable(QStringLiteral("nieoczekiwana odpowiedź (kod %1)").arg(httpStatus),
+                          QString::fromUtf8(json.left(200)));
         return std::nullopt;
     }
     const QJsonObject result = o.value(QStringLiteral("result")).toObject();
@@ -102,11 +105,18 @@ QString NormaliseWlAccount(const QString& text)
 QString WlStatusName(TWlStatus status)
 {
     switch (status) {
-    case TWlStatus::Active: return QStringLiteral("active");
-    case TWlStatus::Exempt: return QStringLiteral("exempt");
-    case TWlStatus::NotRegistered: return QStringLiteral("not registered");
-    case TWlStatus::Invalid: return QStringLiteral("invalid");
-    case TWlStatus::Unavailable: return QStringLiteral("unavailable");
+    case TWlStatus::Active:
+        return QStringLiteral("active");
+    case TWlStatus::Exempt:
+        return QStringLiteral("exempt");
+    case TWlStatus::NotRegistered:
+        return QStringLiteral("not registered");
+    case TWlStatus::Invalid:
+        return QStringLiteral("invalid");
+    case TWlStatus::Unavailable:
+        return QStringLiteral("unavailable");
+    case TWlStatus::Checked:
+        return QStringLiteral("checked");
     }
     return {};
 }
@@ -114,11 +124,18 @@ QString WlStatusName(TWlStatus status)
 QString WlStatusCaption(TWlStatus status)
 {
     switch (status) {
-    case TWlStatus::Active: return QStringLiteral("podatnik VAT czynny");
-    case TWlStatus::Exempt: return QStringLiteral("podatnik VAT zwolniony");
-    case TWlStatus::NotRegistered: return QStringLiteral("podmiot niezarejestrowany jako podatnik VAT");
-    case TWlStatus::Invalid: return QStringLiteral("zapytanie odrzucone");
-    case TWlStatus::Unavailable: return QStringLiteral("wykaz niedostępny");
+    case TWlStatus::Active:
+        return QStringLiteral("podatnik VAT czynny");
+    case TWlStatus::Exempt:
+        return QStringLiteral("podatnik VAT zwolniony");
+    case TWlStatus::NotRegistered:
+        return QStringLiteral("podmiot niezarejestrowany jako podatnik VAT");
+    case TWlStatus::Invalid:
+        return QStringLiteral("zapytanie odrzucone");
+    case TWlStatus::Unavailable:
+        return QStringLiteral("wykaz niedostępny");
+    case TWlStatus::Checked:
+        return QStringLiteral("rachunek sprawdzony");
     }
     return {};
 }
@@ -134,8 +151,10 @@ TWlAddress SplitWlAddress(const QString& text)
         a.PostCode = m.captured(2);
         a.City = m.captured(3).trimmed();
     }
-    static const QRegularExpression street(QStringLiteral("^(?:UL\\.\\s*)?(.+?)\\s+(\\d+[A-Za-z]?)(?:\\s*/\\s*(\\w+)|\\s+(?:M\\.|LOK\\.)\\s*(\\w+))?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression street(
+        QStringLiteral(
+            "^(?:UL\\.\\s*)?(.+?)\\s+(\\d+[A-Za-z]?)(?:\\s*/\\s*(\\w+)|\\s+(?:M\\.|LOK\\.)\\s*(\\w+))?$"),
+        QRegularExpression::CaseInsensitiveOption);
     if (const auto m = street.match(first); m.hasMatch()) {
         a.Street = m.captured(1).trimmed();
         a.House = m.captured(2);
@@ -187,8 +206,7 @@ TWlResult ParseWlCheck(const QByteArray& json, int httpStatus)
     if (assigned != QLatin1String("TAK") && assigned != QLatin1String("NIE"))
         return unavailable(QStringLiteral("nieoczekiwana odpowiedź"), QString::fromUtf8(json.left(200)));
     r.AccountAssigned = assigned == QLatin1String("TAK");
-    // The check does not tell the status; it answers for a registered payer or not at all.
-    r.Status = TWlStatus::Active;
+    r.Status = TWlStatus::Checked;
     return r;
 }
 
@@ -208,7 +226,8 @@ QUrl TWhiteListClient::searchUrl(const QString& nip, const QDate& date) const
 QUrl TWhiteListClient::checkUrl(const QString& nip, const QString& account, const QDate& date) const
 {
     QUrl url = m_base;
-    url.setPath(m_base.path() + QStringLiteral("/api/check/nip/") + nip + QStringLiteral("/bank-account/") + account);
+    url.setPath(m_base.path() + QStringLiteral("/api/check/nip/") + nip + QStringLiteral("/bank-account/") +
+                account);
     url.setQuery(QStringLiteral("date=") + dayText(date));
     return url;
 }
@@ -224,7 +243,8 @@ void TWhiteListClient::search(const QString& nipText, const QDate& date, Done do
     ask(QStringLiteral("s|%1|%2").arg(nip, dayText(day)), searchUrl(nip, day), false, std::move(done));
 }
 
-void TWhiteListClient::checkAccount(const QString& nipText, const QString& accountText, const QDate& date, Done done)
+void TWhiteListClient::checkAccount(const QString& nipText, const QString& accountText, const QDate& date,
+                                    Done done)
 {
     const QString nip = NormaliseWlNip(nipText);
     if (nip.isEmpty()) {
@@ -237,7 +257,8 @@ void TWhiteListClient::checkAccount(const QString& nipText, const QString& accou
         return;
     }
     const QDate day = date.isValid() ? date : QDate::currentDate();
-    ask(QStringLiteral("c|%1|%2|%3").arg(nip, account, dayText(day)), checkUrl(nip, account, day), true, std::move(done));
+    ask(QStringLiteral("c|%1|%2|%3").arg(nip, account, dayText(day)), checkUrl(nip, account, day), true,
+        std::move(done));
 }
 
 void TWhiteListClient::ask(const QString& key, const QUrl& url, bool check, Done done)
@@ -248,11 +269,13 @@ void TWhiteListClient::ask(const QString& key, const QUrl& url, bool check, Done
     }
     m_client.get(url, [this, key, url, check, done = std::move(done)](const THttpReply& reply) {
         if (reply.failed) {
-            done(unavailable(reply.timedOut ? QStringLiteral("serwis nie odpowiedział w wyznaczonym czasie") : reply.error,
+            done(unavailable(reply.timedOut ? QStringLiteral("serwis nie odpowiedział w wyznaczonym czasie")
+                                            : reply.error,
                              url.toString() + QLatin1Char(' ') + reply.detail));
             return;
         }
-        TWlResult r = check ? ParseWlCheck(reply.body, reply.status) : ParseWlSearch(reply.body, reply.status);
+        TWlResult r =
+            check ? ParseWlCheck(reply.body, reply.status) : ParseWlSearch(reply.body, reply.status);
         if (r.Answered())
             store(key, reply.body, check);
         done(r);
@@ -324,7 +347,8 @@ TWlResult WlSearch(TWhiteListClient& client, const QString& nip, const QDate& da
     return result;
 }
 
-TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account, const QDate& date)
+TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account,
+                         const QDate& date)
 {
     TWlResult result;
     WaitForCompletion([&](std::function<void()> finished) {

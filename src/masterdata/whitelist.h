@@ -22,6 +22,7 @@ enum class TWlStatus {
     NotRegistered, // "Niezarejestrowany" or no subject at all
     Invalid,       // the input was refused: a bad NIP or account, or an error code of the service
     Unavailable,   // the service could not be asked, was too slow or failed (5xx); never "not registered"
+    Checked,       // an account check was answered (AccountAssigned); it tells no status
 };
 
 struct TWlSubject {
@@ -109,4 +110,5 @@ private:
 
 // The same questions waiting for their answers (callers without their own event loop).
 TWlResult WlSearch(TWhiteListClient& client, const QString& nip, const QDate& date);
-TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account, const QDate& date);
+TWlResult WlCheckAccount(TWhiteListClient& client, const QString& nip, const QString& account,
+                         const QDate& date);

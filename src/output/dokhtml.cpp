@@ -147,7 +147,7 @@ private:
         const QString sellerCap = (nota ? L_("Nadawca") : L_("Sprzedawca")) + QLatin1Char(':');
         const QString buyerCap = (nota ? L_("Adresat") : L_("Nabywca")) + QLatin1Char(':');
         const bool swapped = IsDokTyp(m_typ, DokTyp::FakturaWewn) || IsDokTyp(m_typ, DokTyp::UmowaKS);
-        const bool captionLeft = swapped != m_s.SellerOnRight;
+        const bool captionLeft = swapped == m_s.SellerOnRight;
         const bool right = m_s.SellerOnRight;
         auto row = [&](const QString& seller, const QString& buyer) {
             const QString& a = right ? buyer : seller;
@@ -286,7 +286,7 @@ private:
     {
         const QString nr = foreign ? QStringLiteral("2") : QStringLiteral("1");
         const bool ordGross = IsDokTyp(m_typ, DokTyp::Zamowienie) && m_s.ZamowDoZaplCenaBrutto;
-        QString d = QStringLiteral("<div style=\"font-weight: bold; font-size: 16pt; margin-top: 6\">") + L_("DoZaplaty") +
+        QString d = QStringLiteral("<div style=\"font-weight: bold; font-size: 16pt; margin-top: 6\">") + L_(m_d.DoZwrotu() ? "DoZwrotu" : "DoZaplaty") +
                     QStringLiteral(": ") + v(QStringLiteral("DoZaplaty"));
         if (ordGross)
             d += QStringLiteral("<br>") + L_("DoZaplCenyBrutto") + QStringLiteral(": ") + v(QStringLiteral("DoZaplCenyBrutto"));

@@ -637,7 +637,7 @@ private:
         due->StickWithNext = true;
         TpgMemoView* dm = memo(due, 0, 180, 0,
                                ordGross ? L("DoZaplCenyBrutto") + QStringLiteral(":  [DoZaplCenyBrutto]")
-                                        : L("DoZaplaty") + QStringLiteral(":  [DoZaplaty]"),
+                                        : L(m_d.DoZwrotu() ? "DoZwrotu" : "DoZaplaty") + QStringLiteral(":  [DoZaplaty]"),
                                4);
         dm->Font.Bold = true;
         if (design1)

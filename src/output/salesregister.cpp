@@ -30,11 +30,20 @@ QString upperCode(const QString& code)
 const QList<TSalesKind>& SalesRegisterKinds()
 {
     static const QList<TSalesKind> kinds{
-        {30, "Faktura"},          {31, "Faktura UE"},        {22, "Faktura (bez VAT)"},
-        {20, "Rachunek"},         {10, "Paragon"},           {11, "Paragon (bez VAT)"},
-        {32, "Faktura marża"},    {35, "Faktura MOSS"},      {230, "Faktura kor."},
-        {231, "Faktura UE kor."}, {233, "Faktura kor. (bez VAT)"}, {220, "Rachunek kor."},
-        {232, "Faktura marża kor."}, {235, "Faktura MOSS kor."},
+        {30, "Faktura"},
+        {31, "Faktura UE"},
+        {22, "Faktura (bez VAT)"},
+        {20, "Rachunek"},
+        {10, "Paragon"},
+        {11, "Paragon (bez VAT)"},
+        {32, "Faktura marża"},
+        {35, "Faktura MOSS"},
+        {230, "Faktura kor."},
+        {231, "Faktura UE kor."},
+        {233, "Faktura kor. (bez VAT)"},
+        {220, "Rachunek kor."},
+        {232, "Faktura marża kor."},
+        {235, "Faktura MOSS kor."},
     };
     return kinds;
 }
@@ -47,9 +56,11 @@ bool IsNoVatRegisterType(int typ)
 
 // ---------------------------------------------------------------------------------------------
 
-void TObroty::AddToSymbol(const QString& symbol, Money rate, Money remaining, Money vat, Money net, Money gross)
+void TObroty::AddToSymbol(const QString& symbol, Money rate, Money remaining, Money vat, Money net,
+                          Money gross)
 {
-    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const TObrot& o) { return o.Symbol == symbol; });
+    auto it =
+        std::find_if(m_items.begin(), m_items.end(), [&](const TObrot& o) { return o.Symbol == symbol; });
     if (it == m_items.end()) {
         m_items.push_back(TObrot{});
         it = m_items.end() - 1;
@@ -65,11 +76,12 @@ void TObroty::AddToSymbol(const QString& symbol, Money rate, Money remaining, Mo
     it->PozDoZaplPLN += toPln(remaining, rate);
 }
 
-void TObroty::AddToStawka(const QString& currency, Money rate, Money remainingPln, Money vat, Money net, Money gross,
-                          Money stawka)
+void TObroty::AddToStawka(const QString& currency, Money rate, Money remainingPln, Money vat, Money net,
+                          Money gross, Money stawka)
 {
     const Money factor = currency != kPLN ? rate : Money::fromUnits(1);
-    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const TObrot& o) { return o.Stawka == stawka; });
+    auto it =
+        std::find_if(m_items.begin(), m_items.end(), [&](const TObrot& o) { return o.Stawka == stawka; });
     if (it == m_items.end()) {
         m_items.push_back(TObrot{});
         it = m_items.end() - 1;
@@ -113,12 +125,14 @@ std::vector<Money> SplitRemaining(Money remaining, const std::vector<Money>& gro
 
 // ---------------------------------------------------------------------------------------------
 
-TSalesRegister::TSalesRegister(QSqlDatabase db, std::shared_ptr<TDokServices> services, TSalesRegisterParams params)
+TSalesRegister::TSalesRegister(QSqlDatabase db, std::shared_ptr<TDokServices> services,
+                               TSalesRegisterParams params)
     : m_db(db), m_services(std::move(services)), m_p(std::move(params))
 {
     if (!m_p.Today.isValid())
         m_p.Today = QDate::currentDate();
-    m_sellerCountry = upperCode(m_services ? m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()) : QString());
+    m_sellerCountry =
+        upperCode(m_services ? m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()) : QString());
 }
 
 TSalesRegister::~TSalesRegister() = default;
@@ -151,7 +165,8 @@ QDate TSalesRegister::PeriodFrom()
     const QList<TDokRow> first = q.Rows(0, 1);
     if (first.isEmpty())
         return m_p.Today;
-    return m_p.BySaleDate && first.first().datasprz.isValid() ? first.first().datasprz : first.first().datawyst;
+    return m_p.BySaleDate && first.first().datasprz.isValid() ? first.first().datasprz
+                                                              : first.first().datawyst;
 }
 
 QDate TSalesRegister::PeriodTo() const
@@ -255,15 +270,25 @@ bool TSalesRegister::qualifies(const TDokRow& r)
         seller = upperCode(d.Sprzedawca().NipCountryCode());
     if (seller.isEmpty())
         seller = m_sellerCountry;
-    const QString eu = buyer == QLatin1String("GR") ? QStringLiteral("EL") : buyer;
     bool passes = true;
     switch (m_p.KontrCountry) {
-    case TKontrCountry::All: break;
-    case TKontrCountry::Same: passes = buyer == seller; break;
-    case TKontrCountry::Different: passes = !buyer.isEmpty() && buyer != seller; break;
-    case TKontrCountry::Poland: passes = buyer.isEmpty() || buyer == QLatin1String("PL"); break;
-    case TKontrCountry::OnlyEU: passes = !buyer.isEmpty() && IsEuMember(eu, true) && buyer != seller; break;
-    case TKontrCountry::OutsideEU: passes = !buyer.isEmpty() && !IsEuMember(eu, true) && buyer != seller; break;
+    case TKontrCountry::All:
+        break;
+    case TKontrCountry::Same:
+        passes = buyer == seller;
+        break;
+    case TKontrCountry::Different:
+        passes = !buyer.isEmpty() && buyer != seller;
+        break;
+    case TKontrCountry::Poland:
+        passes = buyer.isEmpty() || buyer == QLatin1String("PL");
+        break;
+    case TKontrCountry::OnlyEU:
+        passes = !buyer.isEmpty() && IsEuMember(buyer, true) && buyer != seller;
+        break;
+    case TKontrCountry::OutsideEU:
+        passes = !buyer.isEmpty() && !IsEuMember(buyer, true) && buyer != seller;
+        break;
     }
     if (!passes)
         return false;
@@ -291,7 +316,8 @@ bool TSalesRegister::qualifies(const TDokRow& r)
         row.PodatekPLN = Money();
         row.StawkaPod = QStringLiteral("---");
         m_waluty.AddToSymbol(row.Waluta, rate, left, Money(), gross, gross);
-        m_stawki.AddToStawka(row.Waluta, rate, row.PozDoZaplPLN, Money(), gross, gross, VatCode::NoSettlement);
+        m_stawki.AddToStawka(row.Waluta, rate, row.PozDoZaplPLN, Money(), gross, gross,
+                             VatCode::NoSettlement);
     } else {
         row.Netto = net;
         row.Podatek = vat;
@@ -317,8 +343,8 @@ bool TSalesRegister::qualifies(const TDokRow& r)
         // so that the rate table's remaining amounts add up to what is left to pay.
         const std::vector<Money> shares = SplitRemaining(row.PozDoZaplPLN, grossPerRate);
         for (size_t i = 0; i < rates.size(); ++i)
-            m_stawki.AddToStawka(row.Waluta, rate, shares[i], d.KwotaVat(rates[i]), d.ObrotNetto(rates[i]), grossPerRate[i],
-                                 rates[i]);
+            m_stawki.AddToStawka(row.Waluta, rate, shares[i], d.KwotaVat(rates[i]), d.ObrotNetto(rates[i]),
+                                 grossPerRate[i], rates[i]);
     }
     m_row = row;
     return true;

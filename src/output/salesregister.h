@@ -30,8 +30,8 @@ struct TSalesRegisterParams {
     QList<int> Kinds;           // document types; empty: every type but the non-sales ones
     QList<int> Languages;       // language codes 0..6; empty: all
     TKontrCountry KontrCountry = TKontrCountry::All;
-    int KontrahentID = -1;      // one customer, -1 for all
-    QDate Today;                // the day periods are counted from; today when null
+    int KontrahentID = -1; // one customer, -1 for all
+    QDate Today;           // the day periods are counted from; today when null
 };
 
 // The kinds the dialog offers, in its order: code and caption.
@@ -58,8 +58,8 @@ public:
     void AddToSymbol(const QString& symbol, Money rate, Money remaining, Money vat, Money net, Money gross);
     // The amounts of a document in `currency` converted into PLN (the rate for a foreign
     // currency, else 1) for the entry of `stawka`; `remainingPln` is already in PLN.
-    void AddToStawka(const QString& currency, Money rate, Money remainingPln, Money vat, Money net, Money gross,
-                     Money stawka);
+    void AddToStawka(const QString& currency, Money rate, Money remainingPln, Money vat, Money net,
+                     Money gross, Money stawka);
     void Clear() { m_items.clear(); }
     int Count() const { return int(m_items.size()); }
     const TObrot& operator[](int i) const { return m_items.at(size_t(i)); }
@@ -86,13 +86,13 @@ struct TSalesRow {
     QDate DataSprz;
     QString NazwaNab, AdresNab, NipNab;
     QString Waluta;
-    Money Kurs;               // the factor into PLN (1 for PLN)
-    bool Vat = true;          // false: a type without VAT
-    bool Error = false;       // the document could not be read
+    Money Kurs;         // the factor into PLN (1 for PLN)
+    bool Vat = true;    // false: a type without VAT
+    bool Error = false; // the document could not be read
     QString ErrorText;
     Money Brutto, Netto, Podatek, PozDoZapl;
     Money BruttoPLN, NettoPLN, PodatekPLN, PozDoZaplPLN;
-    QString StawkaPod;        // the rate's short label, "#Różne#" for several, "---" without VAT
+    QString StawkaPod; // the rate's short label, "#Różne#" for several, "---" without VAT
 };
 
 // The share of `remaining` of each rate, by the rate's share of the gross total, to the grosz;

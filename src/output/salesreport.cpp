@@ -44,8 +44,8 @@ QString TSalesReport::Amount(Money amount, const QString& currency, Money pln)
 {
     if (currency.isEmpty() || currency == kPLN)
         return Pln(amount);
-    return FormatAmount(true, true, false, amount, CurrencyFormatOf(currency)) + QStringLiteral("\n(") + Pln(pln) +
-           QLatin1Char(')');
+    return FormatAmount(true, true, false, amount, CurrencyFormatOf(currency)) + QStringLiteral("\n(") +
+           Pln(pln) + QLatin1Char(')');
 }
 
 TSalesReport::TSalesReport(TSalesRegister& reg, const TLayoutSettings& look) : m_reg(reg), m_look(look)
@@ -88,19 +88,20 @@ void TSalesReport::registerVariables()
 {
     TpgVariables& v = m_report.Variables;
     v.Clear();
-    for (const char* n : {"Tytul", "Czas", "FromDate", "ToDate", "BruttoPLN", "NettoPLN", "PodatekPLN", "PozDoZaplPLN",
-                          "IleKontr", "IleDok", "SumaRazem", "PozRazem", "SumaSum", "SumaPoz"})
+    for (const char* n :
+         {"Tytul", "Czas", "FromDate", "ToDate", "BruttoPLN", "NettoPLN", "PodatekPLN", "PozDoZaplPLN",
+          "IleKontr", "IleDok", "SumaRazem", "PozRazem", "SumaSum", "SumaPoz"})
         v.Add(QLatin1String(n));
-    for (const char* n : {"S_LP", "S_Typ", "S_Numer", "S_DataWyst", "S_DataSprz", "S_NazwaNab", "S_NIPNab", "S_AdresNab",
-                          "S_Brutto", "S_Netto", "S_StawkaPod", "S_Podatek", "S_PozDoZapl"})
+    for (const char* n : {"S_LP", "S_Typ", "S_Numer", "S_DataWyst", "S_DataSprz", "S_NazwaNab", "S_NIPNab",
+                          "S_AdresNab", "S_Brutto", "S_Netto", "S_StawkaPod", "S_Podatek", "S_PozDoZapl"})
         v.Add(QLatin1String(n), m_rows.Name, QLatin1String(n));
     for (const char* n : {"SW_Waluta", "SW_Brutto", "SW_Netto", "SW_Podatek", "SW_PozDoZapl"})
         v.Add(QLatin1String(n), m_currencies.Name, QLatin1String(n));
     for (const char* n : {"SS_Stawka", "SS_Brutto", "SS_Netto", "SS_Podatek", "SS_PozDoZapl"})
         v.Add(QLatin1String(n), m_rates.Name, QLatin1String(n));
     // The footers of both tables read the same names; which table is being closed decides.
-    for (const char* n : {"SWT_Brutto", "SWT_Netto", "SWT_Podatek", "SWT_PozDoZapl", "SST_Brutto", "SST_Netto",
-                          "SST_Podatek", "SST_PozDoZapl"})
+    for (const char* n : {"SWT_Brutto", "SWT_Netto", "SWT_Podatek", "SWT_PozDoZapl", "SST_Brutto",
+                          "SST_Netto", "SST_Podatek", "SST_PozDoZapl"})
         v.Add(QLatin1String(n));
 }
 
@@ -234,7 +235,8 @@ void TSalesReport::build()
     const QColor text = TLayoutSettings::toColor(m_look.HdrTextColor);
     const TSalesRegisterParams& p = m_reg.Params();
 
-    auto memo = [&](TpgBand* b, double x, double w, double h, const QString& t, double delta = 0, double y = 0) {
+    auto memo = [&](TpgBand* b, double x, double w, double h, const QString& t, double delta = 0,
+                    double y = 0) {
         TpgMemoView* m = b->Views.NewMemo(x, y, w, h, true);
         static const QRegularExpression breaks(QStringLiteral("\r\n|\n"));
         m->Memo = t.split(breaks);
@@ -254,8 +256,9 @@ void TSalesReport::build()
     czas->FrameEdges = feBottom;
     TpgBand* pf = r.Bands.NewBand(btPageFooter, 3, false);
     pf->MarginTop = 2;
-    memo(pf, 0, 120, 3, QStringLiteral("Raport wygenerowany programem kalVERO 2 - www.orvelt.pl/kalvero2"), -2)->FrameEdges =
-        feTop;
+    memo(pf, 0, 120, 3, QStringLiteral("Raport wygenerowany programem kalVERO 2 - www.orvelt.pl/kalvero2"),
+         -2)
+        ->FrameEdges = feTop;
     TpgMemoView* page = memo(pf, 120, 60, 3, QStringLiteral("Strona [_page]"), -2);
     page->HAlign = haRight;
     page->WordWrap = false;
@@ -278,9 +281,11 @@ void TSalesReport::build()
     std::vector<Column> cols{
         {QStringLiteral("L.p.\nTyp dokumentu"), QStringLiteral("[S_LP]\n[S_Typ]"), 0, 27, false},
         {QStringLiteral("Numer\nData wystawienia"),
-         QStringLiteral("[S_Numer]\n") + (p.BySaleDate ? QStringLiteral("[S_DataSprz]") : QStringLiteral("[S_DataWyst]")), 0, 24,
+         QStringLiteral("[S_Numer]\n") +
+             (p.BySaleDate ? QStringLiteral("[S_DataSprz]") : QStringLiteral("[S_DataWyst]")),
+         0, 24, false},
+        {QStringLiteral("Nazwa nabywcy\nNIP nabywcy"), QStringLiteral("[S_NazwaNab]\n[S_NIPNab]"), 0, 45,
          false},
-        {QStringLiteral("Nazwa nabywcy\nNIP nabywcy"), QStringLiteral("[S_NazwaNab]\n[S_NIPNab]"), 0, 45, false},
         {QStringLiteral("Adres nabywcy"), QStringLiteral("[S_AdresNab]"), 0, 40, false},
         {QStringLiteral("Obrót\nbrutto"), QStringLiteral("[S_Brutto]"), 0, 19, true},
         {QStringLiteral("Obrót\nnetto"), QStringLiteral("[S_Netto]"), 0, 19, true},
@@ -289,7 +294,8 @@ void TSalesReport::build()
     if (p.RateColumn)
         cols.push_back({QStringLiteral("Stawka\nVAT"), QStringLiteral("[S_StawkaPod]"), 0, 19, true});
     if (p.OnlyUnpaid)
-        cols.push_back({QStringLiteral("Pozostało do zapłaty"), QStringLiteral("[S_PozDoZapl]"), 0, 19, true});
+        cols.push_back(
+            {QStringLiteral("Pozostało do zapłaty"), QStringLiteral("[S_PozDoZapl]"), 0, 19, true});
     double edge = 0;
     for (Column& c : cols) {
         edge += c.Right;
@@ -348,8 +354,8 @@ void TSalesReport::build()
     st->FrameEdges = feAll;
 
     const int cells = p.OnlyUnpaid ? 5 : 4;
-    auto table = [&](const QString& caption, const QStringList& heads, const QStringList& values, const QString& total,
-                     const QStringList& totals) {
+    auto table = [&](const QString& caption, const QStringList& heads, const QStringList& values,
+                     const QString& total, const QStringList& totals) {
         TpgBand* h = r.Bands.NewBand(btDataHeader, 12, true);
         h->Level = 1;
         h->MarginTop = 2;
@@ -377,8 +383,8 @@ void TSalesReport::build()
                 v->Shrink = s->Shrink = smLines;
         }
     };
-    const QStringList moneyHeads{QStringLiteral("Obrót brutto"), QStringLiteral("Obrót netto"), QStringLiteral("Podatek VAT"),
-                                 QStringLiteral("Pozostało do zapłaty")};
+    const QStringList moneyHeads{QStringLiteral("Obrót brutto"), QStringLiteral("Obrót netto"),
+                                 QStringLiteral("Podatek VAT"), QStringLiteral("Pozostało do zapłaty")};
     table(QStringLiteral("Według walut"), QStringList{QStringLiteral("Waluta")} + moneyHeads,
           {QStringLiteral("[SW_Waluta]"), QStringLiteral("[SW_Brutto]"), QStringLiteral("[SW_Netto]"),
            QStringLiteral("[SW_Podatek]"), QStringLiteral("[SW_PozDoZapl]")},
@@ -418,11 +424,13 @@ void TSalesReport::WritePdf(const QString& path)
         throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("raport nie zawiera żadnej strony."));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można utworzyć pliku ") + path, file.errorString());
+        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można utworzyć pliku ") + path,
+                      file.errorString());
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(kPdfTextDpi);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         pdf.setTitle(m_report.Title);
         pdf.setCreator(QStringLiteral("kalVERO 2"));
         QPainter painter;
@@ -436,5 +444,6 @@ void TSalesReport::WritePdf(const QString& path)
         painter.end();
     }
     if (!file.commit())
-        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można utworzyć pliku ") + path, file.errorString());
+        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można utworzyć pliku ") + path,
+                      file.errorString());
 }

@@ -334,11 +334,16 @@ int TDokListQuery::PositionOf(int dokId)
     return -1;
 }
 
+QString TDokListQuery::totalsSql(QVariantList& values) const
+{
+    return QStringLiteral("SELECT d.`waluta`, ROUND(SUM(d.`dozaplaty`), 2), ROUND(SUM(d.`pozdozapl`), 2)") +
+           fromWhere(values) + QStringLiteral(" GROUP BY d.`waluta`");
+}
+
 TDokTotals TDokListQuery::Totals()
 {
     QVariantList values;
-    const QString sql = QStringLiteral("SELECT d.`waluta`, ROUND(SUM(d.`dozaplaty`), 2), ROUND(SUM(d.`pozdozapl`), 2)") +
-                        fromWhere(values) + QStringLiteral(" GROUP BY d.`waluta`");
+    const QString sql = totalsSql(values);
     QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
     TDokTotals t;
     while (q.next()) {
@@ -357,6 +362,18 @@ QStringList TDokListQuery::Plan()
     const QString sql = QStringLiteral("SELECT d.`dok_id`") + fromWhere(values) + orderBy(false) +
                         QStringLiteral(" LIMIT ? OFFSET ?");
     values << 50 << 0;
+    return explain(sql, values);
+}
+
+QStringList TDokListQuery::TotalsPlan()
+{
+    QVariantList values;
+    const QString sql = totalsSql(values);
+    return explain(sql, values);
+}
+
+QStringList TDokListQuery::explain(const QString& sql, const QVariantList& values)
+{
     QStringList lines;
     if (isSqlite(m_db)) {
         QSqlQuery q = ExecBound(m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values, kReadFailure);
@@ -376,11 +393,29 @@ QStringList TDokListQuery::Plan()
 
 bool EnsureDocumentListIndexes(QSqlDatabase& db)
 {
-    bool ok = true;
+    struct IndexDef {
+        QString name;
+        QStringList columns;
+    };
+    QList<IndexDef> wanted;
     for (const SortDef& d : sortDefs()) {
         if (!d.index)
             continue;
-        const QString name = QLatin1String(d.index);
+        QStringList columns;
+        for (const QString& t : d.terms)
+            columns << QString(t).remove(QStringLiteral("d."));
+        wanted.append({QLatin1String(d.index), columns});
+    }
+    // The footer's sums per currency read this index alone, never the rows with their document
+    // files; the date comes first, so a period is a range of it, and the other filter columns
+    // are in it too.
+    wanted.append({QStringLiteral("dok_sumy"),
+                   {QStringLiteral("`datawyst`"), QStringLiteral("`dok_typ`"), QStringLiteral("`kontr_id`"),
+                    QStringLiteral("`waluta`"), QStringLiteral("`dozaplaty`"), QStringLiteral("`pozdozapl`"),
+                    QStringLiteral("`termin`"), QStringLiteral("`user_id`")}});
+    bool ok = true;
+    for (const IndexDef& d : wanted) {
+        const QString& name = d.name;
         QSqlQuery q = isSqlite(db)
                           ? ExecBound(db, QStringLiteral("SELECT `name` FROM `sqlite_master` WHERE `type` = 'index' AND "
                                                          "`name` = ?"),
@@ -391,12 +426,9 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db)
                                       {name});
         if (q.next())
             continue;
-        QStringList columns;
-        for (const QString& t : d.terms)
-            columns << QString(t).remove(QStringLiteral("d."));
-        // The name comes from the fixed list above, never from outside.
+        // The names come from the fixed lists above, never from outside.
         QSqlQuery create(db);
-        if (!create.exec(QStringLiteral("CREATE INDEX `%1` ON `dokument` (%2)").arg(name, columns.join(QStringLiteral(", ")))))
+        if (!create.exec(QStringLiteral("CREATE INDEX `%1` ON `dokument` (%2)").arg(name, d.columns.join(QStringLiteral(", ")))))
             ok = false;
     }
     return ok;

@@ -122,9 +122,13 @@ public:
     // The database's plan of reading a page's keys (SQLite: EXPLAIN QUERY PLAN; server:
     // EXPLAIN), one line per step.
     QStringList Plan();
+    // The plan of the sums per currency.
+    QStringList TotalsPlan();
 
 private:
     QString fromWhere(QVariantList& values) const;
+    QString totalsSql(QVariantList& values) const;
+    QStringList explain(const QString& sql, const QVariantList& values);
     QString orderBy(bool reversed) const;
     bool needsCustomers() const;
 

@@ -6,6 +6,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/variablelist.h"
+#include "storage/doklists.h"
 #include "storage/numbering.h"
 #include "storage/settingscatalogue.h"
 
@@ -133,6 +134,50 @@ QString TDbDokServices::TranslatePaymentForm(const QString& form, int jezyk) con
     if (q.exec() && q.next())
         return q.value(0).toString();
     return {};
+}
+
+std::optional<TDokServices::TPaymentDefaults> TDbDokServices::PaymentFormDefaults(const QString& form) const
+{
+    if (form.trimmed().isEmpty() || !m_sql.isOpen())
+        return std::nullopt;
+    QSqlDatabase db = m_sql;
+    try {
+        for (const TPaymentForm& f : LoadPaymentForms(db)) {
+            if (f.Tekst.trimmed().compare(form.trimmed(), Qt::CaseInsensitive) != 0)
+                continue;
+            TPaymentDefaults d;
+            d.paidInFull = f.ZaplCal;
+            d.termDays = f.Termin;
+            if (f.BankId > 0)
+                for (const TBankAccount& b : LoadBankAccounts(db))
+                    if (b.Id == f.BankId) {
+                        d.bankId = b.Id;
+                        d.bankText = b.DokText();
+                    }
+            return d;
+        }
+    } catch (const KvError&) {
+        // A dictionary that cannot be read says nothing; the settings' defaults stay.
+    }
+    return std::nullopt;
+}
+
+std::optional<TDokServices::TPaymentDefaults> TDbDokServices::FirstBankAccount() const
+{
+    if (!m_sql.isOpen())
+        return std::nullopt;
+    QSqlDatabase db = m_sql;
+    try {
+        const QList<TBankAccount> banks = LoadBankAccounts(db);
+        if (banks.isEmpty())
+            return std::nullopt;
+        TPaymentDefaults d;
+        d.bankId = banks.first().Id;
+        d.bankText = banks.first().DokText();
+        return d;
+    } catch (const KvError&) {
+        return std::nullopt;
+    }
 }
 
 void TDbDokServices::SetExchangeRate(TDokTowarowy& dok) const

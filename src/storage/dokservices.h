@@ -30,6 +30,8 @@ public:
     void ProvisionalNumber(TDokument& dok, int numerId, bool mayCreateScheme = true) const override;
     QString TranslatePaymentForm(const QString& form, int jezyk) const override;
     void SetExchangeRate(TDokTowarowy& dok) const override;
+    std::optional<TPaymentDefaults> PaymentFormDefaults(const QString& form) const override;
+    std::optional<TPaymentDefaults> FirstBankAccount() const override;
 
     // The exchange-rate service, when the program has one.
     std::function<void(TDokTowarowy&)> ExchangeRate;

@@ -616,6 +616,40 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     }
 }
 
+QString TDokStore::LaterCorrection(const TDokSprzedazy& dok)
+{
+    if (!TraitsOf(dok.DokTyp()).correctable || dok.Numer().trimmed().isEmpty())
+        return {};
+    // A correction names the number and type of what it corrects in its file; it is issued on
+    // or after the corrected document's date.
+    QStringList marks;
+    QVariantList values;
+    for (DokTyp t : {DokTyp::RachunekKor, DokTyp::FakturaKor, DokTyp::FakturaUeKor, DokTyp::FakturaMarzaKor,
+                     DokTyp::FakturaNoVatKor, DokTyp::FakturaMOSSKor}) {
+        marks << QStringLiteral("?");
+        values << static_cast<int>(t);
+    }
+    values << dok.DataWyst();
+    QSqlQuery q = ExecBound(m_db,
+                            QStringLiteral("SELECT `dok_id`, `numer`, `fileblob` FROM `dokument` WHERE `dok_typ` IN (") +
+                                marks.join(QLatin1Char(',')) + QStringLiteral(") AND `datawyst` >= ? ORDER BY `dok_id`"),
+                            values, QStringLiteral("Nie można odczytać korekt dokumentu z bazy danych."));
+    while (q.next()) {
+        if (q.value(0).toInt() == dok.ID())
+            continue;
+        try {
+            TDokLoader l;
+            l.OpenXml(DokContainer::DecompressDbValue(q.value(2).toByteArray()));
+            const auto* kor = dynamic_cast<const TDokKorekta*>(l.Dok());
+            if (kor && kor->DotyczyTyp() == dok.DokTyp() && kor->DotyczyNr().trimmed() == dok.Numer().trimmed())
+                return q.value(1).toString().trimmed();
+        } catch (const KvError&) {
+            // A stored file that does not read refers to nothing here.
+        }
+    }
+    return {};
+}
+
 TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
 {
     TDokSprzedazy& dok = *loader.Dok();
@@ -628,6 +662,15 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
         return TIssueResult::Refused;
     auto ask = [&](const QString& q) { return ui.Ask ? ui.Ask(q) : false; };
     if (dok.Wystawiony()) {
+        // A correction states what was issued: the corrected document stays as it was.
+        if (const QString kor = LaterCorrection(dok); !kor.isEmpty()) {
+            if (ui.Warn)
+                ui.Warn(QStringLiteral("Do tej faktury wystawiono korektę %1. Zmian nie można zapisać: korekta "
+                                       "dotyczy faktury w postaci, w jakiej ją wystawiono. Jeśli faktura wymaga "
+                                       "zmian, wystaw kolejną korektę.")
+                            .arg(kor));
+            return TIssueResult::Refused;
+        }
         if (!ask(QStringLiteral("Ten dokument był już wystawiony. Czy chcesz mimo tego zapisać dokument w bazie danych "
                                 "pod tą samą pozycją z uwzględnieniem wszystkich zmian?")))
             return TIssueResult::Cancelled;

@@ -56,6 +56,9 @@ public:
     // "Gotowe" without the window: checks, the final question, the store, and the remembered
     // settings. Group templates are not issued here (the window runs group issuing).
     TIssueResult Issue(TDokLoader& loader, const TIssueUi& ui);
+    // The number of a correction issued to this document, empty when none refers to it.
+    // Throws KvError when the documents cannot be read.
+    QString LaterCorrection(const TDokSprzedazy& dok);
 
     // The settings a new document takes from the last one issued.
     struct TRemembered {

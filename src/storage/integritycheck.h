@@ -15,8 +15,9 @@ struct sqlite3;
 // Throws KvError when the check cannot run.
 QStringList IntegrityProblems(QSqlDatabase& db);
 
-// Whether the program runs the full check beside the open database (the program sets it at its
-// start) rather than before a SQLite file is opened, which takes seconds on a large file.
+// Whether the full check is left out of opening a SQLite file, which takes seconds on a large
+// file: the program runs it beside the open database, the command-line tool only in `db check`
+// (and after a restore or an import). Both set it at their start.
 void SetIntegrityCheckDeferred(bool deferred);
 bool IntegrityCheckDeferred();
 

@@ -27,15 +27,13 @@ TSettingDef none(S store, const char* name, TDataType type, L layer = L::Applica
 
 QList<TSettingDef> build()
 {
-    const QString info = QStringLiteral(
-        "W tym miejscu możesz zamieścić dowolną informację o swojej firmie.\r\n"
-        "Wejdź na ustawienia programu aby zmienić ten tekst na inny lub całkiem go wyłączyć.");
     QList<TSettingDef> c;
     // Per-user settings.
     c << def(S::RegMain, "StartsCount", stInteger, L::Base, 0)
       << def(S::RegMain, "BgColor", stInteger, L::Base, 9667123)
       << none(S::RegMain, "SelectedSkinIndex", stInteger)
       << none(S::RegMain, "MaximizeDokForm", stBool)
+      << none(S::RegMain, "MainFormMaximized", stBool)
       << none(S::RegMain, "ImportedKV2DbfBase", stDateTime)
       << def(S::RegMain, "DbCreateConnDef", stBool, L::Connection, true)
       << empty(S::RegMain, "DbConnDef", stString, L::Connection)
@@ -122,7 +120,7 @@ QList<TSettingDef> build()
       << empty(S::DbMain, "SprzedNazwa", stString, A, "SellerName")
       << empty(S::DbMain, "SprzedAdres", stString, A, "SellerAddr")
       << empty(S::DbMain, "SprzedNIP", stString, A, "SellerNIP")
-      << def(S::DbMain, "SprzedInfo", stString, A, info, "InfoText")
+      << def(S::DbMain, "SprzedInfo", stString, A, QString(), "InfoText")
       << def(S::DbMain, "SprzedPrintInfo", stBool, A, true, "PrintInfo")
       << def(S::DbMain, "SprzedVAT", stBool, A, true, "VatSeller")
       << def(S::DbMain, "SprzedVATMP", stBool, A, false, "VatMP")

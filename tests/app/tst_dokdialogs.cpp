@@ -662,6 +662,35 @@ private slots:
         }
     }
 
+    // A line's proposed rate follows its document: an intra-EU invoice proposes and remembers
+    // nothing for the domestic ones, which propose the remembered rate or the standard one.
+    void lineRateFollowsDocument()
+    {
+        TVariableList& reg = base->RegMain();
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.08);
+        auto eu = newWindow(31);
+        TfrmDokTowar ue(denv());
+        ue.Fill(nullptr, eu->Dok());
+        QCOMPARE(ue.RateBox()->currentData().toLongLong(), qlonglong(0));
+        typeIn(ue.NameEdit(), QStringLiteral("Usługa UE"));
+        ue.UnitBox()->setEditText(QStringLiteral("szt."));
+        retype(ue.NetEdit(), QStringLiteral("100"));
+        ue.accept();
+        QCOMPARE(ue.result(), int(QDialog::Accepted));
+        QCOMPARE(reg.GetDouble(QStringLiteral("SD_DefStawka")), 0.08);
+
+        auto domestic = newWindow(30);
+        TfrmDokTowar t(denv());
+        t.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t.RateBox()->currentData().toLongLong(), qlonglong(800));
+        // A zero remembered by an older release is no proposal: the standard rate is.
+        reg.SetDouble(QStringLiteral("SD_DefStawka"), 0.0);
+        TfrmDokTowar t2(denv());
+        t2.Fill(nullptr, domestic->Dok());
+        QCOMPARE(t2.RateBox()->currentData().toLongLong(), qlonglong(2300));
+        reg.Delete(QStringLiteral("SD_DefStawka"));
+    }
+
     // A CSV sheet in either encoding adds its lines; a bad row adds nothing and names its line.
     void csvImport_data()
     {
@@ -836,8 +865,18 @@ private slots:
         data.TermBox()->setChecked(true);
         data.TermDays()->setValue(14);
         QCOMPARE(w->Dok()->TerminPl(), w->Dok()->DataWyst().addDays(14));
+        // Unticking "paid in full" leaves nothing paid behind, in the document and the field.
+        data.PaidInFullBox()->setChecked(true);
+        QVERIFY(w->Dok()->Zaplacono() > Money());
+        data.PaidInFullBox()->setChecked(false);
+        QCOMPARE(w->Dok()->Zaplacono(), Money());
+        QCOMPARE(FieldMoney(data.Paid()), Money());
 
         QVERIFY2(w->Gotowe() == TIssueResult::Issued, qPrintable(messages.join(QLatin1Char('\n'))));
+        // The line now names a stored goods record; the list shows its name, never its key.
+        lines.RefreshData(0);
+        QVERIFY(w->Dok()->Towary().Item(0)->TowID() > 0);
+        QVERIFY2(!lines.List()->item(0)->text().contains(QLatin1String("ID")), qPrintable(lines.List()->item(0)->text()));
         const QString id = QString::number(w->Dok()->ID());
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `dozaplaty` FROM `dokument` WHERE `dok_id` = ") + id).toDouble(),
                  2461.24); // from gross prices: 2 × 1 230,62

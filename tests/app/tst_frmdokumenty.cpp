@@ -275,6 +275,34 @@ private slots:
         QVERIFY(p.first().IsConfirmed());
     }
 
+    // A new payment proposes the document's own payment form, and is confirmed unless unticked.
+    void paymentProposesDocumentForm()
+    {
+        auto w = window();
+        AddPaymentForm(db(), QStringLiteral("gotówka"), -1, -1, QString(), true, 0, true);
+        AddPaymentForm(db(), QStringLiteral("przelew"), -1, -1, QString(), false, 14, true);
+        AddPayment(db(), {2, Money::fromUnits(50), QStringLiteral("PLN"), doclisttest::kToday, QStringLiteral("przelew"), {}, false},
+                   1, true);
+        QVERIFY(w->MoveTo(2));
+        QString proposed;
+        bool ticked = false;
+        exec = [&](QDialog& d) {
+            auto* details = qobject_cast<TfrmDokDetails*>(&d);
+            if (!details)
+                return int(QDialog::Rejected);
+            execAdd = [&](TfrmAddPayment& a) {
+                proposed = a.Form()->currentText();
+                ticked = a.Confirmed()->isChecked();
+                return int(QDialog::Rejected);
+            };
+            details->AddPayment();
+            return int(QDialog::Rejected);
+        };
+        w->Details();
+        QCOMPARE(proposed, QStringLiteral("przelew"));
+        QVERIFY(ticked);
+    }
+
     // Deleting asks first; No keeps the row, Yes takes it with its payments.
     void deleteAsksFirst()
     {

@@ -73,6 +73,8 @@ private slots:
         QFETCH(QString, cells);
         TfrmExportDokSheet d;
         QCOMPARE(d.Kinds()->currentRow(), 1);
+        // The sheet's caption names the separator it writes by default, a semicolon.
+        QVERIFY(d.Kinds()->item(0)->text().contains(QStringLiteral("średnikiem")));
         d.Kinds()->setCurrentRow(kind);
         radio(d, period)->click();
         radio(d, separator)->click();

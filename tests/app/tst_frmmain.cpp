@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -14,6 +15,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/dialogs/frmkreator.h"
+#include "app/dialogs/frmreport.h"
+#include "app/dialogs/frmrepsprzedaz.h"
+#include "app/preview/pgpreview.h"
 #include "app/dokwindowwiring.h"
 #include "app/frmdok.h"
 #include "app/frmabout.h"
@@ -97,6 +102,7 @@ private slots:
     void firstStartCreatesDefaultDatabase();
     void firstStartOpensTheWizardWithoutSeller();
     void firstStartDialogNotUnderTheSplash();
+    void firstStartFillsTheScreen();
     void askedBeforeCreatingWhenSwitchedOff();
     void failedLoginKeepsMenusDisabled();
     void commandLineOpensOnceConnected();
@@ -112,6 +118,8 @@ private slots:
     void changedDocumentAskedOnce_data();
     void changedDocumentAskedOnce();
     void everyCommandHasItsHandler();
+    void wizardFromThePlikMenu();
+    void salesReportFromTheRaportyMenu();
     void numberingTableThroughDataDialog();
 
 private:
@@ -148,6 +156,24 @@ void TestFrmMain::firstStartOpensTheWizardWithoutSeller()
     w.SetCommandHandler(Cmd::NewDok, [&] { ran << QStringLiteral("new"); });
     w.FirstShow();
     QCOMPARE(ran, (QStringList{QStringLiteral("wizard"), QStringLiteral("new")}));
+}
+
+// The first start fills the screen; the next comes back as the window was left.
+void TestFrmMain::firstStartFillsTheScreen()
+{
+    TAnswers a;
+    a.install();
+    const TAppEnvironment env = m_home.Environment(QStringLiteral("maximized"));
+    {
+        TfrmMain w(env);
+        w.show();
+        QVERIFY(w.isMaximized());
+        w.showNormal();
+        QVERIFY(!w.isMaximized());
+    }
+    TfrmMain again(env);
+    again.show();
+    QVERIFY(!again.isMaximized());
 }
 
 void TestFrmMain::firstStartCreatesDefaultDatabase()
@@ -629,6 +655,71 @@ void TestFrmMain::changedDocumentAskedOnce()
 
 // The program installs the handler of every command whose window exists. The commands whose
 // windows are still to come are listed here, so the list shrinks as they arrive.
+// Plik → "Kreator ustawień...": the wizard over the program's own stores; what it stores
+// changes the menus at once.
+void TestFrmMain::wizardFromThePlikMenu()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("wizardmenu")));
+    w.FirstShow();
+    installDokWindows(w);
+    w.UpdateMenus();
+    QAction* wizard = w.Action(Cmd::Wizard);
+    QVERIFY(wizard->isEnabled());
+    QCOMPARE(wizard->text(), QStringLiteral("&Kreator ustawień..."));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* k = qobject_cast<TfrmKreator*>(QApplication::activeModalWidget());
+        if (!k)
+            return;
+        shown = true;
+        k->Field<QLineEdit>(QStringLiteral("SprzedNazwa"))->setText(QStringLiteral("Sklep \"Pod Lipą\""));
+        k->Field<QCheckBox>(QStringLiteral("ItfAllowForeignCurrency"))->setChecked(false);
+        while (k->CurrentPage() != TfrmKreator::Koniec)
+            k->Next();
+        k->Next();
+    });
+    wizard->trigger();
+    QVERIFY(shown);
+    QCOMPARE(w.DbMain()->GetStr(QStringLiteral("SprzedNazwa")), QStringLiteral("Sklep \"Pod Lipą\""));
+    QVERIFY(!w.DbMain()->GetBool(QStringLiteral("ItfAllowForeignCurrency")));
+    QVERIFY(!w.Action(Cmd::TableWaluty)->isVisible());
+}
+
+// Raporty → "Zestawienie Sprzedaży...": the parameter dialog, then the report window showing
+// the laid-out register.
+void TestFrmMain::salesReportFromTheRaportyMenu()
+{
+    TAnswers a;
+    a.install();
+    TfrmMain w(m_home.Environment(QStringLiteral("salesmenu")));
+    w.FirstShow();
+    installDokWindows(w);
+    w.UpdateMenus();
+    QAction* report = w.Action(Cmd::RepSprzedaz);
+    QVERIFY(report->isEnabled());
+    bool asked = false;
+    int pages = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<TfrmRepSprzedaz*>(modal)) {
+            asked = true;
+            d->accept();
+        } else if (auto* r = qobject_cast<TfrmReport*>(modal)) {
+            pages = r->Preview()->AllPages();
+            r->reject();
+        }
+    });
+    poll.start();
+    report->trigger();
+    poll.stop();
+    QVERIFY(asked);
+    QCOMPARE(pages, 1);
+}
+
 void TestFrmMain::everyCommandHasItsHandler()
 {
     TAnswers a;

@@ -305,6 +305,39 @@ private slots:
         QCOMPARE(w.SelectedTowId, id);
     }
 
+    // Goods with one price that fits the document: it is taken without a choice; one that does
+    // not fit still opens the choice, which says why.
+    void chooseWithOnePrice_data()
+    {
+        QTest::addColumn<QString>("priceCurrency");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("the document's currency") << "EUR" << false;
+        QTest::newRow("another currency") << "PLN" << true;
+    }
+    void chooseWithOnePrice()
+    {
+        QFETCH(QString, priceCurrency);
+        QFETCH(bool, asked);
+        const int id = addGoods(QStringLiteral("J") + priceCurrency, QStringLiteral("Jedna cena ") + priceCurrency);
+        addPrice(id, priceCurrency, QStringLiteral("3"), false);
+        TfrmTowary w(env());
+        w.Choosing = true;
+        w.TryGetCena = true;
+        w.DokWaluta = QStringLiteral("EUR");
+        w.SelectedTowId = id;
+        w.Open();
+        bool shown = false;
+        modal = [&](QDialog&) {
+            shown = true;
+            return int(QDialog::Rejected);
+        };
+        w.Wybierz();
+        QCOMPARE(shown, asked);
+        QCOMPARE(bool(w.ChosenPrice), !asked);
+        if (!asked)
+            QCOMPARE(w.ChosenPrice->waluta, priceCurrency);
+    }
+
     // Adding from the window: written on OK with the typed unit offered to the dictionary and the
     // shown group joined; rolled back on cancel with its prices.
     void addInGroup()

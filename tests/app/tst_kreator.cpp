@@ -12,8 +12,11 @@
 
 #include "app/dialogs/frmkreator.h"
 #include "app/messagedlg.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
 #include "document/variablelist.h"
 #include "storage/doklists.h"
+#include "storage/dokservices.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
@@ -204,6 +207,11 @@ private slots:
         QCOMPARE(banks.first().Bank, QStringLiteral("Bank \"Śląski\" & S-ka"));
         QCOMPARE(db->GetInt(QStringLiteral("DokKontoBankoweId")), banks.first().Id);
         QCOMPARE(db->GetStr(QStringLiteral("DokKontoBankowe")), banks.first().DokText());
+        TNumbering forNew(base->Db());
+        TDokLoader loader(std::make_shared<TDbDokServices>(db, nullptr, &forNew, base->Db()));
+        loader.OpenNew(30);
+        QCOMPARE(loader.Dok()->KontoBankowe(), banks.first().DokText());
+        QCOMPARE(loader.Dok()->KontoBankoweId, banks.first().Id);
         // The invoices' scheme.
         TNumbering numbering(base->Db());
         numbering.Refresh();

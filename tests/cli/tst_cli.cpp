@@ -2,12 +2,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "document/money.h"
 #include "support/servicetestserver.h"
 
 namespace {
@@ -241,6 +245,50 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().contains("Abrechnungsbereich=\"SH\""));
         }
+    }
+
+    // The sales register as JSON and as the printed report; wrong usage is refused.
+    void salesReport()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("baza ąę.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_marza.xml")}).status, 0);
+        const Run json = cli({"report", "sales", dbPath, "--from", "2026-03-01", "--to", "2026-03-31", "--json"});
+        QVERIFY2(json.status == 0, qPrintable(json.err));
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        const QJsonArray docs = o.value(QStringLiteral("documents")).toArray();
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs.at(0).toObject().value(QStringLiteral("number")).toString(), QStringLiteral("F0001/03/26"));
+        // The PLN totals are the currency table's: plain PLN sums and the PLN equivalents of the rest.
+        Money gross;
+        for (const QJsonValue& c : o.value(QStringLiteral("currencies")).toArray()) {
+            const QJsonObject e = c.toObject();
+            gross += Money::parse(e.value(e.value(QStringLiteral("currency")).toString() == QLatin1String("PLN")
+                                              ? QStringLiteral("gross")
+                                              : QStringLiteral("grossPln"))
+                                      .toString());
+        }
+        QCOMPARE(o.value(QStringLiteral("totals")).toObject().value(QStringLiteral("grossPln")).toString(), gross.toString(2));
+        Money rates;
+        for (const QJsonValue& r : o.value(QStringLiteral("rates")).toArray())
+            rates += Money::parse(r.toObject().value(QStringLiteral("left")).toString());
+        QCOMPARE(rates.toString(2), o.value(QStringLiteral("totals")).toObject().value(QStringLiteral("leftPln")).toString());
+
+        const QString pdf = dir.filePath(QStringLiteral("Zestawienie & 100%.pdf"));
+        const Run printed = cli({"report", "sales", dbPath, "--from", "2026-03-01", "--to", "2026-03-31", "--unpaid", "--pdf", pdf});
+        QVERIFY2(printed.status == 0, qPrintable(printed.err));
+        QCOMPARE(printed.out, QStringLiteral("1\n"));
+        QProcess check;
+        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
+
+        QCOMPARE(cli({"report", "sales", dbPath, "--from", "2026-03-01", "--to", "2026-03-31"}).status, 2);
+        QCOMPARE(cli({"report", "sales", dbPath, "--from", "2026-04-01", "--to", "2026-03-31", "--json"}).status, 2);
+        QCOMPARE(cli({"report", "sales", dbPath, "--from", "2026-03-01", "--to", "2026-03-31", "--customer", "x", "--json"}).status,
+                 2);
     }
 
     void database()

@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(tables.load(LanguageFolder()), QStringList());
         QStringList all = TLabels::GeneralKeys() + TLabels::TableKeys();
         QCOMPARE(TLabels::GeneralKeys().size(), 54);
-        QCOMPARE(TLabels::TableKeys().size(), 45);
+        QCOMPARE(TLabels::TableKeys().size(), 46);
         all.sort(Qt::CaseInsensitive);
         for (int i = 0; i < LangCount; ++i) {
             QStringList keys = tables.table(i).keys();

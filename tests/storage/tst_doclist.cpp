@@ -57,6 +57,37 @@ private slots:
         QVERIFY2(plan.contains(QLatin1String("SEARCH d USING COVERING INDEX dok_datawyst")), qPrintable(plan));
     }
 
+    // The footer's sums read an index alone, never the rows with their document files, for the
+    // filters the window's views set; the overdue view reads only the unpaid rows, along the
+    // remaining amount.
+    void totalsPlans_data()
+    {
+        QTest::addColumn<TDokFilter>("filter");
+        QTest::addColumn<QString>("step");
+        const QString covering = QStringLiteral("USING COVERING INDEX dok_sumy");
+        TDokFilter f;
+        QTest::newRow("all documents") << f << covering;
+        f.from = QDate(2026, 1, 1);
+        f.to = QDate(2026, 12, 31);
+        QTest::newRow("a year") << f << covering;
+        f.type = 1;
+        QTest::newRow("a year of one type") << f << covering;
+        TDokFilter unpaid;
+        unpaid.state = TPayState::Unpaid;
+        unpaid.orders = TDokFilter::Orders::Own;
+        QTest::newRow("unpaid, own orders") << unpaid << covering;
+        TDokFilter overdue;
+        overdue.state = TPayState::Overdue;
+        QTest::newRow("overdue") << overdue << QStringLiteral("USING INDEX dok_pozdozapl (pozdozapl>?)");
+    }
+    void totalsPlans()
+    {
+        QFETCH(TDokFilter, filter);
+        QFETCH(QString, step);
+        const QString plan = TDokListQuery(db(), filter).TotalsPlan().join(QLatin1Char('\n'));
+        QVERIFY2(plan.contains(step), qPrintable(plan));
+    }
+
     void overdueDays_data()
     {
         QTest::addColumn<QDate>("due");

@@ -4,6 +4,8 @@
 #include "document/currencyformat.h"
 #include "document/dokcontainer.h"
 #include "document/dokkorekta.h"
+#include "storage/documentlist.h"
+#include "storage/payments.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
 #include "document/kverror.h"
@@ -130,6 +132,41 @@ private slots:
         } catch (const KvError& e) {
             QFAIL(qPrintable(QString(e.message() + QStringLiteral(" | ") + e.detail()).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))));
         }
+    }
+
+    // A new document's paid state follows its payment form: the dictionary's word where it has
+    // one, else paid only for a form paid on the spot; its account is the form's, else the first.
+    void newDocumentPaymentDefaults_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<int>("termDays");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("transfer in the dictionary") << "przelew" << false << 21 << "Bank B\n22 2222";
+        QTest::newRow("transfer not in the dictionary") << "przelew bankowy" << false << 14 << "Bank A\n11 1111";
+        QTest::newRow("cash") << QStringLiteral("gotówka") << true << 14 << "Bank A\n11 1111";
+        QTest::newRow("no form: the setting") << "" << true << 14 << "Bank A\n11 1111";
+    }
+    void newDocumentPaymentDefaults()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, paid);
+        QFETCH(int, termDays);
+        QFETCH(QString, account);
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM `bank`")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO `bank` (`bank_id`, `nazwa`, `bank`, `konto`) VALUES "
+                                      "(7, 'A', 'Bank A', '11 1111'), (8, 'B', 'Bank B', '22 2222')")));
+        QVERIFY(AddPaymentForm(db(), QStringLiteral("przelew"), 8, -1, QString(), false, 21, true) > 0);
+        TMemorySettings settings;
+        settings.SetStr(QStringLiteral("DokFormaPlatnosci"), form);
+        TDokLoader loader(std::make_shared<TDbDokServices>(&settings, nullptr, nullptr, db()));
+        loader.OpenNew(30);
+        const TDokSprzedazy& d = *loader.Dok();
+        QCOMPARE(d.ZaplaconoCalosc(), paid);
+        QCOMPARE(d.TerminPl(), d.DataWyst().addDays(termDays));
+        QCOMPARE(d.KontoBankowe(), account);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM `bank`")));
     }
 
     // A new document's seller and standing remark come from the database settings; a setting the
@@ -802,6 +839,20 @@ private:
         QCOMPARE(store.Issue(kor, yes), TIssueResult::Issued);
         QCOMPARE(scalar(db(), QStringLiteral("SELECT `ilosc` FROM `towar` WHERE `towar_id` = %1").arg(towId)).toDouble(), 11.0);
         QCOMPARE(payments(db(), kor.Dok()->ID()), QStringList{QStringLiteral("-50.00 PLN expected")});
+
+        // The corrected invoice is no longer stored again: the correction refers to what was issued.
+        QString warned;
+        TIssueUi warn{[&](const QString& m) { warned = m; }, [](const QString&) { return true; }};
+        inv->Dok()->SetUwagi(QStringLiteral("zmiana po korekcie"));
+        QCOMPARE(store.Issue(*inv, warn), TIssueResult::Refused);
+        QVERIFY2(warned.startsWith(QStringLiteral("Do tej faktury wystawiono korektę ") + kor.Dok()->Numer()),
+                 qPrintable(warned));
+        TDokLoader stored;
+        stored.OpenFromStream(LoadDocumentValue(db(), inv->Dok()->ID()));
+        QVERIFY(stored.Dok()->Uwagi() != QStringLiteral("zmiana po korekcie"));
+        // The correction itself may still be stored again.
+        kor.Dok()->SetUwagi(QStringLiteral("poprawiona korekta"));
+        QCOMPARE(store.Issue(kor, yes), TIssueResult::Updated);
 
         TDokLoader receipt(services());
         receipt.OpenNew(10);

@@ -153,7 +153,8 @@ private slots:
         QCOMPARE(l->GetInt(QStringLiteral("ManagerDbVersion")), 0);
         QVERIFY(!l->Exists(QStringLiteral("NewDbFirstRun")));
         QVERIFY(l->IsEmpty(QStringLiteral("TipNewDok")));
-        QVERIFY(l->GetStr(QStringLiteral("SprzedInfo")).contains(QStringLiteral("swojej firmie.\r\nWejdź")));
+        // A new database prints no seller information until the seller writes one.
+        QVERIFY(l->GetStr(QStringLiteral("SprzedInfo")).isEmpty());
         m->CloseDbSettings(true);
         QVERIFY(!m->DbMainIfOpen());
         // Every default reached the table at the first save.

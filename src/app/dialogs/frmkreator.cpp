@@ -86,8 +86,8 @@ TfrmKreator::TfrmKreator(TKreatorEnv env, QWidget* parent) : QDialog(parent), m_
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
     root->addWidget(m_pages, 1);
-    for (QWidget* w : {buildWelcome(), buildTax(), buildSeller(), buildNumbering(), buildKsef(), buildLanguages(),
-                       buildDatabase(), buildEnd()})
+    for (QWidget* w : {buildWelcome(), buildTax(), buildSeller(), buildNumbering(), buildKsef(),
+                       buildLanguages(), buildDatabase(), buildEnd()})
         m_pages->addWidget(w);
 
     auto* buttons = new QHBoxLayout;
@@ -133,13 +133,14 @@ QWidget* TfrmKreator::buildWelcome()
     page->setObjectName(QStringLiteral("pgWitaj"));
     auto* l = new QVBoxLayout(page);
     l->addWidget(heading(QStringLiteral("Witaj w kreatorze ustawień programu kalVERO 2"), page));
-    l->addWidget(note(QStringLiteral("Kreator zada kilka pytań, od których zależy działanie programu: jakim podatnikiem "
-                                     "jesteś, jakie są dane Twojej firmy, jak numerować dokumenty, czy korzystasz z KSeF "
-                                     "oraz czy wystawiasz dokumenty w obcych językach i walutach.\n\n"
-                                     "Odpowiedzi zostaną zapisane dopiero po naciśnięciu przycisku \"Zakończ\"; do każdej "
-                                     "strony można wrócić przyciskiem \"Wstecz\".\n\n"
-                                     "Kliknij \"Dalej\", aby rozpocząć."),
-                             page));
+    l->addWidget(note(
+        QStringLiteral("Kreator zada kilka pytań, od których zależy działanie programu: jakim podatnikiem "
+                       "jesteś, jakie są dane Twojej firmy, jak numerować dokumenty, czy korzystasz z KSeF "
+                       "oraz czy wystawiasz dokumenty w obcych językach i walutach.\n\n"
+                       "Odpowiedzi zostaną zapisane dopiero po naciśnięciu przycisku \"Zakończ\"; do każdej "
+                       "strony można wrócić przyciskiem \"Wstecz\".\n\n"
+                       "Kliknij \"Dalej\", aby rozpocząć."),
+        page));
     l->addStretch(1);
     return page;
 }
@@ -180,9 +181,11 @@ QWidget* TfrmKreator::buildSeller()
     page->setObjectName(QStringLiteral("pgSprzedawca"));
     auto* l = new QVBoxLayout(page);
     l->addWidget(heading(QStringLiteral("Dane sprzedawcy"), page));
-    l->addWidget(note(QStringLiteral("Wpisz NIP i naciśnij \"Pobierz dane\", aby wypełnić nazwę i adres z wykazu podatników "
-                                     "VAT Ministerstwa Finansów, albo wpisz dane samodzielnie."),
-                      page));
+    l->addWidget(
+        note(QStringLiteral(
+                 "Wpisz NIP i naciśnij \"Pobierz dane\", aby wypełnić nazwę i adres z wykazu podatników "
+                 "VAT Ministerstwa Finansów, albo wpisz dane samodzielnie."),
+             page));
     auto* f = new QFormLayout;
     l->addLayout(f);
     auto* nipRow = new QHBoxLayout;
@@ -296,9 +299,11 @@ QWidget* TfrmKreator::buildKsef()
     QLineEdit* token = line("edKsefToken", page);
     token->setEchoMode(QLineEdit::Password);
     f->addRow(QStringLiteral("Token:"), token);
-    l->addWidget(note(QStringLiteral("Token jest przechowywany w zaszyfrowanym magazynie haseł użytkownika. Tę stronę można "
-                                     "pominąć i uzupełnić później."),
-                      page));
+    l->addWidget(
+        note(QStringLiteral(
+                 "Token jest przechowywany w zaszyfrowanym magazynie haseł użytkownika. Tę stronę można "
+                 "pominąć i uzupełnić później."),
+             page));
     l->addStretch(1);
     connect(use, &QCheckBox::toggled, this, &TfrmKreator::updateKsef);
     return page;
@@ -310,9 +315,11 @@ QWidget* TfrmKreator::buildLanguages()
     page->setObjectName(QStringLiteral("pgJezyki"));
     auto* l = new QVBoxLayout(page);
     l->addWidget(heading(QStringLiteral("Jaki zakres dokumentów?"), page));
-    auto* lang = new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty w języku angielskim i/lub niemieckim"), page);
+    auto* lang =
+        new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty w języku angielskim i/lub niemieckim"), page);
     lang->setObjectName(QStringLiteral("ItfAllowForeignLanguage"));
-    auto* curr = new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty z rozliczeniem w obcych walutach"), page);
+    auto* curr =
+        new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty z rozliczeniem w obcych walutach"), page);
     curr->setObjectName(QStringLiteral("ItfAllowForeignCurrency"));
     l->addWidget(lang);
     l->addWidget(curr);
@@ -327,9 +334,11 @@ QWidget* TfrmKreator::buildDatabase()
     auto* l = new QVBoxLayout(page);
     l->addWidget(heading(QStringLiteral("Czy automatycznie utworzyć bazę danych?"), page));
     auto* group = new QButtonGroup(page);
-    auto* yes = new QRadioButton(QStringLiteral("Tak, automatycznie utwórz bazę danych w razie potrzeby"), page);
+    auto* yes =
+        new QRadioButton(QStringLiteral("Tak, automatycznie utwórz bazę danych w razie potrzeby"), page);
     yes->setObjectName(QStringLiteral("rbAutoCreate"));
-    auto* no = new QRadioButton(QStringLiteral("Nie, pozwól najpierw mi określić gdzie znajduje się baza danych"), page);
+    auto* no = new QRadioButton(
+        QStringLiteral("Nie, pozwól najpierw mi określić gdzie znajduje się baza danych"), page);
     no->setObjectName(QStringLiteral("rbNoAutoCreate"));
     group->addButton(yes);
     group->addButton(no);
@@ -345,10 +354,11 @@ QWidget* TfrmKreator::buildEnd()
     page->setObjectName(QStringLiteral("pgKoniec"));
     auto* l = new QVBoxLayout(page);
     l->addWidget(heading(QStringLiteral("Gratulacje!"), page));
-    l->addWidget(note(QStringLiteral("Program jest gotowy do pracy. Naciśnij \"Zakończ\", aby zapisać ustawienia.\n\n"
-                                     "Każde okno programu ma przycisk pomocy; pomoc do bieżącego okna pokazuje też "
-                                     "klawisz F1. Ustawienia można zmienić w każdej chwili (Plik → Ustawienia)."),
-                      page));
+    l->addWidget(
+        note(QStringLiteral("Program jest gotowy do pracy. Naciśnij \"Zakończ\", aby zapisać ustawienia.\n\n"
+                            "Każde okno programu ma przycisk pomocy; pomoc do bieżącego okna pokazuje też "
+                            "klawisz F1. Ustawienia można zmienić w każdej chwili (Plik → Ustawienia)."),
+             page));
     l->addStretch(1);
     return page;
 }
@@ -359,11 +369,14 @@ QWidget* TfrmKreator::buildEnd()
 void TfrmKreator::Fill()
 {
     TVariableList* db = m_env.DbMain;
-    const bool vatPayer = !db || !db->Exists(QStringLiteral("SprzedVAT")) || RememberedBool(db, QStringLiteral("SprzedVAT"));
+    const bool vatPayer =
+        !db || !db->Exists(QStringLiteral("SprzedVAT")) || RememberedBool(db, QStringLiteral("SprzedVAT"));
     Field<QRadioButton>(QStringLiteral("rbVat"))->setChecked(vatPayer);
     Field<QRadioButton>(QStringLiteral("rbNoVat"))->setChecked(!vatPayer);
-    Field<QCheckBox>(QStringLiteral("SprzedVATMP"))->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMP")));
-    Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMarza")));
+    Field<QCheckBox>(QStringLiteral("SprzedVATMP"))
+        ->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMP")));
+    Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))
+        ->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMarza")));
     Field<QCheckBox>(QStringLiteral("ItfAllowForeignCurrency"))
         ->setChecked(RememberedBool(db, QStringLiteral("ItfAllowForeignCurrency")));
     Field<QCheckBox>(QStringLiteral("ItfAllowForeignLanguage"))
@@ -372,12 +385,15 @@ void TfrmKreator::Fill()
     Field<QRadioButton>(QStringLiteral("rbAutoCreate"))->setChecked(autoCreate);
     Field<QRadioButton>(QStringLiteral("rbNoAutoCreate"))->setChecked(!autoCreate);
 
-    for (const char* n : {"SprzedNIP", "SprzedNazwa", "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedKodPocztowy",
-                          "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon", "KsefContextNip"})
+    for (const char* n :
+         {"SprzedNIP", "SprzedNazwa", "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedKodPocztowy",
+          "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon", "KsefContextNip"})
         Field<QLineEdit>(QLatin1String(n))->setText(RememberedStr(db, QLatin1String(n)));
     // A name of several lines is kept on one.
     QLineEdit* name = Field<QLineEdit>(QStringLiteral("SprzedNazwa"));
-    name->setText(name->text().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    name->setText(name->text()
+                      .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                      .replace(QLatin1Char('\n'), QLatin1Char(' ')));
     auto* office = Field<QComboBox>(QStringLiteral("SprzedUrzadSkarbowy"));
     const int oi = office->findData(RememberedInt(db, QStringLiteral("SprzedUrzadSkarbowy"), 0));
     office->setCurrentIndex(oi < 0 ? 0 : oi);
@@ -461,7 +477,8 @@ void TfrmKreator::updateNipWarning()
     const bool foreign = nip.size() >= 2 && nip.at(0).isLetter() && nip.at(1).isLetter() &&
                          !nip.startsWith(QLatin1String("PL"), Qt::CaseInsensitive);
     const bool bad = !nip.isEmpty() && !foreign && !IsValidNIP(nip);
-    m_nipWarning->setText(bad ? QStringLiteral("Numer NIP jest nieprawidłowy (błędna cyfra kontrolna).") : QString());
+    m_nipWarning->setText(bad ? QStringLiteral("Numer NIP jest nieprawidłowy (błędna cyfra kontrolna).")
+                              : QString());
     m_nipWarning->setVisible(bad);
     m_lookupButton->setEnabled(!NormaliseWlNip(nip).isEmpty());
 }
@@ -607,7 +624,9 @@ QString TfrmKreator::composedAddress() const
     if (!number.isEmpty())
         first += QLatin1Char(' ') + number;
     const QString code = text("SprzedKodPocztowy");
-    const QString second = !code.isEmpty() ? (code + QLatin1Char(' ') + city).trimmed() : street.isEmpty() ? QString() : city;
+    const QString second = !code.isEmpty()    ? (code + QLatin1Char(' ') + city).trimmed()
+                           : street.isEmpty() ? QString()
+                                              : city;
     QStringList lines;
     for (const QString& l : {first.trimmed(), second})
         if (!l.isEmpty())
@@ -647,7 +666,8 @@ void TfrmKreator::storeNumbering()
     for (const TSchemeEdit& e : m_schemes) {
         const TNumerRow* found = numbering.FirstOfType(e.DokTyp);
         TNumerRow row = found ? *found : TNumberingList::NewRow(m_env.Today);
-        if (found && row.prefix == e.Prefix->text() && row.sufix == e.Sufix->text() && row.size == e.Size->value())
+        if (found && row.prefix == e.Prefix->text() && row.sufix == e.Sufix->text() &&
+            row.size == e.Size->value())
             continue;
         row.prefix = e.Prefix->text();
         row.sufix = e.Sufix->text();
@@ -672,16 +692,18 @@ bool TfrmKreator::Finish()
     if (ksef && !ctx.isEmpty() && NormaliseWlNip(ctx).isEmpty()) {
         m_pages->setCurrentIndex(Ksef);
         updateButtons();
-        bsMessageDlg(QStringLiteral("NIP kontekstu KSeF jest nieprawidłowy (błędna cyfra kontrolna)."), mtError, windowTitle(), mbOK,
-                     this);
+        bsMessageDlg(QStringLiteral("NIP kontekstu KSeF jest nieprawidłowy (błędna cyfra kontrolna)."),
+                     mtError, windowTitle(), mbOK, this);
         return false;
     }
     try {
         if (db) {
             const bool vat = Field<QRadioButton>(QStringLiteral("rbVat"))->isChecked();
             db->SetBool(QStringLiteral("SprzedVAT"), vat);
-            db->SetBool(QStringLiteral("SprzedVATMP"), vat && Field<QCheckBox>(QStringLiteral("SprzedVATMP"))->isChecked());
-            db->SetBool(QStringLiteral("SprzedVATMarza"), vat && Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))->isChecked());
+            db->SetBool(QStringLiteral("SprzedVATMP"),
+                        vat && Field<QCheckBox>(QStringLiteral("SprzedVATMP"))->isChecked());
+            db->SetBool(QStringLiteral("SprzedVATMarza"),
+                        vat && Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))->isChecked());
             db->SetBool(QStringLiteral("ItfAllowForeignCurrency"),
                         Field<QCheckBox>(QStringLiteral("ItfAllowForeignCurrency"))->isChecked());
             db->SetBool(QStringLiteral("ItfAllowForeignLanguage"),
@@ -719,8 +741,8 @@ bool TfrmKreator::Finish()
     } catch (const KvError& e) {
         if (db)
             db->Load(); // what was not saved is not kept in memory either
-        bsMessageDlg(QStringLiteral("Nie udało się zapisać ustawień. Treść błędu:\r\n") + e.message(), mtError, windowTitle(), mbOK,
-                     this);
+        bsMessageDlg(QStringLiteral("Nie udało się zapisać ustawień. Treść błędu:\r\n") + e.message(),
+                     mtError, windowTitle(), mbOK, this);
         return false;
     }
     return true;

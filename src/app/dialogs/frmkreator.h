@@ -26,16 +26,15 @@ struct TWlResult;
 
 // What the settings wizard reads and writes.
 struct TKreatorEnv {
-    TVariableList* DbMain = nullptr;  // the database settings
-    TSettings* Program = nullptr;     // AutoCreateDB, saved to the registry
-    QSqlDatabase Db;                  // bank accounts and numbering schemes
-    TSecretStore* Secrets = nullptr;  // the e-invoice token
-    QString WhiteListBase;            // scheme and host of the VAT-payer list (setting WhiteListUrl)
-    QString WhiteListCache;           // the per-user cache file of its answers
-    QList<QSslCertificate> ExtraCa;   // private authorities trusted besides the system's
+    TVariableList* DbMain = nullptr; // the database settings
+    TSettings* Program = nullptr;    // AutoCreateDB, saved to the registry
+    QSqlDatabase Db;                 // bank accounts and numbering schemes
+    TSecretStore* Secrets = nullptr; // the e-invoice token
+    QString WhiteListBase;           // scheme and host of the VAT-payer list (setting WhiteListUrl)
+    QString WhiteListCache;          // the per-user cache file of its answers
+    QList<QSslCertificate> ExtraCa;  // private authorities trusted besides the system's
     int TimeoutMs = 8000;
-    QDate Today;                      // today when null
-    std::function<void(const QString& topic)> ShowHelp;
+    QDate Today; // today when null
 };
 
 // "Kreator ustawień": the questions a new user answers before the first document. Pages, in

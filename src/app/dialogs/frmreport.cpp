@@ -34,7 +34,8 @@ TfrmReportPrint::TfrmReportPrint(int pageCount, std::function<void()> printerSet
     auto* gl = new QVBoxLayout(group);
     m_select = new QCheckBox(QStringLiteral("Wybierz numery stron"), group);
     m_select->setObjectName(QStringLiteral("cbWybierzStrony"));
-    m_pages = new QLineEdit(pageCount <= 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(pageCount), group);
+    m_pages =
+        new QLineEdit(pageCount <= 1 ? QStringLiteral("1") : QStringLiteral("1-%1").arg(pageCount), group);
     m_pages->setObjectName(QStringLiteral("edStrony"));
     m_pages->setEnabled(false);
     connect(m_select, &QCheckBox::toggled, m_pages, &QWidget::setEnabled);
@@ -45,7 +46,8 @@ TfrmReportPrint::TfrmReportPrint(int pageCount, std::function<void()> printerSet
     auto* print = buttons->addButton(QStringLiteral("Drukuj raport"), QDialogButtonBox::AcceptRole);
     print->setObjectName(QStringLiteral("btDrukuj"));
     print->setDefault(true);
-    buttons->addButton(QStringLiteral("&Anuluj wydruk"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btAnuluj"));
+    buttons->addButton(QStringLiteral("&Anuluj wydruk"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btAnuluj"));
     auto* setup = buttons->addButton(QStringLiteral("&Ustawienia drukarki..."), QDialogButtonBox::ActionRole);
     setup->setObjectName(QStringLiteral("btUstawienia"));
     setup->setEnabled(printerSetupEnabled && printerSetup);
@@ -81,7 +83,8 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("pgPreview"));
     root->addWidget(m_preview, 1);
 
-    auto add = [&](const char* name, const QString& caption, std::function<void()> run, QKeySequence key = {}) {
+    auto add = [&](const char* name, const QString& caption, std::function<void()> run,
+                   QKeySequence key = {}) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
         if (!key.isEmpty())
@@ -95,17 +98,22 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
         m_actions << a;
         return a;
     };
-    add("actDrukuj", QStringLiteral("&Drukuj..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
+    add(
+        "actDrukuj", QStringLiteral("&Drukuj..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     add("actPdf", QStringLiteral("Eksport do &PDF..."), [this] { ExportPdf(); });
     bar->addSeparator();
-    add("actSzerokosc", QStringLiteral("Szerokość strony"), [this] { m_preview->PageWidthMode(); })->setCheckable(true);
+    add("actSzerokosc", QStringLiteral("Szerokość strony"), [this] {
+        m_preview->PageWidthMode();
+    })->setCheckable(true);
     add("actJedna", QStringLiteral("Jedna strona"), [this] { m_preview->OnePageMode(); })->setCheckable(true);
     add("actDwie", QStringLiteral("Dwie strony"), [this] { m_preview->TwoPagesMode(); })->setCheckable(true);
     for (int zoom : {50, 75, 100, 150, 200})
         add(QStringLiteral("actZoom%1").arg(zoom).toLatin1().constData(), QStringLiteral("%1%").arg(zoom),
             [this, zoom] { m_preview->SetScale(zoom / 100.0); });
     bar->addSeparator();
-    add("actPoprzednia", QStringLiteral("Poprzednia strona"), [this] { m_preview->Prev(); }, QKeySequence(Qt::Key_PageUp));
+    add(
+        "actPoprzednia", QStringLiteral("Poprzednia strona"), [this] { m_preview->Prev(); },
+        QKeySequence(Qt::Key_PageUp));
     m_page = new QSpinBox(this);
     m_page->setObjectName(QStringLiteral("edStrona"));
     m_page->setMinimum(1);
@@ -115,12 +123,17 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
             m_preview->SetPage(p);
         UpdateCommands();
     });
-    add("actNastepna", QStringLiteral("Następna strona"), [this] { m_preview->Next(); }, QKeySequence(Qt::Key_PageDown));
+    add(
+        "actNastepna", QStringLiteral("Następna strona"), [this] { m_preview->Next(); },
+        QKeySequence(Qt::Key_PageDown));
     bar->addSeparator();
-    add("actPomoc", QStringLiteral("Pomoc"), [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("untReport.html"));
-    }, QKeySequence(Qt::Key_F1));
+    add(
+        "actPomoc", QStringLiteral("Pomoc"),
+        [this] {
+            if (m_env.ShowHelp)
+                m_env.ShowHelp(QStringLiteral("untReport.html"));
+        },
+        QKeySequence(Qt::Key_F1));
     add("actZamknij", QStringLiteral("Zamknij"), [this] { reject(); });
     connect(m_preview, &TpgPreview::pageChanged, this, [this] { UpdateCommands(); });
     connect(m_preview, &TpgPreview::scaleChanged, this, [this] { UpdateCommands(); });
@@ -128,7 +141,8 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
     // A quarter of the screen from the left, 30 pixels from the top, half the screen wide and
     // the screen's height less 60 high.
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 900);
-    setGeometry(screen.left() + screen.width() / 4, screen.top() + 30, screen.width() / 2, screen.height() - 60);
+    setGeometry(screen.left() + screen.width() / 4, screen.top() + 30, screen.width() / 2,
+                screen.height() - 60);
 
     m_preview->SetReport(&m_report.Report());
     m_preview->PageWidthMode();
@@ -184,9 +198,10 @@ void TfrmReport::ExportPdf()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString proposed = QDir(docs).filePath(QStringLiteral("Zestawienie_sprzedaży.pdf"));
-    QString file = m_env.SaveFileName ? m_env.SaveFileName(proposed)
-                                      : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz raport jako PDF"), proposed,
-                                                                     QStringLiteral("Dokument PDF (*.pdf)"));
+    QString file = m_env.SaveFileName
+                       ? m_env.SaveFileName(proposed)
+                       : QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz raport jako PDF"),
+                                                      proposed, QStringLiteral("Dokument PDF (*.pdf)"));
     if (file.isEmpty())
         return;
     if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -197,5 +212,6 @@ void TfrmReport::ExportPdf()
         bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
         return;
     }
-    bsMessageDlg(QStringLiteral("Raport został zapisany w pliku: ") + file, mtInformation, windowTitle(), mbOK, this);
+    bsMessageDlg(QStringLiteral("Raport został zapisany w pliku: ") + file, mtInformation, windowTitle(),
+                 mbOK, this);
 }

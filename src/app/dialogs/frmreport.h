@@ -16,7 +16,8 @@ class TSalesReport;
 class TfrmReportPrint : public QDialog {
     Q_OBJECT
 public:
-    TfrmReportPrint(int pageCount, std::function<void()> printerSetup, bool printerSetupEnabled, QWidget* parent = nullptr);
+    TfrmReportPrint(int pageCount, std::function<void()> printerSetup, bool printerSetupEnabled,
+                    QWidget* parent = nullptr);
 
     // The page list; empty for every page.
     QString Pages() const;

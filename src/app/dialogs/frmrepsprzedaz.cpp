@@ -67,9 +67,10 @@ TfrmRepSprzedaz::TfrmRepSprzedaz(QWidget* parent, const QDate& today) : QDialog(
     radio(QStringLiteral("Wybrany miesiąc"), ChosenMonth, 1);
     m_month = new QComboBox(periodBox);
     m_month->setObjectName(QStringLiteral("cbMiesiac"));
-    m_month->addItems({QStringLiteral("Styczeń"), QStringLiteral("Luty"), QStringLiteral("Marzec"), QStringLiteral("Kwiecień"),
-                       QStringLiteral("Maj"), QStringLiteral("Czerwiec"), QStringLiteral("Lipiec"), QStringLiteral("Sierpień"),
-                       QStringLiteral("Wrzesień"), QStringLiteral("Październik"), QStringLiteral("Listopad"),
+    m_month->addItems({QStringLiteral("Styczeń"), QStringLiteral("Luty"), QStringLiteral("Marzec"),
+                       QStringLiteral("Kwiecień"), QStringLiteral("Maj"), QStringLiteral("Czerwiec"),
+                       QStringLiteral("Lipiec"), QStringLiteral("Sierpień"), QStringLiteral("Wrzesień"),
+                       QStringLiteral("Październik"), QStringLiteral("Listopad"),
                        QStringLiteral("Grudzień")});
     // The previous month; December in January.
     m_month->setCurrentIndex(today.month() == 1 ? 11 : today.month() - 2);
@@ -107,11 +108,13 @@ TfrmRepSprzedaz::TfrmRepSprzedaz(QWidget* parent, const QDate& today) : QDialog(
     m_country->setObjectName(QStringLiteral("cbKraj"));
     m_countryKind = new QComboBox(options);
     m_countryKind->setObjectName(QStringLiteral("cbKrajRodzaj"));
-    m_countryKind->addItems({QStringLiteral("jest taki sam jak sprzedawcy"), QStringLiteral("jest inny niż sprzedawcy"),
-                             QStringLiteral("to Polska"), QStringLiteral("należy do Unii Europejskiej"),
+    m_countryKind->addItems({QStringLiteral("jest taki sam jak sprzedawcy"),
+                             QStringLiteral("jest inny niż sprzedawcy"), QStringLiteral("to Polska"),
+                             QStringLiteral("należy do Unii Europejskiej"),
                              QStringLiteral("jest spoza obszaru Unii Europejskiej")});
     m_countryKind->setCurrentIndex(2);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_unpaid, m_bySale, m_rateColumn, m_country, m_countryKind})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_unpaid, m_bySale, m_rateColumn, m_country, m_countryKind})
         ol->addWidget(w);
     ol->addStretch();
     top->addWidget(options);
@@ -128,8 +131,8 @@ TfrmRepSprzedaz::TfrmRepSprzedaz(QWidget* parent, const QDate& today) : QDialog(
     auto* langBox = new QGroupBox(QStringLiteral("Język dokumentu (zaznacz wiele)"), this);
     auto* ll = new QVBoxLayout(langBox);
     m_languages = checkList(langBox, "lbJezyki");
-    const char* const languages[] = {"Polski", "Polski - Niemiecki", "Niemiecki", "Polski - Angielski", "Angielski",
-                                     "Polski - Francuski", "Francuski"};
+    const char* const languages[] = {"Polski",    "Polski - Niemiecki", "Niemiecki", "Polski - Angielski",
+                                     "Angielski", "Polski - Francuski", "Francuski"};
     for (int i = 0; i < 7; ++i)
         addChecked(m_languages, QString::fromUtf8(languages[i]), i);
     ll->addWidget(m_languages);
@@ -139,7 +142,8 @@ TfrmRepSprzedaz::TfrmRepSprzedaz(QWidget* parent, const QDate& today) : QDialog(
     auto* show = buttons->addButton(QStringLiteral("Pokaż raport"), QDialogButtonBox::AcceptRole);
     show->setObjectName(QStringLiteral("btPokaz"));
     show->setDefault(true);
-    buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btAnuluj"));
+    buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btAnuluj"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
@@ -200,8 +204,9 @@ TSalesRegisterParams TfrmRepSprzedaz::Params(const QDate& today) const
     if (languages.size() < m_languages->count())
         p.Languages = languages;
     if (m_country->isChecked()) {
-        static const TKontrCountry kinds[] = {TKontrCountry::Same, TKontrCountry::Different, TKontrCountry::Poland,
-                                              TKontrCountry::OnlyEU, TKontrCountry::OutsideEU};
+        static const TKontrCountry kinds[] = {TKontrCountry::Same, TKontrCountry::Different,
+                                              TKontrCountry::Poland, TKontrCountry::OnlyEU,
+                                              TKontrCountry::OutsideEU};
         p.KontrCountry = kinds[qBound(0, m_countryKind->currentIndex(), 4)];
     }
     p.KontrahentID = KontrahentID;

@@ -15,8 +15,6 @@ bool RunKreator(TfrmMain& main)
     env.Secrets = &main.SettingsManager().SecretStore();
     env.WhiteListBase = main.SettingsManager().RegMain().GetStr(QStringLiteral("WhiteListUrl"));
     env.WhiteListCache = main.Env().LocalAppData + QStringLiteral("whitelist_cache.json");
-    TfrmMain* m = &main;
-    env.ShowHelp = [m](const QString& topic) { m->ShowHelp(topic); };
     TfrmKreator dlg(env, &main);
     // Centred over the main window.
     dlg.move(main.x() + (main.width() - dlg.width()) / 2, main.y() + (main.height() - dlg.height()) / 2);

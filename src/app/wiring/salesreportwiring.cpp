@@ -57,7 +57,8 @@ bool RunSalesReport(TfrmMain& main, int kontrahentId)
     report.Report().SetPrinter(main.Printer());
 
     const QString caption = dialog->windowTitle();
-    QProgressDialog progress(QStringLiteral("Trwa przygotowanie raportu"), QStringLiteral("Anuluj"), 0, 1, &main);
+    QProgressDialog progress(QStringLiteral("Trwa przygotowanie raportu"), QStringLiteral("Anuluj"), 0, 1,
+                             &main);
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
@@ -74,7 +75,8 @@ bool RunSalesReport(TfrmMain& main, int kontrahentId)
         if (told.contains(r.Id))
             return;
         told.insert(r.Id);
-        bsMessageDlg(QStringLiteral("Wystąpił błąd podczas odczytywania dokumentu %1. Treść błędu:\r\n%2").arg(r.Numer, r.ErrorText),
+        bsMessageDlg(QStringLiteral("Wystąpił błąd podczas odczytywania dokumentu %1. Treść błędu:\r\n%2")
+                         .arg(r.Numer, r.ErrorText),
                      mtError, QStringLiteral("kalvero2.ReportCommon.OpenDok"), mbOK, &main);
     };
     try {

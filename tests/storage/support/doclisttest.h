@@ -13,6 +13,7 @@
 
 Q_DECLARE_METATYPE(TDokSort)
 Q_DECLARE_METATYPE(TPayState)
+Q_DECLARE_METATYPE(TDokFilter)
 
 namespace doclisttest {
 
