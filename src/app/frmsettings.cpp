@@ -310,9 +310,6 @@ QWidget* TfrmSettings::buildSellerBasic()
     connect(exempt, &QCheckBox::toggled, this, &TfrmSettings::updateEnabling);
     f->addRow(vat);
     f->addRow(QStringLiteral("Wystawił:"), dbLine(QStringLiteral("SprzedWystawil"), page));
-    // The contact address the tax files carry (JPK_V7, e-invoices).
-    f->addRow(QStringLiteral("E-mail:"), dbLine(QStringLiteral("SprzedEmail"), page));
-    f->addRow(QStringLiteral("Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), page));
     return page;
 }
 
@@ -930,7 +927,7 @@ void TfrmSettings::updateEnabling()
     if (!m_db) {
         // Nothing to edit without a database: its values are shown disabled.
         for (const char* n : {"SprzedNazwa", "SprzedAdres", "SprzedNIP", "SprzedInfo", "SprzedPrintInfo", "SprzedVAT",
-                              "SprzedVATMP", "SprzedVATMarza", "SprzedWystawil", "SprzedEmail", "SprzedTelefon", "SprzedRegon", "SprzedKodKraju",
+                              "SprzedVATMP", "SprzedVATMarza", "SprzedWystawil", "SprzedRegon", "SprzedKodKraju",
                               "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina", "SprzedUlica", "SprzedNrDomu",
                               "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy", "SprzedPoczta",
                               "SprzedUrzadSkarbowy", "SprzedEmail", "SprzedTelefon", "DokMiejsceWyst",
