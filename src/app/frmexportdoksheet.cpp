@@ -320,7 +320,13 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
                                                 "Nie są wypełniane zamówienia (Zamowienie) ani faktury zaliczkowe.")
                                : QStringLiteral("Plik JPK-VAT obejmuje paragony, faktury VAT, faktury UE, faktury marża i "
                                                 "ich korekty. Zawiera tylko ewidencję sprzedaży: nie są wypełniane "
-                                                "deklaracja ani ewidencja zakupów.")),
+                                                "deklaracja ani ewidencja zakupów.")
+                                     + (JpkV7Variant(p) >= 3
+                                            ? QStringLiteral("\n\nW wariancie 3 każdy wiersz sprzedaży ma oznaczenie KSeF: numer "
+                                                             "KSeF faktury przyjętej, OFF dla faktury wystawionej offline lub "
+                                                             "jeszcze bez numeru, BFK dla faktury wystawionej poza KSeF i DI "
+                                                             "dla paragonu.")
+                                            : QString())),
                      mtInformation, fa ? QStringLiteral("Uwagi do eksportu pliku JPK-FA") : QStringLiteral("Uwagi do eksportu pliku JPK-VAT"),
                      mbOK, &main);
         // The seller's town is asked for in the settings until it is there; cancelling the
