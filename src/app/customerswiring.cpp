@@ -33,6 +33,7 @@ TKontrahenciEnv MakeKontrahenciEnv(TfrmMain& main)
     e.Hooks = FormSettingsHooks(m->SettingsManager(), [m](const QString& topic) { m->ShowHelp(topic); });
     // The document dialogs' VIES check: the same address, timeout and trusted authorities.
     if (auto* dialogs = m->findChild<TDokDialogs*>()) {
+        e.CheckWhiteList = dialogs->Env().CheckWhiteList;
         if (const auto checkVies = dialogs->Env().CheckVies) {
             e.CheckVat = [checkVies](const QString& nip, const QString& country,
                                      std::function<void(int, const QString&)> done) {

@@ -61,6 +61,11 @@ struct TViesReply {
 };
 using TViesDone = std::function<void(const TViesReply&)>;
 
+// The answer of a check on the VAT-payer list: the NIP's status on the day and, when an account
+// was given and the status was answered, whether the account is one of the NIP's (else null).
+struct TWlResult;
+using TWlDone = std::function<void(const TWlResult& status, const TWlResult* account)>;
+
 // A request to an outside service runs on while the window stays usable; calling the function
 // a request gave back cancels it, and its `done` is then never called.
 using TCancel = std::function<void()>;
@@ -101,6 +106,9 @@ struct TDokDialogEnv {
     std::function<bool(int customerId, TKontrahent& party)> LoadCustomer;
     // The VIES check of a VAT number for a country code; the answer comes to `done` later.
     std::function<TCancel(const QString& country, const QString& nip, TViesDone done)> CheckVies;
+    // The VAT-payer list ("biała lista"): the NIP's status on `day` and, with an account, its
+    // assignment; the answer comes to `done` later.
+    std::function<TCancel(const QString& nip, const QString& account, const QDate& day, TWlDone done)> CheckWhiteList;
     // The national bank's rate of a currency for a day (the table of the last working day
     // before it); the answer comes to `done` later.
     std::function<TCancel(const QString& waluta, const QDate& day, TRateDone done)> FetchRate;

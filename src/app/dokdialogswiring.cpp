@@ -55,6 +55,8 @@ TDokDialogEnv TDokDialogs::Env() const
     const TVariableList& reg = m_main.SettingsManager().RegMain();
     services.NbpBase = reg.GetStr(QStringLiteral("NbpApiUrl"));
     services.ViesBase = reg.GetStr(QStringLiteral("ViesUrl"));
+    services.WhiteListBase = reg.GetStr(QStringLiteral("WhiteListUrl"));
+    services.WhiteListCache = m_main.Env().LocalAppData + QStringLiteral("whitelist_cache.json");
     services.Cache = db;
     InstallServiceHooks(e, services, const_cast<TDokDialogs*>(this));
     auto dokServices = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);

@@ -33,6 +33,8 @@
 #include "document/podmiot.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
+#include "masterdata/whitelist.h"
+#include "storage/customertable.h"
 #include "storage/numbering.h"
 
 namespace {
@@ -388,6 +390,7 @@ QWidget* TfrmDokSet::buildParty()
         stopRequests();
         m_nipCheck->setText(QStringLiteral("?"));
         m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
+        m_wlLabel->clear();
         if (editable()) {
             party()->SetNIP(t);
             rebuild();
@@ -399,6 +402,16 @@ QWidget* TfrmDokSet::buildParty()
     m_nipCheck->setFixedWidth(m_nipCheck->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 16);
     m_nipCheck->setToolTip(QString::fromUtf8(kNipUnchecked));
     connect(m_nipCheck, &QPushButton::clicked, this, [this] { CheckNip(); });
+    m_wlButton = new QPushButton(QStringLiteral("Biała lista"), page);
+    m_wlButton->setObjectName(QStringLiteral("btnBialaLista"));
+    m_wlButton->setAutoDefault(false);
+    m_wlButton->setToolTip(QStringLiteral("Sprawdź status podatnika VAT w wykazie Ministerstwa Finansów"));
+    m_wlButton->setEnabled(bool(m_env.CheckWhiteList));
+    connect(m_wlButton, &QPushButton::clicked, this, [this] { CheckWhiteList(); });
+    m_wlLabel = new QLabel(page);
+    m_wlLabel->setObjectName(QStringLiteral("lblBialaLista"));
+    m_wlLabel->setWordWrap(true);
+    m_wlLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_kraj = new QComboBox(page);
     m_kraj->setObjectName(QStringLiteral("cbxKraj"));
     m_kraj->addItems(CountryItems());
@@ -441,6 +454,7 @@ QWidget* TfrmDokSet::buildParty()
     auto* nip = new QHBoxLayout;
     nip->addWidget(m_nip, 1);
     nip->addWidget(m_nipCheck);
+    nip->addWidget(m_wlButton);
     auto* form = new QFormLayout;
     auto row = [&](const QString& caption, QWidget* buddy, QLayout* layout = nullptr) {
         auto* l = new QLabel(caption, page);
@@ -453,6 +467,7 @@ QWidget* TfrmDokSet::buildParty()
     row(QStringLiteral("Na&zwa (lub imię i nazwisko):"), m_nazwa);
     row(QStringLiteral("&Adres (siedziba):"), m_adres);
     row(QStringLiteral("Identyfikator podatkowy (N&IP):"), m_nip, nip);
+    form->addRow(QString(), m_wlLabel);
     row(QStringLiteral("&Kraj:"), m_kraj);
     row(QStringLiteral("&Rabat [%]:"), m_rabat);
     row(QStringLiteral("Zastosuj &rabat do..."), m_typRabatu);
@@ -1044,8 +1059,11 @@ void TfrmDokSet::stopRequests()
 {
     CancelRequest(m_rateCancel);
     CancelRequest(m_viesCancel);
+    CancelRequest(m_wlCancel);
     if (m_nipCheck)
         m_nipCheck->setEnabled(true);
+    if (m_wlButton)
+        m_wlButton->setEnabled(bool(m_env.CheckWhiteList));
 }
 
 // --- parties ---------------------------------------------------------------------------------
@@ -1060,6 +1078,10 @@ void TfrmDokSet::ShowParty(bool recipient)
     if (!m_dok)
         return;
     m_recipient = recipient;
+    // A check shown was about the other party.
+    CancelRequest(m_wlCancel);
+    m_wlButton->setEnabled(bool(m_env.CheckWhiteList));
+    m_wlLabel->clear();
     showPartyValues();
 }
 
@@ -1195,6 +1217,55 @@ void TfrmDokSet::CheckNip()
     StartRequest<TViesReply>(
         m_viesCancel, [this, country, nip](TViesDone done) { return m_env.CheckVies(country, nip, std::move(done)); },
         answer);
+}
+
+void TfrmDokSet::CheckWhiteList()
+{
+    if (!m_env.CheckWhiteList || CheckingWhiteList())
+        return;
+    const QString nip = m_nip->text();
+    const QDate issued = m_dok->DataWyst();
+    const QDate day = issued.isValid() && issued <= QDate::currentDate() && issued > QDate(2019, 9, 1) ? issued
+                                                                                                      : QDate::currentDate();
+    const int kontrId = m_recipient ? -1 : m_dok->Nabywca().ID;
+    m_wlLabel->setStyleSheet(QString());
+    m_wlLabel->setText(QStringLiteral("Sprawdzanie w wykazie podatników VAT…"));
+    m_wlButton->setEnabled(false);
+    StartRequest<const TWlResult*>(
+        m_wlCancel,
+        [this, nip, day](std::function<void(const TWlResult* const&)> end) {
+            return m_env.CheckWhiteList(nip, QString(), day, [end](const TWlResult& s, const TWlResult*) { end(&s); });
+        },
+        [this, nip, day, kontrId](const TWlResult* const& r) {
+            const TWlResult& s = *r;
+            m_wlButton->setEnabled(true);
+            if (!s.Answered()) {
+                // Down, slow or refused: nothing is said about the buyer.
+                m_wlLabel->setStyleSheet(QStringLiteral("color: #8a6d00;"));
+                m_wlLabel->setText((s.Status == TWlStatus::Invalid ? QStringLiteral("Wykaz podatników VAT: ")
+                                                                   : QStringLiteral("Wykaz podatników VAT niedostępny: "))
+                                   + s.Message
+                                   + (s.ErrorCode.isEmpty() ? QString() : QStringLiteral(" (") + s.ErrorCode + QLatin1Char(')')));
+                return;
+            }
+            m_wlLabel->setStyleSheet(s.Status == TWlStatus::Active ? QStringLiteral("color: #1a7f37;")
+                                                                   : QStringLiteral("color: #c62828;"));
+            m_wlLabel->setText(QStringLiteral("Wykaz podatników VAT (na dzień %1): %2.\nIdentyfikator zapytania: %3")
+                                   .arg(day.toString(QStringLiteral("yyyy-MM-dd")), WlStatusCaption(s.Status), s.RequestId));
+            if (kontrId > 0 && m_env.Db.isOpen()) {
+                TCustomerWlCheck c;
+                c.Date = day;
+                c.Nip = NormaliseWlNip(nip);
+                c.Status = WlStatusName(s.Status);
+                c.RequestId = s.RequestId;
+                c.RequestDateTime = s.RequestDateTime;
+                try {
+                    StoreCustomerWlCheck(m_env.Db, kontrId, c);
+                } catch (const KvError& e) {
+                    bsMessageDlg(e.message(), mtError, windowTitle(), mbOK, this);
+                }
+            }
+        });
 }
 
 // --- payment ---------------------------------------------------------------------------------

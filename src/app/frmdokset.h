@@ -52,6 +52,12 @@ public:
     // The VIES check of the NIP shown (the check button); its mark comes when VIES answers.
     void CheckNip();
     bool CheckingNip() const { return bool(m_viesCancel); }
+    // "Biała lista": the buyer's NIP on the VAT-payer list as of the issue date (today for a
+    // later one), shown with its request identifier and kept with the buyer's customer record.
+    void CheckWhiteList();
+    bool CheckingWhiteList() const { return bool(m_wlCancel); }
+    QLabel* WhiteListLabel() const { return m_wlLabel; }
+    QPushButton* WhiteListButton() const { return m_wlButton; }
 
     QTabWidget* Pages() const { return m_pages; }
     QComboBox* NumberBox() const { return m_numer; }
@@ -226,6 +232,9 @@ private:
     TfrmKurs* m_rateDialog;
     TCancel m_rateCancel;
     TCancel m_viesCancel;
+    TCancel m_wlCancel;
+    QPushButton* m_wlButton = nullptr;
+    QLabel* m_wlLabel = nullptr;
     // VIES answers of this run by country and number, shown again while they stand unchanged:
     // 0 unchecked, 1 confirmed, 2 a Polish NIP not confirmed, 3 not confirmed, 4 bad country.
     QHash<QString, int> m_nipMarks;

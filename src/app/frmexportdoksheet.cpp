@@ -27,6 +27,8 @@
 #include "app/messagedlg.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "ksef/ksefjpk.h"
+#include "output/jpkv7forms.h"
 #include "storage/connection.h"
 #include "storage/dictionaries.h"
 #include "storage/dokservices.h"
@@ -61,6 +63,14 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
                        QStringLiteral("JPK-V7K (1) (Jednolity plik kontrolny - ewidencja VAT kwartalnie)")});
     m_kinds->setMaximumHeight(90);
     kindLayout->addWidget(m_kinds);
+    // The VAT register's form changes with the law: the variant follows the chosen period.
+    m_variantLabel = new QLabel;
+    m_variantLabel->setObjectName(QStringLiteral("lblJpkVariant"));
+    m_variantLabel->setWordWrap(true);
+    // Two lines of room, so that the text never squeezes the list above it.
+    m_variantLabel->setMinimumHeight(m_variantLabel->fontMetrics().lineSpacing() * 2 + 4);
+    m_variantLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    kindLayout->addWidget(m_variantLabel);
     main->addWidget(kindBox);
 
     auto* tabs = new QTabWidget;
@@ -160,15 +170,21 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
         m_separatorBox->setEnabled(csv);
     };
     connect(m_period, &QButtonGroup::idClicked, this, enable);
+    connect(m_period, &QButtonGroup::idClicked, this, &TfrmExportDokSheet::updateVariant);
+    connect(m_month, &QComboBox::currentIndexChanged, this, &TfrmExportDokSheet::updateVariant);
+    connect(m_from, &QDateEdit::dateChanged, this, &TfrmExportDokSheet::updateVariant);
+    connect(m_to, &QDateEdit::dateChanged, this, &TfrmExportDokSheet::updateVariant);
     connect(m_separator, &QButtonGroup::idClicked, this, enable);
     connect(m_country, &QCheckBox::toggled, this, enable);
     connect(m_kinds, &QListWidget::currentRowChanged, this, [this, enable] {
         kindChanged();
         enable();
+        updateVariant();
     });
     m_kinds->setCurrentRow(1);
     enable();
-    resize(640, 380);
+    updateVariant();
+    resize(660, 420);
 }
 
 void TfrmExportDokSheet::kindChanged()
@@ -181,6 +197,29 @@ void TfrmExportDokSheet::kindChanged()
         m_content->setChecked(false);
         m_oneCurrency->setChecked(false);
     }
+}
+
+void TfrmExportDokSheet::updateVariant()
+{
+    TExportParams p = Params(QDate::currentDate());
+    const int variant = JpkV7Variant(p);
+    m_kinds->item(2)->setText(QStringLiteral("JPK-V7M (%1) (Jednolity plik kontrolny - ewidencja VAT miesięcznie)").arg(variant));
+    m_kinds->item(3)->setText(QStringLiteral("JPK-V7K (%1) (Jednolity plik kontrolny - ewidencja VAT kwartalnie)").arg(variant));
+    const bool v7 = p.FileType == TExportFileType::JpkV7M || p.FileType == TExportFileType::JpkV7K;
+    m_variantLabel->setVisible(v7);
+    if (!v7)
+        return;
+    const QString code = JpkV7Form(p.FileType == TExportFileType::JpkV7K, variant).Code();
+    static const char* const rules[] = {
+        "wariant okresów do grudnia 2021 r.",
+        "wariant okresów od stycznia 2022 r. do stycznia 2026 r.",
+        "wariant okresów od lutego 2026 r.; każdy wiersz sprzedaży z oznaczeniem KSeF (numer KSeF, OFF, BFK albo DI)",
+    };
+    QString text = QStringLiteral("Zostanie zapisany plik %1 za %2: %3.")
+                       .arg(code, p.ToDate.toString(QStringLiteral("MM.yyyy")), QString::fromUtf8(rules[variant - 1]));
+    if (const QString err = JpkV7VariantError(p); !err.isEmpty())
+        text += QLatin1Char('\n') + err;
+    m_variantLabel->setText(text);
 }
 
 void TfrmExportDokSheet::SetCurrencies(const QStringList& codes)
@@ -281,7 +320,13 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
                                                 "Nie są wypełniane zamówienia (Zamowienie) ani faktury zaliczkowe.")
                                : QStringLiteral("Plik JPK-VAT obejmuje paragony, faktury VAT, faktury UE, faktury marża i "
                                                 "ich korekty. Zawiera tylko ewidencję sprzedaży: nie są wypełniane "
-                                                "deklaracja ani ewidencja zakupów.")),
+                                                "deklaracja ani ewidencja zakupów.")
+                                     + (JpkV7Variant(p) >= 3
+                                            ? QStringLiteral("\n\nW wariancie 3 każdy wiersz sprzedaży ma oznaczenie KSeF: numer "
+                                                             "KSeF faktury przyjętej, OFF dla faktury wystawionej offline lub "
+                                                             "jeszcze bez numeru, BFK dla faktury wystawionej poza KSeF i DI "
+                                                             "dla paragonu.")
+                                            : QString())),
                      mtInformation, fa ? QStringLiteral("Uwagi do eksportu pliku JPK-FA") : QStringLiteral("Uwagi do eksportu pliku JPK-VAT"),
                      mbOK, &main);
         // The seller's town is asked for in the settings until it is there; cancelling the
@@ -335,6 +380,7 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
     QString logFile;
     try {
         TDokExport exporter(db, services);
+        exporter.SetKsefLookup(KsefJpkLookup(db));
         const TExportResult r = exporter.Run(p, file, ui);
         logFile = r.LogFile;
         progress.close();

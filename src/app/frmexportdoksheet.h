@@ -11,6 +11,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -34,8 +35,12 @@ public:
 
     QListWidget* Kinds() const { return m_kinds; }
 
+    // The JPK_V7 variant the current choices write, as the dialog shows it.
+    QLabel* VariantLabel() const { return m_variantLabel; }
+
 private:
     void kindChanged();
+    void updateVariant();
 
     QListWidget* m_kinds;
     QButtonGroup* m_period;
@@ -52,6 +57,7 @@ private:
     QLineEdit* m_otherSeparator;
     QButtonGroup* m_breaks;
     QWidget* m_separatorBox;
+    QLabel* m_variantLabel;
 };
 
 // "Eksport dokumentów...": the dialog, the questions, the save dialog and the export with a

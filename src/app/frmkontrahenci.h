@@ -36,6 +36,8 @@ struct TKontrahenciEnv {
     std::function<void(const QString& nip, const QString& country,
                        std::function<void(int status, const QString& failure)> done)>
         CheckVat;
+    // The VAT-payer list check of a NIP (and an account) on a day; see TDokDialogEnv.
+    std::function<TCancel(const QString& nip, const QString& account, const QDate& day, TWlDone done)> CheckWhiteList;
     // Modal runs of dialogs (tests answer here); the default shows them. Messages and questions
     // go through the program's message boxes.
     std::function<int(QDialog&)> Exec;

@@ -21,6 +21,7 @@
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/vies.h"
+#include "masterdata/whitelist.h"
 
 namespace {
 const QString kHintNeutral = QStringLiteral("Kliknij ikonę / przycisk aby zweryfikować poprawność numeru.");
@@ -28,6 +29,30 @@ const QString kHintValid = QStringLiteral("Numer poprawny / zweryfikowany w bazi
 const QString kHintPolish = QStringLiteral("Numer zgodny z polskim NIP ale niezweryfikowany w bazie VIES");
 const QString kHintInvalid = QStringLiteral("Numer nieprawidłowy / niezweryfikowany w bazie VIES.");
 const QString kHintCountry = QStringLiteral("Kod kraju niepoprawny.");
+
+QString statusCaption(const QString& name)
+{
+    for (TWlStatus s : {TWlStatus::Active, TWlStatus::Exempt, TWlStatus::NotRegistered})
+        if (WlStatusName(s) == name)
+            return WlStatusCaption(s);
+    return name;
+}
+
+// The check as it is kept with the customer.
+TCustomerWlCheck checkOf(const QString& nip, const QDate& day, const TWlResult& s, const TWlResult* account)
+{
+    TCustomerWlCheck c;
+    c.Date = day;
+    c.Nip = NormaliseWlNip(nip);
+    c.Status = WlStatusName(s.Status);
+    c.RequestId = s.RequestId;
+    c.RequestDateTime = s.RequestDateTime;
+    if (account && account->Answered()) {
+        c.AccountAssigned = account->AccountAssigned;
+        c.AccountRequestId = account->RequestId;
+    }
+    return c;
+}
 
 QPlainTextEdit* multiLine(QWidget* parent, const QString& name, int height)
 {
@@ -71,6 +96,16 @@ TfrmKontrProp::TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, 
     nipRow->addWidget(m_nip, 1);
     nipRow->addWidget(m_nipMark);
     nipRow->addWidget(check);
+    // The Ministry's VAT-payer list beside the EU check: status and account on a day.
+    m_wlButton = new QPushButton(QStringLiteral("Biała lista"), basic);
+    m_wlButton->setObjectName(QStringLiteral("btnBialaLista"));
+    m_wlButton->setToolTip(QStringLiteral("Sprawdź status podatnika VAT i rachunek w wykazie Ministerstwa Finansów"));
+    m_wlButton->setEnabled(bool(env.CheckWhiteList));
+    nipRow->addWidget(m_wlButton);
+    m_wlLabel = new QLabel(basic);
+    m_wlLabel->setObjectName(QStringLiteral("lblBialaLista"));
+    m_wlLabel->setWordWrap(true);
+    m_wlLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_nazwa = multiLine(basic, QStringLiteral("edNazwa"), 54);
     m_adres = multiLine(basic, QStringLiteral("edAdres"), 54);
     m_kraj = new QComboBox(basic);
@@ -88,6 +123,7 @@ TfrmKontrProp::TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, 
     f->addRow(QStringLiteral("ID"), m_id);
     f->addRow(QStringLiteral("Symbol"), m_symbol);
     f->addRow(QStringLiteral("Identyfikator podatkowy (NIP)"), nipRow);
+    f->addRow(QString(), m_wlLabel);
     f->addRow(QStringLiteral("Nazwa firmy lub imię i nazwisko"), m_nazwa);
     f->addRow(QStringLiteral("Adres (siedziba)"), m_adres);
     f->addRow(QStringLiteral("Kraj"), m_kraj);
@@ -140,6 +176,16 @@ TfrmKontrProp::TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, 
     m_fax->setText(m_rec.fax);
     m_email->setText(m_rec.email);
     setMark(0, kHintNeutral);
+    if (m_rec.id > 0 && m_env.Db.isOpen()) {
+        try {
+            m_wlCheck = LoadCustomerWlCheck(m_env.Db, m_rec.id);
+        } catch (const KvError&) {
+            // The remembered check is only shown; the dialog works without it.
+        }
+    }
+    if (m_wlCheck)
+        showWlCheck(*m_wlCheck, QStringLiteral("Ostatnie sprawdzenie w wykazie podatników VAT"));
+    connect(m_wlButton, &QPushButton::clicked, this, &TfrmKontrProp::CheckWhiteList);
 
     connect(m_nip, &QLineEdit::textEdited, this, [this] {
         ++m_checkSerial; // an answer to the old number no longer applies
@@ -150,6 +196,65 @@ TfrmKontrProp::TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, 
     resize(560, 480);
     m_pages->setCurrentIndex(0);
     m_symbol->setFocus();
+}
+
+TfrmKontrProp::~TfrmKontrProp()
+{
+    CancelRequest(m_wlCancel);
+}
+
+void TfrmKontrProp::showWlCheck(const TCustomerWlCheck& c, const QString& intro)
+{
+    QString text = QStringLiteral("%1 (na dzień %2): %3.").arg(intro, c.Date.toString(QStringLiteral("yyyy-MM-dd")),
+                                                                  statusCaption(c.Status));
+    if (c.AccountAssigned)
+        text += *c.AccountAssigned ? QStringLiteral(" Rachunek figuruje w wykazie.")
+                                   : QStringLiteral(" Rachunek NIE figuruje w wykazie dla tego NIP.");
+    text += QStringLiteral("\nIdentyfikator zapytania: ") + c.RequestId;
+    if (!c.AccountRequestId.isEmpty() && c.AccountRequestId != c.RequestId)
+        text += QStringLiteral(", rachunku: ") + c.AccountRequestId;
+    const bool bad = c.Status != WlStatusName(TWlStatus::Active) || (c.AccountAssigned && !*c.AccountAssigned);
+    m_wlLabel->setStyleSheet(bad ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #1a7f37;"));
+    m_wlLabel->setText(text);
+}
+
+void TfrmKontrProp::CheckWhiteList()
+{
+    if (!m_env.CheckWhiteList || m_wlCancel)
+        return;
+    const QString nip = m_nip->text();
+    const QString account = NormaliseWlAccount(m_konto->text());
+    const QDate day = QDate::currentDate();
+    m_wlLabel->setStyleSheet(QString());
+    m_wlLabel->setText(QStringLiteral("Sprawdzanie w wykazie podatników VAT…"));
+    m_wlButton->setEnabled(false);
+    QPointer<TfrmKontrProp> self(this);
+    StartRequest<std::pair<const TWlResult*, const TWlResult*>>(
+        m_wlCancel,
+        [this, nip, account, day](std::function<void(const std::pair<const TWlResult*, const TWlResult*>&)> end) {
+            return m_env.CheckWhiteList(nip, account, day,
+                                        [end](const TWlResult& s, const TWlResult* a) { end({&s, a}); });
+        },
+        [self, nip, account, day](const std::pair<const TWlResult*, const TWlResult*>& r) {
+            if (!self)
+                return;
+            self->m_wlButton->setEnabled(true);
+            const TWlResult& s = *r.first;
+            if (!s.Answered()) {
+                // A service that is down or slow says nothing about the customer.
+                self->m_wlLabel->setStyleSheet(QStringLiteral("color: #8a6d00;"));
+                self->m_wlLabel->setText(
+                    (s.Status == TWlStatus::Invalid ? QStringLiteral("Wykaz podatników VAT: ")
+                                                    : QStringLiteral("Wykaz podatników VAT niedostępny: "))
+                    + s.Message + (s.ErrorCode.isEmpty() ? QString() : QStringLiteral(" (") + s.ErrorCode + QLatin1Char(')')));
+                return;
+            }
+            TCustomerWlCheck c = checkOf(nip, day, s, r.second);
+            if (c.AccountAssigned)
+                c.Account = account;
+            self->m_wlCheck = c;
+            self->showWlCheck(c, QStringLiteral("Wykaz podatników VAT"));
+        });
 }
 
 QString TfrmKontrProp::NipHint() const
@@ -213,6 +318,66 @@ void TfrmKontrProp::CheckNip()
 
 void TfrmKontrProp::accept()
 {
+    if (m_wlCancel)
+        return; // a check is on its way; OK again once it answered
+    // A changed Polish account is checked on the list before it is stored.
+    const QString account = NormaliseWlAccount(m_konto->text());
+    const bool changed = !account.isEmpty() && account != NormaliseWlAccount(m_rec.konto);
+    const bool covered = m_wlCheck && m_wlCheck->Account == account && m_wlCheck->Date == QDate::currentDate()
+                         && m_wlCheck->Nip == NormaliseWlNip(m_nip->text());
+    if (!changed || covered || !m_env.CheckWhiteList || NormaliseWlNip(m_nip->text()).isEmpty()) {
+        save(false);
+        return;
+    }
+    const QString nip = m_nip->text();
+    const QDate day = QDate::currentDate();
+    m_wlLabel->setStyleSheet(QString());
+    m_wlLabel->setText(QStringLiteral("Sprawdzanie rachunku w wykazie podatników VAT przed zapisem…"));
+    m_wlButton->setEnabled(false);
+    QPointer<TfrmKontrProp> self(this);
+    StartRequest<std::pair<const TWlResult*, const TWlResult*>>(
+        m_wlCancel,
+        [this, nip, account, day](std::function<void(const std::pair<const TWlResult*, const TWlResult*>&)> end) {
+            return m_env.CheckWhiteList(nip, account, day,
+                                        [end](const TWlResult& s, const TWlResult* a) { end({&s, a}); });
+        },
+        [self, nip, account, day](const std::pair<const TWlResult*, const TWlResult*>& r) {
+            if (!self)
+                return;
+            self->m_wlButton->setEnabled(true);
+            const TWlResult& s = *r.first;
+            const TWlResult* a = r.second;
+            QString question;
+            if (s.Answered() && a && a->Answered()) {
+                TCustomerWlCheck c = checkOf(nip, day, s, a);
+                c.Account = account;
+                self->m_wlCheck = c;
+                self->showWlCheck(c, QStringLiteral("Wykaz podatników VAT"));
+                if (*a->AccountAssigned) {
+                    self->save(true);
+                    return;
+                }
+                question = QStringLiteral("Rachunek %1 nie figuruje w wykazie podatników VAT dla NIP %2 (identyfikator "
+                                          "zapytania: %3).\nZapisać kontrahenta z tym rachunkiem?")
+                               .arg(account, c.Nip, a->RequestId);
+            } else if (s.Answered()) {
+                self->m_wlCheck = checkOf(nip, day, s, nullptr);
+                self->showWlCheck(*self->m_wlCheck, QStringLiteral("Wykaz podatników VAT"));
+                question = QStringLiteral("Podmiot nie jest czynnym podatnikiem VAT, rachunku nie sprawdzono.\n"
+                                          "Zapisać kontrahenta z tym rachunkiem?");
+            } else {
+                self->m_wlLabel->setText(QStringLiteral("Wykaz podatników VAT niedostępny: ") + s.Message);
+                question = QStringLiteral("Nie udało się sprawdzić rachunku w wykazie podatników VAT: %1\n"
+                                          "Zapisać kontrahenta bez sprawdzenia?")
+                               .arg(s.Message);
+            }
+            if (bsMessageDlg(question, mtConfirmation, self->windowTitle(), mbYesNo, self) == mrYes)
+                self->save(true);
+        });
+}
+
+void TfrmKontrProp::save(bool)
+{
     TCustomerRecord r = m_rec;
     const int k = m_kraj->currentIndex();
     r.kraj = k >= 0 ? CountryCodeOfItem(m_kraj->itemText(k)) : QString();
@@ -228,6 +393,9 @@ void TfrmKontrProp::accept()
     r.stronawww = m_www->text();
     r.fax = m_fax->text();
     r.email = m_email->text().trimmed();
+    // The check goes with the record when it is about this NIP.
+    if (m_wlCheck && m_wlCheck->Nip == NormaliseWlNip(r.nip) && !m_wlCheck->Nip.isEmpty())
+        r.wlCheck = m_wlCheck;
     QWidget* focus = nullptr;
     try {
         bool ok = true;

@@ -8,6 +8,7 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -19,6 +20,7 @@ class TfrmKontrProp : public QDialog {
     Q_OBJECT
 public:
     TfrmKontrProp(const TKontrahenciEnv& env, const TRights& rights, TCustomerRecord rec, QWidget* parent = nullptr);
+    ~TfrmKontrProp() override;
 
     const TCustomerRecord& Record() const { return m_rec; }
     // The mark of the NIP box: 0 neutral, 1 good, 2 bad; its hint is the box's tool tip.
@@ -39,10 +41,21 @@ public:
     // Shows a check's result (also used when the answer arrives).
     void ShowNipResult(int status);
 
+    // "Biała lista": the NIP's status (and the account's, when one is given) on today's date
+    // from the VAT-payer list; the window stays usable while the service answers.
+    void CheckWhiteList();
+    QLabel* WhiteListLabel() const { return m_wlLabel; }
+    // The check that goes with the record when it is stored (the last one made or remembered).
+    const std::optional<TCustomerWlCheck>& WhiteListCheck() const { return m_wlCheck; }
+    bool CheckingWhiteList() const { return bool(m_wlCancel); }
+
     void accept() override;
 
 private:
     void setMark(int mark, const QString& hint);
+    void showWlCheck(const TCustomerWlCheck& c, const QString& intro);
+    // Writes the record; `accountChecked` once a changed account went through the list.
+    void save(bool accountChecked);
 
     TKontrahenciEnv m_env;
     TRights m_rights;
@@ -66,4 +79,8 @@ private:
     QLineEdit* m_www = nullptr;
     QLineEdit* m_fax = nullptr;
     QLineEdit* m_email = nullptr;
+    QPushButton* m_wlButton = nullptr;
+    QLabel* m_wlLabel = nullptr;
+    std::optional<TCustomerWlCheck> m_wlCheck;
+    TCancel m_wlCancel;
 };

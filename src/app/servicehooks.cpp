@@ -7,6 +7,7 @@
 #include "document/kverror.h"
 #include "masterdata/nbprates.h"
 #include "masterdata/vies.h"
+#include "masterdata/whitelist.h"
 
 namespace {
 
@@ -94,5 +95,39 @@ void InstallServiceHooks(TDokDialogEnv& env, const TServiceOptions& o, QObject* 
                 });
             },
             std::move(done), [](const QString& m) { return TViesReply{TViesMark::Unavailable, m}; });
+    };
+    // The status first; the account only for a NIP the list answered about.
+    struct WlPair {
+        TWlResult Status;
+        std::optional<TWlResult> Account;
+    };
+    env.CheckWhiteList = [o, home](const QString& nip, const QString& account, const QDate& day, TWlDone done) -> TCancel {
+        return startRequest<TWhiteListClient, WlPair>(
+            home,
+            [&o] {
+                auto* c = new TWhiteListClient(o.WhiteListBase);
+                c->client().setExtraCaCertificates(o.ExtraCa);
+                c->client().setTimeout(o.TimeoutMs);
+                if (!o.WhiteListCache.isEmpty())
+                    c->setCacheFile(o.WhiteListCache);
+                return c;
+            },
+            [nip, account, day](TWhiteListClient& c, std::function<void(WlPair)> end) {
+                TWhiteListClient* client = &c;
+                c.search(nip, day, [client, nip, account, day, end](const TWlResult& s) {
+                    if (account.trimmed().isEmpty() || !s.Answered()) {
+                        end({s, std::nullopt});
+                        return;
+                    }
+                    client->checkAccount(nip, account, day, [s, end](const TWlResult& a) { end({s, a}); });
+                });
+            },
+            [done](const WlPair& p) { done(p.Status, p.Account ? &*p.Account : nullptr); },
+            [](const QString& m) {
+                TWlResult r;
+                r.Status = TWlStatus::Unavailable;
+                r.Message = m;
+                return WlPair{r, std::nullopt};
+            });
     };
 }

@@ -350,7 +350,7 @@ const std::map<QString, CliCommand>& CliCommands()
           CustomersCommand}},
         {QStringLiteral("export"),
          {QStringLiteral("kalvero2-cli export csv|dental|jpk-fa|jpk-v7m|jpk-v7k DBSPEC OUT --from DATE --to DATE\n"
-                         "    [--currency CODE] [--lines] [--unpaid] [--separator TEXT] [--region CODE]\n"
+                         "    [--currency CODE] [--lines] [--unpaid] [--separator TEXT] [--region CODE] [--variant 1|2|3]\n"
                          "  Zapisuje dokumenty wystawione w okresie tak jak eksport dokumentów programu, z danymi\n"
                          "  sprzedawcy z ustawień bazy. Postęp i dziennik eksportu idą na stderr, dziennik także do\n"
                          "  OUT_log.txt.\n"
@@ -358,6 +358,8 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --lines  csv: jeden wiersz na każdą pozycję dokumentu.\n"
                          "  --unpaid  csv: tylko dokumenty niezapłacone.\n"
                          "  --separator TEXT  csv: separator wartości.\n"
+                         "  --variant 1|2|3  jpk-v7m, jpk-v7k: wariant formularza; bez tej opcji wariant okresu (1 do grudnia\n"
+                         "      2021, 2 od stycznia 2022 do stycznia 2026, 3 od lutego 2026, z oznaczeniami KSeF).\n"
                          "  --region CODE  dental: region (domyślnie BE). dental zapisuje jeden plik XML KZBV/VDZI na\n"
                          "      dokument do folderu OUT (zakładanego w razie potrzeby), z NIP sprzedawcy jako Labor-ID,\n"
                          "      wypisuje liczbę plików i kończy się kodem 1, gdy dokumentu nie dało się zapisać.\n"),
@@ -429,6 +431,19 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego).\n"
                          "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
           ViesCommand}},
+        {QStringLiteral("whitelist"),
+         {QStringLiteral("kalvero2-cli whitelist NIP [--account NRB] [--date DATE] [--url BASE] [--ca CAFILE]\n"
+                         "  Sprawdza w wykazie podatników VAT Ministerstwa Finansów (\"biała lista\") status NIP na dzień\n"
+                         "  DATE (RRRR-MM-DD, domyślnie dziś) i wypisuje JSON: nip, date, status (active, exempt albo\n"
+                         "  not registered), name, requestId i requestDateTime (identyfikator zapytania jest dowodem\n"
+                         "  sprawdzenia). Kod 0, gdy wykaz odpowiedział; 1, gdy nie można było zapytać albo dane są\n"
+                         "  nieprawidłowe (NIP z błędną cyfrą kontrolną nie jest wysyłany).\n"
+                         "  --account NRB  sprawdza także, czy rachunek (26 cyfr, spacje i \"PL\" są pomijane) należy do\n"
+                         "      NIP: accountAssigned true albo false, z accountRequestId i accountRequestDateTime.\n"
+                         "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego); bez tej opcji\n"
+                         "      odpowiedzi z danego dnia są zapamiętywane, by nie wyczerpywać dziennego limitu zapytań.\n"
+                         "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),
+          WhiteListCommand}},
     };
     return commands;
 }

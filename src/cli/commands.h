@@ -47,6 +47,7 @@ CliResult RateCommand(const QStringList& args);
 // The sales register of a period.
 CliResult ReportCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
+CliResult WhiteListCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.

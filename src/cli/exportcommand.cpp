@@ -9,6 +9,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "output/dentalexport.h"
+#include "ksef/ksefjpk.h"
 #include "output/dokexport.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
@@ -75,7 +76,7 @@ CliResult ExportCommand(const QStringList& argv)
 {
     CliArgs args(argv,
                  {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--currency"), QStringLiteral("--separator"),
-                  QStringLiteral("--region")},
+                  QStringLiteral("--region"), QStringLiteral("--variant")},
                  {QStringLiteral("--lines"), QStringLiteral("--unpaid")});
     if (args.positional().size() != 3)
         throw CliUsageError{QStringLiteral("Podaj rodzaj pliku, bazę danych i plik wynikowy.")};
@@ -101,6 +102,16 @@ CliResult ExportCommand(const QStringList& argv)
         const QString c = currencyOption(args);
         p.DokCurrency = c.isEmpty() ? QStringLiteral("PLN") : c;
     }
+    if (args.has(QStringLiteral("--variant"))) {
+        if (p.FileType != TExportFileType::JpkV7M && p.FileType != TExportFileType::JpkV7K)
+            throw CliUsageError{QStringLiteral("Opcja --variant dotyczy tylko plików jpk-v7m i jpk-v7k.")};
+        const QString v = args.value(QStringLiteral("--variant")).trimmed();
+        if (v != QLatin1String("1") && v != QLatin1String("2") && v != QLatin1String("3"))
+            throw CliUsageError{QStringLiteral("Nieprawidłowy wariant pliku JPK_V7: %1 (1, 2 albo 3).").arg(v)};
+        p.JpkVariant = v.toInt();
+    }
+    if (const QString err = JpkV7VariantError(p); !err.isEmpty())
+        throw CliUsageError{err};
     p.DokContent = args.has(QStringLiteral("--lines"));
     p.OnlyUnpayed = args.has(QStringLiteral("--unpaid"));
     if (args.has(QStringLiteral("--separator")) && !args.value(QStringLiteral("--separator")).isEmpty())
@@ -125,7 +136,9 @@ CliResult ExportCommand(const QStringList& argv)
         // Without a person to ask, a seller without a country is taken as Polish, as the
         // program's "Yes to all" would; each such document is logged.
         ui.AskSellerCountry = [](const QString&) { return TCountryAnswer::YesToAll; };
-        const TExportResult r = TDokExport(db, services).Run(p, outPath, ui);
+        TDokExport exporter(db, services);
+        exporter.SetKsefLookup(KsefJpkLookup(db));
+        const TExportResult r = exporter.Run(p, outPath, ui);
         return CliResult{QStringLiteral("%1\n").arg(r.Written), 0};
     });
 }

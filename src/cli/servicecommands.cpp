@@ -1,6 +1,8 @@
-// The outside-service commands of kalvero2-cli: the exchange rate and the EU VAT-number check,
+// The outside-service commands of kalvero2-cli: the exchange rate, the EU VAT-number check and
+// the VAT-payer list,
 // over the same code as the program.
 #include <QDate>
+#include <QDir>
 #include <QSslCertificate>
 
 #include "cli/commands.h"
@@ -8,6 +10,8 @@
 #include "document/kverror.h"
 #include "masterdata/nbprates.h"
 #include "masterdata/vies.h"
+#include "masterdata/whitelist.h"
+#include "storage/pathtool.h"
 #include "storage/settingscatalogue.h"
 
 namespace {
@@ -72,5 +76,70 @@ CliResult ViesCommand(const QStringList& args)
         .field(QStringLiteral("country"), country)
         .field(QStringLiteral("result"), QString::fromLatin1(names[static_cast<int>(r.status)]))
         .endObject();
+    return {w.text() + QLatin1Char('\n'), 0};
+}
+
+CliResult WhiteListCommand(const QStringList& args)
+{
+    const CliArgs a(args, {QStringLiteral("--url"), QStringLiteral("--ca"), QStringLiteral("--account"), QStringLiteral("--date")}, {});
+    if (a.positional().size() != 1)
+        throw CliUsageError{QStringLiteral("Podaj numer NIP.")};
+    QDate date = QDate::currentDate();
+    if (a.has(QStringLiteral("--date"))) {
+        date = QDate::fromString(a.value(QStringLiteral("--date")), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            throw KvError(QStringLiteral("Nieprawidłowa data: %1 (RRRR-MM-DD)").arg(a.value(QStringLiteral("--date"))));
+    }
+    const QString nip = NormaliseWlNip(a.positional().first());
+    if (nip.isEmpty())
+        throw KvError(QStringLiteral("Numer NIP jest nieprawidłowy (błędna cyfra kontrolna): %1").arg(a.positional().first()));
+    QString account;
+    if (a.has(QStringLiteral("--account"))) {
+        account = NormaliseWlAccount(a.value(QStringLiteral("--account")));
+        if (account.isEmpty())
+            throw KvError(QStringLiteral("Numer rachunku musi mieć 26 cyfr: %1").arg(a.value(QStringLiteral("--account"))));
+    }
+    TWhiteListClient client(serviceBase(a, "WhiteListUrl"));
+    trustExtraCa(a, client.client());
+    // The program's per-day answers are shared with the real service only: another address
+    // (a test server) keeps its answers to this run.
+    if (!a.has(QStringLiteral("--url"))) {
+        TPathTool paths;
+        if (!paths.LocalAppDataPath.isEmpty())
+            client.setCacheFile(QDir(paths.LocalAppDataPath).filePath(QStringLiteral("whitelist_cache.json")));
+    }
+    // A refusal names the service's code (WL-1xx), which its documentation explains.
+    const auto fail = [](const TWlResult& r) {
+        return KvError(r.ErrorCode.isEmpty() ? r.Message : r.Message + QStringLiteral(" (") + r.ErrorCode + QLatin1Char(')'),
+                       r.Detail);
+    };
+    const TWlResult s = WlSearch(client, nip, date);
+    if (!s.Answered())
+        throw fail(s);
+    std::optional<TWlResult> c;
+    if (!account.isEmpty()) {
+        c = WlCheckAccount(client, nip, account, date);
+        if (!c->Answered())
+            throw fail(*c);
+    }
+    JsonWriter w;
+    w.beginObject()
+        .field(QStringLiteral("nip"), nip)
+        .field(QStringLiteral("date"), date.toString(Qt::ISODate))
+        .field(QStringLiteral("status"), WlStatusName(s.Status));
+    w.key(QStringLiteral("name"));
+    if (s.Subject)
+        w.string(s.Subject->Name);
+    else
+        w.raw(QStringLiteral("null"));
+    if (c) {
+        w.key(QStringLiteral("accountAssigned")).raw(*c->AccountAssigned ? QStringLiteral("true") : QStringLiteral("false"));
+        w.field(QStringLiteral("account"), account);
+    }
+    w.field(QStringLiteral("requestId"), s.RequestId).field(QStringLiteral("requestDateTime"), s.RequestDateTime);
+    if (c)
+        w.field(QStringLiteral("accountRequestId"), c->RequestId)
+            .field(QStringLiteral("accountRequestDateTime"), c->RequestDateTime);
+    w.endObject();
     return {w.text() + QLatin1Char('\n'), 0};
 }

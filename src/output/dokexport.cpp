@@ -17,6 +17,7 @@
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
+#include "output/jpkv7forms.h"
 #include "storage/documentlist.h"
 #include "storage/dokstore.h"
 
@@ -239,8 +240,8 @@ struct Seller {
 class ExportRun {
 public:
     ExportRun(QSqlDatabase db, std::shared_ptr<TDokServices> services, const TExportParams& p, const TExportUi& ui,
-              ExportLog& log)
-        : m_db(db), m_services(std::move(services)), m_p(p), m_ui(ui), m_log(log)
+              ExportLog& log, const TJpkKsefLookup& ksef)
+        : m_db(db), m_services(std::move(services)), m_p(p), m_ui(ui), m_log(log), m_ksef(ksef)
     {
         const TDokServices& s = *m_services;
         m_seller.nip = NipNumber(s.DbString(QStringLiteral("SprzedNIP"), QString()));
@@ -268,13 +269,17 @@ private:
     void writeCsv(XmlOut& x);
     QString cell(const QString& v) const { return CsvQuote(v, m_p.CellSeparator, m_p.LineBreakRepl); }
     void v7Header(XmlOut& x);
-    void v7Document(XmlOut& x, TDokSprzedazy& d);
+    void v7Document(XmlOut& x, TDokSprzedazy& d, int dokId);
+    void ksefMark(XmlOut& x, const TDokSprzedazy& d, int dokId);
+    QString sellerEmail();
 
     QSqlDatabase m_db;
     std::shared_ptr<TDokServices> m_services;
     const TExportParams& m_p;
     const TExportUi& m_ui;
     ExportLog& m_log;
+    const TJpkKsefLookup& m_ksef;
+    const TJpkV7Form* m_form = nullptr; // JPK_V7: the variant written
     Seller m_seller;
     bool m_yesToAll = false;
     int m_written = 0;
@@ -400,6 +405,10 @@ void ExportRun::write(QIODevice& dev)
     }
     const bool fa = m_p.FileType == TExportFileType::JpkFa;
     x.setFieldLog([this](const QString& l) { m_log(l); });
+    if (!fa) {
+        m_form = &JpkV7Form(m_p.FileType == TExportFileType::JpkV7K, JpkV7Variant(m_p));
+        m_log(QStringLiteral("Wariant formularza: ") + m_form->Code() + QLatin1Char('.'));
+    }
     m_log(QStringLiteral("Zapisywanie nagłówków."));
     if (fa)
         faHeader(x);
@@ -410,11 +419,11 @@ void ExportRun::write(QIODevice& dev)
         x.open(QStringLiteral("tns:Ewidencja"));
         x.setDepth(1);
     }
-    forEachDocument([&](const TDokRow&, TDokSprzedazy& d) {
+    forEachDocument([&](const TDokRow& row, TDokSprzedazy& d) {
         if (fa)
             faDocument(x, d);
         else
-            v7Document(x, d);
+            v7Document(x, d, row.id);
     });
     m_log(QStringLiteral("Zapisywanie sum kontrolnych."));
     if (fa) {
@@ -678,17 +687,15 @@ void ExportRun::faLines(XmlOut& x, const TDokSprzedazy& d, const TTowary& lines,
 
 void ExportRun::v7Header(XmlOut& x)
 {
-    const bool monthly = m_p.FileType == TExportFileType::JpkV7M;
+    const TJpkV7Form& form = *m_form;
     x.line(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    x.line(QStringLiteral("<tns:JPK xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"%1\" "
-                          "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2020/03/11/eD/DefinicjeTypy/\">")
-               .arg(monthly ? QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9393/")
-                            : QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9394/")));
+    x.line(QStringLiteral("<tns:JPK xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"%1\" xmlns:etd=\"%2\">")
+               .arg(form.Namespace, form.EtdNamespace));
     x.blank();
     x.open(QStringLiteral("tns:Naglowek"));
-    x.line(QStringLiteral("<tns:KodFormularza kodSystemowy=\"%1 (1)\" wersjaSchemy=\"1-2E\">JPK_VAT</tns:KodFormularza>")
-               .arg(monthly ? QStringLiteral("JPK_V7M") : QStringLiteral("JPK_V7K")));
-    x.el(QStringLiteral("tns:WariantFormularza"), QStringLiteral("1"));
+    x.line(QStringLiteral("<tns:KodFormularza kodSystemowy=\"%1\" wersjaSchemy=\"%2\">JPK_VAT</tns:KodFormularza>")
+               .arg(form.Code(), form.SchemaVersion));
+    x.el(QStringLiteral("tns:WariantFormularza"), QString::number(form.Variant));
     x.el(QStringLiteral("tns:DataWytworzeniaJPK"), nowText());
     x.el(QStringLiteral("tns:NazwaSystemu"), TDokExport::SystemName());
     x.line(QStringLiteral("<tns:CelZlozenia poz=\"P_7\">1</tns:CelZlozenia>"));
@@ -703,13 +710,45 @@ void ExportRun::v7Header(XmlOut& x)
     x.open(QStringLiteral("tns:OsobaNiefizyczna"));
     x.el(QStringLiteral("tns:NIP"), m_seller.nip);
     x.el(QStringLiteral("tns:PelnaNazwa"), name(m_seller.name));
-    x.el(QStringLiteral("tns:Email"), QStringLiteral("nie.podano@adresu.email"));
+    x.el(QStringLiteral("tns:Email"), sellerEmail());
     x.close(QStringLiteral("tns:OsobaNiefizyczna"));
     x.close(QStringLiteral("tns:Podmiot1"));
     x.setDepth(0);
 }
 
-void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
+QString ExportRun::sellerEmail()
+{
+    const QString email = m_services->DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    if (at > 0 && at < email.size() - 1 && email.size() <= 255)
+        return email;
+    if (!email.isEmpty())
+        m_log(QStringLiteral("Uwaga. Adres e-mail sprzedawcy w Ustawieniach (") + email
+              + QStringLiteral(") jest nieprawidłowy: zapisano adres zastępczy."));
+    // The form requires an address; without one in the settings it says that none was given.
+    return QStringLiteral("nie.podano@adresu.email");
+}
+
+// Variant 3: whether and how the document went through the national e-invoice system. Documents
+// other than invoices (receipts) are DI; an invoice with its number is NrKSeF; one issued
+// offline, or sent and not yet answered, is OFF; any other invoice was issued outside it (BFK).
+void ExportRun::ksefMark(XmlOut& x, const TDokSprzedazy& d, int dokId)
+{
+    if (d.DokTyp() == 10) {
+        x.el(QStringLiteral("tns:DI"), QStringLiteral("1"));
+        return;
+    }
+    const TJpkKsefState s = m_ksef ? m_ksef(dokId) : TJpkKsefState{};
+    const QString number = s.NrKsef.trimmed();
+    if (s.Stan == 2 && !number.isEmpty())
+        x.el(QStringLiteral("tns:NrKSeF"), number);
+    else if (s.Stan == 1 || s.Stan == 2 || s.Stan == 4)
+        x.el(QStringLiteral("tns:OFF"), QStringLiteral("1"));
+    else
+        x.el(QStringLiteral("tns:BFK"), QStringLiteral("1"));
+}
+
+void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d, int dokId)
 {
     m_log(QStringLiteral("MakeJPKVATDokRecord"));
     x.setDepth(1);
@@ -730,6 +769,8 @@ void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
     x.el(QStringLiteral("tns:DowodSprzedazy"), d.Numer());
     x.el(QStringLiteral("tns:DataWystawienia"), d.DataWyst().toString(Qt::ISODate));
     x.el(QStringLiteral("tns:DataSprzedazy"), d.DataSprzKonc().toString(Qt::ISODate));
+    if (m_form->KsefMarks)
+        ksefMark(x, d, dokId);
     for (int g = 1; g <= 13; ++g)
         if (d.Towary().AnyGTUCode(g))
             x.el(QStringLiteral("tns:GTU_%1").arg(g, 2, 10, QLatin1Char('0')), QStringLiteral("1"));
@@ -739,12 +780,18 @@ void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
     };
     const int typ = d.DokTyp();
     const int procedure = marginProcedure(d);
-    one("SW", d.SprzedazWysylkowa());
-    one("EE", d.UslugiElektronicz());
+    if (m_form->SeparateSwEe) {
+        one("SW", d.SprzedazWysylkowa());
+        one("EE", d.UslugiElektronicz());
+    } else {
+        // From variant 2 the distance sale and the electronic services are one marker.
+        one("WSTO_EE", d.SprzedazWysylkowa() || d.UslugiElektronicz());
+    }
     one("TP", d.PowiazaniaNabSprz());
     one("MR_T", procedure == 0);
     one("MR_UZ", procedure == 1);
-    one("MPP", d.MechPodzielPlatn());
+    if (m_form->MarksSplitPayment)
+        one("MPP", d.MechPodzielPlatn());
 
     const auto N = [&](Money rate, bool services = false) { return d.ObrotNetto(rate, services); };
     const auto sumOf = [&](bool services) {
@@ -769,12 +816,17 @@ void ExportRun::v7Document(XmlOut& x, TDokSprzedazy& d)
     }
     if (inPoland && !intraEu)
         k(QStringLiteral("K_13"), N(R0));
-    k(QStringLiteral("K_15"), N(R5));
-    k(QStringLiteral("K_16"), d.KwotaVat(R5));
-    k(QStringLiteral("K_17"), N(R8));
-    k(QStringLiteral("K_18"), d.KwotaVat(R8));
-    k(QStringLiteral("K_19"), N(R23));
-    k(QStringLiteral("K_20"), d.KwotaVat(R23));
+    // A base and its tax come as a pair: a base too small to carry any tax still has its K_16.
+    const auto pair = [&](const char* base, const char* tax, Money rate) {
+        const Money n = RoundToGrosz(pln(d, N(rate))), v = RoundToGrosz(pln(d, d.KwotaVat(rate)));
+        if (n.isZero() && v.isZero())
+            return;
+        x.el(QStringLiteral("tns:") + QLatin1String(base), Amount2(n));
+        x.el(QStringLiteral("tns:") + QLatin1String(tax), Amount2(v));
+    };
+    pair("K_15", "K_16", R5);
+    pair("K_17", "K_18", R8);
+    pair("K_19", "K_20", R23);
     // The intra-EU supply of goods: what the document holds beyond its services.
     if (intraEu)
         k(QStringLiteral("K_21"), sumOf(false) - sumOf(true));
@@ -917,8 +969,34 @@ QString TDokExport::SystemName()
     return QStringLiteral("kalVERO 2 wer. 2.0");
 }
 
+int JpkV7Variant(const TExportParams& p)
+{
+    return p.JpkVariant != 0 ? p.JpkVariant : JpkV7VariantOfPeriod(p.ToDate);
+}
+
+QString JpkV7VariantError(const TExportParams& p)
+{
+    if (p.FileType != TExportFileType::JpkV7M && p.FileType != TExportFileType::JpkV7K)
+        return {};
+    const int variant = JpkV7Variant(p);
+    if (variant < 1 || variant > 3)
+        return QStringLiteral("Nieznany wariant pliku JPK_V7: %1 (dostępne: 1, 2, 3).").arg(variant);
+    const TJpkV7Form& f = JpkV7Form(p.FileType == TExportFileType::JpkV7K, variant);
+    const int year = p.ToDate.year();
+    if (year < f.FirstYear || year > f.LastYear)
+        return (f.LastYear == 9999 ? QStringLiteral("Plik %1 obejmuje okresy od roku %3, a wybrano okres roku %2.")
+                                   : QStringLiteral("Plik %1 obejmuje okresy lat %3–%4, a wybrano okres roku %2."))
+            .arg(f.Code())
+            .arg(year)
+            .arg(f.FirstYear)
+            .arg(f.LastYear);
+    return {};
+}
+
 TExportResult TDokExport::Run(const TExportParams& params, const QString& outPath, const TExportUi& ui)
 {
+    if (const QString err = JpkV7VariantError(params); !err.isEmpty())
+        throw KvError(err);
     TExportResult result;
     const QFileInfo info(outPath);
     result.LogFile = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_log.txt");
@@ -930,7 +1008,7 @@ TExportResult TDokExport::Run(const TExportParams& params, const QString& outPat
         if (!out.open(QIODevice::WriteOnly))
             throw KvError(QStringLiteral("Nie zapisano danych do pliku: ") + outPath, out.errorString());
         out.write("\xEF\xBB\xBF");
-        ExportRun run(m_db, m_services, params, ui, log);
+        ExportRun run(m_db, m_services, params, ui, log, m_ksef);
         run.write(out);
         if (!out.commit())
             throw KvError(QStringLiteral("Nie zapisano danych do pliku: ") + outPath, out.errorString());

@@ -30,6 +30,7 @@ struct TExportParams {
     QString LineBreakRepl;       // empty keeps line breaks (written CR LF)
     QString DokCurrency;         // empty: every currency
     TKontrCountry KontrCountry = TKontrCountry::All;
+    int JpkVariant = 0;          // JPK_V7: the form's variant 1, 2 or 3; 0 takes the one of the period
 };
 
 // The answer to "the seller's country is not set: take Poland?".
@@ -58,6 +59,21 @@ bool IsExportedSalesType(int dokTyp);
 std::unique_ptr<TDokLoader> ReadStoredDocument(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId,
                                                const QString& guid);
 
+// What the national e-invoice system holds of a document, for the markers of the VAT register
+// (variant 3): its stored state (0 unsent, 1 pending, 2 accepted, 3 rejected, 4 offline) and
+// its number.
+struct TJpkKsefState {
+    int Stan = 0;
+    QString NrKsef;
+};
+using TJpkKsefLookup = std::function<TJpkKsefState(int dokId)>;
+
+// The variant of the JPK_V7 file the parameters write: the forced one, or the one in force for
+// the period's last month.
+int JpkV7Variant(const TExportParams& params);
+// Why that variant cannot hold the period (its header takes only some years), or empty.
+QString JpkV7VariantError(const TExportParams& params);
+
 // Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml", "Dokumenty_....csv".
 QString ExportFileName(const TExportParams& params);
 
@@ -70,6 +86,9 @@ class TDokExport {
 public:
     TDokExport(QSqlDatabase db, std::shared_ptr<TDokServices> services);
     TExportResult Run(const TExportParams& params, const QString& outPath, const TExportUi& ui = {});
+    // Where the e-invoice state of a document is read from; without one every invoice counts as
+    // issued outside the e-invoice system (BFK).
+    void SetKsefLookup(TJpkKsefLookup lookup) { m_ksef = std::move(lookup); }
 
     // Program name written into JPK_V7 headers.
     static QString SystemName();
@@ -77,6 +96,7 @@ public:
 private:
     QSqlDatabase m_db;
     std::shared_ptr<TDokServices> m_services;
+    TJpkKsefLookup m_ksef;
 };
 
 // Text helpers shared by the writers.

@@ -355,6 +355,63 @@ void CheckCustomerRecord(const TCustomerRecord& rec)
         throw KvError(QStringLiteral("Termin płatności nie może być ujemny."));
 }
 
+namespace {
+
+void storeWlCheck(QSqlDatabase& db, int kontrId, const TCustomerWlCheck& c)
+{
+    const QString failure = QStringLiteral("Nie udało się zapisać sprawdzenia w wykazie podatników VAT: %1");
+    ExecBound(db, QStringLiteral("DELETE FROM `kontrahent_wl` WHERE `kontr_id` = ?"), {kontrId}, failure);
+    ExecBound(db,
+              QStringLiteral("INSERT INTO `kontrahent_wl` (`kontr_id`, `data`, `nip`, `status`, `request_id`, `request_time`, "
+                             "`konto`, `konto_przypisane`, `konto_request_id`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {kontrId, c.Date, c.Nip, c.Status, c.RequestId, c.RequestDateTime, c.Account,
+               c.AccountAssigned ? QVariant(*c.AccountAssigned ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
+               c.AccountRequestId},
+              failure);
+}
+
+} // namespace
+
+std::optional<TCustomerWlCheck> LoadCustomerWlCheck(QSqlDatabase& db, int kontrId)
+{
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT `data`, `nip`, `status`, `request_id`, `request_time`, `konto`, "
+                                           "`konto_przypisane`, `konto_request_id` FROM `kontrahent_wl` WHERE `kontr_id` = ?"),
+                            {kontrId}, QStringLiteral("Nie udało się odczytać sprawdzenia w wykazie podatników VAT: %1"));
+    if (!q.next())
+        return std::nullopt;
+    TCustomerWlCheck c;
+    c.Date = q.value(0).toDate();
+    c.Nip = q.value(1).toString();
+    c.Status = q.value(2).toString();
+    c.RequestId = q.value(3).toString();
+    c.RequestDateTime = q.value(4).toString();
+    c.Account = q.value(5).toString();
+    if (!q.value(6).isNull())
+        c.AccountAssigned = q.value(6).toInt() != 0;
+    c.AccountRequestId = q.value(7).toString();
+    return c;
+}
+
+void StoreCustomerWlCheck(QSqlDatabase& db, int kontrId, const TCustomerWlCheck& check)
+{
+    TDbTransaction tx(db);
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `nip` FROM `kontrahent` WHERE `kontr_id` = ?"), {kontrId},
+                            QStringLiteral("Nie udało się odczytać kontrahenta: %1"));
+    if (!q.next())
+        return;
+    // Only a check of the customer's own NIP is its proof.
+    QString digits;
+    for (const QChar c : q.value(0).toString())
+        if (c.isDigit())
+            digits += c;
+    if (digits != check.Nip)
+        return;
+    q.finish();
+    storeWlCheck(db, kontrId, check);
+    tx.Commit();
+}
+
 int SaveCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec)
 {
     CheckCustomerRecord(rec);
@@ -373,6 +430,8 @@ int SaveCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec)
                    rec.termin ? QVariant(*rec.termin) : QVariant(QMetaType(QMetaType::Int)), rec.id},
                   kWriteFailure);
     }
+    if (rec.wlCheck)
+        storeWlCheck(db, rec.id, *rec.wlCheck);
     tx.Commit();
     return rec.id;
 }
@@ -400,6 +459,7 @@ void DeleteCustomer(QSqlDatabase& db, const TRights& rights, int kontrId)
     requireEdit(db, rights, kontrId);
     const QString failure = QStringLiteral("Nie można usunąć kontrahenta. Treść błędu:\r\n%1");
     ExecBound(db, QStringLiteral("DELETE FROM `kontr_gr` WHERE `kontr_id` = ?"), {kontrId}, failure);
+    ExecBound(db, QStringLiteral("DELETE FROM `kontrahent_wl` WHERE `kontr_id` = ?"), {kontrId}, failure);
     ExecBound(db, QStringLiteral("DELETE FROM `kontrahent` WHERE `kontr_id` = ?"), {kontrId}, failure);
     tx.Commit();
 }

@@ -12,6 +12,18 @@
 #include "document/money.h"
 #include "storage/permissions.h"
 
+// The last check of a customer on the VAT-payer list ("biała lista").
+struct TCustomerWlCheck {
+    QDate Date;              // the day the status was asked for
+    QString Nip;             // the ten digits asked about
+    QString Status;          // "active", "exempt" or "not registered"
+    QString RequestId;       // the service's identifier of the answer, the user's proof
+    QString RequestDateTime;
+    QString Account;                     // the 26 digits checked, empty when none was
+    std::optional<bool> AccountAssigned; // whether it is one of the NIP's accounts
+    QString AccountRequestId;
+};
+
 // A row of the customers table as its window and the command-line tool edit it.
 class TKontrahent;
 
@@ -35,6 +47,8 @@ struct TCustomerRecord {
     std::optional<int> termin; // days; none when not set
     QDate data;                // the day it was added
     int ownerId = 0;           // the user who created it; 0 for none
+    // A check made while the record was edited, stored with it by SaveCustomer.
+    std::optional<TCustomerWlCheck> wlCheck;
 };
 
 // The orders of the customers table, each along an index that ends with the key.
@@ -102,11 +116,16 @@ void CheckCustomerRecord(const TCustomerRecord& rec);
 // Appends (id < 0: needs the right to create; the date and owner are set) or rewrites (needs the
 // right to edit that customer) a customer; returns its key. Throws KvError.
 int SaveCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec);
+// The customer's last VAT-payer list check, if any was stored. Throws KvError.
+std::optional<TCustomerWlCheck> LoadCustomerWlCheck(QSqlDatabase& db, int kontrId);
+// Keeps a check made elsewhere (the document's buyer) as the customer's last one; nothing is
+// stored for a customer that is not in the table or whose NIP is another. Throws KvError.
+void StoreCustomerWlCheck(QSqlDatabase& db, int kontrId, const TCustomerWlCheck& check);
 // Several new customers in one transaction: all or none. Throws KvError naming the failing
 // record's position through `label` (e.g. its line number).
 void AddCustomers(QSqlDatabase& db, const TRights& rights, QList<TCustomerRecord>& recs,
                   const std::function<QString(int index)>& label);
-// Deletes a customer and its group memberships. Issued documents keep their own copy of the
+// Deletes a customer, its group memberships and its last VAT-payer list check. Issued documents keep their own copy of the
 // buyer and stay as they are. Needs the right to edit that customer. Throws KvError.
 void DeleteCustomer(QSqlDatabase& db, const TRights& rights, int kontrId);
 

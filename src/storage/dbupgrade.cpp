@@ -95,6 +95,7 @@ void TAppDataUpdater::RunStep(int n)
         case 9: Update_9(); break;
         case 10: Update_10(); break;
         case 11: Update_11(); break;
+        case 12: Update_12(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -409,6 +410,22 @@ void TAppDataUpdater::Update_11()
 {
     Log(QStringLiteral("Update 11. Adding \"ksef_dokument\" table."));
     AddKsefDocumentTable(m_db, m_dialect);
+}
+
+// The customers' last VAT-payer list checks, made only where the table is missing (a database
+// opened by this version has it from the missing tables made before the steps ran).
+static void AddCustomerWhiteListTable(QSqlDatabase& db, TDbDialect dialect)
+{
+    if (ExistingTables(db).contains(QStringLiteral("kontrahent_wl"), Qt::CaseInsensitive))
+        return;
+    for (const QString& stmt : KontrahentWlScript(dialect).Statements(dialect))
+        ExecSql(db, stmt);
+}
+
+void TAppDataUpdater::Update_12()
+{
+    Log(QStringLiteral("Update 12. Adding \"kontrahent_wl\" table."));
+    AddCustomerWhiteListTable(m_db, m_dialect);
 }
 
 // ---------------------------------------------------------------------------------------------

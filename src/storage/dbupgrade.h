@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 11;
+    static constexpr int AppDbVersion = 12;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -38,6 +38,7 @@ public:
     void Update_9();
     void Update_10();
     void Update_11();
+    void Update_12();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.

@@ -212,6 +212,24 @@ TTableScript KsefDokumentScript(TDbDialect d)
             {QStringLiteral("CREATE INDEX `ksef_dokument_stan` ON `ksef_dokument` (`stan`)")}};
 }
 
+// The last check of a customer on the Ministry of Finance's VAT-payer list, kept as the proof
+// users show: the day asked about, the status, the service's request identifier and, when an
+// account was checked, whether it is one of the NIP's.
+TTableScript KontrahentWlScript(TDbDialect d)
+{
+    const bool s = d == TDbDialect::SQLite;
+    auto S = [s](const char* sqlite, const char* mysql) { return QString::fromUtf8(s ? sqlite : mysql); };
+    return {"kontrahent_wl",
+            {S("`kontr_id` INTEGER PRIMARY KEY NOT NULL", "`kontr_id` INTEGER NOT NULL"), "`data` DATE NOT NULL",
+             S("`nip` WVARCHAR(20)", "`nip` VARCHAR(20)"), S("`status` WVARCHAR(20)", "`status` VARCHAR(20)"),
+             S("`request_id` WVARCHAR(60)", "`request_id` VARCHAR(60)"),
+             S("`request_time` WVARCHAR(30)", "`request_time` VARCHAR(30)"),
+             S("`konto` WVARCHAR(26)", "`konto` VARCHAR(26)"), "`konto_przypisane` INTEGER",
+             S("`konto_request_id` WVARCHAR(60)", "`konto_request_id` VARCHAR(60)")},
+            s ? QStringList{} : QStringList{QStringLiteral("PRIMARY KEY (`kontr_id`)")},
+            {}};
+}
+
 namespace {
 
 // Application tables. `S` picks between the SQLite and the MySQL spelling of a definition.
@@ -459,6 +477,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                  pk("`kontradr_id`"),
                  {}});
     t.push_back(KsefDokumentScript(d));
+    t.push_back(KontrahentWlScript(d));
     return t;
 }
 

@@ -40,6 +40,7 @@
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "storage/customertable.h"
 #include "document/variablelist.h"
 #include "storage/numbering.h"
 #include "storage/settingsmanager.h"
@@ -127,7 +128,7 @@ class TestDokDialogs : public QObject {
     {
         TDokDialogEnv e = denv();
         TServiceOptions o;
-        o.NbpBase = o.ViesBase = https ? server->httpsBase() : server->httpBase();
+        o.NbpBase = o.ViesBase = o.WhiteListBase = https ? server->httpsBase() : server->httpBase();
         if (trusted)
             o.ExtraCa = server->certificate();
         o.TimeoutMs = timeoutMs;
@@ -571,6 +572,51 @@ private slots:
         QCOMPARE(d.NipCheck()->toolTip(), hint);
         QTest::keyClick(d.PartyNip(), Qt::Key_Backspace);
         QCOMPARE(d.NipCheck()->text(), QStringLiteral("?"));
+    }
+
+    void whiteListOfTheBuyer_data()
+    {
+        QTest::addColumn<QString>("nip");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("active, kept with the customer") << "5260250274" << "podatnik VAT czynny" << true;
+        QTest::newRow("a slow answer is unavailable") << "3333333333" << "niedostępny" << false;
+        QTest::newRow("another NIP than the customer's is not kept") << "1234563218" << "podatnik VAT zwolniony" << false;
+    }
+    // The buyer's NIP on the VAT-payer list from the data dialog, as of the issue date.
+    void whiteListOfTheBuyer()
+    {
+        QFETCH(QString, nip);
+        QFETCH(QString, shown);
+        QFETCH(bool, kept);
+        TCustomerRecord c;
+        c.symbol = QStringLiteral("WL-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        c.nazwa = QStringLiteral("Łąka & Syn");
+        c.adres = QStringLiteral("ul. Długa 2");
+        c.nip = nip == QLatin1String("1234563218") ? QStringLiteral("5260250274") : nip;
+        const int id = SaveCustomer(db(), TRights::All(1), c);
+        auto w = newWindow(30);
+        // The buyer as picked from the customers table (its fields are then the customer's).
+        w->Dok()->Nabywca().ID = id;
+        w->Dok()->Nabywca().SetNIP(nip);
+        TfrmDokSet d(serviceEnv(false, true, 1500));
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        QTest::mouseClick(d.WhiteListButton(), Qt::LeftButton);
+        QVERIFY2(d.CheckingWhiteList(), qPrintable(d.PartyNip()->text() + QStringLiteral(": ") + d.WhiteListLabel()->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(!d.CheckingWhiteList(), 10000);
+        QVERIFY2(d.WhiteListLabel()->text().contains(shown), qPrintable(d.WhiteListLabel()->text()));
+        const QDate day = w->Dok()->DataWyst() <= QDate::currentDate() ? w->Dok()->DataWyst() : QDate::currentDate();
+        const std::optional<TCustomerWlCheck> check = LoadCustomerWlCheck(db(), id);
+        QCOMPARE(bool(check), kept);
+        if (kept) {
+            QCOMPARE(check->Date, day);
+            QCOMPARE(check->Status, QStringLiteral("active"));
+            QVERIFY(d.WhiteListLabel()->text().contains(check->RequestId));
+        }
+        QVERIFY(messages.isEmpty());
+        // The recipient's page shows no answer about the buyer.
+        d.ShowParty(true);
+        QVERIFY(d.WhiteListLabel()->text().isEmpty());
     }
 
     // The NIP box and its check: the seller's country stands in for no country.

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -87,6 +89,39 @@ private slots:
         for (QCheckBox* c : d.findChildren<QCheckBox*>())
             if (c->text() == QStringLiteral("Tylko niezapłacone"))
                 QCOMPARE(c->isEnabled(), kind == 0);
+    }
+
+    void variantShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("monthly, December 2021") << 2 << QDate(2021, 12, 31) << "JPK_V7M (1)";
+        QTest::newRow("quarterly, March 2025") << 3 << QDate(2025, 3, 31) << "JPK_V7K (2)";
+        QTest::newRow("monthly, February 2026") << 2 << QDate(2026, 2, 28) << "JPK_V7M (3)";
+        QTest::newRow("the sheet shows none") << 0 << QDate(2026, 2, 28) << "";
+    }
+    // The dialog names the variant of the VAT register file it will write for the period.
+    void variantShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(QDate, to);
+        QFETCH(QString, shown);
+        TfrmExportDokSheet d;
+        d.show();
+        d.Kinds()->setCurrentRow(kind);
+        radio(d, QStringLiteral("Dowolny okres"))->click();
+        const QList<QDateEdit*> dates = d.findChildren<QDateEdit*>();
+        dates.at(0)->setDate(QDate(to.year(), to.month(), 1));
+        dates.at(1)->setDate(to);
+        QCOMPARE(d.VariantLabel()->isVisible(), !shown.isEmpty());
+        if (shown.isEmpty())
+            return;
+        QVERIFY2(d.VariantLabel()->text().contains(shown), qPrintable(d.VariantLabel()->text()));
+        QCOMPARE(d.VariantLabel()->text().contains(QStringLiteral("KSeF")), shown.endsWith(QLatin1String("(3)")));
+        QVERIFY(d.Kinds()->item(kind)->text().startsWith(QString(shown).replace(QLatin1Char('_'), QLatin1Char('-'))));
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            d.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/eksport_%1.png").arg(QTest::currentDataTag()));
     }
 
     // The currency list is the currency dictionary's; a JPK file without the seller's town

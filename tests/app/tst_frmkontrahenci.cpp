@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "app/customerswiring.h"
+#include "app/servicehooks.h"
 #include "app/customersmodel.h"
 #include "app/frmdok.h"
 #include "app/frmdokset.h"
@@ -24,6 +26,7 @@
 #include "document/variablelist.h"
 #include "storage/customertable.h"
 #include "support/apptestenv.h"
+#include "support/servicetestserver.h"
 
 // The customers window, its dialog and picking a buyer into a document.
 class TestFrmKontrahenci : public QObject {
@@ -318,6 +321,117 @@ private slots:
         d.accept();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(LoadGroup(db(), d.Group().id)->nazwa, QStringLiteral("Stali klienci"));
+    }
+
+    // The VAT-payer list from the customer dialog against the local stand-in of the service:
+    // the answer comes while the window stays usable, with its request identifier; a service
+    // that fails or a refused request says nothing about the customer; a NIP failing its
+    // checksum is not sent.
+    void whiteListCheck_data()
+    {
+        QTest::addColumn<QString>("nip");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("active") << "526-025-02-74" << "podatnik VAT czynny" << true;
+        QTest::newRow("exempt") << "1234563218" << "podatnik VAT zwolniony" << true;
+        QTest::newRow("unknown") << "7770000005" << "podmiot niezarejestrowany" << true;
+        QTest::newRow("error code") << "1111111111" << "WL-113" << true;
+        QTest::newRow("5xx is unavailable") << "2222222222" << "niedostępny" << true;
+        QTest::newRow("checksum refused first") << "5260250275" << "cyfra kontrolna" << false;
+    }
+    void whiteListCheck()
+    {
+        QFETCH(QString, nip);
+        QFETCH(QString, shown);
+        QFETCH(bool, asked);
+        static ServiceTestServer server;
+        QVERIFY(server.started());
+        QObject owner;
+        TKontrahenciEnv e = env();
+        e.CheckWhiteList = whiteListHook(server, &owner);
+        TCustomerRecord rec;
+        rec.kraj = QStringLiteral("PL");
+        TfrmKontrProp d(e, TRights::All(1), rec);
+        d.NipBox()->setText(nip);
+        const int before = server.log().size();
+        d.CheckWhiteList();
+        if (asked)
+            QVERIFY(d.CheckingWhiteList()); // the window goes on while the list answers
+        QTRY_VERIFY(!d.CheckingWhiteList());
+        QVERIFY2(d.WhiteListLabel()->text().contains(shown), qPrintable(d.WhiteListLabel()->text()));
+        QCOMPARE(d.WhiteListLabel()->text().contains(QStringLiteral("niezarejestrowany")), nip == QLatin1String("7770000005"));
+        QCOMPARE(server.log().size() > before, asked);
+        if (shown.startsWith(QLatin1String("podatnik")) || shown.startsWith(QLatin1String("podmiot"))) {
+            QVERIFY(d.WhiteListLabel()->text().contains(QStringLiteral("Identyfikator zapytania: test-")));
+            QVERIFY(d.WhiteListCheck());
+        } else {
+            QVERIFY(!d.WhiteListCheck());
+        }
+    }
+
+    // A new account is checked before it is stored; the check is remembered with the customer
+    // and shown when the dialog opens again. An account the list does not hold is stored only
+    // after the user confirms it.
+    void whiteListBeforeTheAccount()
+    {
+        static ServiceTestServer server;
+        QVERIFY(server.started());
+        QObject owner;
+        TKontrahenciEnv e = env();
+        e.CheckWhiteList = whiteListHook(server, &owner);
+        int id = -1;
+        for (const auto& [nip, account, assigned] :
+             {std::tuple{QStringLiteral("5260250274"), QStringLiteral("PL 61 1090 1014 0000 0712 1981 2874"), true},
+              std::tuple{QStringLiteral("1234563218"), QStringLiteral("61109010140000071219812874"), false}}) {
+            errors.clear();
+            TCustomerRecord rec;
+            rec.kraj = QStringLiteral("PL");
+            TfrmKontrProp d(e, TRights::All(1), rec);
+            d.SymbolBox()->setText(QStringLiteral("WL") + nip);
+            d.NameBox()->setPlainText(QStringLiteral("Łąka & Syn"));
+            d.AddressBox()->setPlainText(QStringLiteral("ul. Długa 2"));
+            d.NipBox()->setText(nip);
+            d.findChild<QLineEdit*>(QStringLiteral("edKonto"))->setText(account);
+            d.accept();
+            QVERIFY(d.CheckingWhiteList());
+            QCOMPARE(d.result(), 0);
+            QTRY_COMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(errors, QStringList{});
+            id = d.Record().id;
+            const std::optional<TCustomerWlCheck> c = LoadCustomerWlCheck(db(), id);
+            QVERIFY(c);
+            QCOMPARE(c->Nip, nip);
+            QCOMPARE(c->Date, QDate::currentDate());
+            QCOMPARE(c->Account, QStringLiteral("61109010140000071219812874"));
+            QCOMPARE(c->AccountAssigned, std::optional<bool>(assigned));
+            QCOMPARE(c->RequestId, QStringLiteral("test-%1-%2").arg(nip.right(4), QDate::currentDate().toString(Qt::ISODate)));
+        }
+        // Opened again: the last check is shown, and no request is made for it.
+        const int asked = server.log().size();
+        TfrmKontrProp again(e, TRights::All(1), *LoadCustomerRecord(db(), TRights::All(1), id));
+        QVERIFY(again.WhiteListLabel()->text().startsWith(QStringLiteral("Ostatnie sprawdzenie")));
+        QVERIFY(again.WhiteListLabel()->text().contains(QStringLiteral("NIE figuruje")));
+        again.accept();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QCOMPARE(server.log().size(), asked);
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS")) {
+            again.show();
+            again.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/kontrahent.png"));
+        }
+        // Deleting the customer takes its check along.
+        DeleteCustomer(db(), TRights::All(1), id);
+        QVERIFY(!LoadCustomerWlCheck(db(), id));
+    }
+
+private:
+    static std::function<TCancel(const QString&, const QString&, const QDate&, TWlDone)> whiteListHook(ServiceTestServer& server,
+                                                                                                       QObject* owner)
+    {
+        TDokDialogEnv de;
+        TServiceOptions o;
+        o.WhiteListBase = server.httpBase();
+        InstallServiceHooks(de, o, owner);
+        return de.CheckWhiteList;
     }
 };
 

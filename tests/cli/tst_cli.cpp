@@ -619,6 +619,34 @@ private slots:
         QTest::newRow("rate, bad date") << QStringList{"rate", "EUR", "8.01.2024", "--url", "HTTP"} << 2 << "Nieprawidłowa data";
         QTest::newRow("vies valid") << QStringList{"vies", "PL5260250274", "--url", "HTTP"} << 0
                                     << "{\"number\":\"PL5260250274\",\"country\":\"PL\",\"result\":\"valid\"}\n";
+        QTest::newRow("whitelist active, account assigned")
+            << QStringList{"whitelist", "526-025-02-74", "--account", "PL 61 1090 1014 0000 0712 1981 2874", "--date",
+                           "2026-03-02", "--url", "HTTPS", "--ca", "CERT"}
+            << 0
+            << "{\"nip\":\"5260250274\",\"date\":\"2026-03-02\",\"status\":\"active\",\"name\":\"PRZEDSIĘBIORSTWO "
+               "\\\"ŁĄKA\\\" & SYN SPÓŁKA Z O.O.\",\"accountAssigned\":true,\"account\":\"61109010140000071219812874\","
+               "\"requestId\":\"test-0274-2026-03-02\",\"requestDateTime\":\"2026-03-02 12:00:00\","
+               "\"accountRequestId\":\"test-0274-2026-03-02\",\"accountRequestDateTime\":\"2026-03-02 12:00:00\"}\n";
+        QTest::newRow("whitelist exempt, another account")
+            << QStringList{"whitelist", "1234563218", "--account", "61109010140000071219812874", "--date", "2026-03-02",
+                           "--url", "HTTP"}
+            << 0
+            << "{\"nip\":\"1234563218\",\"date\":\"2026-03-02\",\"status\":\"exempt\",\"name\":\"JAN KOWALSKI USŁUGI\","
+               "\"accountAssigned\":false,\"account\":\"61109010140000071219812874\",\"requestId\":\"test-3218-2026-03-02\","
+               "\"requestDateTime\":\"2026-03-02 12:00:00\",\"accountRequestId\":\"test-3218-2026-03-02\","
+               "\"accountRequestDateTime\":\"2026-03-02 12:00:00\"}\n";
+        QTest::newRow("whitelist not registered") << QStringList{"whitelist", "7770000005", "--date", "2026-03-02", "--url", "HTTP"}
+                                                  << 0
+                                                  << "{\"nip\":\"7770000005\",\"date\":\"2026-03-02\",\"status\":"
+                                                     "\"not registered\",\"name\":null,\"requestId\":\"test-0005-2026-03-02\","
+                                                     "\"requestDateTime\":\"2026-03-02 12:00:00\"}\n";
+        QTest::newRow("whitelist, checksum refused before asking") << QStringList{"whitelist", "5260250275", "--url", "HTTP"} << 1
+                                                                   << "cyfra kontrolna";
+        QTest::newRow("whitelist, short account") << QStringList{"whitelist", "5260250274", "--account", "1234", "--url", "HTTP"}
+                                                  << 1 << "26 cyfr";
+        QTest::newRow("whitelist, error code") << QStringList{"whitelist", "1111111111", "--url", "HTTP"} << 1 << "WL-113";
+        QTest::newRow("whitelist, service failing") << QStringList{"whitelist", "2222222222", "--url", "HTTP"} << 1
+                                                    << "niedostępn";
         QTest::newRow("vies register down") << QStringList{"vies", "000000000", "--country", "DE", "--url", "HTTP"} << 1
                                             << "niedostępny";
     }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "output/dentalexport.h"
+#include "ksef/ksefjpk.h"
+#include "ksef/ksefstore.h"
 #include "output/dokexport.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
@@ -178,6 +181,8 @@ class TestDokExport : public QObject {
         invoice = inv->Dok()->Numer();
 
         auto eur = newDok(30, QStringLiteral("EUR"));
+        eur->Dok()->SetUslugiElektronicz(true);
+        eur->Dok()->SetMechPodzielPlatn(true);
         line(*eur->Dok(), QStringLiteral("Konsultacja"), 1, "100.05", m("0.23"), 0, true);
         issue(*eur);
 
@@ -253,10 +258,27 @@ class TestDokExport : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XML_CATALOG_FILES"), kSchemas + QStringLiteral("/catalog.xml"));
         p.setProcessEnvironment(env);
+        const QString schema = xsd == QLatin1String("V7K(3)") ? quarterly3Schema() : kSchemas + QLatin1Char('/') + xsd;
         p.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                            kSchemas + QLatin1Char('/') + xsd, file});
+                                            schema, file});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    }
+
+    // No copy of the JPK_V7K(3) schema is at hand. The two forms of a variant share their
+    // definitions and differ in the namespace, the form codes and the declaration part (which
+    // these files do not carry), so the quarterly file is checked against the monthly schema
+    // with its namespace and the header's form code exchanged for the quarterly ones.
+    QString quarterly3Schema()
+    {
+        QByteArray xsd = readAll(kSchemas + QStringLiteral("/jpk_v7_3/JPK_V7M_3.xsd"));
+        xsd.replace("http://crd.gov.pl/wzor/2025/12/19/14090/", "http://crd.gov.pl/wzor/2025/12/19/14089/");
+        xsd.replace("fixed=\"JPK_V7M (3)\"", "fixed=\"JPK_V7K (3)\"");
+        const QString path = out.filePath(QStringLiteral("JPK_V7K_3_z_V7M_3.xsd"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(xsd);
+        return path;
     }
 
     QString invoice, correction;
@@ -450,33 +472,62 @@ private slots:
     void jpkV7_data()
     {
         QTest::addColumn<int>("type");
+        QTest::addColumn<int>("variant");
         QTest::addColumn<QString>("xsd");
         QTest::addColumn<QString>("ns");
-        QTest::newRow("monthly") << int(TExportFileType::JpkV7M) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7M(1)_v1-2E.xsd")
-                                 << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9393/");
-        QTest::newRow("quarterly, its own namespace")
-            << int(TExportFileType::JpkV7K) << QStringLiteral("jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd")
-            << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9394/");
+        QTest::addColumn<QString>("code");
+        const int m = int(TExportFileType::JpkV7M), k = int(TExportFileType::JpkV7K);
+        QTest::newRow("monthly 1") << m << 1 << QStringLiteral("jpk_v7_1/Schemat_JPK_V7M(1)_v1-2E.xsd")
+                                   << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9393/") << QStringLiteral("JPK_V7M (1)");
+        QTest::newRow("quarterly 1, its own namespace")
+            << k << 1 << QStringLiteral("jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd")
+            << QStringLiteral("http://crd.gov.pl/wzor/2020/05/08/9394/") << QStringLiteral("JPK_V7K (1)");
+        QTest::newRow("monthly 2") << m << 2 << QStringLiteral("jpk_v7_2/Schemat_JPK_V7M(2)_v1-0.xsd")
+                                   << QStringLiteral("http://crd.gov.pl/wzor/2021/12/27/11148/") << QStringLiteral("JPK_V7M (2)");
+        QTest::newRow("quarterly 2") << k << 2 << QStringLiteral("jpk_v7_2/Schemat_JPK_V7K(2)_v1-0.xsd")
+                                     << QStringLiteral("http://crd.gov.pl/wzor/2021/07/08/07082/") << QStringLiteral("JPK_V7K (2)");
+        QTest::newRow("monthly 3 of the period") << m << 0 << QStringLiteral("jpk_v7_3/JPK_V7M_3.xsd")
+                                                 << QStringLiteral("http://crd.gov.pl/wzor/2025/12/19/14090/")
+                                                 << QStringLiteral("JPK_V7M (3)");
+        QTest::newRow("quarterly 3 of the period") << k << 0 << QStringLiteral("V7K(3)")
+                                                   << QStringLiteral("http://crd.gov.pl/wzor/2025/12/19/14089/")
+                                                   << QStringLiteral("JPK_V7K (3)");
     }
-    // The VAT register: receipts in, bills out, every currency in PLN; the VAT control total is
-    // the sum of the documents' VAT in PLN.
+    // The VAT register in each variant: receipts in, bills out, every currency in PLN, the same
+    // figures; the VAT control total is the sum of the documents' VAT in PLN; each file valid
+    // against its form's schema.
     void jpkV7()
     {
         QFETCH(int, type);
+        QFETCH(int, variant);
         QFETCH(QString, xsd);
         QFETCH(QString, ns);
-        QString path;
-        const QByteArray xml = exportFile(TExportFileType(type), QString(), &path);
+        QFETCH(QString, code);
+        TExportParams p;
+        p.FileType = TExportFileType(type);
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.JpkVariant = variant;
+        const QString path = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, path);
+        const QByteArray xml = readAll(path);
         validate(path, xsd);
         QVERIFY(xml.contains(("xmlns:tns=\"" + ns + "\"").toUtf8()));
+        QCOMPARE(elements(xml, QStringLiteral("KodFormularza")).value(0).value(QStringLiteral("kodSystemowy")).toString(), code);
+        QCOMPARE(values(xml, QStringLiteral("WariantFormularza")), QStringList{code.mid(9, 1)});
         QCOMPARE(values(xml, QStringLiteral("LiczbaWierszySprzedazy")), QStringList{QStringLiteral("6")});
         QCOMPARE(values(xml, QStringLiteral("Miesiac")), QStringList{QStringLiteral("3")});
+        QCOMPARE(values(xml, QStringLiteral("Email")), QStringList{QStringLiteral("nie.podano@adresu.email")});
         const QStringList inv = record(xml, QStringLiteral("SprzedazWiersz"), 1);
         for (const char* expected : {"NrKontrahenta=5260250274", "KodKrajuNadaniaTIN=PL", "GTU_01=1", "K_10=120.00",
-                                     "K_13=100.00", "K_17=12.50", "K_18=1.00", "K_19=81.30", "K_20=18.70", "K_31=100.00", "K_32=0.00"})
+                                     "K_13=100.00", "K_15=30.00", "K_16=1.50", "K_17=12.50", "K_18=1.00", "K_19=81.30",
+                                     "K_20=18.70", "K_31=100.00", "K_32=0.00"})
             QVERIFY2(inv.contains(QString::fromLatin1(expected)), expected);
         const QStringList eur = record(xml, QStringLiteral("SprzedazWiersz"), 2);
         QVERIFY(eur.contains(QStringLiteral("K_19=431.47")) && eur.contains(QStringLiteral("K_20=99.23")));
+        // Electronic services and split payment: two markers in variant 1, one after it.
+        const QString eurFlags = eur.filter(QRegularExpression(QStringLiteral("^(SW|EE|WSTO_EE|MPP)="))).join(QLatin1Char(' '));
+        QCOMPARE(eurFlags, code.endsWith(QLatin1String("(1)")) ? QStringLiteral("EE=1 MPP=1") : QStringLiteral("WSTO_EE=1"));
         const QStringList eu = record(xml, QStringLiteral("SprzedazWiersz"), 3);
         QVERIFY(eu.contains(QStringLiteral("K_11=200.00")) && eu.contains(QStringLiteral("K_12=200.00"))
                 && eu.contains(QStringLiteral("K_21=1000.00")));
@@ -484,10 +535,164 @@ private slots:
         QVERIFY(margin.contains(QStringLiteral("MR_UZ=1")) && margin.contains(QStringLiteral("SprzedazVAT_Marza=300.00")));
         const QStringList receipt = record(xml, QStringLiteral("SprzedazWiersz"), 0);
         QVERIFY(receipt.contains(QStringLiteral("NrKontrahenta=brak")) && receipt.filter(QStringLiteral("KodKraju")).isEmpty());
+        // Variant 3 alone marks each row; without e-invoice states the invoices were issued
+        // outside the system and the receipt is a document other than an invoice.
+        const QStringList marks = values(xml, QStringLiteral("BFK")) + values(xml, QStringLiteral("DI"));
+        QCOMPARE(marks.size(), code.endsWith(QLatin1String("(3)")) ? 6 : 0);
+        QCOMPARE(values(xml, QStringLiteral("DI")).size(), code.endsWith(QLatin1String("(3)")) ? 1 : 0);
         Money vat;
         for (const QString& field : {QStringLiteral("K_16"), QStringLiteral("K_18"), QStringLiteral("K_20")})
             vat += sum(values(xml, field));
         QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
+    }
+
+    // Variant 3 with the e-invoice states of the database: accepted with its number, offline,
+    // sent and not yet answered, refused, never sent; the receipt is DI whatever the table says.
+    // The seller's e-mail from the settings replaces the placeholder.
+    void jpkV7KsefMarks()
+    {
+        f->DbMain()->SetStr(QStringLiteral("SprzedEmail"), QStringLiteral("biuro@pod-lipa.pl"));
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT `dok_id`, `dok_typ`, `waluta`, `numer` FROM `dokument`")));
+        QMap<QString, int> id; // receipt, invoice, eur, eu, margin, correction
+        while (q.next()) {
+            const int typ = q.value(1).toInt();
+            const QString key = typ == 10                                  ? QStringLiteral("receipt")
+                                : typ == 31                                ? QStringLiteral("eu")
+                                : typ == 32                                ? QStringLiteral("margin")
+                                : typ == 230                               ? QStringLiteral("correction")
+                                : q.value(2).toString() == QLatin1String("EUR") ? QStringLiteral("eur")
+                                : typ == 30                                ? QStringLiteral("invoice")
+                                                                           : QString();
+            id.insert(key, q.value(0).toInt());
+        }
+        q.finish();
+        const QString number = QStringLiteral("5260001246-20260310-0100001AF629-AF");
+        TKsefStore store(db());
+        for (const char* k : {"receipt", "invoice", "eu", "correction"})
+            store.StoreFa3(id.value(QLatin1String(k)), "<Faktura/>");
+        store.SetKsefNumber(id.value(QStringLiteral("invoice")), number);
+        store.SetKsefNumber(id.value(QStringLiteral("receipt")), number);
+        store.StoreFa3(id.value(QStringLiteral("eur")), "<Faktura/>", TKsefStan::Offline);
+        QVERIFY(q.exec(QStringLiteral("UPDATE `ksef_dokument` SET `stan` = 1 WHERE `dok_id` = %1").arg(id.value(QStringLiteral("eu")))));
+        QVERIFY(q.exec(QStringLiteral("UPDATE `ksef_dokument` SET `stan` = 3 WHERE `dok_id` = %1").arg(id.value(QStringLiteral("correction")))));
+
+        TExportParams p;
+        p.FileType = TExportFileType::JpkV7M;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        const QString path = out.filePath(ExportFileName(p));
+        TDokExport e(db(), services);
+        e.SetKsefLookup(KsefJpkLookup(db()));
+        e.Run(p, path);
+        const QByteArray xml = readAll(path);
+        validate(path, QStringLiteral("jpk_v7_3/JPK_V7M_3.xsd"));
+        QCOMPARE(values(xml, QStringLiteral("Email")), QStringList{QStringLiteral("biuro@pod-lipa.pl")});
+        // In file order: receipt, invoice, EUR (offline), intra-EU (pending), margin, correction (refused).
+        const QStringList kinds{"DI", "NrKSeF", "OFF", "OFF", "BFK", "BFK"};
+        QCOMPARE(values(xml, QStringLiteral("LiczbaWierszySprzedazy")), QStringList{QStringLiteral("6")});
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QStringList r = record(xml, QStringLiteral("SprzedazWiersz"), i);
+            const QStringList found = r.filter(QRegularExpression(QStringLiteral("^(NrKSeF|OFF|BFK|DI)=")));
+            QVERIFY2(found.size() == 1 && found.first().startsWith(kinds.at(i) + QLatin1Char('=')),
+                     qPrintable(QString::number(i) + QLatin1Char(' ') + found.join(QLatin1Char(','))));
+            // The marker follows the dates, before the goods groups and the amounts.
+            QCOMPARE(r.indexOf(found.first()), r.indexOf(QRegularExpression(QStringLiteral("DataSprzedazy=.*"))) + 1);
+        }
+        QCOMPARE(record(xml, QStringLiteral("SprzedazWiersz"), 1).filter(QStringLiteral("NrKSeF=")),
+                 QStringList{QStringLiteral("NrKSeF=") + number});
+        // The correction keeps its negative amounts and the VAT total is still the rows' sum.
+        QVERIFY(record(xml, QStringLiteral("SprzedazWiersz"), 5).contains(QStringLiteral("K_19=-40.65")));
+        Money vat;
+        for (const QString& field : {QStringLiteral("K_16"), QStringLiteral("K_18"), QStringLiteral("K_20")})
+            vat += sum(values(xml, field));
+        QCOMPARE(Money::parse(values(xml, QStringLiteral("PodatekNalezny")).value(0)), vat + m("0.13"));
+    }
+
+    // A base too small to carry any tax still comes with its tax: the schema takes them as a pair.
+    void jpkV7PairedTax()
+    {
+        auto tiny = newDok(30);
+        line(*tiny->Dok(), QStringLiteral("Spinacz"), 1, "0.01", m("0.05"));
+        issue(*tiny);
+        TExportParams p;
+        p.FileType = TExportFileType::JpkV7M;
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        const QString path = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, path);
+        validate(path, QStringLiteral("jpk_v7_3/JPK_V7M_3.xsd"));
+        const QByteArray xml = readAll(path);
+        QVERIFY(xml.contains("<tns:K_15>0.01</tns:K_15>\r\n    <tns:K_16>0.00</tns:K_16>"));
+    }
+
+    void jpkV7Variants_data()
+    {
+        QTest::addColumn<QDate>("periodEnd");
+        QTest::addColumn<int>("forced");
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("December 2021: 1") << QDate(2021, 12, 31) << 0 << 1 << true;
+        QTest::newRow("January 2022: 2") << QDate(2022, 1, 31) << 0 << 2 << true;
+        QTest::newRow("January 2026: 2") << QDate(2026, 1, 31) << 0 << 2 << true;
+        QTest::newRow("February 2026: 3") << QDate(2026, 2, 28) << 0 << 3 << true;
+        QTest::newRow("forced 2 in 2026") << QDate(2026, 3, 31) << 2 << 2 << true;
+        QTest::newRow("forced 3 for 2025 refused") << QDate(2025, 12, 31) << 3 << 3 << false;
+        QTest::newRow("forced 2 for 2021 refused") << QDate(2021, 6, 30) << 2 << 2 << false;
+        QTest::newRow("1 before its forms refused") << QDate(2019, 12, 31) << 0 << 1 << false;
+        QTest::newRow("unknown variant refused") << QDate(2026, 3, 31) << 4 << 4 << false;
+    }
+    // The variant of a period, a forced one, and a variant whose header cannot hold the year.
+    void jpkV7Variants()
+    {
+        QFETCH(QDate, periodEnd);
+        QFETCH(int, forced);
+        QFETCH(int, variant);
+        QFETCH(bool, accepted);
+        TExportParams p;
+        p.FileType = TExportFileType::JpkV7K;
+        p.FromDate = QDate(periodEnd.year(), periodEnd.month(), 1);
+        p.ToDate = periodEnd;
+        p.JpkVariant = forced;
+        QCOMPARE(JpkV7Variant(p), variant);
+        QCOMPARE(JpkV7VariantError(p).isEmpty(), accepted);
+        if (!accepted) {
+            const QString file = out.filePath(QStringLiteral("odrzucony.xml"));
+            QVERIFY_THROWS_EXCEPTION(KvError, TDokExport(db(), services).Run(p, file));
+            QVERIFY(!QFile::exists(file));
+        }
+    }
+
+    void jpkV7Golden_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("monthly") << int(TExportFileType::JpkV7M) << QStringLiteral("jpk_v7m_1.xml");
+        QTest::newRow("quarterly") << int(TExportFileType::JpkV7K) << QStringLiteral("jpk_v7k_1.xml");
+    }
+    // Variant 1 byte for byte (the creation time aside); KV_UPDATE_GOLDEN=1 rewrites the files.
+    void jpkV7Golden()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, golden);
+        TExportParams p;
+        p.FileType = TExportFileType(type);
+        p.FromDate = QDate(2026, 3, 1);
+        p.ToDate = QDate(2026, 3, 31);
+        p.JpkVariant = 1;
+        const QString file = out.filePath(ExportFileName(p));
+        TDokExport(db(), services).Run(p, file);
+        QByteArray xml = readAll(file);
+        static const QRegularExpression created(QStringLiteral("<tns:DataWytworzeniaJPK>[^<]*<"));
+        xml = QString::fromUtf8(xml).replace(created, QStringLiteral("<tns:DataWytworzeniaJPK>2026-04-01T10:00:00<")).toUtf8();
+        const QString path = QStringLiteral(KV_SOURCE_DIR "/tests/data/jpk/") + golden;
+        if (qEnvironmentVariableIsSet("KV_UPDATE_GOLDEN")) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xml);
+        }
+        QCOMPARE(xml, readAll(path));
     }
 
     // The CSV sheet: a header, one row per document (or per line), CR LF, values quoted where
@@ -568,7 +773,14 @@ private slots:
         QTest::newRow("jpk-fa in EUR") << QStringList{"jpk-fa", "--currency", "eur"} << 0 << "1\n"
                                        << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
         QTest::newRow("jpk-fa in PLN by default") << QStringList{"jpk-fa"} << 0 << "5\n" << "jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd";
-        QTest::newRow("jpk-v7k") << QStringList{"jpk-v7k"} << 0 << "6\n" << "jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd";
+        QTest::newRow("jpk-v7k variant 1 forced") << QStringList{"jpk-v7k", "--variant", "1"} << 0 << "6\n"
+                                                  << "jpk_v7_1/Schemat_JPK_V7K(1)_v1-2E.xsd";
+        QTest::newRow("jpk-v7m variant 2 forced") << QStringList{"jpk-v7m", "--variant", "2"} << 0 << "6\n"
+                                                  << "jpk_v7_2/Schemat_JPK_V7M(2)_v1-0.xsd";
+        QTest::newRow("jpk-v7m in the period's variant 3") << QStringList{"jpk-v7m"} << 0 << "6\n" << "jpk_v7_3/JPK_V7M_3.xsd";
+        QTest::newRow("jpk-v7k in the period's variant 3") << QStringList{"jpk-v7k"} << 0 << "6\n" << "V7K(3)";
+        QTest::newRow("variant 4") << QStringList{"jpk-v7m", "--variant", "4"} << 2 << "" << "";
+        QTest::newRow("variant of a jpk-fa file") << QStringList{"jpk-fa", "--variant", "1"} << 2 << "" << "";
         QTest::newRow("csv of lines, every currency") << QStringList{"csv", "--lines"} << 0 << "7\n" << "";
         QTest::newRow("unknown kind") << QStringList{"jpk-xx"} << 2 << "" << "";
         QTest::newRow("bad date") << QStringList{"jpk-fa", "--to", "2026-02-30"} << 2 << "" << "";

@@ -53,7 +53,7 @@ private slots:
         QSqlDatabase& db = f.module->MainADConnection().Db();
         m_newShape = DescribeSchema(db, true);
         m_newSeeds = TableRows(db, SeedTables(), {"user.created"});
-        QCOMPARE(m_newShape.columns.size(), 35);
+        QCOMPARE(m_newShape.columns.size(), 36);
     }
 
     void upgradesToTheNewLayout_data()

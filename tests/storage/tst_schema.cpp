@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(f.settings.RegMain().GetStr("DbConnDef"), main.Def().Name());
 
         QSqlDatabase& db = main.Db();
-        QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 35);
+        QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 36);
         QCOMPARE(Count(db, "SELECT count(*) FROM vat"), 11);
         QCOMPARE(Count(db, "SELECT count(*) FROM vat WHERE stawka = -4 AND skrot = 'OO'"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM waluta"), 11);
@@ -190,7 +190,7 @@ private slots:
                 QCOMPARE(pair->Scripts()[i].ColumnNames(), other.Scripts()[i].ColumnNames());
             }
         }
-        QCOMPARE(AppScripts(TDbDialect::SQLite).Scripts().size(), size_t(27));
+        QCOMPARE(AppScripts(TDbDialect::SQLite).Scripts().size(), size_t(28));
         QCOMPARE(ManagerScripts(TDbDialect::SQLite).Scripts().size(), size_t(8));
     }
 };

@@ -50,7 +50,7 @@ private slots:
 
         TSchemaShape server = DescribeSchema(db, false);
         TSchemaShape sqlite = DescribeSchema(ldb, false);
-        QCOMPARE(server.columns.size(), 35);
+        QCOMPARE(server.columns.size(), 36);
         QCOMPARE(server.columns.keys(), sqlite.columns.keys());
         // dok_numer differs on purpose: SQLite keeps dok_typ in it (re-created by its table script).
         QCOMPARE(server.indexes["dokument"].take("dok_numer"), QStringLiteral("I:num_rok_mies,num_num,numer,dok_id"));

@@ -19,7 +19,12 @@ inline void CheckKsefStore(QSqlDatabase& db, TVariableList* settings, const QStr
     // The step on a database that lacks the table.
     QVERIFY(QSqlQuery(db).exec("DROP TABLE ksef_dokument"));
     {
+        // The step that adds it need not be the last one: the steps from the last down run
+        // until the table is back (the later ones leave it alone), then the last again.
         TAppDataUpdater up(db, settings, baseId);
+        for (int n = TAppDataUpdater::AppDbVersion;
+             n > 0 && !ExistingTables(db).contains("ksef_dokument", Qt::CaseInsensitive); --n)
+            up.RunStep(n);
         up.RunStep(TAppDataUpdater::AppDbVersion);
     }
     QVERIFY(ExistingTables(db).contains("ksef_dokument", Qt::CaseInsensitive));
