@@ -336,8 +336,10 @@ const std::map<QString, CliCommand>& CliCommands()
           RateCommand}},
         {QStringLiteral("vies"),
          {QStringLiteral("kalvero2-cli vies NUMBER [--country CC] [--url BASE] [--ca CAFILE]\n"
-                         "  Checks an EU VAT number (country CC, default PL, when the number has no prefix):\n"
-                         "  valid, invalid or notCheckable as JSON; an unavailable service is an error.\n"),
+                         "  Checks an EU VAT number (its own prefix is the country; CC, default PL, is for a\n"
+                         "  number without one): valid or invalid as JSON. A number that cannot be checked\n"
+                         "  (empty, malformed, outside the EU, prefix other than CC) and an unavailable\n"
+                         "  service are errors (status 1) with the reason.\n"),
           ViesCommand}},
     };
     return commands;

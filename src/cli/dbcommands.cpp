@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QTextStream>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -32,6 +31,7 @@
 #include "storage/settingscatalogue.h"
 #include "storage/settingssecrets.h"
 #include "storage/payments.h"
+#include "storage/workfolder.h"
 
 namespace {
 
@@ -65,11 +65,13 @@ void applyTlsQuery(TConnDef& def, const QUrlQuery& query, const QString& dbTarge
 // connection definitions, and a server password comes only from the environment. A read-only
 // session only opens the database: nothing is created, upgraded or written.
 struct Session {
-    QTemporaryDir dir;
+    // The connection definitions of this run live here; never in the shared temporary folder.
+    TWorkFolder dir{QStringLiteral("kalvero2-cli")};
     TBasicConnSettings settings;
     std::unique_ptr<TAnyDacModule> module;
 
-    explicit Session(const QString& dbTarget, bool readOnly = false)
+    // Only `db init` makes a new SQLite file; every other command refuses a path that is not there.
+    explicit Session(const QString& dbTarget, bool readOnly = false, bool create = false)
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
@@ -89,8 +91,11 @@ struct Session {
             def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
             applyTlsQuery(def, QUrlQuery(url), dbTarget);
         } else {
+            const QFileInfo file(dbTarget);
+            if (!create && !file.exists())
+                throw KvError(MissingDatabaseMessage(dbTarget));
             def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
-            def.SetParam(QStringLiteral("Database"), QFileInfo(dbTarget).absoluteFilePath());
+            def.SetParam(QStringLiteral("Database"), file.absoluteFilePath());
             def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
             def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
         }
@@ -100,7 +105,7 @@ struct Session {
         if (readOnly)
             module->OpenDatabaseReadOnly(module->MainADConnection(), def.Name());
         else
-            module->OpenDatabase(module->MainADConnection(), def.Name());
+            module->OpenDatabase(module->MainADConnection(), def.Name(), create);
     }
     QSqlDatabase& db() { return module->MainADConnection().Db(); }
 };
@@ -120,7 +125,7 @@ CliResult dbInit(const QStringList& argv)
                              : (args.positional().isEmpty() ? defaultDatabasePath() : args.positional().first());
     if (!args.has(QStringLiteral("--server")))
         QDir().mkpath(QFileInfo(dbTarget).absolutePath());
-    Session s(dbTarget);
+    Session s(dbTarget, false, true);
     return {QStringLiteral("Baza danych gotowa: %1\n").arg(dbTarget), 0};
 }
 
@@ -129,8 +134,6 @@ CliResult dbCheck(const QStringList& argv)
     CliArgs args(argv, {}, {});
     if (args.positional().size() != 1)
         throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
-    if (!args.positional().first().contains(QLatin1String("://")) && !QFileInfo::exists(args.positional().first()))
-        throw KvError(QStringLiteral("Nie ma takiej bazy danych: %1").arg(args.positional().first()));
     Session s(args.positional().first(), true);
     const TDbCheck check = CheckDatabase(s.db());
     QString out = QStringLiteral("OK: %1 dokumentów\n").arg(check.documents);

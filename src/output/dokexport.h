@@ -58,6 +58,11 @@ bool IsExportedSalesType(int dokTyp);
 std::unique_ptr<TDokLoader> ReadStoredDocument(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId,
                                                const QString& guid);
 
+// Why the period cannot go into the file, or empty: a JPK_V7M file covers one calendar month, a
+// JPK_V7K file one calendar month or one calendar quarter (its header names the month, the last
+// one of a quarter); other files take any period.
+QString ExportPeriodError(const TExportParams& params);
+
 // Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml", "Dokumenty_....csv".
 QString ExportFileName(const TExportParams& params);
 

@@ -51,7 +51,7 @@ TDbTransaction::TDbTransaction(QSqlDatabase& db, bool forWriting) : m_db(db)
             ExecSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
             WriteLocked().insert(m_db.connectionName());
         } else if (!m_db.transaction()) {
-            throw KvError(m_db.lastError().text(), QStringLiteral("BEGIN"));
+            throw KvError(DbErrorText(m_db.lastError()), m_db.lastError().text() + QStringLiteral("\nBEGIN"));
         }
         m_outer = true;
     }
@@ -76,9 +76,9 @@ void TDbTransaction::Commit()
     Log(name, "Commit.");
     WriteLocked().remove(name);
     if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
+        const QSqlError err = m_db.lastError();
         m_db.rollback();
-        throw KvError(err, QStringLiteral("COMMIT"));
+        throw KvError(DbErrorText(err), err.text() + QStringLiteral("\nCOMMIT"));
     }
 }
 

@@ -93,6 +93,7 @@ void TAppDataUpdater::RunStep(int n)
         case 7: Update_7(); break;
         case 8: Update_8(); break;
         case 9: Update_9(); break;
+        case 10: Update_10(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -367,6 +368,28 @@ void TAppDataUpdater::Update_9()
         Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } else {
         Exec(QStringLiteral("ALTER TABLE towar ADD `gtu` INTEGER DEFAULT 0 AFTER `usluga`"));
+    }
+}
+
+void TAppDataUpdater::Update_10()
+{
+    WidenPaymentAmounts();
+}
+
+// A payment held eight digits before the point, a document's amount due ten: an invoice of
+// 100,000,000.00 or more could be issued but not paid.
+void TAppDataUpdater::WidenPaymentAmounts()
+{
+    Log(QStringLiteral("Update 10. Widening \"amount\" of \"payment\" table."));
+    const QString wide = QStringLiteral("`amount` NUMERIC(14,4) NOT NULL");
+    if (IsSqlite()) {
+        TTableScript s = Base(QStringLiteral("payment"));
+        s.columns.replace(s.columns.indexOf(s.ColumnDef(QStringLiteral("amount"))), wide);
+        Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        RebuildByRename(s, {}, true);
+        Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } else {
+        Exec(QStringLiteral("ALTER TABLE `payment` MODIFY ") + wide);
     }
 }
 

@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(Count(db, "SELECT count(*) FROM role"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM user_role"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM lang"), 3);
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         QCOMPARE(f.DbMain()->GetBool("NewDbFirstRun"), true);
         QCOMPARE(Count(db, "PRAGMA foreign_keys"), 1);
 
@@ -92,7 +92,7 @@ private slots:
         // The base seed only: the database is at version 9 already.
         QCOMPARE(Count(main.Db(), "SELECT count(*) FROM vat"), 10);
         QCOMPARE(Count(main.Db(), "SELECT count(*) FROM role_permission WHERE role_id = 1"), 13);
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
     }
 
     void failingCreationScriptCreatesNothing()

@@ -46,7 +46,7 @@ private slots:
         TModuleFixture f;
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddDef(sdb.Def()));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
 
         TSchemaShape server = DescribeSchema(db, false);
         TSchemaShape sqlite = DescribeSchema(ldb, false);
@@ -94,7 +94,7 @@ private slots:
         TModuleFixture f;
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddDef(sdb.Def()));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         const TSchemaShape shape = DescribeSchema(db, true);
         QCOMPARE(shape.columns.keys(), m_newShape.columns.keys());
         for (const QString& t : m_newShape.columns.keys()) {
@@ -128,7 +128,7 @@ private slots:
         }
         RemoveQtConnection("killer");
         f.module->Ping();
-        QCOMPARE(f.log, QStringList{"MainADConnection: Połaczenie z bazą danych zostało zerwane."});
+        QCOMPARE(f.log, QStringList{"MainADConnection: Połączenie z bazą danych zostało zerwane."});
     }
 
     void dumpOfServerDatabase()
