@@ -35,6 +35,12 @@ private slots:
     void rowAndTotals() { doclisttest::CheckRowAndTotals(db()); }
     void payments() { doclisttest::CheckPayments(db()); }
     void secondCurrency() { doclisttest::CheckSecondCurrency(db()); }
+    void paymentRefusals_data() { doclisttest::PaymentRefusalRows(); }
+    void paymentRefusals() { doclisttest::CheckPaymentRefusals(db()); }
+    void concurrentPayments()
+    {
+        doclisttest::CheckConcurrentPayments(db(), [this](const QString& name) { return sdb->Open(name); }, 6, 40);
+    }
     void deleteDocument()
     {
         doclisttest::CheckDelete(db(),
