@@ -33,6 +33,7 @@ private slots:
     void rowAndTotals() { doclisttest::CheckRowAndTotals(db()); }
     void payments() { doclisttest::CheckPayments(db()); }
     void secondCurrency() { doclisttest::CheckSecondCurrency(db()); }
+    void largePayment() { doclisttest::CheckLargePayment(db()); }
     void paymentRefusals_data() { doclisttest::PaymentRefusalRows(); }
     void paymentRefusals() { doclisttest::CheckPaymentRefusals(db()); }
     // Each workstation opens the file as the program does: with a busy timeout.

@@ -381,6 +381,36 @@ inline void CheckPaymentRefusals(QSqlDatabase& db)
     QCOMPARE(stored ? stored->toString(2) : QString(), left);
 }
 
+// An invoice of 100,000,000.00 or more is paid like any other: payment rows are as wide as the
+// documents' amounts (ten digits before the point).
+inline void CheckLargePayment(QSqlDatabase& db)
+{
+    QVERIFY(exec(db, QStringLiteral("UPDATE `dokument` SET `dozaplaty` = 9876543210.98, `pozdozapl` = 9876543210.98 "
+                                    "WHERE `dok_id` = 4")));
+    AddPaymentForm(db, QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
+    AddPayment(db, {4, Money::parse(QStringLiteral("150000000.00")), QStringLiteral("PLN"), kToday, QStringLiteral("przelew"),
+                    {}, true},
+               1, false);
+    QCOMPARE(left(db, 4), Money::parse(QStringLiteral("9726543210.98")));
+    AddPayment(db, {4, Money::parse(QStringLiteral("9726543210.98")), QStringLiteral("PLN"), kToday, QStringLiteral("przelew"),
+                    {}, true},
+               1, false);
+    QCOMPARE(left(db, 4), Money());
+    QCOMPARE(LoadPayments(db, 4).at(1).amount, Money::parse(QStringLiteral("9726543210.98")));
+    // Beyond the documents' range it is refused with the reason, not cut by the database.
+    const QString err = [&] {
+        try {
+            AddPayment(db, {4, Money::parse(QStringLiteral("10000000000")), QStringLiteral("PLN"), kToday,
+                            QStringLiteral("przelew"), {}, true},
+                       1, false);
+        } catch (const KvError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    QVERIFY2(err.contains(QStringLiteral("zbyt duża")), qPrintable(err));
+}
+
 // Several workstations record payments on one document at the same moment, each on its own
 // connection: every payment is stored (a busy database is waited for, not refused) and the
 // remaining amount counts every one of them.
