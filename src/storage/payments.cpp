@@ -158,13 +158,19 @@ std::optional<TDokAmounts> loadDokAmounts(QSqlDatabase& db, int dokId, bool lock
     return a;
 }
 
-// The payments that settle the document, read as they stand now (locking reads on a server).
+// A server transaction of its own reads what other workstations committed before each read
+// (not a snapshot of its start); the document row lock orders the payments of one document.
+void readCommitted(QSqlDatabase& db)
+{
+    if (onServer(db) && !TDbTransaction::Active(db.connectionName()))
+        ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+}
+
+// The payments that settle the document, read under the document's lock.
 QList<TPayment> settlingPayments(QSqlDatabase& db, int dokId)
 {
-    QString sql = QStringLiteral("SELECT `amount`, `currency`, `confirmed` FROM `payment` WHERE `doc_id` = ? "
-                                 "ORDER BY `paym_id`");
-    if (onServer(db))
-        sql += QStringLiteral(" FOR UPDATE");
+    const QString sql = QStringLiteral("SELECT `amount`, `currency`, `confirmed` FROM `payment` WHERE `doc_id` = ? "
+                                       "ORDER BY `paym_id`");
     QSqlQuery q = ExecBound(db, sql, {dokId}, QStringLiteral("Nie można odczytać płatności dokumentu."));
     QList<TPayment> list;
     while (q.next()) {
@@ -246,6 +252,7 @@ TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payme
 
 void RecomputeRemaining(QSqlDatabase& db, int dokId)
 {
+    readCommitted(db);
     TDbTransaction tx(db, true);
     const std::optional<TDokAmounts> dok = loadDokAmounts(db, dokId, true);
     if (!dok)
@@ -286,6 +293,7 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
         throw KvError(QStringLiteral("Podaj walutę płatności (trzyliterowy kod)."));
     if (!p.date.isValid())
         throw KvError(QStringLiteral("Podaj datę płatności."));
+    readCommitted(db);
     TDbTransaction tx(db, true);
     const std::optional<TDokAmounts> dok = loadDokAmounts(db, p.dokId, true);
     if (!dok)
@@ -350,6 +358,7 @@ int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 
 void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today)
 {
+    readCommitted(db);
     TDbTransaction tx(db, true);
     bool confirmed = false;
     const int dokId = paymentDocument(db, paymId, &confirmed);
@@ -363,6 +372,7 @@ void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today
 
 void DeletePayment(QSqlDatabase& db, int paymId)
 {
+    readCommitted(db);
     TDbTransaction tx(db, true);
     const int dokId = paymentDocument(db, paymId);
     ExecBound(db, QStringLiteral("DELETE FROM `payment` WHERE `paym_id` = ?"), {paymId},

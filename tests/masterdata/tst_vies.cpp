@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("register down") << "DE000000000" << "DE" << TViesStatus::Unavailable << true;
         // What is not a number is not stripped down to one and sent.
         QTest::newRow("SQL-looking") << "1' OR '1'='1" << "PL" << TViesStatus::NotCheckable << false;
-        QTest::newRow("bytes that were not UTF-8") << QString::fromUtf8("PL52602\xff\xfe50274") << "PL"
+        QTest::newRow("bytes that were not UTF-8") << QString::fromUtf8("PL52602\xff\xfe" "50274") << "PL"
                                                    << TViesStatus::NotCheckable << false;
         QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('7')) << "PL" << TViesStatus::NotCheckable << false;
     }
