@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,8 +20,8 @@
 namespace {
 
 const QString kLockName = QStringLiteral("/.lock");
-// A folder without its lock file may be one that a run is making at this moment.
-constexpr qint64 kGraceSeconds = 600;
+// A folder this young may be one that a run is making at this moment, its lock not yet taken.
+constexpr qint64 kGraceSeconds = 120;
 
 // A real folder (not a link) of this user.
 bool ownFolder(const QString& path)
@@ -32,6 +33,12 @@ bool ownFolder(const QString& path)
 bool olderThanGrace(const QFileInfo& info)
 {
     return info.lastModified().secsTo(QDateTime::currentDateTime()) > kGraceSeconds;
+}
+
+bool olderThanGrace(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && ::time(nullptr) - st.st_mtime > kGraceSeconds;
 }
 
 } // namespace
@@ -63,8 +70,9 @@ int TWorkFolder::RemoveStale(const QString& prefix)
         if (fd < 0) {
             stale = errno == ENOENT && olderThanGrace(info);
         } else {
-            // The lock goes with the process that held it, however it ended.
-            stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            // The lock goes with the process that held it, however it ended; a young lock file may
+            // be one whose run has not taken it yet.
+            stale = olderThanGrace(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             ::close(fd);
         }
         if (stale && QDir(path).removeRecursively())

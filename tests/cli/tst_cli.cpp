@@ -442,9 +442,12 @@ private slots:
         const int live = ::open(QFile::encodeName(base + QStringLiteral("/kalvero2-cli-live01/.lock")).constData(),
                                 O_WRONLY | O_CREAT, 0600);
         QVERIFY(live >= 0 && ::flock(live, LOCK_EX | LOCK_NB) == 0);
-        for (const char* old : {"/kalvero2-cli-old001", "/kalvero2-cli-full01"}) {
+        // Every folder but the live one is long past the time a starting run needs to lock its own.
+        for (const QString& old : {tmp + QStringLiteral("/kalvero2-cli-old001"), tmp + QStringLiteral("/kalvero2-cli-full01"),
+                                   base + QStringLiteral("/kalvero2-cli-dead01/.lock"),
+                                   base + QStringLiteral("/kalvero2-cli-live01/.lock")}) {
             struct utimbuf t {1000000000, 1000000000};
-            QCOMPARE(::utime(QFile::encodeName(tmp + QLatin1String(old)).constData(), &t), 0);
+            QCOMPARE(::utime(QFile::encodeName(old).constData(), &t), 0);
         }
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
