@@ -19,6 +19,7 @@
 
 #include "document/kverror.h"
 #include "storage/keyring.h"
+#include "storage/pathtool.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ QString sysError(const char* call, const QString& path)
 void writePrivateFile(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo fi(path);
-    if (!QDir().mkpath(fi.absolutePath()))
+    // The folder is the user's alone too (the program's data folder when it is the first file there).
+    if (!MakePrivateFolder(fi.absolutePath()))
         throw storeError(QStringLiteral("mkpath %1").arg(fi.absolutePath()));
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new"));
     ::unlink(tmp.constData());

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -98,6 +99,9 @@ private slots:
         }
         QCOMPARE(mode(key()), 0600);
         QCOMPARE(mode(data()), 0600);
+        // The folders they made are the user's alone.
+        QCOMPARE(mode(QFileInfo(data()).path()), 0700);
+        QCOMPARE(mode(QFileInfo(key()).path()), 0700);
         QFile f(data());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray raw = f.readAll();
