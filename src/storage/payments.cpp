@@ -158,15 +158,9 @@ std::optional<TDokAmounts> loadDokAmounts(QSqlDatabase& db, int dokId, bool lock
     return a;
 }
 
-// A server transaction of its own reads what other workstations committed before each read
-// (not a snapshot of its start); the document row lock orders the payments of one document.
-void readCommitted(QSqlDatabase& db)
-{
-    if (onServer(db) && !TDbTransaction::Active(db.connectionName()))
-        ExecSql(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-}
-
-// The payments that settle the document, read under the document's lock.
+// The payments that settle the document, read under the document's lock. On a server every
+// read before it in the transaction is a locking one, so the transaction's snapshot is taken
+// here, after the workstation that held the lock before has committed its payment.
 QList<TPayment> settlingPayments(QSqlDatabase& db, int dokId)
 {
     const QString sql = QStringLiteral("SELECT `amount`, `currency`, `confirmed` FROM `payment` WHERE `doc_id` = ? "
@@ -252,7 +246,6 @@ TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payme
 
 void RecomputeRemaining(QSqlDatabase& db, int dokId)
 {
-    readCommitted(db);
     TDbTransaction tx(db, true);
     const std::optional<TDokAmounts> dok = loadDokAmounts(db, dokId, true);
     if (!dok)
@@ -293,7 +286,6 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
         throw KvError(QStringLiteral("Podaj walutę płatności (trzyliterowy kod)."));
     if (!p.date.isValid())
         throw KvError(QStringLiteral("Podaj datę płatności."));
-    readCommitted(db);
     TDbTransaction tx(db, true);
     const std::optional<TDokAmounts> dok = loadDokAmounts(db, p.dokId, true);
     if (!dok)
@@ -330,12 +322,15 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
 
 namespace {
 
-// The document of a payment; throws when the payment is gone.
-// The document of a payment, with the document row locked (the same order as adding a payment
-// takes, so that two workstations never wait for each other); throws when the payment is gone.
+// The document of a payment, with the payment's row and then the document's row locked (adding a
+// payment locks no row of another payment, so the two never wait for each other); throws when
+// the payment is gone.
 int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 {
-    const QString sql = QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?");
+    // Locking reads on a server, so that the transaction's snapshot comes after the document's lock.
+    QString sql = QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?");
+    if (onServer(db))
+        sql += QStringLiteral(" FOR UPDATE");
     int dokId = 0;
     {
         QSqlQuery q = ExecBound(db, sql, {paymId}, QStringLiteral("Nie można odczytać płatności."));
@@ -345,8 +340,7 @@ int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
     }
     loadDokAmounts(db, dokId, true);
     // Read again under the lock: another workstation may have changed it meanwhile.
-    QSqlQuery q = ExecBound(db, onServer(db) ? sql + QStringLiteral(" FOR UPDATE") : sql, {paymId},
-                            QStringLiteral("Nie można odczytać płatności."));
+    QSqlQuery q = ExecBound(db, sql, {paymId}, QStringLiteral("Nie można odczytać płatności."));
     if (!q.next())
         throw KvError(QStringLiteral("Brak płatności."));
     if (confirmed)
@@ -358,7 +352,6 @@ int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 
 void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today)
 {
-    readCommitted(db);
     TDbTransaction tx(db, true);
     bool confirmed = false;
     const int dokId = paymentDocument(db, paymId, &confirmed);
@@ -372,7 +365,6 @@ void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today
 
 void DeletePayment(QSqlDatabase& db, int paymId)
 {
-    readCommitted(db);
     TDbTransaction tx(db, true);
     const int dokId = paymentDocument(db, paymId);
     ExecBound(db, QStringLiteral("DELETE FROM `payment` WHERE `paym_id` = ?"), {paymId},
