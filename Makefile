@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean bench deb deb-check
+.PHONY: run test build deps configure clean bench deb deb-check sanitize
 
 deps:
 	bash scripts/install-deps.sh
@@ -43,3 +43,16 @@ bench: deps
 	KV_MARIADB_HOST=127.0.0.1 KV_MARIADB_PORT=33399 KV_MARIADB_USER=kvtest KV_MARIADB_PASSWORD=kvtest \
 	  sh -c 'status=0; for b in build-bench/bin/bench_*; do "$$b" || status=1; done; exit $$status'; \
 	  status=$$?; bash scripts/mariadb-test-server.sh stop $(CURDIR)/build-bench/mariadb 33399; exit $$status
+
+# The whole suite under AddressSanitizer and UBSan, in its own build folder; not part of `make test`.
+SANITIZE_DIR ?= build-sanitize
+sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON; \
+	fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates tests/data/storage/{sqlite,mysql}_vN.sql, the databases of versions 0-8 that the
-# upgrade tests start from. Usage: scripts/make-db-fixtures.sh [BUILD_DIR]
+# Regenerates tests/data/storage/{sqlite,mysql}_vN.sql, the databases of every older version that
+# the upgrade tests start from. Usage: scripts/make-db-fixtures.sh [BUILD_DIR]
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build}

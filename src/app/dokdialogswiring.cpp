@@ -160,9 +160,10 @@ bool TDokDialogs::Handles(const QString& task)
 
 void TDokDialogs::target(TfrmDok* w)
 {
-    if (m_window != w) {
-        if (m_window)
-            disconnect(m_window, nullptr, this, nullptr);
+    QObject* const current = m_window.data();
+    if (current != static_cast<QObject*>(w)) {
+        if (current)
+            disconnect(current, nullptr, this, nullptr);
         m_window = w;
         if (w)
             connect(w, &QObject::destroyed, this, [this] { target(nullptr); });
@@ -200,7 +201,7 @@ void TDokDialogs::Run(TfrmDok* w, const QString& task)
     if (!w || !w->Dok())
         return;
     if (task == QLatin1String("OdswiezDane")) {
-        if (m_data && m_data->isVisible() && m_window == w)
+        if (m_data && m_data->isVisible() && m_window.data() == static_cast<QObject*>(w))
             m_data->RefreshData();
         return;
     }

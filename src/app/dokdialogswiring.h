@@ -48,7 +48,9 @@ private:
 
     TfrmMain& m_main;
     QString m_connection;
-    QPointer<TfrmDok> m_window;
+    // The window the dialogs follow, held as an object: while a window is being destroyed its
+    // children's signals still arrive, and it must not be taken for a TfrmDok then.
+    QPointer<QObject> m_window;
     QPointer<TfrmDokSet> m_data;
     QPointer<TfrmDokTowary> m_lines;
     QPointer<TfrmDokUstawienia> m_settings;

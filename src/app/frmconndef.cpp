@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kConnectFailed = QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. "
+const QString kConnectFailed = QStringLiteral("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia. "
                                               "Treść błędu:\r\n%1");
 
 QString driverIdAt(int index)

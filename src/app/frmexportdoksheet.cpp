@@ -37,7 +37,7 @@
 
 namespace {
 
-enum Period { AllTime, CurrentMonth, CurrentYear, ChosenMonth, AnyPeriod };
+enum Period { AllTime, CurrentMonth, CurrentYear, ChosenMonth, AnyPeriod, ChosenQuarter };
 
 QRadioButton* addRadio(QButtonGroup* group, QLayout* layout, const QString& text, int id)
 {
@@ -90,6 +90,14 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     m_month->setCurrentIndex(today.month() == 1 ? 11 : today.month() - 2);
     monthRow->addWidget(m_month);
     periodCol->addLayout(monthRow);
+    // The quarterly VAT register file may cover a calendar quarter.
+    auto* quarterRow = new QHBoxLayout;
+    addRadio(m_period, quarterRow, QStringLiteral("Wybrany kwartał"), ChosenQuarter);
+    m_quarter = new QComboBox;
+    m_quarter->addItems({"I kwartał", "II kwartał", "III kwartał", "IV kwartał"});
+    m_quarter->setCurrentIndex(today.month() <= 3 ? 3 : (today.month() - 1) / 3 - 1);
+    quarterRow->addWidget(m_quarter);
+    periodCol->addLayout(quarterRow);
     auto* anyRow = new QHBoxLayout;
     addRadio(m_period, anyRow, QStringLiteral("Dowolny okres"), AnyPeriod);
     anyRow->addWidget(new QLabel(QStringLiteral("Od")));
@@ -157,7 +165,17 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     main->addWidget(buttons);
 
     const auto enable = [this] {
+        // A VAT register file covers one month (the quarterly one also a quarter): the other
+        // periods cannot be chosen for it.
+        const int kind = m_kinds->currentRow();
+        const bool v7 = kind == 2 || kind == 3;
+        for (const int id : {int(AllTime), int(CurrentYear), int(AnyPeriod)})
+            m_period->button(id)->setEnabled(!v7);
+        m_period->button(ChosenQuarter)->setEnabled(kind == 3);
+        if (!m_period->checkedButton()->isEnabled())
+            m_period->button(CurrentMonth)->setChecked(true);
         const int p = m_period->checkedId();
+        m_quarter->setEnabled(p == ChosenQuarter);
         m_month->setEnabled(p == ChosenMonth);
         m_from->setEnabled(p == AnyPeriod);
         m_to->setEnabled(p == AnyPeriod);
@@ -260,6 +278,13 @@ TExportParams TfrmExportDokSheet::Params(const QDate& today) const
         // A month after the current one is last year's.
         p.FromDate = QDate(month > today.month() ? today.year() - 1 : today.year(), month, 1);
         p.ToDate = p.FromDate.addMonths(1).addDays(-1);
+        break;
+    }
+    case ChosenQuarter: {
+        const int first = m_quarter->currentIndex() * 3 + 1;
+        // A quarter that begins after the current month is last year's.
+        p.FromDate = QDate(first > today.month() ? today.year() - 1 : today.year(), first, 1);
+        p.ToDate = p.FromDate.addMonths(3).addDays(-1);
         break;
     }
     case CurrentYear:

@@ -45,6 +45,7 @@ private:
     QListWidget* m_kinds;
     QButtonGroup* m_period;
     QComboBox* m_month;
+    QComboBox* m_quarter;
     QDateEdit* m_from;
     QDateEdit* m_to;
     QCheckBox* m_content;

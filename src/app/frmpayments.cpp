@@ -205,6 +205,11 @@ TfrmDokDetails::TfrmDokDetails(TPaymentsEnv env, const TDokRow& row, QWidget* pa
     buttons->addWidget(confirm);
     buttons->addStretch(1);
     paymentsLay->addLayout(buttons);
+    add->setObjectName(QStringLiteral("btnDodajPlatnosc"));
+    if (!TraitsOf(row.type).hasPayments) {
+        add->setEnabled(false);
+        add->setToolTip(QStringLiteral("Do dokumentu tego typu nie wpisuje się płatności."));
+    }
     connect(add, &QPushButton::clicked, this, &TfrmDokDetails::AddPayment);
     connect(remove, &QPushButton::clicked, this, &TfrmDokDetails::RemovePayment);
     connect(confirm, &QPushButton::clicked, this, &TfrmDokDetails::ConfirmPayment);
@@ -284,6 +289,11 @@ void TfrmDokDetails::changed()
 
 void TfrmDokDetails::AddPayment()
 {
+    if (!TraitsOf(m_row.type).hasPayments) {
+        bsMessageDlg(QStringLiteral("Do dokumentu typu „%1” nie wpisuje się płatności.").arg(DokTypName(m_row.type)), mtError,
+                     windowTitle(), mbOK, this);
+        return;
+    }
     QStringList currencies;
     const QString waluta = m_amounts ? m_amounts->waluta : m_row.waluta;
     currencies << (waluta.isEmpty() ? QStringLiteral("PLN") : waluta);
@@ -316,6 +326,8 @@ void TfrmDokDetails::AddPayment()
     }
     p.dokId = m_row.id;
     try {
+        if (m_amounts)
+            CheckNewPayment(*m_amounts, p.amount, p.currency, true);
         ::AddPayment(m_env.Db, p, m_env.UserId, m_env.AutoAddOther);
     } catch (const KvError& e) {
         bsMessageDlg(QStringLiteral("Nie udało się dodać płatności.\r\n") + e.message(), mtError, windowTitle(), mbOK, this);

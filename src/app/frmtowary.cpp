@@ -691,7 +691,7 @@ void TfrmTowary::ShowGroups(bool visible)
 
 bool TfrmTowary::editRecord(TGoods goods, int linkGroup)
 {
-    TDbTransaction tr(m_env.Db);
+    TDbTransaction tr(m_env.Db, true);
     if (m_prop->Edit(goods) != QDialog::Accepted) {
         tr.Rollback();
         return false;

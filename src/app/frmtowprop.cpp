@@ -200,7 +200,7 @@ void TfrmTowCena::accept()
     if (m_stawka->currentIndex() >= 0)
         m_price.stawkaVat = Money::fromRaw(m_stawka->currentData().toLongLong());
     try {
-        TDbTransaction tr(m_env.Db);
+        TDbTransaction tr(m_env.Db, true);
         SaveGoodsPrice(m_env.Db, m_price);
         const bool added = AddWal(m_env.Db, code, m_env.AutoAddOther);
         tr.Commit();
@@ -615,7 +615,7 @@ void TfrmTowProp::EditName()
     if (m_env.RunModal(*m_nazwaDlg) != QDialog::Accepted)
         return;
     try {
-        TDbTransaction tr(m_env.Db);
+        TDbTransaction tr(m_env.Db, true);
         if (m_nazwaDlg->Name().jezyk != old.jezyk)
             DeleteGoodsName(m_env.Db, m_goods.id, old.jezyk);
         AddTowarTransl(m_env.Db, m_goods.id, m_nazwaDlg->Name().jezyk, m_nazwaDlg->Name().nazwa);

@@ -426,7 +426,9 @@ const std::map<QString, CliCommand>& CliCommands()
           RateCommand}},
         {QStringLiteral("vies"),
          {QStringLiteral("kalvero2-cli vies NUMBER [--country CC] [--url BASE] [--ca CAFILE]\n"
-                         "  Sprawdza numer VAT UE: valid, invalid albo notCheckable jako JSON; niedostępna usługa to błąd.\n"
+                         "  Sprawdza numer VAT UE (jego przedrostek jest krajem): valid albo invalid jako JSON. Numer,\n"
+                         "  którego nie można sprawdzić (pusty, błędny, spoza UE, przedrostek inny niż CC), i\n"
+                         "  niedostępna usługa to błąd (status 1) z przyczyną.\n"
                          "  --country CC  kraj numeru bez przedrostka (domyślnie PL).\n"
                          "  --url BASE  schemat i host usługi (https; http tylko dla adresu lokalnego).\n"
                          "  --ca CAFILE  dodatkowy zaufany urząd certyfikacji (PEM).\n"),

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QTextStream>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -36,6 +35,7 @@
 #include "storage/settingscatalogue.h"
 #include "storage/settingssecrets.h"
 #include "storage/payments.h"
+#include "storage/workfolder.h"
 
 namespace {
 
@@ -69,24 +69,27 @@ void applyTlsQuery(TConnDef& def, const QUrlQuery& query, const QString& dbTarge
 // connection definitions, and a server password comes only from the environment. A read-only
 // session only opens the database: nothing is created, upgraded or written.
 struct Session {
-    QTemporaryDir dir;
+    // The connection definitions of this run live here; never in the shared temporary folder.
+    TWorkFolder dir{QStringLiteral("kalvero2-cli")};
     TBasicConnSettings settings;
     std::unique_ptr<TAnyDacModule> module;
 
-    explicit Session(const QString& dbTarget, bool readOnly = false)
+    // Only `db init` makes a new SQLite file; every other command refuses a path that is not there.
+    explicit Session(const QString& dbTarget, bool readOnly = false, bool create = false)
     {
         module = std::make_unique<TAnyDacModule>(dir.path() + QLatin1Char('/'), &settings);
         UseApplicationSchema(*module);
         // Nothing that grows with the database runs on the way in: the full check is `db check`.
         SetIntegrityCheckDeferred(true);
-        const QString name = AddDef(dbTarget);
+        const QString name = AddDef(dbTarget, create);
         if (readOnly)
             module->OpenDatabaseReadOnly(module->MainADConnection(), name);
         else
-            module->OpenDatabase(module->MainADConnection(), name);
+            module->OpenDatabase(module->MainADConnection(), name, create);
     }
-    // A definition for a SQLite path or a server address; returns its name.
-    QString AddDef(const QString& dbTarget)
+    // A definition for a SQLite path or a server address; returns its name. A SQLite path that
+    // is not there is refused unless `create`.
+    QString AddDef(const QString& dbTarget, bool create = false)
     {
         TConnDef def;
         if (dbTarget.startsWith(QLatin1String("mysql://")) || dbTarget.startsWith(QLatin1String("mariadb://"))) {
@@ -104,8 +107,11 @@ struct Session {
             def.SetParam(QStringLiteral("CreateDatabase"), QStringLiteral("0"));
             applyTlsQuery(def, QUrlQuery(url), dbTarget);
         } else {
+            const QFileInfo file(dbTarget);
+            if (!create && !file.exists())
+                throw KvError(MissingDatabaseMessage(dbTarget));
             def.SetParam(QStringLiteral("DriverID"), QStringLiteral("LocSQLiteDriver"));
-            def.SetParam(QStringLiteral("Database"), QFileInfo(dbTarget).absoluteFilePath());
+            def.SetParam(QStringLiteral("Database"), file.absoluteFilePath());
             def.SetParam(QStringLiteral("OpenMode"), QStringLiteral("CreateUTF16"));
             def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
         }
@@ -132,7 +138,7 @@ CliResult dbInit(const QStringList& argv)
                              : (args.positional().isEmpty() ? defaultDatabasePath() : args.positional().first());
     if (!args.has(QStringLiteral("--server")))
         QDir().mkpath(QFileInfo(dbTarget).absolutePath());
-    Session s(dbTarget);
+    Session s(dbTarget, false, true);
     return {QStringLiteral("Baza danych gotowa: %1\n").arg(dbTarget), 0};
 }
 
@@ -141,8 +147,6 @@ CliResult dbCheck(const QStringList& argv)
     CliArgs args(argv, {}, {});
     if (args.positional().size() != 1)
         throw CliUsageError{QStringLiteral("Podaj bazę danych.")};
-    if (!args.positional().first().contains(QLatin1String("://")) && !QFileInfo::exists(args.positional().first()))
-        throw KvError(QStringLiteral("Nie ma takiej bazy danych: %1").arg(args.positional().first()));
     Session s(args.positional().first(), true);
     const TDbCheck check = CheckDatabase(s.db());
     QString out = QStringLiteral("OK: %1 dokumentów\n").arg(check.documents);
@@ -649,7 +653,7 @@ CliResult dbTransfer(const QStringList& argv)
     if (!isServerTarget(target))
         QDir().mkpath(QFileInfo(target).absolutePath());
     Session s(source);
-    const QString targetName = s.AddDef(target);
+    const QString targetName = s.AddDef(target, true);
     s.module->ReplicateDb(targetName);
     return {QStringLiteral("Replikacja bazy danych zakończona powodzeniem.\n"), 0};
 }

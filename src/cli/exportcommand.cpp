@@ -98,6 +98,8 @@ CliResult ExportCommand(const QStringList& argv)
     p.ToDate = requiredDate(args, QStringLiteral("--to"));
     if (p.ToDate < p.FromDate)
         throw CliUsageError{QStringLiteral("Data --to jest wcześniejsza niż --from.")};
+    if (const QString err = ExportPeriodError(p); !err.isEmpty())
+        throw CliUsageError{err};
     if (args.has(QStringLiteral("--currency")) || p.FileType == TExportFileType::JpkFa) {
         const QString c = currencyOption(args);
         p.DokCurrency = c.isEmpty() ? QStringLiteral("PLN") : c;

@@ -196,6 +196,9 @@ QList<TImportRow> parseSheet(const QString& text)
             const auto rate = number(Stawka, QStringLiteral("Stawka VAT"));
             // "23" and "0,23" both mean 23 %; the negative codes stay as they are.
             p.stawkaVat = !rate ? Money::parse(QStringLiteral("0.23")) : *rate > Money::fromUnits(1) ? *rate / Money::fromUnits(100) : *rate;
+            // "500" would become 5.0, a rate of 500 %: refused like every other impossible rate.
+            if (!VatCode::isLineRate(p.stawkaVat))
+                throw bad(VatCode::lineRateError(p.stawkaVat));
             p.opis = value(Opis).left(100);
             r.price = p;
         }
@@ -265,10 +268,12 @@ CliResult goods(const QStringList& argv)
             p.jestBrutto = a.has(QStringLiteral("--gross"));
             p.waluta = a.value(QStringLiteral("--currency"), QStringLiteral("PLN")).toUpper();
             p.stawkaVat = amountArg(QStringLiteral("--vat"), a.value(QStringLiteral("--vat"), QStringLiteral("0.23")));
+            if (!VatCode::isLineRate(p.stawkaVat))
+                throw CliUsageError{QStringLiteral("--vat: %1.").arg(VatCode::lineRateError(p.stawkaVat))};
             price = p;
         }
         return WithDatabase(dbSpec, [&](QSqlDatabase& db, TBasicConnSettings&) {
-            TDbTransaction tr(db);
+            TDbTransaction tr(db, true);
             SaveGoods(db, g);
             if (price) {
                 price->towarId = g.id;
@@ -288,7 +293,7 @@ CliResult goods(const QStringList& argv)
             throw KvError(QStringLiteral("Nie można otworzyć pliku %1.").arg(a.positional().at(1)), f.errorString());
         const QList<TImportRow> rows = parseSheet(DecodeCsvText(f.readAll()));
         return WithDatabase(dbSpec, [&](QSqlDatabase& db, TBasicConnSettings&) {
-            TDbTransaction tr(db);
+            TDbTransaction tr(db, true);
             for (TImportRow r : rows) {
                 SaveGoods(db, r.goods);
                 if (r.price) {

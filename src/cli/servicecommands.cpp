@@ -63,13 +63,17 @@ CliResult ViesCommand(const QStringList& args)
     const CliArgs a(args, {QStringLiteral("--url"), QStringLiteral("--ca"), QStringLiteral("--country")}, {});
     if (a.positional().size() != 1)
         throw CliUsageError{QStringLiteral("Podaj numer VAT.")};
-    const QString country = a.value(QStringLiteral("--country"), QStringLiteral("PL")).toUpper();
+    // A number with its own prefix names its country; --country is for numbers without one.
+    const QString prefix = VatNumberPrefix(a.positional().first());
+    const QString country =
+        a.value(QStringLiteral("--country"), prefix.isEmpty() ? QStringLiteral("PL") : prefix).trimmed().toUpper();
     TViesClient client(serviceBase(a, "ViesUrl"));
     trustExtraCa(a, client.client());
     const TViesResult r = CheckVatNumber(client, a.positional().first(), country);
-    if (r.status == TViesStatus::Unavailable)
+    // Only a verdict of the service is a result; a number that could not be asked about is an error.
+    if (r.status == TViesStatus::Unavailable || r.status == TViesStatus::NotCheckable)
         throw KvError(r.message, r.detail);
-    static const char* const names[] = {"valid", "invalid", "notCheckable"};
+    static const char* const names[] = {"valid", "invalid"};
     JsonWriter w;
     w.beginObject()
         .field(QStringLiteral("number"), a.positional().first())

@@ -110,6 +110,8 @@ QList<TCsvLine> ParseCsvLines(const QString& text)
             // "23" and "23%" mean 23 %, "0,23" too; the negative codes stay as they are.
             if (percent || v > Money::fromUnits(1))
                 v = Money::fromRaw(v.raw() / 100);
+            if (!VatCode::isLineRate(v))
+                badRow(lineNo, VatCode::lineRateError(v) + QLatin1Char('.'));
             line.StawkaVat = v;
         }
         if (!at(Jednostka).isEmpty())

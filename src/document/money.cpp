@@ -337,3 +337,21 @@ bool VatCode::isCode(Money rate)
 {
     return rate == Exempt || rate == NotSubject || rate == NoSettlement || rate == ReverseCharge;
 }
+
+bool VatCode::isLineRate(Money rate)
+{
+    return isCode(rate) || (rate >= Money() && rate < Money::fromUnits(1));
+}
+
+QString VatCode::lineRateError(Money rate)
+{
+    QString percent;
+    try {
+        percent = (rate * Money::fromUnits(100)).toString(2, QLatin1Char(','));
+    } catch (...) {
+        percent = QStringLiteral("?");
+    }
+    return QStringLiteral("niedozwolona stawka VAT %1 (%2 %); dozwolone są stawki od 0 do 99,99 % "
+                          "oraz kody zw., np., oo i „nie podlega rozliczeniu”")
+        .arg(rate.toString(4, QLatin1Char(',')), percent);
+}

@@ -106,4 +106,9 @@ inline constexpr Money NoSettlement = Money::fromUnits(-3);    // blank label
 inline constexpr Money ReverseCharge = Money::fromUnits(-4);   // "oo"
 inline constexpr Money AllRates = Money::fromUnits(10);        // totals over every rate
 bool isCode(Money rate); // one of the four codes above
+// What a line, a goods price or a dictionary row may carry: one of the four codes or a fraction
+// 0 <= rate < 1. AllRates is a query key, never a rate.
+bool isLineRate(Money rate);
+// The Polish reason a rate is refused, quoting it as typed (a fraction) and in per cent.
+QString lineRateError(Money rate);
 } // namespace VatCode

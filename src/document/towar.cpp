@@ -269,6 +269,8 @@ void TTowar::ScanXml(TXmlParser& parser)
             if (!text.isNull())
                 readXmlField(el, text);
         });
+        if (!VatCode::isLineRate(m_stawkaVat))
+            throw KvError(QStringLiteral("Pozycja „%1”: %2.").arg(m_nazwa1, VatCode::lineRateError(m_stawkaVat)));
     } catch (const KvError& e) {
         throw XmlReadError(parser, e.message(), true);
     }
@@ -496,7 +498,8 @@ Money TTowary::KwotaVat(Money Stawka, bool OdCenBrutto, bool PodatekJakoSuma, bo
     std::vector<Money> seen;
     for (const auto& t : m_items) {
         const Money rate = t->StawkaVat();
-        if (rate < Money() || !takesPart(*t, Stawka, TylkoUslugi))
+        // Only real rates add up; the total key itself must never come back here as a rate.
+        if (rate < Money() || rate == VatCode::AllRates || !takesPart(*t, Stawka, TylkoUslugi))
             continue;
         if (std::find(seen.begin(), seen.end(), rate) != seen.end())
             continue;

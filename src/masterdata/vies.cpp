@@ -18,13 +18,36 @@ QString notCheckableMessage()
 
 } // namespace
 
+QString VatNumberPrefix(const QString& nip)
+{
+    const QString key = AlnumKey(nip.trimmed()).toUpper();
+    const auto isAZ = [](QChar ch) { return ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'); };
+    return key.size() >= 2 && isAZ(key.at(0)) && isAZ(key.at(1)) ? key.left(2) : QString();
+}
+
 TViesQuery PrepareVatCheck(const QString& nip, const QString& country)
 {
     TViesQuery q;
     QString c = country.trimmed().left(2).toUpper();
     if (c == QLatin1String("GR"))
         c = QStringLiteral("EL");
-    const QString key = AlnumKey(nip.trimmed()).toUpper();
+    // A number is letters and digits, grouped by blanks, hyphens, dots or slashes; anything else
+    // (quotes, SQL, bytes that were not UTF-8) is not a number to strip down and send.
+    static const QRegularExpression allowedRe(QStringLiteral("^[0-9A-Za-z+* ./,:-]*$"));
+    const QString typed = nip.trimmed();
+    if (typed.isEmpty()) {
+        q.reason = QStringLiteral("Nie podano numeru VAT.");
+        return q;
+    }
+    if (typed.size() > 40) {
+        q.reason = QStringLiteral("Numer VAT jest za długi (%1 znaków).").arg(typed.size());
+        return q;
+    }
+    if (!allowedRe.match(typed).hasMatch()) {
+        q.reason = QStringLiteral("Numer VAT zawiera niedozwolone znaki: dozwolone są litery, cyfry, odstępy i łączniki.");
+        return q;
+    }
+    const QString key = AlnumKey(typed).toUpper();
     QString prefix;
     QString number = key;
     const auto isAZ = [](QChar ch) { return ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'); };
@@ -37,8 +60,18 @@ TViesQuery PrepareVatCheck(const QString& nip, const QString& country)
     // The service's own pattern of a number; anything else would only come back as a fault.
     static const QRegularExpression numberRe(QStringLiteral("^[0-9A-Z+*]{2,12}$"));
     q.countryUsable = prefix == c && IsEuMember(prefix, false);
-    if (!q.countryUsable || !numberRe.match(number).hasMatch())
+    if (prefix != c) {
+        q.reason = QStringLiteral("Przedrostek numeru (%1) nie jest krajem kontrahenta (%2).").arg(prefix, c);
         return q;
+    }
+    if (!q.countryUsable) {
+        q.reason = QStringLiteral("Kraj %1 nie należy do Unii Europejskiej: numeru nie sprawdza się w bazie VIES.").arg(prefix);
+        return q;
+    }
+    if (!numberRe.match(number).hasMatch()) {
+        q.reason = QStringLiteral("Nieprawidłowy numer VAT: po przedrostku kraju powinno być od 2 do 12 liter lub cyfr.");
+        return q;
+    }
     q.checkable = true;
     q.country = prefix;
     q.number = number;
@@ -111,7 +144,7 @@ void TViesClient::check(const QString& nip, const QString& country, Done done)
 {
     const TViesQuery q = PrepareVatCheck(nip, country);
     if (!q.checkable) {
-        done(TViesResult{TViesStatus::NotCheckable, notCheckableMessage(), {}});
+        done(TViesResult{TViesStatus::NotCheckable, notCheckableMessage() + QLatin1Char(' ') + q.reason, {}});
         return;
     }
     QByteArray body;

@@ -30,8 +30,11 @@ struct TViesQuery {
     bool countryUsable = false; // the prefix is the country and an EU member (the number may still be malformed)
     QString country;
     QString number;
+    QString reason; // Polish, why the number cannot be checked
 };
 TViesQuery PrepareVatCheck(const QString& nip, const QString& country);
+// The two-letter prefix of a typed VAT number ("DE 123…" gives "DE"), or empty.
+QString VatNumberPrefix(const QString& nip);
 
 // The country code of a country list item ("PL  Polska") or the first two characters of a code;
 // the index of the item with that code in `items`, or -1.

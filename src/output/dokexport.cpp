@@ -993,8 +993,31 @@ QString JpkV7VariantError(const TExportParams& p)
     return {};
 }
 
+QString ExportPeriodError(const TExportParams& p)
+{
+    const bool monthly = p.FileType == TExportFileType::JpkV7M;
+    if (!monthly && p.FileType != TExportFileType::JpkV7K)
+        return {};
+    const QString allowed = monthly ? QStringLiteral("jeden miesiąc kalendarzowy")
+                                    : QStringLiteral("jeden miesiąc albo jeden kwartał kalendarzowy");
+    const QString what = monthly ? QStringLiteral("JPK_V7M") : QStringLiteral("JPK_V7K");
+    if (p.AllPeriod || !p.FromDate.isValid() || !p.ToDate.isValid())
+        return QStringLiteral("Plik %1 obejmuje %2; wybierz okres.").arg(what, allowed);
+    const QDate& from = p.FromDate;
+    const QDate& to = p.ToDate;
+    const bool startsMonth = from.day() == 1;
+    const bool oneMonth = startsMonth && to == from.addMonths(1).addDays(-1);
+    const bool oneQuarter = startsMonth && (from.month() - 1) % 3 == 0 && to == from.addMonths(3).addDays(-1);
+    if (oneMonth || (!monthly && oneQuarter))
+        return {};
+    return QStringLiteral("Plik %1 obejmuje %2, a wybrano okres od %3 do %4.")
+        .arg(what, allowed, from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+}
+
 TExportResult TDokExport::Run(const TExportParams& params, const QString& outPath, const TExportUi& ui)
 {
+    if (const QString err = ExportPeriodError(params); !err.isEmpty())
+        throw KvError(err);
     if (const QString err = JpkV7VariantError(params); !err.isEmpty())
         throw KvError(err);
     TExportResult result;

@@ -74,6 +74,11 @@ int JpkV7Variant(const TExportParams& params);
 // Why that variant cannot hold the period (its header takes only some years), or empty.
 QString JpkV7VariantError(const TExportParams& params);
 
+// Why the period cannot go into the file, or empty: a JPK_V7M file covers one calendar month, a
+// JPK_V7K file one calendar month or one calendar quarter (its header names the month, the last
+// one of a quarter); other files take any period.
+QString ExportPeriodError(const TExportParams& params);
+
 // Name proposed for the output: "JPK-FA_20260301-20260331_PLN.xml", "Dokumenty_....csv".
 QString ExportFileName(const TExportParams& params);
 

@@ -15,14 +15,18 @@ bool isAsciiPrintable(const QString& s)
     return true;
 }
 
-// A header text: plain when it is printable ASCII, else encoded words of whole characters
-// (at most 45 bytes each, so every word stays within the line length).
-QByteArray headerText(const QString& text)
+// Line breaks and tabs of a header text become one blank.
+QString flattened(const QString& text)
 {
     QString t = text;
     t.replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]+")), QStringLiteral(" "));
-    if (isAsciiPrintable(t) && !t.contains(QLatin1String("=?")))
-        return t.toLatin1();
+    return t;
+}
+
+// Encoded words of whole characters (at most 45 bytes each, so every word stays within the
+// line length).
+QByteArray encodedWords(const QString& t)
+{
     QByteArray out;
     QByteArray chunk;
     auto flush = [&] {
@@ -45,11 +49,22 @@ QByteArray headerText(const QString& text)
     return out;
 }
 
+// A header text: plain when it is printable ASCII, else encoded words.
+QByteArray headerText(const QString& text)
+{
+    const QString t = flattened(text);
+    if (isAsciiPrintable(t) && !t.contains(QLatin1String("=?")))
+        return t.toLatin1();
+    return encodedWords(t);
+}
+
 QByteArray mailbox(const TMailAddress& a)
 {
     if (!IsPlainMailAddress(a.Address))
         throw KvError(QStringLiteral("Nieprawidłowy adres e-mail: %1").arg(QuoteForMessage(a.Address)));
-    const QString name = a.Name.trimmed();
+    // A display name is always a quoted string or encoded words: bare, a name flattened from
+    // several lines ("Jan\r\nBcc: x@y") would read as more addresses.
+    const QString name = flattened(a.Name).trimmed();
     if (name.isEmpty())
         return a.Address.toLatin1();
     QByteArray display;
@@ -58,7 +73,7 @@ QByteArray mailbox(const TMailAddress& a)
         q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
         display = '"' + q.toLatin1() + '"';
     } else {
-        display = headerText(name);
+        display = encodedWords(name);
     }
     return display + " <" + a.Address.toLatin1() + '>';
 }

@@ -29,11 +29,11 @@ namespace {
 const QString kPrepareFailed =
     QStringLiteral("Nie udało się przygotować struktur i początkowych danych dla bazy danych. Treść błędu:\r\n%1");
 const QString kConnectFailed =
-    QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n%1");
+    QStringLiteral("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n%1");
 const QString kLostDef = QStringLiteral(
     "Połączenie z bazą danych zdefiniowane nieprawidłowo lub utracono definicję połączenia.\r\n"
     "Otwórz z menu polecenie Plik -> Baza danych aby wybrać lub zdefiniować połączenie z bazą danych.");
-const QString kConnectionLost = QStringLiteral("Połaczenie z bazą danych zostało zerwane.");
+const QString kConnectionLost = QStringLiteral("Połączenie z bazą danych zostało zerwane.");
 
 int g_qtConnectionCounter = 0;
 
@@ -111,6 +111,11 @@ bool RegBool(TConnSettings* s, const char* name, bool def)
 }
 
 } // namespace
+
+QString MissingDatabaseMessage(const QString& path)
+{
+    return QStringLiteral("Nie ma bazy danych: %1").arg(QDir::toNativeSeparators(path));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -234,7 +239,7 @@ void TAnyDacModule::Startup()
     Assign(*m_main, def);
     // The first open goes through both phases as well, so that the new database is prepared
     // with foreign keys off and then worked on with them enforced.
-    OpenDatabase(*m_main, QString());
+    OpenDatabase(*m_main, QString(), true);
 }
 
 void TAnyDacModule::DeleteConnDef(const QString& name)
@@ -261,8 +266,14 @@ void TAnyDacModule::Assign(TDbConnection& conn, const TConnDef& def)
     conn.m_def = def;
 }
 
-void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionDefName)
+void TAnyDacModule::OpenDatabase(TDbConnection& conn, const QString& connectionDefName, bool createMissing)
 {
+    // Only the first, preparing phase may make the file.
+    struct CreateFlag {
+        TDbConnection& c;
+        ~CreateFlag() { c.m_createMissing = false; }
+    } createFlag{conn};
+    conn.m_createMissing = createMissing;
     try {
         if (!connectionDefName.isEmpty() && connectionDefName != conn.Def().Name()) {
             if (conn.Connected())
@@ -368,12 +379,17 @@ void TAnyDacModule::OpenQt(TDbConnection& conn)
         } else {
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
             // The database holds the business's customers and invoices: a new file is the user's
-            // alone. SQLite gives its journal files the same mode.
-            if (!def.Database().isEmpty() && def.Database() != QLatin1String(":memory:"))
+            // alone. SQLite gives its journal files the same mode. A file that is not there is a
+            // mistyped or moved database unless a new one was asked for: an empty database in
+            // its place would take invoices that belong in the real one.
+            if (!def.Database().isEmpty() && def.Database() != QLatin1String(":memory:")) {
+                if (!conn.m_createMissing && !QFileInfo::exists(def.Database()))
+                    throw KvError(MissingDatabaseMessage(def.Database()), def.Database());
                 CreatePrivateFile(def.Database());
+            }
         }
         if (!db.open())
-            throw KvError(db.lastError().text(), def.Database());
+            throw KvError(DbErrorText(db.lastError()), db.lastError().text() + QLatin1Char('\n') + def.Database());
         // The collation must exist before anything touches a table that uses it.
         RegisterNoCaseCollation(db);
         QSqlQuery q(db);
@@ -750,6 +766,8 @@ QString TAnyDacModule::TestConnection(const TConnDef& def)
         QuoteServerIdentifier(def.Database());
     TDbConnection probe(QStringLiteral("TestConnDef"), false);
     probe.m_def = def;
+    // The definition dialog asks before a new file is made, then tests by making it.
+    probe.m_createMissing = true;
     try {
         OpenQt(probe);
         probe.m_db.close();

@@ -49,6 +49,8 @@ private:
     TConnDef m_def;
     bool m_foreignKeys = true;
     bool m_readOnly = false;
+    // A SQLite file that does not exist is made only when the opening asks for a new database.
+    bool m_createMissing = false;
     QString m_tlsCipher;
 };
 
@@ -101,12 +103,14 @@ public:
     // Start-up (activation of the connection manager). Throws KvError.
     void Startup();
     // Opens `conn` with the named definition in two phases; an empty name reopens the
-    // connection's own definition. Throws KvError "Nie udało się nawiązać połaczenia. …".
-    void OpenDatabase(TDbConnection& conn, const QString& connectionDefName);
+    // connection's own definition. A SQLite file that does not exist is refused ("Nie ma bazy
+    // danych: …") unless `createMissing` asks for a new database. Throws KvError "Nie udało się
+    // nawiązać połączenia. …".
+    void OpenDatabase(TDbConnection& conn, const QString& connectionDefName, bool createMissing = false);
     void CloseDatabase(TDbConnection& conn);
     // Opens `conn` with the named definition only to read it: no preparation, no table made, no
     // setting written; a SQLite file is opened read-only and must exist, a server session is
-    // read-only. Throws KvError "Nie udało się nawiązać połaczenia. …".
+    // read-only. Throws KvError "Nie udało się nawiązać połączenia. …".
     void OpenDatabaseReadOnly(TDbConnection& conn, const QString& connectionDefName);
 
     const TDriverLink* ActiveDriverLink(const TDbConnection& conn) const;
@@ -193,6 +197,9 @@ void UseApplicationSchema(TAnyDacModule& module);
 // refuse clear text itself, is checked on the open connection. Returns the TLS cipher (empty
 // with TLS off). Throws KvError with a Polish message; `db` is closed then.
 QString OpenServerConnection(QSqlDatabase& db, const TConnDef& def);
+
+// "Nie ma bazy danych: PATH", the refusal of a SQLite file that does not exist.
+QString MissingDatabaseMessage(const QString& path);
 
 // `name` quoted as an identifier after checking it: letters, digits, `_` and `$`, at most 64
 // characters. Throws KvError for anything else.

@@ -415,7 +415,7 @@ void StoreCustomerWlCheck(QSqlDatabase& db, int kontrId, const TCustomerWlCheck&
 int SaveCustomer(QSqlDatabase& db, const TRights& rights, TCustomerRecord& rec)
 {
     CheckCustomerRecord(rec);
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     if (rec.id < 0) {
         insertCustomer(db, rights, rec);
     } else {
@@ -440,7 +440,7 @@ void AddCustomers(QSqlDatabase& db, const TRights& rights, QList<TCustomerRecord
                   const std::function<QString(int index)>& label)
 {
     rights.Require(Perm::CreateCustomers, QStringLiteral("dodawanie kontrahentów"));
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     for (int i = 0; i < recs.size(); ++i) {
         try {
             CheckCustomerRecord(recs[i]);
@@ -455,7 +455,7 @@ void AddCustomers(QSqlDatabase& db, const TRights& rights, QList<TCustomerRecord
 
 void DeleteCustomer(QSqlDatabase& db, const TRights& rights, int kontrId)
 {
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     requireEdit(db, rights, kontrId);
     const QString failure = QStringLiteral("Nie można usunąć kontrahenta. Treść błędu:\r\n%1");
     ExecBound(db, QStringLiteral("DELETE FROM `kontr_gr` WHERE `kontr_id` = ?"), {kontrId}, failure);
@@ -508,7 +508,7 @@ int SaveGroup(QSqlDatabase& db, TGroupRecord& group)
     checkLength(name, 100, QStringLiteral("Nazwa"));
     if (!group.data.isValid())
         group.data = QDate::currentDate();
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     if (group.id < 0) {
         QSqlQuery q = ExecBound(db, QStringLiteral("INSERT INTO `grupa` (`nazwa`, `uwagi`, `data`) VALUES (?, ?, ?)"),
                                 {name, group.uwagi, group.data}, kWriteFailure);
@@ -524,7 +524,7 @@ int SaveGroup(QSqlDatabase& db, TGroupRecord& group)
 void DeleteGroup(QSqlDatabase& db, int grupaId)
 {
     const QString failure = QStringLiteral("Nie można usunąć grupy kontrahentów. Treść błędu:\r\n%1");
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     ExecBound(db, QStringLiteral("DELETE FROM `kontr_gr` WHERE `grup_id` = ?"), {grupaId}, failure);
     ExecBound(db, QStringLiteral("DELETE FROM `grupa` WHERE `grupa_id` = ?"), {grupaId}, failure);
     tx.Commit();
@@ -537,7 +537,7 @@ QString DuplicateMemberMessage()
 
 void AddGroupMember(QSqlDatabase& db, int grupaId, int kontrId)
 {
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT 1 FROM `kontr_gr` WHERE `grup_id` = ? AND `kontr_id` = ?"),
                             {grupaId, kontrId}, kGroupRead);
     if (q.next())

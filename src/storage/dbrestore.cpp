@@ -455,7 +455,7 @@ void TAnyDacModule::ReplicateDb(const QString& targetDefName)
     } finished{FOnProgress};
     TDbConnection& main = *m_main;
     if (main.HasDef() && main.Def().Name() == targetDefName)
-        throw KvError(QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
+        throw KvError(QStringLiteral("Połączenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
     const TConnDef* target = m_defs.Find(targetDefName);
     if (!target)
         throw KvError(QStringLiteral("Połączenie z bazą danych o tej nazwie nie istnieje. Wskaż inne połączenie "
@@ -471,10 +471,11 @@ void TAnyDacModule::ReplicateDb(const QString& targetDefName)
              ? QFileInfo(target->Database()).absoluteFilePath() == QFileInfo(src.Database()).absoluteFilePath()
              : target->Server() == src.Server() && target->Port() == src.Port() && target->Database() == src.Database());
     if (sameDb)
-        throw KvError(QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
+        throw KvError(QStringLiteral("Połączenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
     const QString failed = QStringLiteral("Nie udało się zreplikować bazy danych. Treść błędu:\r\n");
     try {
-        OpenDatabase(*m_sec, targetDefName);
+        // A transfer makes its target when it is not there yet.
+        OpenDatabase(*m_sec, targetDefName, true);
         // The target's settings list was read at the opening; it is written before the copy so
         // that closing the connection cannot put stale values over the copied ones.
         if (m_settings)

@@ -1,6 +1,7 @@
 #include "storage/dbtransaction.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,8 +10,14 @@
 #include "storage/sqlquery.h"
 
 // Kept for the whole process: connections may be closed from static destructors at exit, after
-// function-local registries would already be gone.
+// function-local registries would already be gone. Connections of other threads (a background
+// check, several connections at once) use the same registries: every access holds the mutex.
 namespace {
+QMutex& Guard()
+{
+    static auto& mutex = *new QMutex;
+    return mutex;
+}
 QHash<QString, int>& Depths()
 {
     static auto& depths = *new QHash<QString, int>;
@@ -33,29 +40,42 @@ std::function<void(const QString&, const QString&)>& Monitor()
 }
 void Log(const QString& conn, const char* what)
 {
-    if (Monitor())
-        Monitor()(conn, QString::fromLatin1(what));
-    const auto it = Loggers().constFind(conn);
-    if (it != Loggers().constEnd() && *it)
-        (*it)(QString::fromLatin1(what));
+    std::function<void(const QString&, const QString&)> monitor;
+    std::function<void(const QString&)> logger;
+    {
+        QMutexLocker lock(&Guard());
+        monitor = Monitor();
+        logger = Loggers().value(conn);
+    }
+    if (monitor)
+        monitor(conn, QString::fromLatin1(what));
+    if (logger)
+        logger(QString::fromLatin1(what));
 }
 } // namespace
 
 TDbTransaction::TDbTransaction(QSqlDatabase& db, bool forWriting) : m_db(db)
 {
-    int& depth = Depths()[m_db.connectionName()];
+    const QString name = m_db.connectionName();
+    int depth = 0;
+    {
+        QMutexLocker lock(&Guard());
+        depth = Depths().value(name);
+    }
     if (depth == 0) {
         Log(m_db.connectionName(), "Start transaction.");
         if (forWriting && m_db.driverName() == QLatin1String("QSQLITE")) {
             // The driver's commit and rollback are plain statements, so beginning by hand is safe.
             ExecSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
-            WriteLocked().insert(m_db.connectionName());
+            QMutexLocker lock(&Guard());
+            WriteLocked().insert(name);
         } else if (!m_db.transaction()) {
-            throw KvError(m_db.lastError().text(), QStringLiteral("BEGIN"));
+            throw KvError(DbErrorText(m_db.lastError()), m_db.lastError().text() + QStringLiteral("\nBEGIN"));
         }
         m_outer = true;
     }
-    ++depth;
+    QMutexLocker lock(&Guard());
+    ++Depths()[name];
 }
 
 TDbTransaction::~TDbTransaction()
@@ -70,15 +90,19 @@ void TDbTransaction::Commit()
         return;
     m_done = true;
     const QString name = m_db.connectionName();
-    --Depths()[name];
+    {
+        QMutexLocker lock(&Guard());
+        --Depths()[name];
+        if (m_outer)
+            WriteLocked().remove(name);
+    }
     if (!m_outer)
         return;
     Log(name, "Commit.");
-    WriteLocked().remove(name);
     if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
+        const QSqlError err = m_db.lastError();
         m_db.rollback();
-        throw KvError(err, QStringLiteral("COMMIT"));
+        throw KvError(DbErrorText(err), err.text() + QStringLiteral("\nCOMMIT"));
     }
 }
 
@@ -88,26 +112,33 @@ void TDbTransaction::Rollback()
         return;
     m_done = true;
     const QString name = m_db.connectionName();
-    --Depths()[name];
+    {
+        QMutexLocker lock(&Guard());
+        --Depths()[name];
+        if (m_outer)
+            WriteLocked().remove(name);
+    }
     if (!m_outer)
         return;
     Log(name, "Rollback.");
-    WriteLocked().remove(name);
     m_db.rollback();
 }
 
 bool TDbTransaction::HoldsWriteLock(const QString& connectionName)
 {
+    QMutexLocker lock(&Guard());
     return WriteLocked().contains(connectionName);
 }
 
 bool TDbTransaction::Active(const QString& connectionName)
 {
+    QMutexLocker lock(&Guard());
     return Depths().value(connectionName) > 0;
 }
 
 void TDbTransaction::SetLogger(const QString& connectionName, std::function<void(const QString&)> logger)
 {
+    QMutexLocker lock(&Guard());
     if (logger)
         Loggers()[connectionName] = std::move(logger);
     else
@@ -116,5 +147,6 @@ void TDbTransaction::SetLogger(const QString& connectionName, std::function<void
 
 void TDbTransaction::SetLogger(std::function<void(const QString&, const QString&)> monitor)
 {
+    QMutexLocker lock(&Guard());
     Monitor() = std::move(monitor);
 }

@@ -96,6 +96,7 @@ void TAppDataUpdater::RunStep(int n)
         case 10: Update_10(); break;
         case 11: Update_11(); break;
         case 12: Update_12(); break;
+        case 13: Update_13(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -426,6 +427,28 @@ void TAppDataUpdater::Update_12()
 {
     Log(QStringLiteral("Update 12. Adding \"kontrahent_wl\" table."));
     AddCustomerWhiteListTable(m_db, m_dialect);
+}
+
+void TAppDataUpdater::Update_13()
+{
+    WidenPaymentAmounts();
+}
+
+// A payment held eight digits before the point, a document's amount due ten: an invoice of
+// 100,000,000.00 or more could be issued but not paid.
+void TAppDataUpdater::WidenPaymentAmounts()
+{
+    Log(QStringLiteral("Update 13. Widening \"amount\" of \"payment\" table."));
+    const QString wide = QStringLiteral("`amount` NUMERIC(14,4) NOT NULL");
+    if (IsSqlite()) {
+        TTableScript s = Base(QStringLiteral("payment"));
+        s.columns.replace(s.columns.indexOf(s.ColumnDef(QStringLiteral("amount"))), wide);
+        Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        RebuildByRename(s, {}, true);
+        Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } else {
+        Exec(QStringLiteral("ALTER TABLE `payment` MODIFY ") + wide);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

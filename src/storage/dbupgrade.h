@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 12;
+    static constexpr int AppDbVersion = 13;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -39,6 +39,7 @@ public:
     void Update_10();
     void Update_11();
     void Update_12();
+    void Update_13();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
@@ -54,6 +55,8 @@ private:
                                const QStringList& initialValues, const std::function<void()>& probe = {});
     int ForeignKeysPragma();
     void AddStockLotIndex();
+    // Step 13: payment amounts as wide as the documents' amounts.
+    void WidenPaymentAmounts();
 
     QSqlDatabase m_db;
     TVariableList* m_settings;

@@ -162,7 +162,7 @@ QVariant SaveDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& oldKey, c
         names << quoted(c.name);
         bound << v;
     }
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     if (oldKey.isNull()) {
         if (kind == TDictKind::Uwaga) {
             names << quoted(QStringLiteral("typ"));
@@ -193,7 +193,7 @@ void DeleteDictRow(QSqlDatabase& db, TDictKind kind, const QVariant& key)
     const TDictDesc& d = DictDesc(kind);
     if (!DictRowChangeable(kind, TDictRow{key, {}}))
         throw KvError(QStringLiteral("Stawek specjalnych nie można usuwać."));
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     if (!d.translations.isEmpty())
         ExecBound(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(d.translations), quoted(d.keyColumn)), {key});
     ExecBound(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(d.table), quoted(d.keyColumn)), {key});
@@ -237,9 +237,13 @@ QChar firstOrSpace(const QVariant& v)
 void InstallDictionaryServices(QSqlDatabase& db)
 {
     std::vector<TVatRateRow> rates;
-    for (const TDictRow& r : LoadDictRows(db, TDictKind::Vat))
-        rates.push_back({Money::fromReal(static_cast<long double>(r.values.value(0).toDouble())), r.values.value(2).toString(),
-                         r.values.value(3).toString(), SqlBool(r.values.value(1))});
+    for (const TDictRow& r : LoadDictRows(db, TDictKind::Vat)) {
+        const Money rate = Money::fromReal(static_cast<long double>(r.values.value(0).toDouble()));
+        // A row no line may carry (edited outside the program) is not offered.
+        if (!VatCode::isLineRate(rate))
+            continue;
+        rates.push_back({rate, r.values.value(2).toString(), r.values.value(3).toString(), SqlBool(r.values.value(1))});
+    }
     std::vector<TCurrencyFormat> formats;
     for (const TDictRow& r : LoadDictRows(db, TDictKind::Waluta))
         formats.push_back({r.values.value(0).toString().trimmed(), r.values.value(1).toString(),
@@ -318,7 +322,7 @@ void AddJM(QSqlDatabase& db, const QString& unit, const QString& translated, int
 {
     if (!autoAdd || unit.trimmed().isEmpty())
         return;
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     // Compared here rather than by the database's UPPER, which leaves Polish letters alone.
     QVariant id;
     {

@@ -464,7 +464,7 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db)
 void DeleteDocument(QSqlDatabase& db, int dokId)
 {
     const QString failure = QStringLiteral("Nie udało się usunąć dokumentu z bazy danych.");
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
     if (!q.next())
         throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));
@@ -487,7 +487,7 @@ void StoreDocumentValue(QSqlDatabase& db, int dokId, const QString& guid, const 
     const QString failure = QStringLiteral("Nie udało się zapisać dokumentu do bazy danych.");
     if (value.isEmpty())
         throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
     if (!q.next())
         throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));

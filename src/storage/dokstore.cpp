@@ -596,7 +596,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     RequireOrderAccess(m_db, m_userId, dok.ID(), true);
     try {
         requireCurrencyCode(dok);
-        TDbTransaction tx(m_db);
+        TDbTransaction tx(m_db, true);
         QSqlQuery row = ExecBound(m_db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = ?"), {dok.ID()});
         if (!row.next())
             throw KvError(missing);

@@ -255,6 +255,8 @@ int SaveGoodsPrice(QSqlDatabase& db, TGoodsPrice& p)
     if (waluta.isEmpty())
         throw KvError(QStringLiteral("Nie wybrano żadnej waluty. Wybierz walutę z listy lub dopisz samemu oznaczenie waluty."));
     p.waluta = waluta;
+    if (!VatCode::isLineRate(p.stawkaVat))
+        throw KvError(QStringLiteral("Nie zapisano ceny towaru: %1.").arg(VatCode::lineRateError(p.stawkaVat)));
     const QVariantList values{p.towarId, price4(p.cena), p.jestBrutto, waluta, p.stawkaVat.toString(4, QLatin1Char('.')),
                               p.opis.left(100)};
     if (p.id < 0) {
@@ -316,7 +318,7 @@ void AddTowarTransl(QSqlDatabase& db, int towarId, const QString& jezyk, const Q
     const std::optional<QString> stored = storedName(db, towarId, lang);
     if (stored == tekst)
         return;
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     if (!ExecBound(db, QStringLiteral("SELECT 1 FROM `towar` WHERE `towar_id` = ?"), {towarId}).next())
         throw KvError(QStringLiteral("Nie można dopisać tłumaczenia nazwy towaru. Towar nie istnieje"));
     const QString failure = QStringLiteral("Nie udało się zapisać tłumaczenia nazwy towaru.");
@@ -338,7 +340,7 @@ void DeleteGoodsName(QSqlDatabase& db, int towarId, const QString& jezyk)
 bool LinkTowarToGroup(QSqlDatabase& db, int towarId, int groupId)
 {
     try {
-        TDbTransaction tr(db);
+        TDbTransaction tr(db, true);
         QSqlQuery q = ExecBound(db, QStringLiteral("SELECT COUNT(*) FROM `towar_towgrupa` WHERE `towgr_id` = ? AND `towar_id` = ?"),
                                 {groupId, towarId});
         if (q.next() && q.value(0).toInt() == 0)
@@ -354,7 +356,7 @@ bool LinkTowarToGroup(QSqlDatabase& db, int towarId, int groupId)
 
 void UnlinkFromGroup(QSqlDatabase& db, int groupId, const QList<int>& towarIds)
 {
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     for (int id : towarIds)
         ExecBound(db, QStringLiteral("DELETE FROM `towar_towgrupa` WHERE `towgr_id` = ? AND `towar_id` = ?"), {groupId, id},
                   kGroupError);
@@ -373,7 +375,7 @@ QList<TGoodsGroup> LoadGoodsGroups(QSqlDatabase& db)
 
 int AddGoodsGroup(QSqlDatabase& db, int parentId, const QString& nazwa)
 {
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     QSqlQuery q = ExecBound(db, QStringLiteral("INSERT INTO `towgrupa` (`rootgr_id`, `nazwa`) VALUES (?, ?)"),
                             {std::max(parentId, 0), nazwa.left(100)}, kGroupError);
     const int id = InsertedId(db, q);
@@ -426,7 +428,7 @@ void deleteTree(QSqlDatabase& db, int groupId, int depth)
 
 int DeleteGoodsGroup(QSqlDatabase& db, int groupId, bool withSubgroups)
 {
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     const int parent = parentOf(db, groupId);
     if (withSubgroups)
         deleteTree(db, groupId, 0);
@@ -442,7 +444,7 @@ void MoveGoodsGroup(QSqlDatabase& db, int groupId, int newParentId)
 {
     if (groupId <= 0 || newParentId < 0 || groupId == newParentId)
         return;
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     // Under one of its own descendants the group would leave the tree.
     for (int p = newParentId, steps = 0; p > 0 && steps < 1000; p = parentOf(db, p), ++steps)
         if (p == groupId)
@@ -459,7 +461,7 @@ bool GoodsHasStock(QSqlDatabase& db, int towarId)
 
 int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::function<bool(const TGoods&)>& askHide)
 {
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     int deleted = 0;
     const QString failure = QStringLiteral("Nie udało się usunąć towaru.");
     for (int id : towarIds) {

@@ -5,7 +5,7 @@
 
 void ReplaceGoodsVatRates(QSqlDatabase& db, const QList<QPair<double, double>>& changes)
 {
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     // A small tolerance covers the float column of SQLite.
     for (const auto& [from, to] : changes)
         ExecBound(db,

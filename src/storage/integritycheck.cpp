@@ -11,6 +11,7 @@
 
 #include "document/kverror.h"
 #include "storage/sqlitecollation.h"
+#include "storage/sqlquery.h"
 
 namespace {
 std::atomic<bool> g_deferred{false};
@@ -30,13 +31,13 @@ QStringList IntegrityProblems(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + q.lastError().text(),
+        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + DbErrorText(q.lastError()),
                       db.databaseName());
     QStringList messages;
     while (q.next())
         messages << q.value(0).toString();
     if (q.lastError().isValid())
-        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + q.lastError().text(),
+        throw KvError(QStringLiteral("Sprawdzenie spójności bazy danych nie powiodło się: ") + DbErrorText(q.lastError()),
                       db.databaseName());
     if (messages == QStringList{QStringLiteral("ok")})
         return {};

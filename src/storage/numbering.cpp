@@ -553,7 +553,7 @@ void TNumbering::AutoUpdateEmptySymbolsInTableNumer(QSqlDatabase& db)
         while (q.next())
             rows.push_back(readRow(q));
     }
-    TDbTransaction tr(db);
+    TDbTransaction tr(db, true);
     for (TNumerRow& r : rows)
         AutoUpdateEmptySymbolInTableRowNumer(db, r);
     tr.Commit();
@@ -656,7 +656,7 @@ TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocTy
 TStoreDocNum PrepareStoreDocNum(QSqlDatabase& db, int storId, int stordocType, const QDate& d)
 {
     try {
-        TDbTransaction tr(db);
+        TDbTransaction tr(db, true);
         const TStoreDocNum n = readOrCreateStoreDocNum(db, storId, stordocType, d, false);
         tr.Commit();
         return n;

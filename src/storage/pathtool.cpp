@@ -50,6 +50,15 @@ QString ensureFolder(const QString& path)
     return withSlash(path);
 }
 
+// 0700 for a folder of this user that others may read or enter.
+void narrowOwnFolder(const QString& path)
+{
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077))
+        ::chmod(p.constData(), 0700);
+}
+
 bool makeFolders(const QString& path)
 {
     QString built;
@@ -153,6 +162,13 @@ void TPathTool::ReadPaths()
     const QString roaming = location(QStandardPaths::GenericConfigLocation);
     RoamingAppDataPath =
         ensureFolder(roaming.isEmpty() ? AppPath + QStringLiteral("Roaming") : withSlash(roaming) + suffix);
+    // The program's own folders hold the databases, connection definitions and secrets: the
+    // user's alone, also when something made them earlier with the usual 0755.
+    for (const QString& own : {LocalAppDataPath, RoamingAppDataPath}) {
+        narrowOwnFolder(own);
+        if (!m_vendor.isEmpty())
+            narrowOwnFolder(QDir::cleanPath(own + QStringLiteral("/..")));
+    }
     const QString home = location(QStandardPaths::HomeLocation);
     ProfilePath = ensureFolder(home.isEmpty() ? AppPath + QStringLiteral("Profile") : home);
     const QString desktop = location(QStandardPaths::DesktopLocation);

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "storage/dbtransaction.h"
@@ -39,10 +40,10 @@ QString amountText(Money v, int decimals)
     return v.toString(decimals, QLatin1Char('.'));
 }
 
-// NUMERIC(12,4) holds eight digits before the point.
+// NUMERIC(14,4) holds ten digits before the point, as the documents' NUMERIC(12,2) amounts do.
 void checkPaymentAmount(Money v)
 {
-    const Money limit = Money::fromUnits(100000000);
+    const Money limit = Money::fromUnits(10000000000LL);
     if (v >= limit || v <= -limit)
         throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
                                      "w bazie danych.")
@@ -126,11 +127,22 @@ QStringList PaymentFormTexts(QSqlDatabase& db)
     return texts;
 }
 
-std::optional<TDokAmounts> LoadDokAmounts(QSqlDatabase& db, int dokId)
+namespace {
+
+bool onServer(const QSqlDatabase& db)
 {
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `pozdozapl`, `dozaplaty_b`, "
-                                               "`pozdozapl_b`, `kontr_id` FROM `dokument` WHERE `dok_id` = ?"),
-                            {dokId}, QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
+    return db.driverName() == QLatin1String("QMYSQL");
+}
+
+// `locking`: inside a write transaction, the row is read for update; on a server that locks it
+// until the transaction ends and reads its latest state, not the transaction's snapshot.
+std::optional<TDokAmounts> loadDokAmounts(QSqlDatabase& db, int dokId, bool locking)
+{
+    QString sql = QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `pozdozapl`, `dozaplaty_b`, "
+                                 "`pozdozapl_b`, `kontr_id`, `dok_typ` FROM `dokument` WHERE `dok_id` = ?");
+    if (locking && onServer(db))
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery q = ExecBound(db, sql, {dokId}, QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
     if (!q.next())
         return std::nullopt;
     TDokAmounts a;
@@ -142,7 +154,44 @@ std::optional<TDokAmounts> LoadDokAmounts(QSqlDatabase& db, int dokId)
     a.pozdozaplB = moneyOrNone(q.value(5));
     if (!q.value(6).isNull())
         a.kontrId = q.value(6).toInt();
+    a.typ = q.value(7).toInt();
     return a;
+}
+
+// The payments that settle the document, read under the document's lock. On a server every
+// read before it in the transaction is a locking one, so the transaction's snapshot is taken
+// here, after the workstation that held the lock before has committed its payment.
+QList<TPayment> settlingPayments(QSqlDatabase& db, int dokId)
+{
+    const QString sql = QStringLiteral("SELECT `amount`, `currency`, `confirmed` FROM `payment` WHERE `doc_id` = ? "
+                                       "ORDER BY `paym_id`");
+    QSqlQuery q = ExecBound(db, sql, {dokId}, QStringLiteral("Nie można odczytać płatności dokumentu."));
+    QList<TPayment> list;
+    while (q.next()) {
+        TPayment p;
+        p.amount = Money::fromString(q.value(0).toString());
+        p.currency = q.value(1).toString().trimmed();
+        if (!q.value(2).isNull() && !q.value(2).toString().isEmpty())
+            p.confirmed = q.value(2).toDateTime();
+        list << p;
+    }
+    return list;
+}
+
+void recompute(QSqlDatabase& db, const TDokAmounts& dok, int dokId)
+{
+    const TRemaining r = ComputeRemaining(dok, settlingPayments(db, dokId));
+    ExecBound(db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
+              {amountText(r.left, 2), r.leftB ? QVariant(amountText(*r.leftB, 2)) : QVariant(QMetaType(QMetaType::QString)),
+               dokId},
+              QStringLiteral("Nie udało się zapisać pozostałej kwoty do zapłaty."));
+}
+
+} // namespace
+
+std::optional<TDokAmounts> LoadDokAmounts(QSqlDatabase& db, int dokId)
+{
+    return loadDokAmounts(db, dokId, false);
 }
 
 QList<TPayment> LoadPayments(QSqlDatabase& db, int dokId)
@@ -197,14 +246,33 @@ TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payme
 
 void RecomputeRemaining(QSqlDatabase& db, int dokId)
 {
-    const std::optional<TDokAmounts> dok = LoadDokAmounts(db, dokId);
+    TDbTransaction tx(db, true);
+    const std::optional<TDokAmounts> dok = loadDokAmounts(db, dokId, true);
     if (!dok)
         return;
-    const TRemaining r = ComputeRemaining(*dok, LoadPayments(db, dokId));
-    ExecBound(db, QStringLiteral("UPDATE `dokument` SET `pozdozapl` = ?, `pozdozapl_b` = ? WHERE `dok_id` = ?"),
-              {amountText(r.left, 2), r.leftB ? QVariant(amountText(*r.leftB, 2)) : QVariant(QMetaType(QMetaType::QString)),
-               dokId},
-              QStringLiteral("Nie udało się zapisać pozostałej kwoty do zapłaty."));
+    recompute(db, *dok, dokId);
+    tx.Commit();
+}
+
+void CheckNewPayment(const TDokAmounts& dok, Money amount, const QString& currency, bool knownCurrency)
+{
+    if (!TraitsOf(dok.typ).hasPayments)
+        throw KvError(QStringLiteral("Do dokumentu typu „%1” nie wpisuje się płatności.").arg(DokTypName(dok.typ)));
+    const QString cur = currency.trimmed().toUpper();
+    const bool first = cur == dok.waluta.toUpper();
+    const bool second = !first && !dok.walutaB.isEmpty() && cur == dok.walutaB.toUpper();
+    if (!first && !second && !knownCurrency) {
+        const QString own = dok.walutaB.isEmpty() ? dok.waluta : dok.waluta + QStringLiteral(" lub ") + dok.walutaB;
+        throw KvError(QStringLiteral("Nieznana waluta płatności: %1. Wpisz płatność w walucie dokumentu (%2) lub w walucie "
+                                     "z tabeli walut.")
+                          .arg(cur, own));
+    }
+    // A payment in another currency settles nothing: it is never negative either.
+    const Money due = first ? dok.dozaplaty.value_or(Money()) : second ? dok.dozaplatyB.value_or(Money()) : Money();
+    if (amount < Money() && due >= Money())
+        throw KvError(QStringLiteral("Kwota płatności musi być większa od zera."));
+    if (amount > Money() && due < Money())
+        throw KvError(QStringLiteral("Dokument wykazuje kwotę do zwrotu nabywcy: wpisz zwrot jako kwotę ujemną."));
 }
 
 int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms)
@@ -213,14 +281,22 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
     if (p.amount.isZero())
         throw KvError(QStringLiteral("Podaj kwotę płatności."));
     checkPaymentAmount(p.amount);
-    if (p.currency.trimmed().size() != 3)
+    const QString currency = p.currency.trimmed().toUpper();
+    if (currency.size() != 3)
         throw KvError(QStringLiteral("Podaj walutę płatności (trzyliterowy kod)."));
     if (!p.date.isValid())
         throw KvError(QStringLiteral("Podaj datę płatności."));
-    TDbTransaction tx(db);
-    const std::optional<TDokAmounts> dok = LoadDokAmounts(db, p.dokId);
+    TDbTransaction tx(db, true);
+    const std::optional<TDokAmounts> dok = loadDokAmounts(db, p.dokId, true);
     if (!dok)
         throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(p.dokId));
+    bool known = false;
+    {
+        TCachedQuery q(db, QStringLiteral("SELECT COUNT(*) FROM `waluta` WHERE UPPER(`oznaczenie`) = ?"), {currency},
+                       QStringLiteral("Nie można odczytać tabeli walut."));
+        known = q->next() && q->value(0).toInt() > 0;
+    }
+    CheckNewPayment(*dok, p.amount, currency, known);
     int forma = FindPaymentForm(db, p.form);
     if (forma < 0)
         forma = AddPaymentForm(db, p.form, -1, -1, QString(), false, 0, allowAddingForms);
@@ -232,25 +308,39 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
                              "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {forma, userId, p.dokId, nullInt(), dok->kontrId.value_or(0), QDateTime(p.date, QTime(0, 0)),
-               amountText(p.amount, 4), p.currency.trimmed().toUpper(),
+               amountText(p.amount, 4), currency,
                p.confirmed ? QVariant(now) : QVariant(QMetaType(QMetaType::QDateTime)),
                p.confirmed ? QVariant(userId) : nullInt(), p.comments},
               failure);
     QSqlQuery last = ExecBound(db, QStringLiteral("SELECT MAX(`paym_id`) FROM `payment` WHERE `doc_id` = ?"), {p.dokId},
                                failure);
     const int id = last.next() ? last.value(0).toInt() : -1;
-    RecomputeRemaining(db, p.dokId);
+    recompute(db, *dok, p.dokId);
     tx.Commit();
     return id;
 }
 
 namespace {
 
-// The document of a payment; throws when the payment is gone.
+// The document of a payment, with the payment's row and then the document's row locked (adding a
+// payment locks no row of another payment, so the two never wait for each other); throws when
+// the payment is gone.
 int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 {
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?"),
-                            {paymId}, QStringLiteral("Nie można odczytać płatności."));
+    // Locking reads on a server, so that the transaction's snapshot comes after the document's lock.
+    QString sql = QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?");
+    if (onServer(db))
+        sql += QStringLiteral(" FOR UPDATE");
+    int dokId = 0;
+    {
+        QSqlQuery q = ExecBound(db, sql, {paymId}, QStringLiteral("Nie można odczytać płatności."));
+        if (!q.next())
+            throw KvError(QStringLiteral("Brak płatności."));
+        dokId = q.value(0).toInt();
+    }
+    loadDokAmounts(db, dokId, true);
+    // Read again under the lock: another workstation may have changed it meanwhile.
+    QSqlQuery q = ExecBound(db, sql, {paymId}, QStringLiteral("Nie można odczytać płatności."));
     if (!q.next())
         throw KvError(QStringLiteral("Brak płatności."));
     if (confirmed)
@@ -262,7 +352,7 @@ int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 
 void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today)
 {
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     bool confirmed = false;
     const int dokId = paymentDocument(db, paymId, &confirmed);
     if (confirmed)
@@ -275,7 +365,7 @@ void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today
 
 void DeletePayment(QSqlDatabase& db, int paymId)
 {
-    TDbTransaction tx(db);
+    TDbTransaction tx(db, true);
     const int dokId = paymentDocument(db, paymId);
     ExecBound(db, QStringLiteral("DELETE FROM `payment` WHERE `paym_id` = ?"), {paymId},
               QStringLiteral("Nie udało się usunąć płatności."));

@@ -47,6 +47,7 @@ struct TDokAmounts {
     std::optional<Money> dozaplatyB;
     std::optional<Money> pozdozaplB;
     std::optional<int> kontrId;
+    int typ = 0; // dok_typ
 };
 
 // Payment forms. The form whose text equals `text` regardless of letter case, or -1.
@@ -76,9 +77,18 @@ TRemaining ComputeRemaining(const TDokAmounts& dok, const QList<TPayment>& payme
 // Writes `pozdozapl`/`pozdozapl_b` from the confirmed payments. Throws KvError.
 void RecomputeRemaining(QSqlDatabase& db, int dokId);
 
-// Each of these runs in one transaction with the recomputation of the document's remaining
-// amounts and leaves the database as it was when it throws KvError (with a Polish message).
+// Each of these runs in one write transaction with the recomputation of the document's remaining
+// amounts and leaves the database as it was when it throws KvError (with a Polish message). The
+// document row is locked first (a server's row lock, SQLite's write lock taken as the transaction
+// begins, waiting while another workstation holds it), so payments recorded at the same time on
+// several workstations each recompute from every payment before them.
+// A payment is refused on a document whose type takes none, in a currency that is neither the
+// document's, nor its second one, nor in the currency table (a payment in another known
+// currency is kept but settles nothing), and with a sign other than that of the amount due
+// (only a refund of a correction owed to the buyer is negative).
 int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms);
+// The refusals of AddPayment for a payment of `amount` in `currency` on the document; throws KvError.
+void CheckNewPayment(const TDokAmounts& dok, Money amount, const QString& currency, bool knownCurrency);
 void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today);
 void DeletePayment(QSqlDatabase& db, int paymId);
 

@@ -1,10 +1,12 @@
 #include "storage/regsettings.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include "document/kverror.h"
+#include "storage/pathtool.h"
 
 namespace {
 
@@ -28,8 +30,32 @@ KvError kindError(const QString& name)
 
 } // namespace
 
+namespace {
+
+// The file holds the user's connections and preferences: it and its folder are the user's alone.
+// A file that exists keeps its mode through the settings' atomic writes, so it is made 0600
+// before the first write, and one an older version left readable is narrowed when opened.
+const QString& privateIni(const QString& file, bool create)
+{
+    if (file.isEmpty())
+        return file;
+    if (create) {
+        MakePrivateFolder(QFileInfo(file).absolutePath());
+        try {
+            CreatePrivateFile(file);
+        } catch (const KvError&) {
+            // Reported by the write itself, which fails the same way.
+        }
+    }
+    if (QFileInfo::exists(file))
+        MakeFilePrivate(file);
+    return file;
+}
+
+} // namespace
+
 TRegistry::TRegistry(const QString& iniFile)
-    : m_file(iniFile), m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+    : m_file(iniFile), m_settings(std::make_unique<QSettings>(privateIni(iniFile, false), QSettings::IniFormat))
 {
 }
 
@@ -205,6 +231,7 @@ bool TRegistry::DeleteValue(const QString& name)
 
 void TRegistry::Flush()
 {
+    privateIni(m_file, true);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         throw KvError(QStringLiteral("Nie można zapisać ustawień użytkownika w pliku %1.").arg(m_file),

@@ -389,6 +389,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                   S("`price` FLOAT NOT NULL", "`price` NUMERIC(12,2) NOT NULL")},
                  pk("`paymenttype_id`"),
                  {}});
+    // Base layout: `amount` is widened to NUMERIC(14,4) by an upgrade step (WidenPaymentAmounts).
     t.push_back({"payment",
                  {key("paym_id"), "`paymenttype_id` INTEGER NOT NULL", "`user_id` INTEGER NOT NULL",
                   "`doc_id` INTEGER NOT NULL", "`order_id` INTEGER", "`kontr_id` INTEGER", "`added` DATETIME NOT NULL",

@@ -35,7 +35,7 @@ struct TTableScript {
 
 // One set of creation scripts: the connection layer's (settings, users, permissions) or the
 // application's, in creation order. Scripts hold the base layout (version 0); the upgrade steps
-// bring it to version 9.
+// bring it to TAppDataUpdater::AppDbVersion.
 class TScriptSet {
 public:
     TScriptSet(TDbDialect dialect, std::vector<TTableScript> scripts)

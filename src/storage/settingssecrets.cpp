@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 
 #include "document/kverror.h"
+#include "storage/keyring.h"
+#include "storage/pathtool.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ QString sysError(const char* call, const QString& path)
 void writePrivateFile(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo fi(path);
-    if (!QDir().mkpath(fi.absolutePath()))
+    // The folder is the user's alone too (the program's data folder when it is the first file there).
+    if (!MakePrivateFolder(fi.absolutePath()))
         throw storeError(QStringLiteral("mkpath %1").arg(fi.absolutePath()));
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new"));
     ::unlink(tmp.constData());
@@ -136,11 +139,14 @@ QByteArray open(const QByteArray& key, const QString& id, const QByteArray& seal
 
 } // namespace
 
-TSecretStore::TSecretStore() : TSecretStore(DefaultKeyFile(), DefaultDataFile()) {}
+TSecretStore::TSecretStore() : TSecretStore(DefaultKeyFile(), DefaultDataFile(), SessionKeyring()) {}
 
-TSecretStore::TSecretStore(const QString& keyFile, const QString& dataFile) : m_keyFile(keyFile), m_dataFile(dataFile)
+TSecretStore::TSecretStore(const QString& keyFile, const QString& dataFile, std::shared_ptr<TKeyring> keyring)
+    : m_keyFile(keyFile), m_dataFile(dataFile), m_keyring(std::move(keyring))
 {
 }
+
+TSecretStore::~TSecretStore() = default;
 
 QString TSecretStore::DefaultKeyFile()
 {
@@ -158,6 +164,41 @@ QByteArray TSecretStore::key() const
 {
     if (!m_key.isEmpty())
         return m_key;
+    if (m_keyring && m_keyring->Available()) {
+        if (const std::optional<QByteArray> k = m_keyring->Lookup(m_dataFile)) {
+            if (k->size() != kKeySize)
+                throw storeError(QStringLiteral("the keyring's key of %1 is not a key").arg(m_dataFile));
+            m_key = *k;
+        } else {
+            // A key file of an earlier run (or a new key) goes into the keyring, not beside the secrets.
+            const QByteArray k2 = fileKey(true);
+            m_keyring->Store(m_dataFile, QStringLiteral("kalVERO 2: klucz zaszyfrowanych haseł"), k2);
+            m_key = k2;
+        }
+        m_keyInKeyring = true;
+        QFile::remove(m_keyFile);
+        return m_key;
+    }
+    if (!QFileInfo::exists(m_keyFile) && entriesNameKeyring())
+        throw KvError(QStringLiteral("Klucz zaszyfrowanych haseł jest w pęku kluczy pulpitu, który nie działa w tej sesji. "
+                                     "Uruchom program w sesji pulpitu z działającym pękiem kluczy."),
+                      m_dataFile);
+    m_key = fileKey(false);
+    return m_key;
+}
+
+bool TSecretStore::entriesNameKeyring() const
+{
+    QFile f(m_dataFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("key")).toString() == QLatin1String("keyring");
+}
+
+// The key of the key file; a new random key when there is none (written to the file unless
+// `onlyRead`, for a key that goes into the keyring).
+QByteArray TSecretStore::fileKey(bool onlyRead) const
+{
     const QByteArray path = QFile::encodeName(m_keyFile);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) {
@@ -166,9 +207,9 @@ QByteArray TSecretStore::key() const
         QByteArray k(kKeySize, Qt::Uninitialized);
         if (RAND_bytes(reinterpret_cast<unsigned char*>(k.data()), kKeySize) != 1)
             throw storeError(QStringLiteral("RAND_bytes"));
-        writePrivateFile(m_keyFile, k);
-        m_key = k;
-        return m_key;
+        if (!onlyRead)
+            writePrivateFile(m_keyFile, k);
+        return k;
     }
     if (st.st_uid != ::getuid())
         throw storeError(QStringLiteral("%1 belongs to another user").arg(m_keyFile));
@@ -180,8 +221,7 @@ QByteArray TSecretStore::key() const
     const QByteArray k = f.readAll();
     if (k.size() != kKeySize)
         throw storeError(QStringLiteral("%1 is not a key file").arg(m_keyFile));
-    m_key = k;
-    return m_key;
+    return k;
 }
 
 QHash<QString, QByteArray> TSecretStore::readEntries() const
@@ -210,6 +250,11 @@ void TSecretStore::writeEntries(const QHash<QString, QByteArray>& entries) const
         e.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
     QJsonObject root;
     root.insert(QStringLiteral("version"), 1);
+    if (!entries.isEmpty()) {
+        key();
+        if (m_keyInKeyring)
+            root.insert(QStringLiteral("key"), QStringLiteral("keyring"));
+    }
     root.insert(QStringLiteral("entries"), e);
     writePrivateFile(m_dataFile, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }

@@ -16,9 +16,13 @@ namespace {
 [[noreturn]] void failWith(const QSqlError& error, const QString& sql, const QString& failure)
 {
     const QString driver = error.text();
+    const QString reason = DbErrorReason(error);
     if (failure.isEmpty())
-        throw KvError(QStringLiteral("Błąd bazy danych: ") + driver, sql);
-    const QString message = failure.contains(QLatin1String("%1")) ? failure.arg(driver) : failure;
+        throw KvError(QStringLiteral("Błąd bazy danych: ") + (reason.isEmpty() ? driver : reason),
+                      driver + QLatin1Char('\n') + sql);
+    QString message = failure.contains(QLatin1String("%1")) ? failure.arg(reason.isEmpty() ? driver : reason) : failure;
+    if (!reason.isEmpty() && !message.contains(reason))
+        message += QLatin1Char(' ') + reason;
     throw KvError(message, driver + QLatin1Char('\n') + sql);
 }
 
@@ -75,6 +79,78 @@ std::unique_ptr<QSqlQuery> prepared(QSqlDatabase& db, const QString& sql, const 
 }
 
 } // namespace
+
+QString DbErrorReason(const QSqlError& error)
+{
+    enum Kind { None, ReadOnly, Busy, Full, Damaged, Constraint, Lost };
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    const QString text = (error.databaseText() + QLatin1Char(' ') + error.driverText()).toLower();
+    Kind kind = None;
+    // The texts of both drivers first, then their codes.
+    if (text.contains(QLatin1String("readonly database")) || text.contains(QLatin1String("read-only")) ||
+        text.contains(QLatin1String("read only")))
+        kind = ReadOnly;
+    else if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked")) ||
+             text.contains(QLatin1String("database is busy")))
+        kind = Busy;
+    else if (text.contains(QLatin1String("database or disk is full")) || text.contains(QLatin1String("disk full")))
+        kind = Full;
+    else if (text.contains(QLatin1String("malformed")) || text.contains(QLatin1String("file is not a database")) ||
+             text.contains(QLatin1String("is marked as crashed")))
+        kind = Damaged;
+    else if (text.contains(QLatin1String("constraint failed")) || text.contains(QLatin1String("duplicate entry")) ||
+             text.contains(QLatin1String("foreign key constraint")))
+        kind = Constraint;
+    else if (numeric) {
+        switch (code) {
+        // MariaDB/MySQL server and client codes.
+        case 1290: case 1792: case 1036: kind = ReadOnly; break;
+        case 1205: case 1213: case 1099: kind = Busy; break;
+        case 1021: case 1114: kind = Full; break;
+        case 126: case 127: case 145: case 1034: case 1194: case 1195: kind = Damaged; break;
+        case 1062: case 1451: case 1452: case 1048: case 1216: case 1217: case 4025: kind = Constraint; break;
+        case 2006: case 2013: case 2055: kind = Lost; break;
+        default:
+            // SQLite's primary result codes (the driver does not ask for extended ones).
+            switch (code < 256 ? code : 0) {
+            case 8: kind = ReadOnly; break;            // SQLITE_READONLY
+            case 5: case 6: kind = Busy; break;        // SQLITE_BUSY, SQLITE_LOCKED
+            case 13: kind = Full; break;               // SQLITE_FULL
+            case 11: case 26: kind = Damaged; break;   // SQLITE_CORRUPT, SQLITE_NOTADB
+            case 19: kind = Constraint; break;         // SQLITE_CONSTRAINT
+            default: break;
+            }
+        }
+    }
+    switch (kind) {
+    case ReadOnly:
+        return QStringLiteral("Baza danych jest tylko do odczytu: brak prawa zapisu do pliku bazy lub jego folderu albo "
+                              "serwer przyjmuje tylko odczyt.");
+    case Busy:
+        return QStringLiteral("Baza danych jest zajęta przez inne stanowisko lub program i nie zwolniła się w porę. "
+                              "Spróbuj ponownie za chwilę.");
+    case Full:
+        return QStringLiteral("Brak miejsca na dysku z bazą danych.");
+    case Damaged:
+        return QStringLiteral("Plik bazy danych jest uszkodzony. Odtwórz bazę z kopii zapasowej lub sprawdź ją "
+                              "poleceniem naprawy bazy.");
+    case Constraint:
+        return QStringLiteral("Zapis naruszyłby reguły bazy danych (np. powtórzona wartość, która musi być "
+                              "niepowtarzalna, albo odwołanie do nieistniejącego wiersza).");
+    case Lost:
+        return QStringLiteral("Połączenie z serwerem bazy danych zostało zerwane.");
+    case None:
+        break;
+    }
+    return {};
+}
+
+QString DbErrorText(const QSqlError& error)
+{
+    const QString reason = DbErrorReason(error);
+    return reason.isEmpty() ? error.text() : reason;
+}
 
 struct TCachedQuery::Entry {
     std::unique_ptr<QSqlQuery> query;

@@ -7,11 +7,20 @@
 
 class QDateTime;
 class QSqlDatabase;
+class QSqlError;
+
+// The Polish reason of a database error for the common conditions (read-only file or session,
+// locked or busy database, full disk, damaged file, a broken constraint, a lost connection);
+// empty for the others.
+QString DbErrorReason(const QSqlError& error);
+// The reason when there is one, else the driver's own text: what a user is shown.
+QString DbErrorText(const QSqlError& error);
 
 // The one way storage runs SQL. Prepares `sql`, binds `values` by position and runs it. A
 // failure raises KvError with `failure` as the message (a "%1" in it takes the driver's text),
-// or "Błąd bazy danych: " and the driver's text when none is given; the detail holds the
-// driver's text and the statement.
+// followed by the Polish reason of a common condition, or "Błąd bazy danych: " and the reason
+// (else the driver's text) when none is given; the detail holds the driver's text and the
+// statement.
 QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
                     const QString& failure = {});
 

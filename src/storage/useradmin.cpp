@@ -124,7 +124,7 @@ void TUserAdmin::checkAdministrable()
 int TUserAdmin::AddUser(const TUserAccount& account, const QString& password)
 {
     checkAccount(account);
-    TDbTransaction tr(m_db);
+    TDbTransaction tr(m_db, true);
     QSqlQuery q = ExecBound(m_db,
         QStringLiteral("INSERT INTO `user` (`lang_id`, `pass`, `emailbox`, `phone`, `firstname`, `lastname`, "
                        "`created`, `enabled`) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
@@ -142,7 +142,7 @@ int TUserAdmin::AddUser(const TUserAccount& account, const QString& password)
 void TUserAdmin::UpdateUser(const TUserAccount& account)
 {
     checkAccount(account);
-    TDbTransaction tr(m_db);
+    TDbTransaction tr(m_db, true);
     ExecBound(m_db,
         QStringLiteral("UPDATE `user` SET `firstname` = :p1, `lastname` = :p2, `emailbox` = :p3, `phone` = :p4 "
                        "WHERE `user_id` = :p5"),
@@ -157,7 +157,7 @@ void TUserAdmin::SetEnabled(int userId, bool enabled, int currentUserId)
 {
     if (!enabled && userId == currentUserId)
         throw KvError(SelfBlockMessage());
-    TDbTransaction tr(m_db);
+    TDbTransaction tr(m_db, true);
     ExecBound(m_db, QStringLiteral("UPDATE `user` SET `enabled` = :p1 WHERE `user_id` = :p2"), {enabled ? 1 : 0, userId});
     checkAdministrable();
     tr.Commit();
@@ -182,7 +182,7 @@ int TUserAdmin::AddRole(const QString& name, const QString& description)
 
 void TUserAdmin::SetRolePermissions(int roleId, const QList<int>& permissions)
 {
-    TDbTransaction tr(m_db);
+    TDbTransaction tr(m_db, true);
     ExecBound(m_db, QStringLiteral("DELETE FROM `role_permission` WHERE `role_id` = :p1"), {roleId});
     QList<int> done;
     for (int p : permissions) {

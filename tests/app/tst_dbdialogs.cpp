@@ -124,13 +124,13 @@ void TestDbDialogs::noKindAndRefusedFile()
     TAnyDacModule& db = m_main->Db();
     TfrmConnDef dlg(db, QString());
     QVERIFY(!dlg.TryAccept());
-    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. "
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia. "
                                                     "Treść błędu:\r\nNie określono rodzaju połączenia z bazą danych."));
     dlg.SetKind(kindIndex("LocSQLiteDriver"));
     dlg.FileEdit()->setText(m_home.Path() + QStringLiteral("/nie/ma.sqlite"));
     m_answers.answers = {mrNo};
     QVERIFY(!dlg.TryAccept());
-    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. "
+    QCOMPARE(m_answers.asked.last(), QStringLiteral("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia. "
                                                     "Treść błędu:\r\nBrak pliku bazy danych"));
     QVERIFY(!QFile::exists(m_home.Path() + QStringLiteral("/nie/ma.sqlite")));
     QCOMPARE(db.ConnDefs().Count(), 1);

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/dokumentymodel.h"
@@ -273,6 +274,44 @@ private slots:
         QCOMPARE(p.size(), 1);
         QCOMPARE(p.first().form, QStringLiteral("gotówka"));
         QVERIFY(p.first().IsConfirmed());
+    }
+
+    // The details dialog refuses what the payments refuse: a negative amount on an invoice, and
+    // any payment on a note, whose add button is off.
+    void detailsRefuseImpossiblePayments()
+    {
+        auto w = window();
+        QVERIFY(w->MoveTo(1));
+        bool noteAddEnabled = true;
+        exec = [&](QDialog& d) {
+            auto* details = qobject_cast<TfrmDokDetails*>(&d);
+            if (!details)
+                return int(QDialog::Rejected);
+            execAdd = [](TfrmAddPayment& a) {
+                a.Amount()->setText(QStringLiteral("-10,00"));
+                a.Confirmed()->setChecked(true);
+                return int(QDialog::Accepted);
+            };
+            details->AddPayment();
+            return int(QDialog::Rejected);
+        };
+        w->Details();
+        QVERIFY2(messages.join(QLatin1Char('\n')).contains(QStringLiteral("większa od zera")), qPrintable(messages.join('\n')));
+        QVERIFY(LoadPayments(db(), 1).isEmpty());
+        QCOMPARE(doclisttest::left(db(), 1), Money::fromUnits(100));
+        w->ChooseYear(0); // every year: the note is last year's
+        QVERIFY(w->MoveTo(6));
+        exec = [&](QDialog& d) {
+            if (auto* b = d.findChild<QPushButton*>(QStringLiteral("btnDodajPlatnosc")))
+                noteAddEnabled = b->isEnabled();
+            if (auto* details = qobject_cast<TfrmDokDetails*>(&d))
+                details->AddPayment();
+            return int(QDialog::Rejected);
+        };
+        w->Details();
+        QVERIFY(!noteAddEnabled);
+        QVERIFY(messages.last().contains(QStringLiteral("nie wpisuje się płatności")));
+        QVERIFY(LoadPayments(db(), 6).isEmpty());
     }
 
     // A new payment proposes the document's own payment form, and is confirmed unless unticked.

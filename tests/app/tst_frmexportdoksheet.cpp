@@ -91,6 +91,46 @@ private slots:
                 QCOMPARE(c->isEnabled(), kind == 0);
     }
 
+    // The VAT register files take one month (the quarterly one also a quarter); no other period
+    // can be chosen for them, and a period chosen for another file falls back to this month.
+    void vatRegisterPeriods_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList months{"Bieżący miesiąc", "Wybrany miesiąc"};
+        QTest::newRow("CSV") << 0 << (months + QStringList{"Wszystko od początku", "Bieżący rok", "Dowolny okres"});
+        QTest::newRow("JPK-V7M") << 2 << months;
+        QTest::newRow("JPK-V7K") << 3 << (months + QStringList{"Wybrany kwartał"});
+    }
+
+    void vatRegisterPeriods()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, enabled);
+        TfrmExportDokSheet d;
+        d.Kinds()->setCurrentRow(0);
+        radio(d, QStringLiteral("Dowolny okres"))->click();
+        d.Kinds()->setCurrentRow(kind);
+        QStringList on;
+        for (QRadioButton* r : d.findChildren<QRadioButton*>())
+            if (r->group() && r->isEnabled() && !QStringList{"Średnik", "Przecinek", "Tabulator", "Inny:", "Zachowuj",
+                                                               "Zamień na odstępy", "Zamień na przecinki"}.contains(r->text()))
+                on << r->text();
+        on.sort();
+        enabled.sort();
+        QCOMPARE(on, enabled);
+        const TExportParams p = d.Params(QDate(2026, 3, 15));
+        QVERIFY2(ExportPeriodError(p).isEmpty(), qPrintable(ExportPeriodError(p)));
+        if (kind != 3)
+            return;
+        radio(d, QStringLiteral("Wybrany kwartał"))->click();
+        d.findChildren<QComboBox*>().at(1)->setCurrentIndex(1);
+        const TExportParams q = d.Params(QDate(2026, 3, 15));
+        QCOMPARE(q.FromDate, QDate(2025, 4, 1));
+        QCOMPARE(q.ToDate, QDate(2025, 6, 30));
+        QVERIFY(ExportPeriodError(q).isEmpty());
+    }
+
     void variantShown_data()
     {
         QTest::addColumn<int>("kind");

@@ -12,6 +12,11 @@
 #include <QTest>
 
 #include "document/money.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
+
 #include "support/servicetestserver.h"
 
 namespace {
@@ -140,6 +145,8 @@ private slots:
         QTest::newRow("server address: unknown parameter")
             << QStringList{"db", "check", "mysql://kv@127.0.0.1:1/kv?ssl=1"} << 2 << "Nieznany parametr adresu serwera: ssl";
         QTest::newRow("bad language") << QStringList{"words", "1", "--lang", "7"} << 2 << "od 0 do 6";
+        QTest::newRow("a line with the all-rates key as its rate")
+            << QStringList{"summary", doc("stawka_wszystkie.xml")} << 1 << "Pozycja „Montaż”: niedozwolona stawka VAT 10,0000";
     }
     void failures()
     {
@@ -359,7 +366,7 @@ private slots:
         QCOMPARE(cli({"db", "list", copy}).out, cli({"db", "list", dbPath}).out);
         const Run same = cli({"db", "transfer", dbPath, dbPath});
         QCOMPARE(same.status, 1);
-        QVERIFY(same.err.contains(QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe.")));
+        QVERIFY(same.err.contains(QStringLiteral("Połączenie docelowe jest takie samo jak źródłowe.")));
         const Run compact = cli({"db", "compact", copy});
         QCOMPARE(compact.status, 0);
         QVERIFY(compact.out.startsWith(QStringLiteral("Baza danych została skompaktowana: ")));
@@ -432,6 +439,10 @@ private slots:
             << QByteArray("Nazwa;Cena\nX;1\n\nY;abc\n") << 1 << QStringLiteral("Błąd w wierszu 4 pliku") << 0;
         QTest::newRow("no name column") << QByteArray("Symbol;Cena\nX;1\n") << 1 << QStringLiteral("brak kolumny \"Nazwa\"")
                                         << 0;
+        QTest::newRow("rate of 500 %") << QByteArray("Nazwa;Cena;Stawka VAT\nX;1;23\nY;1;500\n") << 1
+                                       << QStringLiteral("Błąd w wierszu 3 pliku: niedozwolona stawka VAT 5,0000") << 0;
+        QTest::newRow("the all-rates key") << QByteArray("Nazwa;Cena;Stawka VAT\nX;1;1000\n") << 1
+                                           << QStringLiteral("niedozwolona stawka VAT") << 0;
     }
     void goods()
     {
@@ -464,6 +475,79 @@ private slots:
         QCOMPARE(cli({"goods", "list", dbPath, "--search", "100%"}).out.count(QStringLiteral("\"id\"")), 1);
         QCOMPARE(cli({"goods", "list", dbPath, "--search", "1_0"}).out.count(QStringLiteral("\"id\"")), 0);
         QCOMPARE(cli({"goods", "list", dbPath, "--filter", "nic"}).status, 2);
+        for (const char* rate : {"10", "5", "1", "-7"}) {
+            const Run bad = cli({"goods", "add", dbPath, "--name", "Zła stawka", "--price", "200", "--vat", rate});
+            QCOMPARE(bad.status, 2);
+            QVERIFY2(bad.err.contains(QStringLiteral("niedozwolona stawka VAT")), qPrintable(bad.err));
+        }
+        QCOMPARE(cli({"goods", "list", dbPath, "--search", "Zła"}).out.count(QStringLiteral("\"id\"")), 0);
+    }
+
+    // A mistyped database path is refused and creates nothing; only `db init` makes a database.
+    void missingDatabase_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("db issue") << QStringList{"db", "issue", "DB", doc("faktura_eur.xml")};
+        QTest::newRow("db list") << QStringList{"db", "list", "DB"};
+        QTest::newRow("db check") << QStringList{"db", "check", "DB"};
+        QTest::newRow("db pay") << QStringList{"db", "pay", "DB", "1", "10"};
+        QTest::newRow("goods add") << QStringList{"goods", "add", "DB", "--name", "X"};
+        QTest::newRow("export") << QStringList{"export", "csv", "DB", "OUT", "--from", "2026-03-01", "--to", "2026-03-31"};
+    }
+    void missingDatabase()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        const QString typo = dir.filePath(QStringLiteral("typo.sqlite"));
+        args.replaceInStrings(QStringLiteral("DB"), typo);
+        args.replaceInStrings(QStringLiteral("OUT"), dir.filePath(QStringLiteral("out.csv")));
+        const Run r = cli(args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Nie ma bazy danych: ") + typo), qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(cli({"db", "init", typo}).status, 0);
+        QVERIFY(QFile::exists(typo));
+    }
+
+    // The run's work folder is in the user's runtime folder, never the shared temporary one;
+    // folders of runs that were killed go at the next start, those of running ones stay.
+    void workFolders()
+    {
+        QTemporaryDir home;
+        const QString run = home.filePath(QStringLiteral("run"));
+        const QString tmp = home.filePath(QStringLiteral("tmp"));
+        const QString base = run + QStringLiteral("/kalvero2-cli");
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/kalvero2-cli-dead01")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/kalvero2-cli-live01")));
+        QVERIFY(QDir().mkpath(tmp + QStringLiteral("/kalvero2-cli-old001")));
+        QVERIFY(QDir().mkpath(tmp + QStringLiteral("/kalvero2-cli-full01")));
+        QFile(base + QStringLiteral("/kalvero2-cli-dead01/.lock")).open(QIODevice::WriteOnly);
+        QFile(base + QStringLiteral("/kalvero2-cli-dead01/ADConnDef.ini")).open(QIODevice::WriteOnly);
+        QFile(tmp + QStringLiteral("/kalvero2-cli-full01/x")).open(QIODevice::WriteOnly);
+        const int live = ::open(QFile::encodeName(base + QStringLiteral("/kalvero2-cli-live01/.lock")).constData(),
+                                O_WRONLY | O_CREAT, 0600);
+        QVERIFY(live >= 0 && ::flock(live, LOCK_EX | LOCK_NB) == 0);
+        // Every folder but the live one is long past the time a starting run needs to lock its own.
+        for (const QString& old : {tmp + QStringLiteral("/kalvero2-cli-old001"), tmp + QStringLiteral("/kalvero2-cli-full01"),
+                                   base + QStringLiteral("/kalvero2-cli-dead01/.lock"),
+                                   base + QStringLiteral("/kalvero2-cli-live01/.lock")}) {
+            struct utimbuf t {1000000000, 1000000000};
+            QCOMPARE(::utime(QFile::encodeName(old).constData(), &t), 0);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"),
+                {QStringLiteral("db"), QStringLiteral("init"), home.filePath(QStringLiteral("baza.sqlite"))});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        ::close(live);
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kalvero2-cli-live01"});
+        QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"kalvero2-cli-full01"});
+        QCOMPARE(QFileInfo(base).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     }
 
     // The database settings: defaults under the stored rows, each value parsed by its type, and
@@ -647,6 +731,17 @@ private slots:
         QTest::newRow("whitelist, error code") << QStringList{"whitelist", "1111111111", "--url", "HTTP"} << 1 << "WL-113";
         QTest::newRow("whitelist, service failing") << QStringList{"whitelist", "2222222222", "--url", "HTTP"} << 1
                                                     << "niedostępn";
+        QTest::newRow("vies: the prefix is the country") << QStringList{"vies", "DE123456789", "--url", "HTTP"} << 0
+                                                         << "{\"number\":\"DE123456789\",\"country\":\"DE\",\"result\":\"valid\"}\n";
+        QTest::newRow("vies: unknown number") << QStringList{"vies", "PL1234567890", "--url", "HTTP"} << 0
+                                              << "{\"number\":\"PL1234567890\",\"country\":\"PL\",\"result\":\"invalid\"}\n";
+        QTest::newRow("vies: empty number") << QStringList{"vies", "", "--url", "HTTP"} << 1 << "Nie podano numeru VAT.";
+        QTest::newRow("vies: SQL-looking number") << QStringList{"vies", "1' OR '1'='1", "--url", "HTTP"} << 1
+                                                  << "niedozwolone znaki";
+        QTest::newRow("vies: 100,000 characters") << QStringList{"vies", QString(100000, QLatin1Char('9')), "--url", "HTTP"} << 1
+                                                  << "za długi";
+        QTest::newRow("vies: prefix other than --country") << QStringList{"vies", "DE123456789", "--country", "PL", "--url", "HTTP"}
+                                                           << 1 << "Przedrostek numeru (DE) nie jest krajem kontrahenta (PL).";
         QTest::newRow("vies register down") << QStringList{"vies", "000000000", "--country", "DE", "--url", "HTTP"} << 1
                                             << "niedostępny";
     }

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "document/csvlines.h"
 #include "document/documentlink.h"
 #include "document/kverror.h"
 #include "document/towar.h"
@@ -398,6 +399,79 @@ private slots:
         QTest::newRow("bad entity") << QByteArray("<Towar towid=\"1\"><Tow_Symbol>a &bogus; b</Tow_Symbol></Towar>")
                                     << "encja";
     }
+    // A line's rate is a code or a fraction below 1; the all-rates key and rates of 100 % and more
+    // are refused where a file brings them in, and the totals never recurse on them.
+    void lineRates_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("23 %") << "0,2300" << true;
+        QTest::newRow("zero") << "0" << true;
+        QTest::newRow("99.99 %") << "0,9999" << true;
+        QTest::newRow("exempt") << "-1" << true;
+        QTest::newRow("reverse charge") << "-4" << true;
+        QTest::newRow("the all-rates key") << "10,0000" << false;
+        QTest::newRow("500 %") << "5" << false;
+        QTest::newRow("100 %") << "1" << false;
+        QTest::newRow("no such code") << "-5" << false;
+        QTest::newRow("negative fraction") << "-0,5" << false;
+    }
+    void lineRates()
+    {
+        QFETCH(QString, rate);
+        QFETCH(bool, accepted);
+        const QByteArray xml = "<Towar towid=\"1\"><Tow_Nazwa1>Śruba \"M8\"</Tow_Nazwa1><Tow_Cena>200</Tow_Cena>"
+                               "<Tow_StawkaVAT>" + rate.toUtf8() + "</Tow_StawkaVAT></Towar>";
+        TXmlParser p;
+        p.LoadFromBuffer(xml);
+        p.Scan();
+        TTowar t;
+        QString err;
+        try {
+            t.ScanXml(p);
+        } catch (const KvError& e) {
+            err = e.message();
+        }
+        QCOMPARE(err.isEmpty(), accepted);
+        if (!accepted) {
+            QVERIFY2(err.contains(QStringLiteral("Pozycja „Śruba \"M8\"”: niedozwolona stawka VAT")), qPrintable(err));
+            if (Money::parse(rate) != VatCode::AllRates)
+                return;
+            // Set directly on the model, the key still gives totals instead of endless recursion.
+            TTowary list;
+            addLine(list, "200", 1, "0.23")->SetStawkaVat(Money::parse(rate));
+            addLine(list, "100", 1, "0.23");
+            QCOMPARE(s2(list.KwotaVat(VatCode::AllRates, false, false, false)), QStringLiteral("23.00"));
+        }
+    }
+
+    void csvLineRates_data()
+    {
+        QTest::addColumn<QString>("vat");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("23") << "23" << "0.2300";
+        QTest::newRow("23 %") << "23%" << "0.2300";
+        QTest::newRow("fraction") << "0,08" << "0.0800";
+        QTest::newRow("reverse charge code") << "-4" << "-4.0000";
+        QTest::newRow("1 000 becomes the all-rates key") << "1 000" << QString();
+        QTest::newRow("500") << "500" << QString();
+        QTest::newRow("100") << "100" << QString();
+    }
+    void csvLineRates()
+    {
+        QFETCH(QString, vat);
+        QFETCH(QString, rate);
+        QString got;
+        try {
+            const QList<TCsvLine> lines = ParseCsvLines(QStringLiteral("Nazwa;Cena;Ilość;VAT\nŚruba;1;1;23\nNakrętka;2;1;%1\n").arg(vat));
+            got = lines.at(1).StawkaVat.toString(4);
+        } catch (const KvError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("wierszu 3")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("niedozwolona stawka VAT")), qPrintable(e.message()));
+        }
+        QCOMPARE(got, rate);
+    }
+
     void xmlErrors()
     {
         QFETCH(QByteArray, xml);

@@ -30,6 +30,11 @@ private slots:
         QTest::newRow("prefix only") << "PL" << "PL" << TViesStatus::NotCheckable << false;
         QTest::newRow("too long") << "PL1234567890123" << "PL" << TViesStatus::NotCheckable << false;
         QTest::newRow("register down") << "DE000000000" << "DE" << TViesStatus::Unavailable << true;
+        // What is not a number is not stripped down to one and sent.
+        QTest::newRow("SQL-looking") << "1' OR '1'='1" << "PL" << TViesStatus::NotCheckable << false;
+        QTest::newRow("bytes that were not UTF-8") << QString::fromUtf8("PL52602\xff\xfe" "50274") << "PL"
+                                                   << TViesStatus::NotCheckable << false;
+        QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('7')) << "PL" << TViesStatus::NotCheckable << false;
     }
     void answers()
     {
@@ -44,6 +49,8 @@ private slots:
         QCOMPARE(server.log().size() > before, asked);
         if (status == TViesStatus::Unavailable || status == TViesStatus::NotCheckable)
             QVERIFY(!r.message.isEmpty());
+        if (status == TViesStatus::NotCheckable)
+            QVERIFY2(!PrepareVatCheck(nip, country).reason.isEmpty(), qPrintable(r.message));
     }
 
     void faults_data()

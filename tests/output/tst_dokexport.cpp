@@ -493,6 +493,50 @@ private slots:
                                                    << QStringLiteral("http://crd.gov.pl/wzor/2025/12/19/14089/")
                                                    << QStringLiteral("JPK_V7K (3)");
     }
+    // A VAT register file names one month (the quarterly form also takes a calendar quarter);
+    // any other period is refused before anything is written.
+    void jpkV7Periods_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("accepted");
+        const int m = int(TExportFileType::JpkV7M);
+        const int k = int(TExportFileType::JpkV7K);
+        QTest::newRow("V7M: March") << m << QDate(2026, 3, 1) << QDate(2026, 3, 31) << true;
+        QTest::newRow("V7M: February of a leap year") << m << QDate(2028, 2, 1) << QDate(2028, 2, 29) << true;
+        QTest::newRow("V7M: 0001-01-01 to 9999-12-31") << m << QDate(1, 1, 1) << QDate(9999, 12, 31) << false;
+        QTest::newRow("V7M: January to June") << m << QDate(2026, 1, 1) << QDate(2026, 6, 30) << false;
+        QTest::newRow("V7M: part of a month") << m << QDate(2026, 3, 1) << QDate(2026, 3, 30) << false;
+        QTest::newRow("V7M: a month from the 15th") << m << QDate(2026, 3, 15) << QDate(2026, 4, 14) << false;
+        QTest::newRow("V7M: a quarter") << m << QDate(2026, 1, 1) << QDate(2026, 3, 31) << false;
+        QTest::newRow("V7K: a month") << k << QDate(2026, 3, 1) << QDate(2026, 3, 31) << true;
+        QTest::newRow("V7K: the second quarter") << k << QDate(2026, 4, 1) << QDate(2026, 6, 30) << true;
+        QTest::newRow("V7K: three months across quarters") << k << QDate(2026, 2, 1) << QDate(2026, 4, 30) << false;
+        QTest::newRow("V7K: half a year") << k << QDate(2026, 1, 1) << QDate(2026, 6, 30) << false;
+        QTest::newRow("JPK_FA: any period") << int(TExportFileType::JpkFa) << QDate(2026, 1, 5) << QDate(2026, 6, 3) << true;
+    }
+    void jpkV7Periods()
+    {
+        QFETCH(int, type);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, accepted);
+        TExportParams p;
+        p.FileType = TExportFileType(type);
+        p.FromDate = from;
+        p.ToDate = to;
+        const QString err = ExportPeriodError(p);
+        QCOMPARE(err.isEmpty(), accepted);
+        if (accepted)
+            return;
+        QVERIFY2(err.startsWith(QStringLiteral("Plik JPK_V7")), qPrintable(err));
+        const QString path = out.filePath(QStringLiteral("okres.xml"));
+        QVERIFY_THROWS_EXCEPTION(KvError, TDokExport(db(), services).Run(p, path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+
     // The VAT register in each variant: receipts in, bills out, every currency in PLN, the same
     // figures; the VAT control total is the sum of the documents' VAT in PLN; each file valid
     // against its form's schema.
@@ -784,6 +828,8 @@ private slots:
         QTest::newRow("csv of lines, every currency") << QStringList{"csv", "--lines"} << 0 << "7\n" << "";
         QTest::newRow("unknown kind") << QStringList{"jpk-xx"} << 2 << "" << "";
         QTest::newRow("bad date") << QStringList{"jpk-fa", "--to", "2026-02-30"} << 2 << "" << "";
+        QTest::newRow("jpk-v7m over two months") << QStringList{"jpk-v7m", "--to", "2026-04-30"} << 2 << "" << "";
+        QTest::newRow("jpk-v7k over three months of two quarters") << QStringList{"jpk-v7k", "--to", "2026-05-31"} << 2 << "" << "";
     }
     void commandLine()
     {

@@ -103,6 +103,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(KvError, BuildMailMessage(m));
     }
 
+    // A display name is a quoted string or encoded words whatever it holds, so a name of several
+    // lines cannot read as another recipient.
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("plain") << QStringLiteral("Jan Kowalski") << QByteArray("To: \"Jan Kowalski\" <a@b.pl>\r\n");
+        QTest::newRow("CR LF and a Bcc header")
+            << QStringLiteral("Jan\r\nBcc: evil@example.com") << QByteArray("To: \"Jan Bcc: evil@example.com\" <a@b.pl>\r\n");
+        QTest::newRow("comma and angle brackets") << QStringLiteral("Kowalski, Jan <x@y.pl>")
+                                                  << QByteArray("To: \"Kowalski, Jan <x@y.pl>\" <a@b.pl>\r\n");
+        QTest::newRow("quotes and a backslash") << QStringLiteral("A \"B\" \\ C") << QByteArray("To: \"A \\\"B\\\" \\\\ C\" <a@b.pl>\r\n");
+        QTest::newRow("Polish letters and a line break")
+            << QStringLiteral("Łoś\nBcc: evil@example.com")
+            << QByteArray("To: =?UTF-8?B?" + QStringLiteral("Łoś Bcc: evil@example.com").toUtf8().toBase64() + "?= <a@b.pl>\r\n");
+    }
+    void displayNames()
+    {
+        QFETCH(QString, name);
+        TMailMessage m;
+        m.From = {QStringLiteral("c@d.pl"), QString()};
+        m.To = {{QStringLiteral("a@b.pl"), name}};
+        m.Subject = QStringLiteral("x");
+        const QByteArray msg = BuildMailMessage(m);
+        QTEST(msg.mid(msg.indexOf("To: "), msg.indexOf("\r\n", msg.indexOf("To: ")) + 2 - msg.indexOf("To: ")), "to");
+        QVERIFY(!msg.contains("\nBcc:"));
+    }
+
     // The sink receives what was sent; its attachment is the document's PDF, byte for byte;
     // the copy kept as "message.eml" is the message itself.
     void sends_data()

@@ -419,14 +419,14 @@ private slots:
     {
         const QString source = main().Def().Name();
         QCOMPARE(ErrorOf([&] { f->module->ReplicateDb(source); }),
-                 QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
+                 QStringLiteral("Połączenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
         QCOMPARE(ErrorOf([&] { f->module->ReplicateDb("nie ma"); }),
                  QStringLiteral("Połączenie z bazą danych o tej nazwie nie istnieje. Wskaż inne połączenie docelowe."));
         // Another definition of the same file.
         TConnDef same = *f->module->ConnDefs().Find(source);
         const QString alias = f->AddDef(same);
         QCOMPARE(ErrorOf([&] { f->module->ReplicateDb(alias); }),
-                 QStringLiteral("Połaczenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
+                 QStringLiteral("Połączenie docelowe jest takie samo jak źródłowe. Wskaż inne połączenie docelowe."));
         const QString other = f->AddSqliteDef(f->DataPath() + "x.sqlite");
         f->module->CloseDatabase(main());
         QCOMPARE(ErrorOf([&] { f->module->ReplicateDb(other); }),

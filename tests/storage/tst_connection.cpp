@@ -12,6 +12,7 @@
 #include "storage/dbupgrade.h"
 #include "storage/integritycheck.h"
 #include "storage/sqlitecollation.h"
+#include "storage/sqlquery.h"
 #include "support/storagetest.h"
 
 // Connection definitions, start-up, opening, refusals and the closing of SQLite connections.
@@ -210,7 +211,7 @@ private slots:
             db.write(QByteArray(int(size / 2), '\x5a'));
         }
         const QString err = ErrorOf([&] { f.module->OpenDatabase(f.module->MainADConnection(), QString()); });
-        QVERIFY2(err.startsWith("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n"
+        QVERIFY2(err.startsWith("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia. Treść błędu:\r\n"
                                 "Nie udało się przygotować struktur i początkowych danych dla bazy danych. Treść "
                                 "błędu:\r\n"),
                  qPrintable(err));
@@ -355,6 +356,91 @@ private slots:
 
     // A check opens the file read-only: whatever it finds, the file stays byte for byte as it
     // was, and a file that is not a database of the program is an error.
+    // A definition whose file is not there (a typo, a moved file, a drive not mounted) is
+    // refused instead of being answered with a new empty database; a new one is made only
+    // when asked for.
+    void missingFileIsNotCreated()
+    {
+        TModuleFixture f;
+        const QString file = f.DataPath() + "literówka.sqlite";
+        const QString def = f.AddSqliteDef(file);
+        const QString err = ErrorOf([&] { f.module->OpenDatabase(f.module->MainADConnection(), def); });
+        QVERIFY2(err.contains(MissingDatabaseMessage(file)), qPrintable(err));
+        QVERIFY(err.startsWith(QStringLiteral("Nie udało się nawiązać połączenia.")));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!f.module->MainADConnection().Connected());
+        f.module->OpenDatabase(f.module->MainADConnection(), def, true);
+        QVERIFY(f.module->MainADConnection().Connected());
+        QVERIFY(QFile::exists(file));
+        f.module->CloseDatabase(f.module->MainADConnection());
+        // Once made, it opens without being asked for.
+        f.module->OpenDatabase(f.module->MainADConnection(), def);
+        QVERIFY(f.module->MainADConnection().Connected());
+    }
+
+    // The driver's English texts of the common conditions reach the user in Polish; the
+    // driver's text stays in the detail.
+    void driverErrorsInPolish_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << "readonly" << "Baza danych jest tylko do odczytu";
+        QTest::newRow("locked by another connection") << "busy" << "Baza danych jest zajęta przez inne stanowisko";
+        QTest::newRow("damaged file") << "damaged" << "Plik bazy danych jest uszkodzony";
+        QTest::newRow("unique constraint") << "constraint" << "Zapis naruszyłby reguły bazy danych";
+    }
+    void driverErrorsInPolish()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("b.sqlite"));
+        {
+            QSqlDatabase db = OpenPlainSqlite(file, "prep");
+            ExecSql(db, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT UNIQUE)"));
+            ExecSql(db, QStringLiteral("INSERT INTO t (v) VALUES ('a')"));
+        }
+        RemoveQtConnection("prep");
+        if (kind == "damaged") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        }
+        QSqlDatabase other;
+        if (kind == "busy") {
+            other = OpenPlainSqlite(file, "holder", false);
+            ExecSql(other, QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        QString message;
+        QString detail;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "probe");
+            db.setDatabaseName(file);
+            db.setConnectOptions(kind == "readonly" ? QStringLiteral("QSQLITE_OPEN_READONLY")
+                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1"));
+            QVERIFY(db.open());
+            try {
+                ExecBound(db, QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QStringLiteral("a")},
+                          QStringLiteral("Nie udało się zapisać."));
+            } catch (const KvError& e) {
+                message = e.message();
+                detail = e.detail();
+            }
+            db.close();
+        }
+        RemoveQtConnection("probe");
+        if (other.isValid()) {
+            other.rollback();
+            other.close();
+            other = QSqlDatabase();
+            RemoveQtConnection("holder");
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Nie udało się zapisać. ") + reason), qPrintable(message));
+        QVERIFY2(detail.contains(QStringLiteral("INSERT INTO t")), qPrintable(detail));
+        // The driver's own words are kept for the log, not shown.
+        QVERIFY(!message.contains(QStringLiteral("database"), Qt::CaseInsensitive));
+    }
+
     void checkChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
@@ -375,7 +461,7 @@ private slots:
         const QString file = f.DataPath() + "check.sqlite";
         const QString def = f.AddSqliteDef(file);
         if (kind == "ours" || kind == "dropped" || kind == "newer") {
-            f.module->OpenDatabase(f.module->MainADConnection(), def);
+            f.module->OpenDatabase(f.module->MainADConnection(), def, true);
             if (kind == "newer") {
                 f.DbMain()->SetInt("AppDbVersion", TAppDataUpdater::AppDbVersion + 1);
                 f.DbMain()->Save();

@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(message, QString());
             QCOMPARE(cipher.isEmpty(), TTlsMode(mode) == TTlsMode::Off);
         } else {
-            QVERIFY2(message.startsWith("Nie udało się nawiązać połaczenia. Spróbuj skorygować ustawienia."),
+            QVERIFY2(message.startsWith("Nie udało się nawiązać połączenia. Spróbuj skorygować ustawienia."),
                      qPrintable(message));
             QVERIFY2(message.contains(error), qPrintable(message));
         }

@@ -59,7 +59,7 @@ private slots:
     void upgradesToTheNewLayout_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 0; v <= 8; ++v)
+        for (int v = 0; v < TAppDataUpdater::AppDbVersion; ++v)
             QTest::addRow("version %d", v) << v;
     }
 

@@ -3,6 +3,7 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "storage/dokservices.h"
+#include "storage/sqlitecollation.h"
 #include "support/doclisttest.h"
 #include "support/storagetest.h"
 
@@ -33,6 +34,22 @@ private slots:
     void startFigures() { doclisttest::CheckStartFigures(db()); }
     void payments() { doclisttest::CheckPayments(db()); }
     void secondCurrency() { doclisttest::CheckSecondCurrency(db()); }
+    void largePayment() { doclisttest::CheckLargePayment(db()); }
+    void paymentRefusals_data() { doclisttest::PaymentRefusalRows(); }
+    void paymentRefusals() { doclisttest::CheckPaymentRefusals(db()); }
+    // Each workstation opens the file as the program does: with a busy timeout.
+    void concurrentPayments()
+    {
+        const QString file = db().databaseName();
+        doclisttest::CheckConcurrentPayments(db(), [file](const QString& name) {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(file);
+            c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            if (c.open())
+                RegisterNoCaseCollation(c);
+            return c;
+        }, 4, 40);
+    }
     void deleteDocument()
     {
         doclisttest::CheckDelete(db(),

@@ -36,6 +36,13 @@ private slots:
     void startFigures() { doclisttest::CheckStartFigures(db()); }
     void payments() { doclisttest::CheckPayments(db()); }
     void secondCurrency() { doclisttest::CheckSecondCurrency(db()); }
+    void largePayment() { doclisttest::CheckLargePayment(db()); }
+    void paymentRefusals_data() { doclisttest::PaymentRefusalRows(); }
+    void paymentRefusals() { doclisttest::CheckPaymentRefusals(db()); }
+    void concurrentPayments()
+    {
+        doclisttest::CheckConcurrentPayments(db(), [this](const QString& name) { return sdb->Open(name); }, 6, 40);
+    }
     void deleteDocument()
     {
         doclisttest::CheckDelete(db(),

@@ -50,6 +50,23 @@ private slots:
         QCOMPARE(t.LocalAppDataPath, m_home.path() + QStringLiteral("/data/UnknownApplication/"));
     }
 
+    // The program's folders are narrowed to the user alone when something made them readable.
+    void foldersMadeByOthersAreNarrowed()
+    {
+        const QString data = m_home.path() + QStringLiteral("/data/Orvelt/kalVERO 2");
+        const QString config = m_home.path() + QStringLiteral("/config/Orvelt");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(config));
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+        for (const QString& p : {data, QFileInfo(data).path(), config})
+            QVERIFY(QFile::setPermissions(p, open));
+        TPathTool t(QStringLiteral("Orvelt"), QStringLiteral("kalVERO 2"));
+        for (const QString& p : {data, QFileInfo(data).path(), config})
+            QCOMPARE(QFileInfo(p).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                     QFileDevice::Permissions());
+    }
+
     void folderError()
     {
         // A file standing where the folder should be.

@@ -75,7 +75,7 @@ private slots:
     void upgradesFromOlderVersions_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 0; v <= 8; ++v)
+        for (int v = 0; v < TAppDataUpdater::AppDbVersion; ++v)
             QTest::addRow("version %d", v) << v;
     }
 
@@ -128,7 +128,7 @@ private slots:
         }
         RemoveQtConnection("killer");
         f.module->Ping();
-        QCOMPARE(f.log, QStringList{"MainADConnection: Połaczenie z bazą danych zostało zerwane."});
+        QCOMPARE(f.log, QStringList{"MainADConnection: Połączenie z bazą danych zostało zerwane."});
     }
 
     void dumpOfServerDatabase()

@@ -118,6 +118,30 @@ private slots:
         compareAll(ref, in);
     }
 
+    // The per-user file and its new folder are the user's alone, also a file an older version left
+    // readable by others.
+    void registryFileIsPrivate()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("nowy/kalvero2.ini"));
+        {
+            TRegSettings out(kKey, false, file);
+            fillAll(out);
+            out.Save();
+        }
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(file).path()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            TRegSettings out(kKey, false, file);
+            out.Load();
+        }
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
     // Kinds in the file: text, 32-bit number for integers and booleans, binary with a type byte.
     void registryKinds()
     {

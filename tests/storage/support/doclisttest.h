@@ -2,6 +2,12 @@
 
 // The documents table's queries and the payments, the same cases on SQLite and on the server.
 
+#include <atomic>
+#include <barrier>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -345,6 +351,125 @@ inline void CheckDelete(QSqlDatabase& db, const QString& blockTrigger, const QSt
     QCOMPARE(paymentsOf2(), 0);
     QCOMPARE(TDokListQuery(db, {}).PositionOf(2), -1);
     QVERIFY_THROWS_EXCEPTION(KvError, DeleteDocument(db, 2));
+}
+
+// Payments that cannot settle the document are refused and change nothing: a negative amount
+// on an invoice, an unknown currency, a document type that takes no payments, a positive one on
+// a correction that owes the buyer a refund. A refund of such a correction is negative.
+inline void PaymentRefusalRows()
+{
+    QTest::addColumn<int>("dokId");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("negative on an invoice") << 1 << "-10" << "PLN" << "większa od zera" << "100.00";
+    QTest::newRow("unknown currency") << 1 << "10" << "XYZ" << "Nieznana waluta płatności: XYZ" << "100.00";
+    QTest::newRow("accounting note") << 6 << "10" << "PLN" << "nie wpisuje się płatności" << "";
+    QTest::newRow("positive on a refund") << 3 << "10" << "PLN" << "jako kwotę ujemną" << "-50.50";
+    QTest::newRow("refund of a correction") << 3 << "-50.50" << "PLN" << "" << "0.00";
+    QTest::newRow("known currency settles nothing") << 1 << "10" << "EUR" << "" << "100.00";
+}
+inline void CheckPaymentRefusals(QSqlDatabase& db)
+{
+    QFETCH(int, dokId);
+    QFETCH(QString, amount);
+    QFETCH(QString, currency);
+    QFETCH(QString, error);
+    QFETCH(QString, left);
+    QVERIFY(exec(db, QStringLiteral("UPDATE `dokument` SET `dok_typ` = 230, `dozaplaty` = -50.50, `pozdozapl` = -50.50 "
+                                    "WHERE `dok_id` = 3")));
+    AddPaymentForm(db, QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
+    const int before = paymentCount(db);
+    QString err;
+    try {
+        AddPayment(db, {dokId, Money::parse(amount), currency, kToday, QStringLiteral("przelew"), {}, true}, 1, false);
+    } catch (const KvError& e) {
+        err = e.message();
+    }
+    if (error.isEmpty())
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    else
+        QVERIFY2(err.contains(error), qPrintable(err));
+    QCOMPARE(paymentCount(db), before + (error.isEmpty() ? 1 : 0));
+    const std::optional<Money> stored = LoadDokAmounts(db, dokId)->pozdozapl;
+    QCOMPARE(stored ? stored->toString(2) : QString(), left);
+}
+
+// An invoice of 100,000,000.00 or more is paid like any other: payment rows are as wide as the
+// documents' amounts (ten digits before the point).
+inline void CheckLargePayment(QSqlDatabase& db)
+{
+    QVERIFY(exec(db, QStringLiteral("UPDATE `dokument` SET `dozaplaty` = 9876543210.98, `pozdozapl` = 9876543210.98 "
+                                    "WHERE `dok_id` = 4")));
+    AddPaymentForm(db, QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
+    AddPayment(db, {4, Money::parse(QStringLiteral("150000000.00")), QStringLiteral("PLN"), kToday, QStringLiteral("przelew"),
+                    {}, true},
+               1, false);
+    QCOMPARE(left(db, 4), Money::parse(QStringLiteral("9726543210.98")));
+    AddPayment(db, {4, Money::parse(QStringLiteral("9726543210.98")), QStringLiteral("PLN"), kToday, QStringLiteral("przelew"),
+                    {}, true},
+               1, false);
+    QCOMPARE(left(db, 4), Money());
+    QCOMPARE(LoadPayments(db, 4).at(1).amount, Money::parse(QStringLiteral("9726543210.98")));
+    // Beyond the documents' range it is refused with the reason, not cut by the database.
+    const QString err = [&] {
+        try {
+            AddPayment(db, {4, Money::parse(QStringLiteral("10000000000")), QStringLiteral("PLN"), kToday,
+                            QStringLiteral("przelew"), {}, true},
+                       1, false);
+        } catch (const KvError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    QVERIFY2(err.contains(QStringLiteral("zbyt duża")), qPrintable(err));
+}
+
+// Several workstations record payments on one document at the same moment, each on its own
+// connection: every payment is stored (a busy database is waited for, not refused) and the
+// remaining amount counts every one of them.
+inline void CheckConcurrentPayments(QSqlDatabase& db, const std::function<QSqlDatabase(const QString& name)>& open,
+                                    int kStations, int kEach)
+{
+    QVERIFY(exec(db, QStringLiteral("UPDATE `dokument` SET `dozaplaty` = 1000, `pozdozapl` = 1000 WHERE `dok_id` = 4")));
+    AddPaymentForm(db, QStringLiteral("przelew"), -1, -1, QString(), false, 0, true);
+    std::atomic<int> stored{0};
+    std::vector<QString> failures;
+    failures.resize(size_t(kStations));
+    // The stations pay in rounds, all at the same moment: the last payment of a round is the one
+    // that waited for the others, and it must count them.
+    std::barrier round(kStations);
+    std::vector<std::thread> stations;
+    for (int s = 0; s < kStations; ++s)
+        stations.emplace_back([&, s] {
+            const QString name = QStringLiteral("station%1").arg(s);
+            {
+                QSqlDatabase own = open(name);
+                for (int i = 0; i < kEach; ++i) {
+                    round.arrive_and_wait();
+                    try {
+                        AddPayment(own, {4, Money::parse(QStringLiteral("1.25")), QStringLiteral("PLN"), kToday,
+                                         QStringLiteral("przelew"), {}, true},
+                                   1 + s, false);
+                        ++stored;
+                    } catch (const KvError& e) {
+                        failures[size_t(s)] = e.message() + QStringLiteral(" | ") + e.detail();
+                    }
+                }
+                own.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    for (std::thread& t : stations)
+        t.join();
+    for (const QString& f : failures)
+        QVERIFY2(f.isEmpty(), qPrintable(f));
+    QCOMPARE(stored.load(), kStations * kEach);
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM `payment` WHERE `doc_id` = 4")) && q.next());
+    QCOMPARE(q.value(0).toInt(), kStations * kEach);
+    QCOMPARE(left(db, 4), Money::fromUnits(1000) - Money::parse(QStringLiteral("1.25")) * double(kStations * kEach));
 }
 
 } // namespace doclisttest

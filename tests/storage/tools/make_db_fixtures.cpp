@@ -1,5 +1,6 @@
 // Writes the databases of older versions used by the upgrade tests, as SQL dumps of one
-// statement per line: tests/data/storage/sqlite_vN.sql and mysql_vN.sql for N = 0..8.
+// statement per line: tests/data/storage/sqlite_vN.sql and mysql_vN.sql for every version before
+// the current one.
 // Run through scripts/make-db-fixtures.sh, which starts the test server for the MySQL dumps.
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTextStream>
 
 #include "document/kverror.h"
+#include "storage/dbupgrade.h"
 #include "support/storagetest.h"
 
 static void Write(const QString& file, const QString& text)
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KV_TEST_DATA "/storage");
     const bool server = ServerParams().valid();
     try {
-        for (int v = 0; v <= 8; ++v) {
+        for (int v = 0; v < TAppDataUpdater::AppDbVersion; ++v) {
             QTemporaryDir dir;
             const QString conn = QStringLiteral("fixture_sqlite_%1").arg(v);
             {
