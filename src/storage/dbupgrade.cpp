@@ -93,6 +93,7 @@ void TAppDataUpdater::RunStep(int n)
         case 7: Update_7(); break;
         case 8: Update_8(); break;
         case 9: Update_9(); break;
+        case 10: Update_10(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -368,6 +369,22 @@ void TAppDataUpdater::Update_9()
     } else {
         Exec(QStringLiteral("ALTER TABLE towar ADD `gtu` INTEGER DEFAULT 0 AFTER `usluga`"));
     }
+}
+
+// The e-invoice state table. A database opened by this version has it already when the
+// missing tables were made before the steps ran; the step makes it only where it is missing.
+static void AddKsefDocumentTable(QSqlDatabase& db, TDbDialect dialect)
+{
+    if (ExistingTables(db).contains(QStringLiteral("ksef_dokument"), Qt::CaseInsensitive))
+        return;
+    for (const QString& stmt : KsefDokumentScript(dialect).Statements(dialect))
+        ExecSql(db, stmt);
+}
+
+void TAppDataUpdater::Update_10()
+{
+    Log(QStringLiteral("Update 10. Adding \"ksef_dokument\" table."));
+    AddKsefDocumentTable(m_db, m_dialect);
 }
 
 // ---------------------------------------------------------------------------------------------

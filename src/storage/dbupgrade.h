@@ -9,11 +9,11 @@
 
 class TVariableList;
 
-// Brings the application tables from any version 0–8 to version 9, one numbered step per
+// Brings the application tables from any older version to AppDbVersion, one numbered step per
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 9;
+    static constexpr int AppDbVersion = 10;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -24,7 +24,7 @@ public:
 
     // Runs the steps the database lacks; returns the number of the last step run (0 for none).
     int CallNeededUpdates(bool doBackup);
-    // Runs step n (1..9) in its own transaction and stores n as the version.
+    // Runs step n (1..AppDbVersion) in its own transaction and stores n as the version.
     void RunStep(int n);
 
     void Update_1();
@@ -36,6 +36,7 @@ public:
     void Update_7();
     void Update_8();
     void Update_9();
+    void Update_10();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.

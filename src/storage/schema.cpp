@@ -186,6 +186,34 @@ std::vector<TTableScript> MysqlManager()
     };
 }
 
+} // namespace
+
+// The e-invoice state of a document: one row per document once its structured file is made.
+TTableScript KsefDokumentScript(TDbDialect d)
+{
+    const bool s = d == TDbDialect::SQLite;
+    auto S = [s](const char* sqlite, const char* mysql) { return QString::fromUtf8(s ? sqlite : mysql); };
+    return {"ksef_dokument",
+            {S("`dok_id` INTEGER PRIMARY KEY NOT NULL", "`dok_id` INTEGER NOT NULL"),
+             "`stan` INTEGER NOT NULL DEFAULT 0",
+             S("`fa3` BLOB", "`fa3` LONGBLOB"),
+             S("`fa3_sha256` WVARCHAR(64)", "`fa3_sha256` VARCHAR(64)"),
+             S("`nr_ksef` WVARCHAR(40)", "`nr_ksef` VARCHAR(40)"),
+             S("`session_ref` WVARCHAR(100)", "`session_ref` VARCHAR(100)"),
+             S("`invoice_ref` WVARCHAR(100)", "`invoice_ref` VARCHAR(100)"),
+             "`sent_at` DATETIME", "`accepted_at` DATETIME",
+             S("`upo` BLOB", "`upo` LONGBLOB"),
+             "`error_code` INTEGER",
+             S("`error_text` WTEXT", "`error_text` TEXT"),
+             S("`offline_cert` WTEXT NULL", "`offline_cert` TEXT NULL"),
+             S("`claimed_by` WVARCHAR(100)", "`claimed_by` VARCHAR(100)"),
+             "`claimed_at` DATETIME"},
+            s ? QStringList{} : QStringList{QStringLiteral("PRIMARY KEY (`dok_id`)")},
+            {QStringLiteral("CREATE INDEX `ksef_dokument_stan` ON `ksef_dokument` (`stan`)")}};
+}
+
+namespace {
+
 // Application tables. `S` picks between the SQLite and the MySQL spelling of a definition.
 std::vector<TTableScript> AppTables(TDbDialect d)
 {
@@ -430,6 +458,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                   S("`added` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP", "`added` TIMESTAMP DEFAULT CURRENT_TIMESTAMP")},
                  pk("`kontradr_id`"),
                  {}});
+    t.push_back(KsefDokumentScript(d));
     return t;
 }
 

@@ -54,6 +54,8 @@ private:
 };
 
 const TScriptSet& ManagerScripts(TDbDialect dialect);
+// The script of `ksef_dokument` (part of AppScripts), for the upgrade step that adds it.
+TTableScript KsefDokumentScript(TDbDialect dialect);
 const TScriptSet& AppScripts(TDbDialect dialect);
 
 // Names of the tables present in the database (the connection's catalogue and schema).

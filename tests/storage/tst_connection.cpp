@@ -262,7 +262,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("value");
-        QTest::newRow("application version 10") << "AppDbVersion" << 10;
+        QTest::newRow("application version ahead") << "AppDbVersion" << TAppDataUpdater::AppDbVersion + 1;
         QTest::newRow("manager version 1") << "ManagerDbVersion" << 1;
     }
 
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(s->GetBool("AutoLoginIfNoPass"), false);
         QVERIFY(s->Exists("LastUserLoginDate"));
         QVERIFY(!s->Exists("SprzedNazwa"));
-        QCOMPARE(s->GetInt("AppDbVersion"), 9);
+        QCOMPARE(s->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         // The migration wrote NewDbFirstRun false: not a newly made database.
         QCOMPARE(s->GetBool("NewDbFirstRun"), false);
     }

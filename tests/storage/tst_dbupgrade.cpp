@@ -53,7 +53,7 @@ private slots:
         QSqlDatabase& db = f.module->MainADConnection().Db();
         m_newShape = DescribeSchema(db, true);
         m_newSeeds = TableRows(db, SeedTables(), {"user.created"});
-        QCOMPARE(m_newShape.columns.size(), 34);
+        QCOMPARE(m_newShape.columns.size(), 35);
     }
 
     void upgradesToTheNewLayout_data()
@@ -70,7 +70,7 @@ private slots:
         const QString file = FromFixture(version, QStringLiteral("v%1.sqlite").arg(version));
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddSqliteDef(file));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
 
         const TSchemaShape shape = DescribeSchema(db, true);
         QCOMPARE(shape.columns.keys(), m_newShape.columns.keys());
@@ -144,7 +144,7 @@ private slots:
         RemoveQtConnection("children");
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddSqliteDef(file));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(qMakePair(it.key(), Count(db, QStringLiteral("SELECT count(*) FROM `%1`").arg(it.key()))),
                      qMakePair(it.key(), it.value()));
@@ -170,8 +170,9 @@ private slots:
         } catch (const KvError& e) {
             err = e.message();
         }
-        QVERIFY2(err.contains("UpdateTablesCallback: Nie udało się zmodyfikować struktur bazy danych do wersji: 9. "
-                              "Treść błędu:\r\nUpdate 6: "),
+        QVERIFY2(err.contains(QStringLiteral("UpdateTablesCallback: Nie udało się zmodyfikować struktur bazy danych do "
+                                             "wersji: %1. Treść błędu:\r\nUpdate 6: ")
+                                  .arg(TAppDataUpdater::AppDbVersion)),
                  qPrintable(err));
         QVERIFY(f.log.join('\n').contains("AppDataUpdater: Update 6 failed. "));
         {
@@ -186,7 +187,7 @@ private slots:
         RemoveQtConnection("check");
         f.log.clear();
         f.module->OpenDatabase(f.module->MainADConnection(), def);
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         const QString log = f.log.join('\n');
         QVERIFY(log.contains("Begin update 6."));
         QVERIFY(!log.contains("Begin update 5."));

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(f.settings.RegMain().GetStr("DbConnDef"), main.Def().Name());
 
         QSqlDatabase& db = main.Db();
-        QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 34);
+        QCOMPARE(Count(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 35);
         QCOMPARE(Count(db, "SELECT count(*) FROM vat"), 11);
         QCOMPARE(Count(db, "SELECT count(*) FROM vat WHERE stawka = -4 AND skrot = 'OO'"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM waluta"), 11);
@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(Count(db, "SELECT count(*) FROM role"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM user_role"), 1);
         QCOMPARE(Count(db, "SELECT count(*) FROM lang"), 3);
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         QCOMPARE(f.DbMain()->GetBool("NewDbFirstRun"), true);
         QCOMPARE(Count(db, "PRAGMA foreign_keys"), 1);
 
@@ -66,7 +66,7 @@ private slots:
         // Every upgrade step ran and was logged, in order; the file was compacted.
         const QString log = f.log.join('\n');
         int at = 0;
-        for (int n = 1; n <= 9; ++n) {
+        for (int n = 1; n <= TAppDataUpdater::AppDbVersion; ++n) {
             at = log.indexOf(QStringLiteral("Update %1 done.").arg(n), at);
             QVERIFY2(at >= 0, qPrintable(QString::number(n)));
         }
@@ -92,7 +92,7 @@ private slots:
         // The base seed only: the database is at version 9 already.
         QCOMPARE(Count(main.Db(), "SELECT count(*) FROM vat"), 10);
         QCOMPARE(Count(main.Db(), "SELECT count(*) FROM role_permission WHERE role_id = 1"), 13);
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
     }
 
     void failingCreationScriptCreatesNothing()
@@ -190,7 +190,7 @@ private slots:
                 QCOMPARE(pair->Scripts()[i].ColumnNames(), other.Scripts()[i].ColumnNames());
             }
         }
-        QCOMPARE(AppScripts(TDbDialect::SQLite).Scripts().size(), size_t(26));
+        QCOMPARE(AppScripts(TDbDialect::SQLite).Scripts().size(), size_t(27));
         QCOMPARE(ManagerScripts(TDbDialect::SQLite).Scripts().size(), size_t(8));
     }
 };

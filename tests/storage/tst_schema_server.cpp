@@ -46,11 +46,11 @@ private slots:
         TModuleFixture f;
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddDef(sdb.Def()));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
 
         TSchemaShape server = DescribeSchema(db, false);
         TSchemaShape sqlite = DescribeSchema(ldb, false);
-        QCOMPARE(server.columns.size(), 34);
+        QCOMPARE(server.columns.size(), 35);
         QCOMPARE(server.columns.keys(), sqlite.columns.keys());
         // dok_numer differs on purpose: SQLite keeps dok_typ in it (re-created by its table script).
         QCOMPARE(server.indexes["dokument"].take("dok_numer"), QStringLiteral("I:num_rok_mies,num_num,numer,dok_id"));
@@ -94,7 +94,7 @@ private slots:
         TModuleFixture f;
         f.module->OpenDatabase(f.module->MainADConnection(), f.AddDef(sdb.Def()));
         QSqlDatabase& db = f.module->MainADConnection().Db();
-        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), 9);
+        QCOMPARE(f.DbMain()->GetInt("AppDbVersion"), TAppDataUpdater::AppDbVersion);
         const TSchemaShape shape = DescribeSchema(db, true);
         QCOMPARE(shape.columns.keys(), m_newShape.columns.keys());
         for (const QString& t : m_newShape.columns.keys()) {
