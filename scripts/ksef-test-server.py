@@ -19,7 +19,10 @@ duplicates (440), refusals, UPO, closing.
 Test controls (no authentication; the server only listens on 127.0.0.1):
   POST /_control  {"faults": [{"method": "POST", "path": REGEX, "kind": "429"|"500"|"503"|
                    "drop"|"slow"|"hang-after"|"drop-after", "count": N, "retryAfter": S,
-                   "delay": S}], "processingPolls": N, "accessTtl": S, "reset": true}
+                   "delay": S}], "processingPolls": N, "accessTtl": S, "omitNumber": N,
+                   "reset": true}
+                   "omitNumber" answers the next N status requests of accepted invoices with
+                   code 200 but without the KSeF number.
                    "drop" closes the connection before doing anything, "drop-after" does the work
                    and then closes without answering, "hang-after" does the work and answers only
                    after `delay` seconds, "slow" waits `delay` seconds and then answers.
@@ -67,7 +70,7 @@ def reset_state():
     with LOCK:
         STATE.clear()
         STATE.update({
-            "faults": [], "processingPolls": 1, "accessTtl": 900,
+            "faults": [], "processingPolls": 1, "accessTtl": 900, "omitNumber": 0,
             "challenges": {}, "auths": {}, "access": {}, "refresh": {}, "sessions": {},
             "invoices": [], "byHash": {}, "requests": [], "seq": 0,
             "authentications": 0, "refreshes": 0, "sessionsOpened": 0, "sessionsClosed": 0,
@@ -309,7 +312,7 @@ class Handler(BaseHTTPRequestHandler):
             with LOCK:
                 if "faults" in req:
                     STATE["faults"] = req["faults"]
-                for k in ("processingPolls", "accessTtl"):
+                for k in ("processingPolls", "accessTtl", "omitNumber"):
                     if k in req:
                         STATE[k] = req[k]
             return self.answer(200, {"ok": True})
@@ -520,7 +523,11 @@ class Handler(BaseHTTPRequestHandler):
             out["status"] = {"code": 150, "description": "Trwa przetwarzanie"}
             return out
         out["status"] = inv["status"]
-        if inv["ksefNumber"]:
+        with LOCK:
+            omit = count_poll and inv["ksefNumber"] and STATE["omitNumber"] > 0
+            if omit:
+                STATE["omitNumber"] -= 1
+        if inv["ksefNumber"] and not omit:
             out["ksefNumber"] = inv["ksefNumber"]
             out["acquisitionDate"] = inv["acquisitionDate"]
         return out

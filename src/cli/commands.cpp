@@ -339,6 +339,17 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  Checks an EU VAT number (country CC, default PL, when the number has no prefix):\n"
                          "  valid, invalid or notCheckable as JSON; an unavailable service is an error.\n"),
           ViesCommand}},
+        {QStringLiteral("ksef"),
+         {QStringLiteral("kalvero2-cli ksef send DBSPEC DOCID... [--env test|demo|prod] [--url BASE] [--ca CAFILE]\n"
+                         "kalvero2-cli ksef status DBSPEC DOCID\n"
+                         "kalvero2-cli ksef upo DBSPEC DOCID OUT.xml\n"
+                         "  send sends the documents' e-invoice files to KSeF in one session (the environment\n"
+                         "  and the context NIP from the database settings KsefEnv and KsefNip, the token from\n"
+                         "  KALVERO_KSEF_TOKEN or the secret store behind the setting KsefToken) and prints a\n"
+                         "  JSON array of {id, state, ksefNumber, error}; documents already accepted are\n"
+                         "  skipped; exit status 1 when any was not accepted. status prints the document's\n"
+                         "  KSeF state as JSON; upo writes its UPO.\n"),
+          KsefCommand}},
     };
     return commands;
 }

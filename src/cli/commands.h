@@ -37,6 +37,8 @@ class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 CliResult RateCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
+// The national e-invoice service: send, status, upo.
+CliResult KsefCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.

@@ -176,6 +176,15 @@ QList<TSettingDef> build()
     c << pass << empty(S::DbMain, "MailFromName", stString, A, "MailFromName")
       << empty(S::DbMain, "MailFromAddr", stString, A, "MailFromAddr")
       << empty(S::DbMain, "DefaultCSVTowPath", stString, A);
+    // The national e-invoice service: environment (test, demo, prod), the seller's context NIP
+    // (empty: the seller's NIP), whether issuing sends at once; the token only in the secret store.
+    TSettingDef ksefToken = empty(S::DbMain, "KsefToken", stString, A);
+    ksefToken.Secret = true;
+    c << def(S::DbMain, "KsefEnv", stString, A, QStringLiteral("test"))
+      << empty(S::DbMain, "KsefNip", stString, A)
+      << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false)
+      << empty(S::DbMain, "KsefOfflineCert", stString, A)
+      << def(S::DbMain, "KsefConfirmSend", stBool, A, true) << ksefToken;
     // Remembered window state: no defaults.
     for (const char* n : {"DefaultDokIndex", "DefaultDokID", "DefaultDokGridRowSize", "DokTbrSearchShow",
                           "DefaultKontrIndexFields", "DefaultKontrID", "KontrTbrSearchShow",
