@@ -22,6 +22,8 @@ PACKAGES=(
   # desktop integration
   shared-mime-info desktop-file-utils
   python3
+  # the local stand-in of the e-invoice service (scripts/ksef-test-server.py)
+  python3-cryptography
   # source of the country list (scripts/gen-countries.py)
   iso-codes
 )
