@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # a display for screenshots, output checks
   xvfb xauth libxml2-utils qpdf poppler-utils
+  # the verification QR codes of e-invoices, and their decoding in the tests
+  libqrencode-dev zbar-tools
   # desktop integration
   shared-mime-info desktop-file-utils
   python3

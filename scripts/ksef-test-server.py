@@ -54,7 +54,7 @@ import ipaddress
 
 LOCK = threading.RLock()
 STATE = {}
-CONFIG = {"token": "TEST-KSEF-TOKEN", "nip": "5265877635", "schemas": None}
+CONFIG = {"token": "TEST-KSEF-TOKEN", "nip": "1234563218", "schemas": None}
 KEYS = {}
 
 

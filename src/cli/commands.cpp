@@ -313,6 +313,25 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  Labor-ID and the order number and NEM figures the document holds; it prints the number\n"
                          "  of files and ends with status 1 when a document could not be written.\n"),
           ExportCommand}},
+        {QStringLiteral("ksef"),
+         {QStringLiteral("kalvero2-cli ksef xml DBSPEC DOCID OUT.xml\n"
+                         "kalvero2-cli ksef xml FILE OUT.xml [--corrected-ksef NUMBER] [--email ADDR] [--legacy]\n"
+                         "kalvero2-cli ksef qr DBSPEC DOCID\n"
+                         "  xml writes the structured e-invoice FA(3) of a stored document (keeping the file with the\n"
+                         "  document for sending; a file already sent is written as it was sent) or of a document\n"
+                         "  file (nothing stored; --corrected-ksef gives the corrected invoice's KSeF number). qr\n"
+                         "  prints the verification link (KOD I) of the file kept with the document. A document\n"
+                         "  kind that does not go to KSeF ends with status 1.\n"
+                         "kalvero2-cli ksef send DBSPEC DOCID... [--env test|demo|prod] [--url BASE] [--ca CAFILE]\n"
+                         "kalvero2-cli ksef status DBSPEC DOCID\n"
+                         "kalvero2-cli ksef upo DBSPEC DOCID OUT.xml\n"
+                         "  send sends the documents to KSeF in one session (the environment from the setting\n"
+                         "  KsefSrodowisko, the context NIP from KsefNip or else the seller's NIP, the token from\n"
+                         "  KALVERO_KSEF_TOKEN or the secret store behind the setting KsefToken) and prints a\n"
+                         "  JSON array of {id, state, ksefNumber, error}; documents already accepted are\n"
+                         "  skipped; exit status 1 when any was not accepted. status prints the document's\n"
+                         "  KSeF state as JSON; upo writes its UPO.\n"),
+          KsefCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"
                          "  [--sort id|symbol|nazwa|ilosc|data] [--offset N] [--limit N]\n"
@@ -339,17 +358,6 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  Checks an EU VAT number (country CC, default PL, when the number has no prefix):\n"
                          "  valid, invalid or notCheckable as JSON; an unavailable service is an error.\n"),
           ViesCommand}},
-        {QStringLiteral("ksef"),
-         {QStringLiteral("kalvero2-cli ksef send DBSPEC DOCID... [--env test|demo|prod] [--url BASE] [--ca CAFILE]\n"
-                         "kalvero2-cli ksef status DBSPEC DOCID\n"
-                         "kalvero2-cli ksef upo DBSPEC DOCID OUT.xml\n"
-                         "  send sends the documents' e-invoice files to KSeF in one session (the environment\n"
-                         "  and the context NIP from the database settings KsefEnv and KsefNip, the token from\n"
-                         "  KALVERO_KSEF_TOKEN or the secret store behind the setting KsefToken) and prints a\n"
-                         "  JSON array of {id, state, ksefNumber, error}; documents already accepted are\n"
-                         "  skipped; exit status 1 when any was not accepted. status prints the document's\n"
-                         "  KSeF state as JSON; upo writes its UPO.\n"),
-          KsefCommand}},
     };
     return commands;
 }

@@ -31,14 +31,16 @@ CliResult PdfCommand(const QStringList& args);
 CliResult HtmlCommand(const QStringList& args);
 CliResult MailCommand(const QStringList& args);
 CliResult ExportCommand(const QStringList& args);
+// The structured e-invoices: the FA(3) file of a document, the verification link of the file stored.
+CliResult KsefCommand(const QStringList& args);
 // Runs `body` on the database DBSPEC opened as the database commands open it.
 class QSqlDatabase;
 class TBasicConnSettings;
 CliResult WithDatabase(const QString& dbTarget, const std::function<CliResult(QSqlDatabase&, TBasicConnSettings&)>& body);
 CliResult RateCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
-// The national e-invoice service: send, status, upo.
-CliResult KsefCommand(const QStringList& args);
+// Sending to the national e-invoice service: ksef send, status, upo.
+CliResult KsefSendCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.

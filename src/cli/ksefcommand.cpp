@@ -1,170 +1,117 @@
-// kalvero2-cli ksef: sending documents to the national e-invoice service, their state, the UPO.
-#include <QDir>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include "cli/commands.h"
-#include "cli/jsonwriter.h"
+#include "cli/documentio.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
 #include "document/kverror.h"
-#include "ksef/ksefenv.h"
-#include "ksef/ksefsender.h"
-#include "ksef/ksefstore.h"
-#include "storage/dbsettings.h"
-#include "storage/settings.h"
-#include "storage/settingscatalogue.h"
-#include "storage/settingssecrets.h"
+#include "ksef/fa3writer.h"
+#include "ksef/ksefdocument.h"
+#include "output/dokexport.h"
+#include "storage/connsettings.h"
+#include "storage/dokservices.h"
+#include "storage/numbering.h"
+#include "storage/sqlquery.h"
 
 namespace {
+
+void saveFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(path));
+}
 
 int docId(const QString& text)
 {
     bool ok = false;
     const int id = text.toInt(&ok);
-    if (!ok || id <= 0)
-        throw CliUsageError{QStringLiteral("Nieprawidłowy numer dokumentu: %1").arg(text)};
+    if (!ok || id < 0)
+        throw CliUsageError{QStringLiteral("Nieprawidłowy identyfikator dokumentu: %1").arg(text)};
     return id;
 }
 
-QString nullable(const QString& s)
+// The stored document of that id with the services of its database.
+std::unique_ptr<TDokLoader> storedDocument(QSqlDatabase& db, std::shared_ptr<TDokServices> services, int id)
 {
-    return s.isEmpty() ? QStringLiteral("null") : JsonWriter::quote(s);
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = :p1"), {id});
+    if (!q.next())
+        throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(id));
+    const QString guid = q.value(0).toString();
+    q.finish();
+    return ReadStoredDocument(db, std::move(services), id, guid);
 }
 
-QString timeText(const QDateTime& t)
+void refuseKind(const TDokSprzedazy& d)
 {
-    return t.isValid() ? JsonWriter::quote(t.toUTC().toString(Qt::ISODate)) : QStringLiteral("null");
+    const QString refusal = TFa3Writer::RefusalMessage(d.DokTyp());
+    if (!refusal.isEmpty())
+        throw KvError(refusal);
 }
 
-// The client's options from the database settings, the command line and the environment.
-TKsefOptions clientOptions(QSqlDatabase& db, const CliArgs& a)
+CliResult xmlCommand(const CliArgs& args)
 {
-    TSecretStore secrets;
-    TDBSettings list(db, QStringLiteral("settings"));
-    list.SetSecrets(&secrets, TDBSettings::SecretScope(db), SecretSettingNames());
-    ApplyCatalogueDefaults(list, TSettingStore::DbMain, TSettingLayer::Base);
-    QTemporaryDir dir;
-    TSettings program(dir.filePath(QStringLiteral("program.ini")));
-    program.ResetToDefaults();
-    DefineApplicationDbDefaults(list, program, 0);
-    list.Load();
-    list.NeedSave(); // reading writes nothing
-
-    TKsefOptions o;
-    TKsefEnv env = TKsefEnv::Test;
-    const QString envName = a.has(QStringLiteral("--env")) ? a.value(QStringLiteral("--env")) : list.GetStr(QStringLiteral("KsefEnv"));
-    if (!KsefEnvFromName(envName, env))
-        throw CliUsageError{QStringLiteral("Nieznane środowisko KSeF: %1 (test, demo lub prod)").arg(envName)};
-    o.Base = KsefCheckBase(a.has(QStringLiteral("--url")) ? a.value(QStringLiteral("--url")) : KsefApiBase(env));
-    o.CaFile = a.value(QStringLiteral("--ca"));
-    QString nip = list.GetStr(QStringLiteral("KsefNip"));
-    if (nip.trimmed().isEmpty())
-        nip = list.GetStr(QStringLiteral("SprzedNIP"));
-    nip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    o.ContextNip = nip;
-    o.Token = qEnvironmentVariable("KALVERO_KSEF_TOKEN");
-    if (o.Token.isEmpty())
-        o.Token = list.GetStr(QStringLiteral("KsefToken"));
-    if (o.Token.isEmpty())
-        throw KvError(QStringLiteral("Brak tokena KSeF: ustaw go w ustawieniach KSeF albo w zmiennej KALVERO_KSEF_TOKEN."));
-    o.CertCacheFile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                      QStringLiteral("/kalvero2/ksef-keys-%1.json").arg(KsefEnvName(env));
-    return o;
-}
-
-CliResult send(const CliArgs& a)
-{
-    if (a.positional().size() < 3)
-        throw CliUsageError{QStringLiteral("Podaj bazę i numery dokumentów.")};
-    QList<int> ids;
-    for (const QString& t : a.positional().mid(2))
-        ids << docId(t);
-    return WithDatabase(a.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings&) {
-        TKsefSender::Options so;
-        so.Client = clientOptions(db, a);
-        TKsefSender sender(db, so);
-        const std::vector<TKsefSendResult> results = sender.Send(ids);
-        JsonWriter w;
-        w.beginArray();
-        bool allOk = true;
-        for (const TKsefSendResult& r : results) {
-            allOk = allOk && r.Ok();
-            w.beginObject()
-                .key(QStringLiteral("id")).raw(QString::number(r.DokId))
-                .field(QStringLiteral("state"), r.StateName())
-                .key(QStringLiteral("ksefNumber")).raw(nullable(r.KsefNumber))
-                .key(QStringLiteral("error")).raw(nullable(r.Error))
-                .endObject();
-        }
-        w.endArray();
-        return CliResult{w.text() + QLatin1Char('\n'), allOk ? 0 : 1};
+    const QStringList& p = args.positional();
+    if (p.size() == 3) {
+        // A file from a document file: nothing is stored.
+        TDokLoader loader;
+        OpenDocumentFile(loader, p.at(1), args.has(QStringLiteral("--legacy")));
+        refuseKind(*loader.Dok());
+        TFa3Context ctx;
+        ctx.SystemInfo = TDokExport::SystemName();
+        ctx.CorrectedKsefNumber = args.value(QStringLiteral("--corrected-ksef"));
+        ctx.SellerEmail = args.value(QStringLiteral("--email"));
+        saveFile(p.at(2), TFa3Writer().Write(*loader.Dok(), ctx));
+        return {};
+    }
+    if (p.size() != 4)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych i identyfikator dokumentu albo plik dokumentu, oraz plik XML.")};
+    const int id = docId(p.at(2));
+    const QString out = p.at(3);
+    return WithDatabase(p.at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
+        TNumbering numbering(db);
+        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto loader = storedDocument(db, services, id);
+        refuseKind(*loader->Dok());
+        saveFile(out, Fa3ForSending(db, *services, *loader->Dok()));
+        return CliResult{};
     });
 }
 
-CliResult status(const CliArgs& a)
+CliResult qrCommand(const CliArgs& args)
 {
-    if (a.positional().size() != 3)
-        throw CliUsageError{QStringLiteral("Podaj bazę i numer dokumentu.")};
-    const int id = docId(a.positional().at(2));
-    return WithDatabase(a.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings&) {
-        TKsefStore store(db);
-        const std::optional<TKsefRow> row = store.Load(id);
-        const TKsefRow r = row.value_or(TKsefRow{});
-        JsonWriter w;
-        w.beginObject()
-            .key(QStringLiteral("id")).raw(QString::number(id))
-            .field(QStringLiteral("state"), KsefStanName(r.Stan))
-            .key(QStringLiteral("ksefNumber")).raw(nullable(r.NrKsef))
-            .key(QStringLiteral("referenceNumber")).raw(nullable(r.InvoiceRef))
-            .key(QStringLiteral("sessionReference")).raw(nullable(r.SessionRef))
-            .key(QStringLiteral("sentAt")).raw(timeText(r.SentAt))
-            .key(QStringLiteral("acceptedAt")).raw(timeText(r.AcceptedAt))
-            .key(QStringLiteral("error")).raw(nullable(r.ErrorCode || !r.ErrorText.isEmpty()
-                                                           ? QStringLiteral("%1: %2").arg(r.ErrorCode).arg(r.ErrorText)
-                                                           : QString()))
-            .endObject();
-        return CliResult{w.text() + QLatin1Char('\n'), 0};
-    });
-}
-
-CliResult upo(const CliArgs& a)
-{
-    if (a.positional().size() != 4)
-        throw CliUsageError{QStringLiteral("Podaj bazę, numer dokumentu i plik UPO.")};
-    const int id = docId(a.positional().at(2));
-    const QString out = a.positional().at(3);
-    return WithDatabase(a.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings&) {
-        TKsefStore store(db);
-        const std::optional<TKsefRow> row = store.Load(id);
-        if (!row || row->Stan != TKsefStan::Accepted)
-            throw KvError(QStringLiteral("Dokument %1 nie został przyjęty przez KSeF, nie ma UPO.").arg(id));
-        QByteArray bytes = row->Upo;
-        if (bytes.isEmpty()) {
-            // Accepted while the UPO could not be fetched: fetched now and kept.
-            TKsefClient client(clientOptions(db, a));
-            bytes = row->InvoiceRef.isEmpty() ? client.InvoiceUpoByNumber(row->SessionRef, row->NrKsef)
-                                              : client.InvoiceUpo(row->SessionRef, row->InvoiceRef);
-            store.SetUpo(id, bytes);
-        }
-        QSaveFile f(out);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(QuoteForMessage(out)), f.errorString());
-        return CliResult{QStringLiteral("%1\n").arg(QDir::toNativeSeparators(out)), 0};
+    const QStringList& p = args.positional();
+    if (p.size() != 3)
+        throw CliUsageError{QStringLiteral("Podaj bazę danych i identyfikator dokumentu.")};
+    const int id = docId(p.at(2));
+    return WithDatabase(p.at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
+        TNumbering numbering(db);
+        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto loader = storedDocument(db, services, id);
+        refuseKind(*loader->Dok());
+        const QString link = StoredInvoiceLink(db, *services, *loader->Dok());
+        if (link.isEmpty())
+            throw KvError(QStringLiteral("Dokument %1 nie ma jeszcze zapisanego pliku e-faktury (polecenie: ksef xml).")
+                              .arg(loader->Dok()->Numer()));
+        return CliResult{link + QLatin1Char('\n'), 0};
     });
 }
 
 } // namespace
 
-CliResult KsefCommand(const QStringList& args)
+CliResult KsefCommand(const QStringList& argv)
 {
-    const CliArgs a(args, {QStringLiteral("--env"), QStringLiteral("--url"), QStringLiteral("--ca")}, {});
-    const QString sub = a.positional().value(0);
-    if (sub == QLatin1String("send"))
-        return send(a);
-    if (sub == QLatin1String("status"))
-        return status(a);
-    if (sub == QLatin1String("upo"))
-        return upo(a);
-    throw CliUsageError{QStringLiteral("Nieznane polecenie ksef: %1 (send, status lub upo)").arg(sub)};
+    const QString first = argv.value(0);
+    if (first == QLatin1String("send") || first == QLatin1String("status") || first == QLatin1String("upo"))
+        return KsefSendCommand(argv);
+    CliArgs args(argv, {QStringLiteral("--corrected-ksef"), QStringLiteral("--email")}, {QStringLiteral("--legacy")});
+    const QString sub = args.positional().value(0);
+    if (sub == QLatin1String("xml"))
+        return xmlCommand(args);
+    if (sub == QLatin1String("qr"))
+        return qrCommand(args);
+    throw CliUsageError{QStringLiteral("Nieznane polecenie ksef: %1 (xml, qr).").arg(sub)};
 }

@@ -70,6 +70,15 @@ void TDokKorekta::Clear()
     m_dotyczyNr.clear();
     m_dotyczyTyp = 0;
     m_dotyczyData = ZeroDate();
+    m_przyczynaKorekty.clear();
+}
+
+void TDokKorekta::SetPrzyczynaKorekty(const QString& v)
+{
+    if (m_przyczynaKorekty == v)
+        return;
+    m_przyczynaKorekty = v;
+    Changed();
 }
 
 const TTowary& TDokKorekta::listOf(TKorPodsumowanie state) const
@@ -146,6 +155,7 @@ void TDokKorekta::Assign(const TDokument* source)
         m_dotyczyNr = k->m_dotyczyNr;
         m_dotyczyTyp = k->m_dotyczyTyp;
         m_dotyczyData = k->m_dotyczyData;
+        m_przyczynaKorekty = k->m_przyczynaKorekty;
         m_towaryBylo->Assign(k->m_towaryBylo.get());
         SetTypRabatu(k->TypRabatu());
     } else if (const auto* s = dynamic_cast<const TDokSprzedazy*>(source)) {
@@ -177,6 +187,9 @@ XmlFields<TDokKorekta> TDokKorekta::xmlFields()
         {"DotyczyNr", &TDokKorekta::m_dotyczyNr, 4, T},
         {"DotyczyTyp", &TDokKorekta::m_dotyczyTyp, 4, Z},
         {"DotyczyData", &TDokKorekta::m_dotyczyData, 4, Z},
+        // Files written before the reason existed have no element; one is written only when given.
+        {"PrzyczynaKorekty", &TDokKorekta::m_przyczynaKorekty, 4, XmlRead::Raw,
+         [](const TDokKorekta& k) { return !k.m_przyczynaKorekty.isEmpty(); }, true},
     };
     return fields;
 }
@@ -247,6 +260,8 @@ QString TDokKorekta::stateValue(const QString& key, TKorPodsumowanie state)
 QString TDokKorekta::GetValue(const QString& name)
 {
     QString v;
+    if (std::optional<QString> own = XmlFieldsNamedValue<TDokKorekta>(*this, xmlFields(), name))
+        return *own;
     const Money all = VatCode::AllRates;
     if (name == QLatin1String("Dotyczy")) {
         v = m_dotyczyNr.isEmpty() ? m_dotyczy : DokTypTitle(m_dotyczyTyp) + QLatin1Char(' ') + m_dotyczyNr;

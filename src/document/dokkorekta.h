@@ -22,6 +22,10 @@ public:
     int DotyczyTyp() const { return m_dotyczyTyp; }
     QDate DotyczyData() const { return m_dotyczyData; }
     void SetDotyczy(const QString& v) { m_dotyczy = v; Changed(); }
+    // Why the document is corrected (printed, and written to the e-invoice and JPK_FA files);
+    // empty when not given. Kept in the file only when given.
+    const QString& PrzyczynaKorekty() const { return m_przyczynaKorekty; }
+    void SetPrzyczynaKorekty(const QString& v);
     int OldTrybKorekty = 0;
     // 1: two summary tables (before and after), 0: one summary of differences.
     int TrybKorekty() const;
@@ -57,6 +61,7 @@ private:
     QString m_dotyczyNr;
     int m_dotyczyTyp = 0;
     QDate m_dotyczyData;
+    QString m_przyczynaKorekty;
     // TrybKorekty of older files, read: -1 none; it sets the summary setting after the pass.
     int m_readTryb = -1;
 };

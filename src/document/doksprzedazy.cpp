@@ -491,6 +491,8 @@ QString TDokSprzedazy::GetValue(const QString& name)
 {
     if (std::optional<QString> v = XmlFieldsNamedValue<TDokSprzedazy>(*this, xmlFields(), name))
         return *v;
+    if (name == QLatin1String("NrKSeF"))
+        return KsefMarks.Numer;
     const Money all = VatCode::AllRates;
     const bool conv = ShowsConversion();
     const bool convAll = conv && StngBool(QStringLiteral("DokCurrConvertAll"));

@@ -57,6 +57,16 @@ public:
     const QString& TekstUmowy() const { return m_tekstUmowy; }
     const QString& NumerZamow() const { return m_numerZamow; }
     int KontoBankoweId = 0; // memory only
+    // What the printout shows of the national e-invoice system; memory only, set by whoever
+    // prints a stored document: the KSeF number once known, the verification link of the file
+    // sent (KOD I) and, for an invoice issued offline, the signed certificate link (KOD II).
+    struct TKsefMarks {
+        QString Numer;
+        QString Link;
+        QString CertLink;
+        bool Any() const { return !Link.isEmpty(); }
+    };
+    TKsefMarks KsefMarks;
     const QString& VatInfo() const { return m_vatInfo; }
     const QString& VatInfo2() const { return m_vatInfo2; }
     bool SprzedazWysylkowa() const { return m_sprzedazWysylkowa; }

@@ -8,7 +8,7 @@ bool KsefEnvFromName(const QString& name, TKsefEnv& env)
     else if (n == QLatin1String("demo"))
         env = TKsefEnv::Demo;
     else if (n == QLatin1String("prod"))
-        env = TKsefEnv::Prod;
+        env = TKsefEnv::Production;
     else
         return false;
     return true;
@@ -19,19 +19,14 @@ QString KsefEnvName(TKsefEnv env)
     switch (env) {
     case TKsefEnv::Test: return QStringLiteral("test");
     case TKsefEnv::Demo: return QStringLiteral("demo");
-    case TKsefEnv::Prod: return QStringLiteral("prod");
+    case TKsefEnv::Production: return QStringLiteral("prod");
     }
     return {};
 }
 
-QString KsefEnvTitle(TKsefEnv env)
+TKsefEnv KsefEnvFromSetting(int value)
 {
-    switch (env) {
-    case TKsefEnv::Test: return QStringLiteral("testowe");
-    case TKsefEnv::Demo: return QStringLiteral("przedprodukcyjne (demo)");
-    case TKsefEnv::Prod: return QStringLiteral("produkcyjne");
-    }
-    return {};
+    return value == 0 ? TKsefEnv::Test : value == 1 ? TKsefEnv::Demo : TKsefEnv::Production;
 }
 
 QString KsefApiBase(TKsefEnv env)
@@ -39,17 +34,7 @@ QString KsefApiBase(TKsefEnv env)
     switch (env) {
     case TKsefEnv::Test: return QStringLiteral("https://api-test.ksef.mf.gov.pl/v2");
     case TKsefEnv::Demo: return QStringLiteral("https://api-demo.ksef.mf.gov.pl/v2");
-    case TKsefEnv::Prod: return QStringLiteral("https://api.ksef.mf.gov.pl/v2");
-    }
-    return {};
-}
-
-QString KsefQrBase(TKsefEnv env)
-{
-    switch (env) {
-    case TKsefEnv::Test: return QStringLiteral("https://qr-test.ksef.mf.gov.pl");
-    case TKsefEnv::Demo: return QStringLiteral("https://qr-demo.ksef.mf.gov.pl");
-    case TKsefEnv::Prod: return QStringLiteral("https://qr.ksef.mf.gov.pl");
+    case TKsefEnv::Production: return QStringLiteral("https://api.ksef.mf.gov.pl/v2");
     }
     return {};
 }

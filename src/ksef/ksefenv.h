@@ -2,13 +2,12 @@
 
 #include <QString>
 
-// The public environments of the e-invoice service.
-enum class TKsefEnv { Test, Demo, Prod };
+#include "ksef/fa3writer.h"
 
 // "test", "demo", "prod"; false for anything else.
 bool KsefEnvFromName(const QString& name, TKsefEnv& env);
 QString KsefEnvName(TKsefEnv env);
-QString KsefEnvTitle(TKsefEnv env); // Polish, for lists
-// The API's base address (with its /v2) and the address the verification codes point to.
+// The value of the KsefSrodowisko setting (0 test, 1 demo, 2 production).
+TKsefEnv KsefEnvFromSetting(int value);
+// The API's base address, with its /v2.
 QString KsefApiBase(TKsefEnv env);
-QString KsefQrBase(TKsefEnv env);

@@ -84,6 +84,17 @@ std::vector<TKsefSendResult> TKsefSender::Send(const QList<int>& ids)
             continue;
         }
         row = store.Load(r.DokId); // as it is now that it is ours
+        if (m_opt.PrepareFile && TKsefStore::MayReplaceFile(row->Stan)) {
+            // Not sent yet: the file follows the document as it is now.
+            try {
+                m_opt.PrepareFile(r.DokId);
+                row = store.Load(r.DokId);
+            } catch (const KvError& e) {
+                r.Error = e.message();
+                store.Release(r.DokId, m_opt.Who);
+                continue;
+            }
+        }
         r.Stan = row->Stan;
         r.KsefNumber = row->NrKsef;
         if (row->Stan == TKsefStan::Accepted) {

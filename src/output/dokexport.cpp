@@ -607,7 +607,10 @@ void ExportRun::faDocument(XmlOut& x, TDokSprzedazy& d)
         x.el(QStringLiteral("tns:P_106E_3A"), QStringLiteral("procedura marży - przedmioty kolekcjonerskie i antyki"));
     if (auto k = dynamic_cast<const TDokKorekta*>(&d)) {
         x.el(QStringLiteral("tns:RodzajFaktury"), QStringLiteral("KOREKTA"));
-        x.el(QStringLiteral("tns:PrzyczynaKorekty"), QStringLiteral("/nie określono lub podano w polu uwag/"));
+        // A correction without a reason keeps the text such files have always carried.
+        const QString reason = ReplaceLineBreaks(k->PrzyczynaKorekty().trimmed(), QStringLiteral(" ")).left(256);
+        x.el(QStringLiteral("tns:PrzyczynaKorekty"),
+             reason.isEmpty() ? QStringLiteral("/nie określono lub podano w polu uwag/") : reason);
         QString refers = k->Dotyczy().trimmed();
         if (refers.isEmpty())
             refers = k->DotyczyNr().trimmed();

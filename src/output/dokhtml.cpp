@@ -1,5 +1,6 @@
 #include "output/dokhtml.h"
 
+#include <QBuffer>
 #include <QSaveFile>
 
 #include "document/currencyformat.h"
@@ -13,6 +14,7 @@
 #include "document/towar.h"
 #include "output/layoutsettings.h"
 #include "output/makerep.h"
+#include "output/qrcode.h"
 
 namespace {
 
@@ -122,8 +124,13 @@ private:
         add(QStringLiteral("<table cellpadding=3 width=\"100%\" style=\"border: 1px solid %1; margin-top: 4\">").arg(lines()));
         QString t = QStringLiteral("<tr class=title><td class=title>") + v(QStringLiteral("Tytul")) + QLatin1Char(' ') +
                     v(QStringLiteral("Numer"));
-        if (m_kor)
+        if (!m_d.KsefMarks.Numer.isEmpty())
+            t += QStringLiteral("<br>Numer KSeF: ") + v(QStringLiteral("NrKSeF"));
+        if (m_kor) {
             t += QStringLiteral("<br>") + L_("Dotyczy") + QStringLiteral(": ") + v(QStringLiteral("Dotyczy"));
+            if (!m_kor->PrzyczynaKorekty().trimmed().isEmpty())
+                t += QStringLiteral("<br>Przyczyna korekty: ") + v(QStringLiteral("PrzyczynaKorekty"));
+        }
         t += QStringLiteral("</td>");
         if (m_d.ShowOrigCopy())
             t += QStringLiteral("<td class=title align=right>") + v(QStringLiteral("oryg_kopia")) + QStringLiteral("</td>");
@@ -332,9 +339,30 @@ private:
             add(QStringLiteral("<div align=justify style=\"margin-top: 6\">") +
                 (stng("DokShowUwagiWord") ? QStringLiteral("<b>") + L_("Uwagi") + QStringLiteral(":</b><br>") : QString()) + uwagi +
                 QStringLiteral("</div>"));
+        ksefCodes();
         const QString info = v(QStringLiteral("Info"));
         if (!info.isEmpty())
             add(QStringLiteral("<div align=center style=\"font-size: %1pt; margin-top: 6\">").arg(F - 2) + info + QStringLiteral("</div>"));
+    }
+
+    // The verification codes of an e-invoice as pictures inside the page, each with its label.
+    void ksefCodes()
+    {
+        const auto& k = m_d.KsefMarks;
+        if (!k.Any())
+            return;
+        const auto cell = [](const QString& link, const QString& label) {
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            QrCodeImage(link.toUtf8(), 4).save(&buf, "PNG");
+            return QStringLiteral("<td align=center style=\"padding-right: 24\"><a href=\"%1\"><img alt=\"QR\" src=\"data:image/png;base64,%2\"></a><br><b>%3</b></td>")
+                .arg(link.toHtmlEscaped(), QString::fromLatin1(png.toBase64()), label.toHtmlEscaped());
+        };
+        QString row = cell(k.Link, k.Numer.isEmpty() ? QStringLiteral("OFFLINE") : k.Numer);
+        if (!k.CertLink.isEmpty())
+            row += cell(k.CertLink, QStringLiteral("CERTYFIKAT"));
+        add(QStringLiteral("<table class=ksef style=\"margin-top: 6\"><tr>") + row + QStringLiteral("</tr></table>"));
     }
 
     TDokSprzedazy& m_d;

@@ -20,6 +20,7 @@
 #include "document/xmlvalues.h"
 #include "output/layoutsettings.h"
 #include "output/pgreport.h"
+#include "output/qrcode.h"
 
 namespace {
 
@@ -292,6 +293,8 @@ private:
         QString line = L("Dotyczy") + QStringLiteral(": [Dotyczy]");
         if (!IsZeroDate(m_kor->DotyczyData()))
             line += QStringLiteral(" [DotyczyZDnia]");
+        if (!m_kor->PrzyczynaKorekty().trimmed().isEmpty())
+            line += QStringLiteral("\nPrzyczyna korekty: [PrzyczynaKorekty]");
         return line;
     }
 
@@ -299,7 +302,7 @@ private:
     {
         const bool mark = m_d.ShowOrigCopy();
         TpgBand* b = band(btReportTitle, true, m_ed + 0.3);
-        QString text = QStringLiteral("[Tytul] [Numer]");
+        QString text = QStringLiteral("[Tytul] [Numer]") + ksefNumberLine();
         if (m_kor)
             text += QLatin1Char('\n') + dotyczyLine();
         TpgMemoView* t = memo(b, 0, mark ? 125 : 180, 5, text, 4);
@@ -332,6 +335,8 @@ private:
         t->Font.Bold = true;
         t->HAlign = haCenter;
         QStringList lines;
+        if (!m_d.KsefMarks.Numer.isEmpty())
+            lines << QStringLiteral("Numer KSeF: [NrKSeF]");
         if (m_kor)
             lines << dotyczyLine();
         if (m_d.ShowOrigCopy())
@@ -752,12 +757,40 @@ private:
         TpgBand* u = band(btReportSummary, true, 0, m_ed + 1.5);
         u->SplitAcrossPages = true;
         memo(u, 0, 180, 0, QStringLiteral("[Uwagi]"))->HAlign = haJustify;
+        ksefCodes();
         if (stng("DokShowKalVEROFooter")) {
             TpgBand* f = band(btReportSummary, true, m_ed + 1.5);
             TpgMemoView* fm = memo(f, 0, 180, 0, L("Stopka"), -2);
             fm->Font.Italic = true;
             fm->HAlign = haCenter;
         }
+    }
+
+    // The verification codes of an e-invoice: KOD I with the KSeF number under it (OFFLINE
+    // before there is one) and, for an invoice issued offline, KOD II with CERTYFIKAT.
+    void ksefCodes()
+    {
+        const auto& k = m_d.KsefMarks;
+        if (!k.Any())
+            return;
+        TpgBand* b = band(btReportSummary, true, m_ed + 1.5, m_ed + 1.5);
+        b->StickWithNext = false;
+        const auto code = [&](double x, const QString& link, const QString& label) {
+            TpgPictureView* p = b->Views.NewPicture(x, 0, 32, 32, false);
+            p->Picture = QrCodeImage(link.toUtf8(), 8);
+            TpgMemoView* m = memo(b, x - 9, 50, 0, label, -2, 33);
+            m->HAlign = haCenter;
+            m->Font.Bold = true;
+        };
+        code(9, k.Link, k.Numer.isEmpty() ? QStringLiteral("OFFLINE") : k.Numer);
+        if (!k.CertLink.isEmpty())
+            code(69, k.CertLink, QStringLiteral("CERTYFIKAT"));
+    }
+
+    // The KSeF number under the title once the system has given it.
+    QString ksefNumberLine() const
+    {
+        return m_d.KsefMarks.Numer.isEmpty() ? QString() : QStringLiteral("\nNumer KSeF: [NrKSeF]");
     }
 
     TpgReport& m_r;

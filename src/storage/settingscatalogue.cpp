@@ -173,17 +173,23 @@ QList<TSettingDef> build()
       << empty(S::DbMain, "MailSMTPUser", stString, A, "SMTPUser");
     TSettingDef pass = empty(S::DbMain, "MailSMTPPass", stString, A, "SMTPPass");
     pass.Secret = true;
+    // The e-invoice system: the seller's contact data on the files, the environment (0 test,
+    // 1 pre-production, 2 production) and the offline certificate with its key for KOD II; the
+    // key's passphrase lives only in the per-user secret store.
+    c << empty(S::DbMain, "SprzedEmail", stString, A) << empty(S::DbMain, "SprzedTelefon", stString, A)
+      << def(S::DbMain, "KsefSrodowisko", stInteger, A, 2) << empty(S::DbMain, "KsefOfflineCertFile", stString, A)
+      << empty(S::DbMain, "KsefOfflineKeyFile", stString, A);
+    TSettingDef ksefPass = empty(S::DbMain, "KsefOfflineKeyPass", stString, A);
+    ksefPass.Secret = true;
+    c << ksefPass;
     c << pass << empty(S::DbMain, "MailFromName", stString, A, "MailFromName")
       << empty(S::DbMain, "MailFromAddr", stString, A, "MailFromAddr")
       << empty(S::DbMain, "DefaultCSVTowPath", stString, A);
-    // The national e-invoice service: environment (test, demo, prod), the seller's context NIP
-    // (empty: the seller's NIP), whether issuing sends at once; the token only in the secret store.
+    // Sending to the e-invoice system: the context NIP (empty: the seller's NIP), whether issuing
+    // sends at once, whether sending asks first; the token only in the per-user secret store.
     TSettingDef ksefToken = empty(S::DbMain, "KsefToken", stString, A);
     ksefToken.Secret = true;
-    c << def(S::DbMain, "KsefEnv", stString, A, QStringLiteral("test"))
-      << empty(S::DbMain, "KsefNip", stString, A)
-      << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false)
-      << empty(S::DbMain, "KsefOfflineCert", stString, A)
+    c << empty(S::DbMain, "KsefNip", stString, A) << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false)
       << def(S::DbMain, "KsefConfirmSend", stBool, A, true) << ksefToken;
     // Remembered window state: no defaults.
     for (const char* n : {"DefaultDokIndex", "DefaultDokID", "DefaultDokGridRowSize", "DokTbrSearchShow",

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
 
 #include "ksef/ksefcrypto.h"
 #include "ksef/ksefsender.h"
@@ -43,25 +44,40 @@ struct KsefSendCheck {
         return s;
     }
 
-    void storeInvoices(const QList<int>& ids, const QString& tag) const
-    {
-        TKsefStore store(db);
-        for (int id : ids)
-            store.StoreFa3(id, KsefTestInvoice(QStringLiteral("%1/%2").arg(tag).arg(id)));
-    }
-
-    QProcess* startCli(const QStringList& ids) const
+    QProcess* cli(const QStringList& args) const
     {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KALVERO_KSEF_TOKEN"), QString::fromLatin1(KsefTestServer::Token));
         env.insert(QStringLiteral("KALVERO_DB_PASSWORD"), dbPassword);
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"),
-                 QStringList{QStringLiteral("ksef"), QStringLiteral("send"), dbSpec} + ids +
-                     QStringList{QStringLiteral("--url"), server.httpsBase(), QStringLiteral("--ca"), server.caFile()});
+        p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
         return p;
+    }
+
+    // Issues `n` invoices as the program does and returns their ids.
+    QList<int> issueInvoices(int n) const
+    {
+        QList<int> ids;
+        for (int i = 0; i < n; ++i) {
+            std::unique_ptr<QProcess> p(cli({QStringLiteral("db"), QStringLiteral("issue"), dbSpec,
+                                             QStringLiteral(KV_TEST_DATA "/documents/faktura_eur.xml")}));
+            if (!p->waitForFinished(30000) || p->exitCode() != 0)
+                return {};
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT MAX(dok_id) FROM dokument"));
+            q.next();
+            ids << q.value(0).toInt();
+        }
+        return ids;
+    }
+
+    QProcess* startCli(const QList<int>& ids) const
+    {
+        QStringList args{QStringLiteral("ksef"), QStringLiteral("send"), dbSpec};
+        for (int id : ids)
+            args << QString::number(id);
+        return cli(args + QStringList{QStringLiteral("--url"), server.httpsBase(), QStringLiteral("--ca"), server.caFile()});
     }
 
     // The context NIP as the program keeps it, set through the tool as a user would.
@@ -103,12 +119,13 @@ struct KsefSendCheck {
                          QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/online/[^/]+/invoices$")},
                                                 {QStringLiteral("kind"), QStringLiteral("hang-after")},
                                                 {QStringLiteral("delay"), 60}}}}});
-        storeInvoices({1, 2, 3}, QStringLiteral("KILL"));
-        std::unique_ptr<QProcess> child(startCli({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        const QList<int> ids = issueInvoices(3);
+        QCOMPARE(ids.size(), 3);
+        std::unique_ptr<QProcess> child(startCli(ids));
         QVERIFY(child->waitForStarted(5000));
         QTRY_COMPARE_WITH_TIMEOUT(serverInvoices().size(), 1, 20000);
         TKsefStore store(db);
-        const TKsefRow pending = *store.Load(1);
+        const TKsefRow pending = *store.Load(ids[0]);
         QCOMPARE(pending.Stan, TKsefStan::Pending);
         QVERIFY(!pending.SessionRef.isEmpty());
         QVERIFY(pending.InvoiceRef.isEmpty()); // the answer never came
@@ -116,18 +133,18 @@ struct KsefSendCheck {
         child->kill();
         child->waitForFinished(5000);
 
-        TKsefSender sender(db, senderOptions());
-        const auto results = sender.Send({1, 2, 3});
-        for (const TKsefSendResult& r : results)
-            QVERIFY2(r.Ok(), qPrintable(r.Error));
+        // The next run resumes: the first is found in its session, the others are sent.
+        std::unique_ptr<QProcess> resumed(startCli(ids));
+        QVERIFY(resumed->waitForFinished(30000));
+        QVERIFY2(resumed->exitCode() == 0, resumed->readAllStandardOutput().constData());
         verifyEachSentOnce(3);
         // The first invoice kept the number the server gave it before the kill.
-        QCOMPARE(store.KsefNumber(1), serverInvoices().at(0).toObject().value(QLatin1String("ksefNumber")).toString());
-        QVERIFY(!store.Load(1)->Upo.isEmpty());
-        QVERIFY(store.Load(1)->ClaimedBy.isEmpty());
+        QCOMPARE(store.KsefNumber(ids[0]), serverInvoices().at(0).toObject().value(QLatin1String("ksefNumber")).toString());
+        QVERIFY(!store.Load(ids[0])->Upo.isEmpty());
+        QVERIFY(store.Load(ids[0])->ClaimedBy.isEmpty());
 
         // Sent again: nothing leaves, the accepted ones are skipped.
-        std::unique_ptr<QProcess> again(startCli({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        std::unique_ptr<QProcess> again(startCli(ids));
         QVERIFY(again->waitForFinished(30000));
         QCOMPARE(again->exitCode(), 0);
         const QJsonArray out = QJsonDocument::fromJson(again->readAllStandardOutput()).array();
@@ -140,13 +157,10 @@ struct KsefSendCheck {
     void twoWorkstationsAtOnce() const
     {
         server.control({{QStringLiteral("reset"), true}, {QStringLiteral("processingPolls"), 2}});
-        const QList<int> ids{11, 12, 13, 14, 15, 16};
-        storeInvoices(ids, QStringLiteral("PAIR"));
-        QStringList args;
-        for (int id : ids)
-            args << QString::number(id);
-        QStringList reversed(args.rbegin(), args.rend());
-        std::unique_ptr<QProcess> a(startCli(args)), b(startCli(reversed));
+        const QList<int> ids = issueInvoices(6);
+        QCOMPARE(ids.size(), 6);
+        const QList<int> reversed(ids.rbegin(), ids.rend());
+        std::unique_ptr<QProcess> a(startCli(ids)), b(startCli(reversed));
         QVERIFY(a->waitForFinished(60000));
         QVERIFY(b->waitForFinished(60000));
         verifyEachSentOnce(6);

@@ -85,6 +85,6 @@ QByteArray KsefTestInvoice(const QString& number, const QString& sellerNip)
     QString text = QString::fromUtf8(f.readAll());
     QString escaped = number.toHtmlEscaped();
     text.replace(QStringLiteral("<P_2>FV/1/2026</P_2>"), QStringLiteral("<P_2>%1</P_2>").arg(escaped));
-    text.replace(QStringLiteral("<NIP>5265877635</NIP>"), QStringLiteral("<NIP>%1</NIP>").arg(sellerNip));
+    text.replace(QStringLiteral("<NIP>1234563218</NIP>"), QStringLiteral("<NIP>%1</NIP>").arg(sellerNip));
     return text.toUtf8();
 }

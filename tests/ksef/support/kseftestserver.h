@@ -12,7 +12,7 @@
 class KsefTestServer {
 public:
     static constexpr const char* Token = "TEST-KSEF-TOKEN";
-    static constexpr const char* Nip = "5265877635";
+    static constexpr const char* Nip = "1234563218";
 
     KsefTestServer();
     ~KsefTestServer();

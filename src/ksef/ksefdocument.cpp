@@ -1,0 +1,138 @@
+#include "ksef/ksefdocument.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "document/dokkorekta.h"
+#include "document/dokloader.h"
+#include "document/doksprzedazy.h"
+#include "document/kverror.h"
+#include "document/podmiot.h"
+#include "ksef/ksefqr.h"
+#include "output/dokexport.h"
+#include "storage/sqlquery.h"
+
+TKsefSettings KsefSettingsOf(const TDokServices& s)
+{
+    TKsefSettings k;
+    const int env = s.DbInt(QStringLiteral("KsefSrodowisko"), 2);
+    k.Env = env == 0 ? TKsefEnv::Test : env == 1 ? TKsefEnv::Demo : TKsefEnv::Production;
+    k.Email = s.DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
+    k.Phone = s.DbString(QStringLiteral("SprzedTelefon"), QString()).trimmed();
+    k.CertFile = s.DbString(QStringLiteral("KsefOfflineCertFile"), QString()).trimmed();
+    k.KeyFile = s.DbString(QStringLiteral("KsefOfflineKeyFile"), QString()).trimmed();
+    return k;
+}
+
+QString CorrectedKsefNumber(QSqlDatabase db, const TDokSprzedazy& dok)
+{
+    const auto* k = dynamic_cast<const TDokKorekta*>(&dok);
+    if (!k)
+        return {};
+    const QString nr = k->DotyczyNr().trimmed().isEmpty() ? k->Dotyczy().trimmed() : k->DotyczyNr().trimmed();
+    if (nr.isEmpty())
+        return {};
+    QSqlQuery q = ExecBound(db,
+                            QStringLiteral("SELECT k.`nr_ksef`, d.`dok_typ`, d.`datawyst` FROM `dokument` d "
+                                           "JOIN `ksef_dokument` k ON k.`dok_id` = d.`dok_id` "
+                                           "WHERE d.`numer` = :p1 AND k.`nr_ksef` IS NOT NULL AND k.`nr_ksef` <> ''"),
+                            {nr}, QStringLiteral("Nie udało się odczytać numeru KSeF faktury korygowanej: %1"));
+    QString any;
+    int count = 0;
+    while (q.next()) {
+        const bool typeOk = k->DotyczyTyp() == 0 || q.value(1).toInt() == k->DotyczyTyp();
+        const QDate date = q.value(2).toDate();
+        const bool dateOk = !k->DotyczyData().isValid() || !date.isValid() || date == k->DotyczyData();
+        if (typeOk && dateOk) {
+            any = q.value(0).toString();
+            ++count;
+        }
+    }
+    // Two stored invoices of that number, kind and date would make the choice a guess.
+    return count == 1 ? any : QString();
+}
+
+TFa3Context Fa3ContextOf(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)
+{
+    const TKsefSettings k = KsefSettingsOf(settings);
+    TFa3Context c;
+    c.SellerEmail = k.Email;
+    c.SellerPhone = k.Phone;
+    c.Env = k.Env;
+    c.SystemInfo = TDokExport::SystemName();
+    if (db.isValid())
+        c.CorrectedKsefNumber = CorrectedKsefNumber(db, dok);
+    return c;
+}
+
+namespace {
+
+// DataWytworzeniaFa of a stored file.
+QDateTime CreatedOf(const QByteArray& fa3)
+{
+    static const QRegularExpression re(QStringLiteral("<DataWytworzeniaFa>([^<]+)</DataWytworzeniaFa>"));
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(fa3.left(2048)));
+    return m.hasMatch() ? QDateTime::fromString(m.captured(1), Qt::ISODate) : QDateTime();
+}
+
+void RequireStored(const TDokSprzedazy& dok)
+{
+    if (dok.ID() < 0)
+        throw KvError(QStringLiteral("E-faktura powstaje z wystawionego dokumentu zapisanego w bazie danych."));
+}
+
+} // namespace
+
+QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok, TKsefStan stan)
+{
+    RequireStored(dok);
+    if (!TFa3Writer::IsKsefType(dok.DokTyp()) && !TFa3Writer::IsOnDemandType(dok.DokTyp()))
+        throw KvError(TFa3Writer::RefusalMessage(dok.DokTyp()));
+    TKsefStore store(db);
+    const std::optional<TKsefRow> row = store.Load(dok.ID());
+    if (row && !TKsefStore::MayReplaceFile(row->Stan))
+        return row->Fa3;
+    TFa3Context ctx = Fa3ContextOf(db, settings, dok);
+    if (row && !row->Fa3.isEmpty())
+        ctx.Created = CreatedOf(row->Fa3);
+    const QByteArray fa3 = TFa3Writer().Write(dok, ctx);
+    if (!row || row->Fa3 != fa3 || row->Stan != stan)
+        store.StoreFa3(dok.ID(), fa3, stan);
+    return fa3;
+}
+
+QString StoredInvoiceLink(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)
+{
+    if (dok.ID() < 0)
+        return {};
+    const std::optional<TKsefRow> row = TKsefStore(db).Load(dok.ID());
+    if (!row || row->Fa3.isEmpty())
+        return {};
+    return KsefQr::InvoiceLink(KsefSettingsOf(settings).Env, dok.Sprzedawca().NipNumber(), dok.DataWyst(), row->Fa3);
+}
+
+QString ApplyKsefMarks(QSqlDatabase db, const TDokServices& settings, TDokSprzedazy& dok)
+{
+    dok.KsefMarks = {};
+    if (dok.ID() < 0 || !db.isValid())
+        return {};
+    const std::optional<TKsefRow> row = TKsefStore(db).Load(dok.ID());
+    if (!row || row->Fa3.isEmpty())
+        return {};
+    const TKsefSettings k = KsefSettingsOf(settings);
+    const QString nip = dok.Sprzedawca().NipNumber();
+    dok.KsefMarks.Link = KsefQr::InvoiceLink(k.Env, nip, dok.DataWyst(), row->Fa3);
+    dok.KsefMarks.Numer = row->NrKsef;
+    if (row->Stan != TKsefStan::Offline || k.CertFile.isEmpty() || k.KeyFile.isEmpty())
+        return {};
+    try {
+        QByteArray pass = settings.DbString(QStringLiteral("KsefOfflineKeyPass"), QString()).toUtf8();
+        KsefQr::TOfflineSigner signer(k.CertFile, k.KeyFile, pass);
+        pass.fill('\0');
+        dok.KsefMarks.CertLink = KsefQr::CertificateLink(k.Env, nip, nip, signer, row->Fa3);
+    } catch (const KvError& e) {
+        return QStringLiteral("Kod QR certyfikatu (KOD II) nie został utworzony: %1").arg(e.message());
+    }
+    return {};
+}
