@@ -385,10 +385,27 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db)
     return ok;
 }
 
+void RefuseIfSentToKsef(QSqlDatabase& db, int dokId, const QString& what)
+{
+    // The state numbers of `ksef_dokument`: 1 pending, 2 accepted, 4 offline.
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `stan` FROM `ksef_dokument` WHERE `dok_id` = ?"), {dokId},
+                            QStringLiteral("Nie można odczytać stanu KSeF dokumentu."));
+    if (!q.next())
+        return;
+    const int stan = q.value(0).toInt();
+    const QString state = stan == 2   ? QStringLiteral("została przyjęta przez KSeF")
+                          : stan == 1 ? QStringLiteral("została wysłana do KSeF i czeka na odpowiedź")
+                          : stan == 4 ? QStringLiteral("została wystawiona w trybie offline i przekazana nabywcy")
+                                      : QString();
+    if (!state.isEmpty())
+        throw KvError(QStringLiteral("Nie można %1 dokumentu: faktura %2. Można ją tylko skorygować.").arg(what, state));
+}
+
 void DeleteDocument(QSqlDatabase& db, int dokId)
 {
     const QString failure = QStringLiteral("Nie udało się usunąć dokumentu z bazy danych.");
     TDbTransaction tx(db);
+    RefuseIfSentToKsef(db, dokId, QStringLiteral("usunąć"));
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
     if (!q.next())
         throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));

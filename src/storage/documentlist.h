@@ -149,6 +149,10 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db);
 // Deletes the document row with its payment rows in one transaction. Throws KvError and leaves
 // everything as it was on failure.
 void DeleteDocument(QSqlDatabase& db, int dokId);
+// Refuses (KvError) changing or deleting a document that has gone to the national e-invoice
+// system: accepted there, sent and waiting for the answer, or handed over offline. Such an
+// invoice can only be corrected. `what` says what was asked ("usunąć", "zmienić").
+void RefuseIfSentToKsef(QSqlDatabase& db, int dokId, const QString& what);
 // The stored (compressed) value of a row; empty when the row has none. Throws KvError when the
 // row is gone.
 QByteArray LoadDocumentValue(QSqlDatabase& db, int dokId);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "support/ksefsendcheck.h"
+#include "storage/documentlist.h"
 #include "support/storagetest.h"
 
 // The sending queue on a SQLite file shared with the command-line tool's processes.
@@ -31,6 +32,26 @@ private slots:
 
     void killBetweenSendAndAnswer() { check().killBetweenSendAndAnswer(); }
     void twoWorkstationsAtOnce() { check().twoWorkstationsAtOnce(); }
+
+    // An invoice that has gone to KSeF is only corrected, never changed or deleted.
+    void sentInvoiceIsNeitherChangedNorDeleted()
+    {
+        QSqlDatabase db = m_f->module->MainADConnection().Db();
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT MIN(k.dok_id) FROM ksef_dokument k JOIN dokument d ON d.dok_id = k.dok_id WHERE k.stan = 2"));
+        QVERIFY(q.next());
+        const int id = q.value(0).toInt();
+        QVERIFY(id > 0);
+        q.finish();
+        try {
+            DeleteDocument(db, id);
+            QFAIL("an accepted invoice was deleted");
+        } catch (const KvError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("przyjęta przez KSeF")));
+        }
+        QVERIFY_THROWS_EXCEPTION(KvError, RefuseIfSentToKsef(db, id, QStringLiteral("zmienić")));
+        RefuseIfSentToKsef(db, 999999, QStringLiteral("zmienić")); // no row: nothing to refuse
+    }
     void refusedAndNumberless() { check().refusedAndNumberless(); }
     void unavailableThenOffline() { check().unavailableThenOffline(); }
 
