@@ -31,6 +31,7 @@ constexpr TCmdDef kCommands[] = {
     {Cmd::Print, "actPrint", "&Drukuj...", K(Qt::CTRL | Qt::Key_P), Plik, true, false, "print", "Drukuj"},
     {Cmd::PrinterSetup, "actPrinterSetup", "&Ustawienia drukarki...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_P), Plik, false, false, nullptr, nullptr},
     {Cmd::Mail, "actMail", "&Wyślij pocztą e-mail", K(Qt::CTRL | Qt::Key_W), Plik, true, false, "mail", "E-mail"},
+    {Cmd::KsefSend, "actKsefSend", "Wyślij do &KSeF", 0, Plik, false, false, nullptr, nullptr},
     {Cmd::ExportPdf, "actExportPdf", "Plik &PDF...", 0, Eksportuj, false, false, "pdf", "PDF"},
     {Cmd::ExportHtml, "actExportHtml", "Plik &HTML...", 0, Eksportuj, false, false, "html", "HTML"},
     {Cmd::DbManager, "actDbManager", "&Menadżer baz danych...", 0, Plik, true, false, nullptr, nullptr},

@@ -10,6 +10,7 @@
 #include "app/dokprint.h"
 #include "app/frmdokumenty.h"
 #include "app/frmmain.h"
+#include "app/ksefwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -77,6 +78,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.Printer = main.Printer();
     e.FillLayoutSettings = [m](TLayoutSettings& s) { s = LayoutSettingsFrom(m->ProgramSettings(), m->DbMain()); };
     e.GroupPrintDialog = [m](TGroupPrintChoice& choice) { return AskGroupPrint(choice, printEnv(m)); };
+    e.Issued = [m](TfrmDok* w) { SendAfterIssue(*m, *w); };
     e.HasTask = [m](const QString& task) {
         if (task == QLatin1String("Help"))
             return true;
@@ -110,6 +112,7 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
             PrintDokWindow(*dok, printEnv(m));
     };
     InstallDokExports(main);
+    InstallKsefCommands(main);
     main.DokFactory().New = [m, addWindow](int dokTyp, int grupId) -> TFrmDokBase* {
         return TfrmDok::CreateNew(MakeFrmDokEnv(*m, addWindow), dokTyp, grupId);
     };

@@ -31,6 +31,7 @@
 #include "app/frmdentalexport.h"
 #include "app/gridlayout.h"
 #include "app/frmmain.h"
+#include "app/ksefwiring.h"
 #include "app/frmpayments.h"
 #include "app/frmxmledit.h"
 #include "app/messagedlg.h"
@@ -236,6 +237,9 @@ void TfrmDokumenty::buildUi()
                [this] { EditXml(); });
     QAction* dental = addCommand(QStringLiteral("actEksportKZBV"), QStringLiteral("Eksportuj KZBV/VDZI XML"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { DentalExport(); });
+    QAction* ksef = addCommand(QStringLiteral("actWyslijKsef"), QStringLiteral("Wyślij do KSeF"), QKeySequence(),
+                               [this] { SendToKsef(); });
+    ksef->setVisible(bool(m_env.SendToKsef));
     QAction* help = addCommand(QStringLiteral("actPomoc"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
         if (m_env.ShowHelp)
             m_env.ShowHelp(QStringLiteral("Dokumenty"));
@@ -262,6 +266,7 @@ void TfrmDokumenty::buildUi()
     m_toolBar->addSeparator();
     for (QAction* a : {customer, details, print, search, columns})
         m_toolBar->addAction(a);
+    m_toolBar->addAction(ksef);
 
     auto* filters = new QToolBar(this);
     auto combo = [this, filters](const QString& name, const QString& caption) {
@@ -366,6 +371,7 @@ void TfrmDokumenty::buildUi()
     m_context->addMenu(m_similar);
     m_context->addAction(correction);
     m_context->addAction(dental);
+    m_context->addAction(ksef);
     m_context->addSeparator();
     m_context->addAction(copy);
 
@@ -576,6 +582,7 @@ void TfrmDokumenty::UpdateCommands()
     Command(QStringLiteral("actZapiszDoPliku"))->setEnabled(any);
     Command(QStringLiteral("actWypakuj"))->setEnabled(any);
     Command(QStringLiteral("actEdytujXml"))->setEnabled(any);
+    Command(QStringLiteral("actWyslijKsef"))->setEnabled(any && m_env.SendToKsef);
     const bool dental = flag(m_env.RegMain, QStringLiteral("EnableKZBV_VDZI_XML_Export"), false);
     Command(QStringLiteral("actEksportKZBV"))->setVisible(dental);
     Command(QStringLiteral("actEksportKZBV"))->setEnabled(dental && any);
@@ -944,6 +951,18 @@ void TfrmDokumenty::EditXml()
         Refresh();
 }
 
+void TfrmDokumenty::SendToKsef()
+{
+    if (!m_env.SendToKsef)
+        return;
+    QList<int> ids;
+    for (int row : handledRows(true))
+        if (const TDokRow* r = m_model->Row(row))
+            ids << r->id;
+    if (!ids.isEmpty())
+        m_env.SendToKsef(ids);
+}
+
 TfrmDentalExport* TfrmDokumenty::DentalDialog()
 {
     if (!m_dental)
@@ -1135,6 +1154,8 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     e.StoreBounds = [m](QWidget* w) {
         m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmDokumenty"), w->geometry());
     };
+    if (m->HasHandler(Cmd::KsefSend))
+        e.SendToKsef = [m](const QList<int>& ids) { SendToKsef(*m, ids); };
     TfrmDokumenty dlg(e, kontrId, m);
     return dlg.exec();
 }

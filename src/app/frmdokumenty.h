@@ -53,6 +53,8 @@ struct TDokumentyEnv {
     // Modal runs of the dialogs (tests fill them in); the default is exec().
     std::function<int(QDialog&)> Exec;
     std::function<int(TfrmAddPayment&)> ExecAdd;
+    // "Wyślij do KSeF" for the documents of these ids; unset hides the command.
+    std::function<void(const QList<int>& ids)> SendToKsef;
 };
 
 // "Tabela dokumentów": every issued document, filtered by period, payment state, type, buyer
@@ -106,6 +108,8 @@ public:
     // "Eksportuj KZBV/VDZI XML": a dental-laboratory file for the current and the selected rows,
     // each after the dialog asked for its values.
     void DentalExport();
+    // "Wyślij do KSeF": the current and the selected rows.
+    void SendToKsef();
     TfrmDentalExport* DentalDialog();
     // The XML editor's "OK": stores the text; false (after showing why) keeps the editor open.
     bool StoreXml(int dokId, const QString& xml);

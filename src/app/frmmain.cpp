@@ -963,6 +963,7 @@ void TfrmMain::UpdateMenus()
         case Cmd::Save:
         case Cmd::SaveAs:
         case Cmd::Mail:
+        case Cmd::KsefSend:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
         case Cmd::WindowHorizontal:

@@ -19,9 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +34,8 @@
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
+#include "ksef/ksefclient.h"
+#include "ksef/ksefenv.h"
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/taxoffices.h"
@@ -117,6 +122,7 @@ TfrmSettings::TfrmSettings(TSettings& program, TVariableList* dbMain, QWidget* p
     m_pages->addTab(buildDatabase(), QStringLiteral("Baza danych"));
     m_pages->addTab(buildLook(), QStringLiteral("Wygląd"));
     m_pages->addTab(buildMail(), QStringLiteral("Poczta"));
+    m_pages->addTab(buildKsef(), QStringLiteral("KSeF"));
 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
@@ -929,7 +935,8 @@ void TfrmSettings::updateEnabling()
                               "SprzedUrzadSkarbowy", "DokMiejsceWyst", "DokFormaPlatnosci", "DokTerminPlatnosci",
                               "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
-                              "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr"})
+                              "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr",
+                              "KsefSrodowisko", "KsefNip", "KsefToken", "KsefSendAfterIssue", "btnKsefCheck"})
             findChild<QWidget*>(QLatin1String(n))->setEnabled(false);
         for (QCheckBox* c : findChildren<QCheckBox*>())
             if (c->objectName().startsWith(QLatin1String("Dok")) || c->objectName().startsWith(QLatin1String("Itf")))
@@ -1011,4 +1018,88 @@ void TfrmSettings::accept()
 {
     if (Apply())
         QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// KSeF
+
+QWidget* TfrmSettings::buildKsef()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("Krajowy System e-Faktur"), page);
+    auto* f = new QFormLayout(box);
+    auto* env = new QComboBox(box);
+    env->setObjectName(QStringLiteral("KsefSrodowisko"));
+    env->addItems({QStringLiteral("testowe"), QStringLiteral("przedprodukcyjne (demo)"), QStringLiteral("produkcyjne")});
+    m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(QStringLiteral("KsefSrodowisko"), 2), 0, 2)); },
+                          [this, env] { putInt(QStringLiteral("KsefSrodowisko"), env->currentIndex()); }, true});
+    f->addRow(QStringLiteral("Środowisko:"), env);
+    QLineEdit* nip = dbLine(QStringLiteral("KsefNip"), box);
+    nip->setPlaceholderText(QStringLiteral("NIP sprzedawcy"));
+    f->addRow(QStringLiteral("NIP kontekstu:"), nip);
+    QLineEdit* token = dbLine(QStringLiteral("KsefToken"), box);
+    token->setEchoMode(QLineEdit::Password);
+    f->addRow(QStringLiteral("Token KSeF:"), token);
+    f->addRow(QString(), dbCheck(QStringLiteral("KsefSendAfterIssue"), QStringLiteral("Wysyłaj fakturę do KSeF po wystawieniu"), box));
+    auto* check = new QPushButton(QStringLiteral("Sprawdź połączenie"), box);
+    check->setObjectName(QStringLiteral("btnKsefCheck"));
+    auto* result = new QLabel(box);
+    result->setObjectName(QStringLiteral("lblKsefCheck"));
+    result->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(check);
+    row->addWidget(result, 1);
+    f->addRow(QString(), row);
+    connect(check, &QPushButton::clicked, this, [this] { checkKsefConnection(); });
+    l->addWidget(box);
+    auto* note = new QLabel(QStringLiteral("Token jest przechowywany w zaszyfrowanym magazynie haseł bieżącego użytkownika, "
+                                           "nie w bazie danych. Faktura przyjęta przez KSeF nie może być zmieniona ani "
+                                           "usunięta - można ją tylko skorygować."),
+                            page);
+    note->setWordWrap(true);
+    l->addWidget(note);
+    l->addStretch(1);
+    return page;
+}
+
+void TfrmSettings::checkKsefConnection()
+{
+    auto* button = findChild<QPushButton*>(QStringLiteral("btnKsefCheck"));
+    auto* result = findChild<QLabel*>(QStringLiteral("lblKsefCheck"));
+    TKsefOptions o;
+    const int env = findChild<QComboBox*>(QStringLiteral("KsefSrodowisko"))->currentIndex();
+    o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(env)));
+    o.ContextNip = findChild<QLineEdit*>(QStringLiteral("KsefNip"))->text().trimmed();
+    if (o.ContextNip.isEmpty())
+        o.ContextNip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"))->text();
+    o.ContextNip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    o.Token = findChild<QLineEdit*>(QStringLiteral("KsefToken"))->text().trimmed();
+    o.TimeoutMs = 15000;
+    o.Retries = 1;
+    if (AdjustKsefCheck)
+        AdjustKsefCheck(o);
+    button->setEnabled(false);
+    result->setText(QStringLiteral("Łączenie..."));
+    auto answer = std::make_shared<QString>();
+    QThread* thread = QThread::create([o, answer] {
+        try {
+            TKsefClient client(o);
+            client.Authenticate();
+            *answer = QStringLiteral("Połączenie działa: uwierzytelnienie w KSeF powiodło się.");
+        } catch (const KvError& e) {
+            *answer = e.message();
+        }
+    });
+    QPointer<QPushButton> b(button);
+    QPointer<QLabel> r(result);
+    connect(thread, &QThread::finished, this, [thread, answer, b, r] {
+        thread->deleteLater();
+        if (b)
+            b->setEnabled(true);
+        if (r)
+            r->setText(*answer);
+    });
+    connect(this, &QObject::destroyed, thread, [thread] { thread->wait(20000); });
+    thread->start();
 }

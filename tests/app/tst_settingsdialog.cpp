@@ -250,6 +250,12 @@ void TestSettingsDialog::storesEachFieldInItsStore_data()
     QTest::newRow("mail user") << "MailSMTPUser" << "biuro@example.pl" << "MailSMTPUser" << db << "biuro@example.pl";
     QTest::newRow("mail password goes to the secret store") << "MailSMTPPass" << "tajne \"hasło\" & 100%"
                                                             << "MailSMTPPass" << "secret" << "tajne \"hasło\" & 100%";
+    // KSeF
+    QTest::newRow("KSeF token goes to the secret store") << "KsefToken" << "tajne|token&%_" << "KsefToken" << "secret"
+                                                         << "tajne|token&%_";
+    QTest::newRow("KSeF environment") << "KsefSrodowisko" << "testowe" << "KsefSrodowisko" << db << "0";
+    QTest::newRow("KSeF context NIP") << "KsefNip" << "5265877635" << "KsefNip" << db << "5265877635";
+    QTest::newRow("KSeF sending after issuing") << "KsefSendAfterIssue" << "1" << "KsefSendAfterIssue" << db << "1";
     QTest::newRow("sender name") << "MailFromName" << "Biuro Ośka" << "MailFromName" << db << "Biuro Ośka";
 }
 

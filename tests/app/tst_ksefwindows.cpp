@@ -1,0 +1,109 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/appcommands.h"
+#include "app/ksefwiring.h"
+#include "app/frmmain.h"
+#include "app/frmsettings.h"
+#include "app/messagedlg.h"
+#include "ksef/ksefclient.h"
+#include "support/apptestenv.h"
+#include "support/kseftestserver.h"
+
+// The KSeF parts of the windows: the settings page and its connection check against the local
+// stand-in of the service, and the main window's command.
+class TestKsefWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit TestKsefWindows(TAppTestHome& home) : m_home(home) {}
+
+private:
+    TAppTestHome& m_home;
+    std::unique_ptr<TfrmMain> m_main;
+    KsefTestServer* m_server = nullptr;
+
+    QString check(TfrmSettings& dlg, const QString& token)
+    {
+        dlg.AdjustKsefCheck = [this](TKsefOptions& o) {
+            o.Base = QUrl(m_server->httpsBase());
+            o.CaFile = m_server->caFile();
+        };
+        qobject_cast<QLineEdit*>(dlg.Field(QStringLiteral("KsefToken")))->setText(token);
+        qobject_cast<QLineEdit*>(dlg.Field(QStringLiteral("KsefNip")))->setText(QString::fromLatin1(KsefTestServer::Nip));
+        auto* button = dlg.findChild<QPushButton*>(QStringLiteral("btnKsefCheck"));
+        auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblKsefCheck"));
+        button->click();
+        // The window stays usable while the check runs; the answer comes when it is done.
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, 20000))
+            return QStringLiteral("no answer");
+        return label->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = new KsefTestServer;
+        QVERIFY2(m_server->started(), "the local e-invoice server did not start");
+        m_main = std::make_unique<TfrmMain>(m_home.Environment(QStringLiteral("ksef")));
+        m_main->FirstShow();
+        InstallKsefCommands(*m_main);
+        QVERIFY(m_main->DbMain());
+    }
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        delete m_server;
+    }
+
+    void settingsPageChecksTheConnection()
+    {
+        TfrmSettings dlg(m_main->ProgramSettings(), m_main->DbMain(), m_main.get());
+        auto* tabs = dlg.findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        int page = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("KSeF"))
+                page = i;
+        QVERIFY(page >= 0);
+        tabs->setCurrentIndex(page);
+        dlg.resize(720, 520);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(qobject_cast<QLineEdit*>(dlg.Field(QStringLiteral("KsefToken")))->echoMode(), QLineEdit::Password);
+
+        QVERIFY(check(dlg, QString::fromLatin1(KsefTestServer::Token)).startsWith(QStringLiteral("Połączenie działa")));
+        dlg.grab().save(QStringLiteral("/tmp/ksef-settings.png"));
+        const QString refused = check(dlg, QStringLiteral("zły-token"));
+        QVERIFY2(refused.contains(QStringLiteral("Uwierzytelnienie")), qPrintable(refused));
+        QVERIFY(!refused.contains(QStringLiteral("zły-token")));
+    }
+
+    void sendCommandIsInTheFileMenu()
+    {
+        QAction* a = m_main->Action(Cmd::KsefSend);
+        QVERIFY(a);
+        QCOMPARE(a->text(), QStringLiteral("Wyślij do &KSeF"));
+        QVERIFY(m_main->HasHandler(Cmd::KsefSend));
+        m_main->UpdateMenus();
+        QVERIFY(!a->isEnabled()); // no document window
+        auto* file = m_main->findChild<QMenu*>(QStringLiteral("mnuPlik"));
+        QVERIFY(file);
+        QVERIFY(file->actions().contains(a));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TAppTestHome home;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
+    TestKsefWindows t(home);
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_ksefwindows.moc"
