@@ -24,6 +24,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
+#include "ksef/ksefstore.h"
 #include "storage/regsettings.h"
 #include "storage/support/doclisttest.h"
 #include "support/apptestenv.h"
@@ -292,6 +293,47 @@ private slots:
         QVERIFY(!shown(*w).contains(3));
         QVERIFY(LoadPayments(db(), 3).isEmpty());
         QCOMPARE(w->CurrentDokId(), 4); // the next row becomes current
+    }
+
+    // An invoice accepted by KSeF stays in the table: it can only be corrected.
+    void deleteRefusesAnAcceptedInvoice()
+    {
+        TKsefStore store(db());
+        store.StoreFa3(3, "<Faktura/>");
+        store.SetKsefNumber(3, QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        auto w = window();
+        QVERIFY(w->MoveTo(3));
+        w->Command(QStringLiteral("actUsun"))->trigger();
+        QVERIFY(shown(*w).contains(3));
+        QVERIFY2(messages.last().contains(QStringLiteral("przyjęta przez KSeF")), qPrintable(messages.last()));
+    }
+
+    // "Wyślij do KSeF" hands the current and the selected rows to the program; without it the
+    // command is not there.
+    void ksefSendTakesTheSelectedRows()
+    {
+        {
+            auto w = window();
+            QVERIFY(!w->Command(QStringLiteral("actWyslijKsef"))->isVisible());
+        }
+        QList<int> sent;
+        TDokumentyEnv e = env();
+        e.SendToKsef = [&sent](const QList<int>& ids) { sent = ids; };
+        TfrmDokumenty w(e);
+        w.SetToday(doclisttest::kToday);
+        w.ApplyFilter(0, 0);
+        QVERIFY(w.Model().rowCount() >= 2);
+        QAction* a = w.Command(QStringLiteral("actWyslijKsef"));
+        QVERIFY(a->isVisible());
+        w.Grid()->selectRow(0);
+        w.Grid()->selectionModel()->select(w.Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.UpdateCommands();
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.contains(w.Model().Row(0)->id));
+        QVERIFY(sent.contains(w.Model().Row(1)->id));
+        w.grab().save(QStringLiteral("/tmp/ksef-documents.png"));
     }
 
     // The XML editor stores only a text that reads back as the row's document.
