@@ -27,7 +27,8 @@ Test controls (no authentication; the server only listens on 127.0.0.1):
                    and then closes without answering, "hang-after" does the work and answers only
                    after `delay` seconds, "slow" waits `delay` seconds and then answers.
   GET  /_stats    {"invoices": [...every invoice accepted for processing...], "requests": [...],
-                   "authentications": N, "refreshes": N, "sessionsOpened": N, "sessionsClosed": N}
+                   "authentications": N, "refreshes": N, "sessionsOpened": N, "sessionsClosed": N,
+                   "handlingMs": the time spent answering, in milliseconds}
 """
 import base64
 import datetime
@@ -74,6 +75,7 @@ def reset_state():
             "challenges": {}, "auths": {}, "access": {}, "refresh": {}, "sessions": {},
             "invoices": [], "byHash": {}, "requests": [], "seq": 0,
             "authentications": 0, "refreshes": 0, "sessionsOpened": 0, "sessionsClosed": 0,
+            "handlingMs": 0.0,
         })
 
 
@@ -275,7 +277,12 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(float(fault.get("delay", 30)))
             if kind in ("hang-after", "drop-after"):
                 self._after = fault
-        return self.route(method, path)
+        started = time.perf_counter()
+        try:
+            return self.route(method, path)
+        finally:
+            with LOCK:
+                STATE["handlingMs"] += (time.perf_counter() - started) * 1000.0
 
     def do_GET(self):
         self.run("GET")
@@ -302,7 +309,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/_stats":
             with LOCK:
                 out = {k: STATE[k] for k in ("invoices", "requests", "authentications", "refreshes",
-                                             "sessionsOpened", "sessionsClosed")}
+                                             "sessionsOpened", "sessionsClosed", "handlingMs")}
                 out = json.loads(json.dumps(out))
             return self.answer(200, out)
         if path == "/_control" and method == "POST":

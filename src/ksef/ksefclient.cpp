@@ -224,7 +224,7 @@ struct TKsefClient::Impl {
     }
 
     CURL* handle = nullptr;
-    QByteArray caBlob;
+    QByteArray caFile;
 
     // One request. Anything but a GET goes on a new connection that is closed afterwards: on a
     // reused connection that drops, the library itself would send the request once more.
@@ -245,9 +245,11 @@ struct TKsefClient::Impl {
         curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caBlob.isEmpty()) {
-            curl_blob blob{caBlob.data(), size_t(caBlob.size()), CURL_BLOB_NOCOPY};
-            curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+        if (!caFile.isEmpty()) {
+            // The extra authorities as a file, the system's from the hashed folder: only the
+            // certificates a chain needs are read, not the whole bundle for every connection.
+            curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+            curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
         }
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(opt.TimeoutMs));
@@ -568,15 +570,9 @@ TKsefClient::TKsefClient(TKsefOptions options) : d(std::make_unique<Impl>())
     d->opt = std::move(options);
     d->opt.Base = KsefCheckBase(d->opt.Base.toString());
     if (!d->opt.CaFile.isEmpty()) {
-        // The extra authorities come on top of the system's.
-        QFile extra(d->opt.CaFile);
-        if (!extra.open(QIODevice::ReadOnly))
-            throw KvError(QStringLiteral("Nie można odczytać pliku certyfikatów %1.").arg(QuoteForMessage(d->opt.CaFile)),
-                          extra.errorString());
-        QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
-        if (system.open(QIODevice::ReadOnly))
-            d->caBlob = system.readAll() + '\n';
-        d->caBlob += extra.readAll();
+        if (!QFileInfo(d->opt.CaFile).isReadable())
+            throw KvError(QStringLiteral("Nie można odczytać pliku certyfikatów %1.").arg(QuoteForMessage(d->opt.CaFile)));
+        d->caFile = QFile::encodeName(QFileInfo(d->opt.CaFile).absoluteFilePath());
     }
 }
 
