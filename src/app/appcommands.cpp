@@ -34,6 +34,8 @@ constexpr TCmdDef kCommands[] = {
     {Cmd::KsefSend, "actKsefSend", "Wyślij do &KSeF", 0, Plik, false, false, nullptr, nullptr},
     {Cmd::ExportPdf, "actExportPdf", "Plik &PDF...", 0, Eksportuj, false, false, "pdf", "PDF"},
     {Cmd::ExportHtml, "actExportHtml", "Plik &HTML...", 0, Eksportuj, false, false, "html", "HTML"},
+    {Cmd::ExportKsef, "actExportKsef", "&E-faktura KSeF (FA(3))...", 0, Eksportuj, false, false, nullptr, nullptr},
+    {Cmd::ExportKsefOffline, "actExportKsefOffline", "E-faktura KSeF &offline (FA(3))...", 0, Eksportuj, false, false, nullptr, nullptr},
     {Cmd::DbManager, "actDbManager", "&Menadżer baz danych...", 0, Plik, true, false, nullptr, nullptr},
     {Cmd::Settings, "actSettings", "U&stawienia...", 0, Plik, false, false, "settings", "Ustawienia"},
     {Cmd::Wizard, "actWizard", "&Kreator ustawień...", 0, Plik, false, false, nullptr, nullptr},

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QProgressDialog>
 #include <QUrl>
 
@@ -18,6 +20,7 @@
 #include "document/podmiot.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
+#include "ksef/fa3writer.h"
 #include "output/dokform.h"
 #include "output/dokhtml.h"
 #include "output/dokmail.h"
@@ -187,11 +190,55 @@ void mailDok(TfrmMain* m)
     bsMessageDlg(QStringLiteral("Dokument został wysłany."), mtInformation, QString(), mbOK, m);
 }
 
+// The structured e-invoice of the active issued document, saved where the user chooses; the
+// file is also kept with the document for sending and its QR code appears on the printout.
+void exportKsef(TfrmMain* m, bool offline)
+{
+    auto* w = qobject_cast<TfrmDok*>(m->ActiveFrmDok());
+    TDokSprzedazy* d = w ? w->Dok() : nullptr;
+    if (!d)
+        return;
+    const QString refusal = TFa3Writer::RefusalMessage(d->DokTyp());
+    if (!refusal.isEmpty())
+        throw KvError(refusal);
+    if (!d->Wystawiony())
+        throw KvError(QStringLiteral("E-fakturę można utworzyć dopiero po wystawieniu dokumentu (przycisk \"Gotowe\")."));
+    const QString proposed = QDir(TPathTool::Instance().DocumentsPath)
+                                 .filePath(SafeFileName(QStringLiteral("e-faktura %1").arg(d->Numer())) + QStringLiteral(".xml"));
+    if (offline && bsMessageDlg(QStringLiteral("Faktura zostanie oznaczona jako wystawiona w trybie offline: jej plik "
+                                               "nie zmieni się już i musi zostać wysłany do KSeF w terminie. "
+                                               "Czy kontynuować?"),
+                                mtConfirmation, QString(), mbYesNo, m) != mrYes)
+        return;
+    const QString path = QFileDialog::getSaveFileName(m, QStringLiteral("Zapisz e-fakturę KSeF (FA(3))"), proposed,
+                                                      QStringLiteral("Pliki XML (*.xml)"));
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray fa3;
+    try {
+        fa3 = w->MakeKsefInvoice(offline);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(fa3) != fa3.size() || !f.commit())
+        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(QDir::toNativeSeparators(path)));
+    if (offline && RememberedStr(m->DbMain(), QStringLiteral("KsefOfflineCertFile")).trimmed().isEmpty())
+        bsMessageDlg(QStringLiteral("W ustawieniach (strona KSeF) nie wskazano certyfikatu KSeF typu Offline: na wydruku "
+                                    "nie będzie kodu QR „CERTYFIKAT”."),
+                     mtWarning, QString(), mbOK, m);
+}
+
 } // namespace
 
 void InstallDokExports(TfrmMain& main)
 {
     TfrmMain* m = &main;
+    main.SetCommandHandler(Cmd::ExportKsef, [m] { exportKsef(m, false); });
+    main.SetCommandHandler(Cmd::ExportKsefOffline, [m] { exportKsef(m, true); });
     main.SetCommandHandler(Cmd::ExportPdf, [m] { exportDok(m, QStringLiteral("PDF")); });
     main.SetCommandHandler(Cmd::ExportHtml, [m] { exportDok(m, QStringLiteral("HTML")); });
     main.SetCommandHandler(Cmd::Mail, [m] { mailDok(m); });

@@ -42,6 +42,8 @@
 #include "storage/groupissue.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"
+#include "ksef/fa3writer.h"
+#include "ksef/ksefdocument.h"
 
 namespace {
 
@@ -385,12 +387,49 @@ void TfrmDok::showEvent(QShowEvent* event)
     emit statusChanged();
 }
 
+void TfrmDok::applyKsefMarks()
+{
+    TDokSprzedazy* d = Dok();
+    d->KsefMarks = {};
+    if (!m_env.Db.isValid() || !m_env.Services || !d->Wystawiony())
+        return;
+    if (!TFa3Writer::IsKsefType(d->DokTyp()) && !TFa3Writer::IsOnDemandType(d->DokTyp()))
+        return;
+    QString warning;
+    try {
+        warning = ApplyKsefMarks(m_env.Db, *m_env.Services, *d);
+    } catch (const KvError& e) {
+        warning = e.message();
+    }
+    if (!warning.isEmpty() && warning != m_ksefWarning)
+        warn(warning);
+    m_ksefWarning = warning;
+}
+
+QByteArray TfrmDok::MakeKsefInvoice(bool offline)
+{
+    TDokSprzedazy* d = Dok();
+    if (!d)
+        throw KvError(QStringLiteral("Brak dokumentu."));
+    const QString refusal = TFa3Writer::RefusalMessage(d->DokTyp());
+    if (!refusal.isEmpty())
+        throw KvError(refusal);
+    if (!d->Wystawiony())
+        throw KvError(QStringLiteral("E-fakturę można utworzyć dopiero po wystawieniu dokumentu (przycisk \"Gotowe\")."));
+    if (!m_env.Db.isValid() || !m_env.Services)
+        throw KvError(QStringLiteral("E-faktura wymaga otwartej bazy danych."));
+    const QByteArray fa3 = Fa3ForSending(m_env.Db, *m_env.Services, *d, offline ? TKsefStan::Offline : TKsefStan::Unsent);
+    ReMakeReport();
+    return fa3;
+}
+
 void TfrmDok::ReMakeReport()
 {
     if (!Dok())
         return;
     if (m_env.FillLayoutSettings)
         m_env.FillLayoutSettings(m_report->Settings);
+    applyKsefMarks();
     m_report->ReMakeReport();
     Dok()->NeedRefresh(); // the rebuild shows every change so far
     m_preview->RedrawAll();
@@ -578,6 +617,15 @@ TIssueResult TfrmDok::Gotowe()
     }
     if (result != TIssueResult::Issued && result != TIssueResult::Updated)
         return result;
+    if (result == TIssueResult::Updated && m_env.Db.isValid() && m_env.Services) {
+        // The e-invoice kept for sending follows the stored document.
+        try {
+            if (const QString w = RefreshKeptFa3(m_env.Db, *m_env.Services, *Dok()); !w.isEmpty())
+                warn(w);
+        } catch (const KvError& e) {
+            warn(e.message());
+        }
+    }
     SetCaption();
     UpdateCommands();
     emit statusChanged();

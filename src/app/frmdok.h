@@ -95,6 +95,11 @@ public:
     void SaveToFile(const QString& fileName) override;
     void ReMakeReport() override;
     void RefreshReport();
+    // The structured e-invoice FA(3) of the issued document, kept with it for sending (see
+    // Fa3ForSending); the printout then shows its verification code. `offline`: the invoice
+    // is issued offline (handed over before it is sent), its file never changes again and the
+    // printout adds the certificate code. Throws KvError.
+    QByteArray MakeKsefInvoice(bool offline = false);
     bool MaybeClose() override;
 
     void PrevPage();
@@ -159,8 +164,11 @@ private:
     TfrmDok* openSimilar(int typ, bool euRates);
     bool vatPayer() const;
     void defaultAfterIssue();
+    // The KSeF number and verification codes of the stored document for its printout.
+    void applyKsefMarks();
 
     TFrmDokEnv m_env;
+    QString m_ksefWarning; // the last KOD II warning shown, not repeated on every rebuild
     std::unique_ptr<TDokLoader> m_loader;
     std::unique_ptr<TDokReport> m_report;
     TpgPreview* m_preview = nullptr;

@@ -193,6 +193,15 @@ QWidget* TfrmDokSet::buildGeneral()
     m_dotyczy = new QLabel(page);
     m_dotyczy->setObjectName(QStringLiteral("lblDotyczy"));
     m_dotyczy->setWordWrap(true);
+    m_przyczyna = new QLineEdit(page);
+    m_przyczyna->setObjectName(QStringLiteral("edtPrzyczynaKorekty"));
+    // The e-invoice and JPK_FA take 256 characters.
+    m_przyczyna->setMaxLength(256);
+    m_przyczyna->setToolTip(QStringLiteral("Przyczyna korekty: drukowana na korekcie i zapisywana w e-fakturze KSeF oraz JPK_FA"));
+    connect(m_przyczyna, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (auto* kor = dynamic_cast<TDokKorekta*>(m_dok); kor && editable())
+            kor->SetPrzyczynaKorekty(t);
+    });
 
     auto* grid = new QGridLayout(page);
     int r = 0;
@@ -239,6 +248,10 @@ QWidget* TfrmDokSet::buildGeneral()
     grid->addWidget(m_zamow, r, 1, 1, 5);
     ++r;
     grid->addWidget(m_dotyczy, r, 0, 1, 6);
+    ++r;
+    m_przyczynaLabel = label(QStringLiteral("Przyczyna &korekty:"), m_przyczyna);
+    grid->addWidget(m_przyczynaLabel, r, 0);
+    grid->addWidget(m_przyczyna, r, 1, 1, 5);
     grid->setRowStretch(r + 1, 1);
     grid->setColumnStretch(2, 1);
     return page;
@@ -754,6 +767,9 @@ void TfrmDokSet::RefreshData()
         m_bank->clear();
         m_bank->addItem(QStringLiteral("< brak >"));
         m_dotyczy->clear();
+        m_przyczyna->clear();
+        m_przyczyna->setVisible(false);
+        m_przyczynaLabel->setVisible(false);
         m_pages->setEnabled(false); // Close, Esc and F1 still work
         --m_fill;
         return;
@@ -799,11 +815,15 @@ void TfrmDokSet::RefreshData()
     m_stala->setPlainText(m_dok->StalaUwaga());
     m_naglUmowy->setText(m_dok->NaglUmowy());
     m_tekstUmowy->setPlainText(m_dok->TekstUmowy());
-    if (auto* kor = dynamic_cast<TDokKorekta*>(m_dok))
+    auto* kor = dynamic_cast<TDokKorekta*>(m_dok);
+    if (kor)
         m_dotyczy->setText(QStringLiteral("Dokument korygowany: ") + kor->Dotyczy());
     else
         m_dotyczy->clear();
     m_dotyczy->setVisible(!m_dotyczy->text().isEmpty());
+    m_przyczyna->setText(kor ? kor->PrzyczynaKorekty() : QString());
+    m_przyczyna->setVisible(kor != nullptr);
+    m_przyczynaLabel->setVisible(kor != nullptr);
     --m_fill;
     enabling();
     rebuild();

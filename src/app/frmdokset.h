@@ -93,6 +93,7 @@ public:
     void OpenRemarks(const QString& groupName);
     QString OpenRemarksGroup() const;
     QLabel* CorrectionInfo() const { return m_dotyczy; }
+    QLineEdit* CorrectionReason() const { return m_przyczyna; }
     TfrmKurs* RateDialog() const { return m_rateDialog; }
 
 protected:
@@ -164,6 +165,8 @@ private:
     QToolButton* m_kursMenu;
     QLineEdit* m_zamow;
     QLabel* m_dotyczy;
+    QLabel* m_przyczynaLabel;
+    QLineEdit* m_przyczyna; // "Przyczyna korekty" of a correction
 
     QCheckBox* m_odBrutto;
     QCheckBox* m_jakoSuma;

@@ -966,6 +966,8 @@ void TfrmMain::UpdateMenus()
         case Cmd::KsefSend:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
+        case Cmd::ExportKsef:
+        case Cmd::ExportKsefOffline:
         case Cmd::WindowHorizontal:
         case Cmd::WindowVertical:
         case Cmd::WindowCascade:

@@ -19,12 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QRegularExpression>
-#include <QTabWidget>
 #include <QThread>
+#include <QRegularExpression>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -906,6 +906,89 @@ QWidget* TfrmSettings::buildMail()
     return page;
 }
 
+// "KSeF": the seller's contact data on e-invoices, the environment of the verification codes
+// and the offline certificate that signs KOD II.
+
+QWidget* TfrmSettings::buildKsef()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* contact = new QGroupBox(QStringLiteral("Dane sprzedawcy na e-fakturze"), page);
+    auto* cf = new QFormLayout(contact);
+    cf->addRow(QStringLiteral("Adres e-&mail:"), dbLine(QStringLiteral("SprzedEmail"), contact));
+    cf->addRow(QStringLiteral("&Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), contact));
+    QLineEdit* basis = dbLine(QStringLiteral("KsefPodstawaZwolnienia"), contact);
+    basis->setPlaceholderText(QStringLiteral("np. art. 43 ust. 1 pkt 29 ustawy o VAT"));
+    basis->setMaxLength(256);
+    cf->addRow(QStringLiteral("Podstawa &zwolnienia z VAT:"), basis);
+    l->addWidget(contact);
+
+    auto* system = new QGroupBox(QStringLiteral("Krajowy System e-Faktur"), page);
+    auto* sf = new QFormLayout(system);
+    auto* env = new QComboBox(system);
+    env->setObjectName(QStringLiteral("KsefSrodowisko"));
+    env->addItems({QStringLiteral("testowe"), QStringLiteral("przedprodukcyjne (demo)"), QStringLiteral("produkcyjne")});
+    m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(QStringLiteral("KsefSrodowisko"), 2), 0, 2)); },
+                          [this, env] { putInt(QStringLiteral("KsefSrodowisko"), env->currentIndex()); }, true});
+    sf->addRow(QStringLiteral("Ś&rodowisko:"), env);
+    QLineEdit* nip = dbLine(QStringLiteral("KsefNip"), system);
+    nip->setPlaceholderText(QStringLiteral("NIP sprzedawcy"));
+    sf->addRow(QStringLiteral("NIP kontekstu:"), nip);
+    QLineEdit* token = dbLine(QStringLiteral("KsefToken"), system);
+    token->setEchoMode(QLineEdit::Password);
+    sf->addRow(QStringLiteral("Token KSeF:"), token);
+    sf->addRow(QString(), dbCheck(QStringLiteral("KsefSendAfterIssue"), QStringLiteral("Wysyłaj fakturę do KSeF po wystawieniu"), system));
+    auto* check = new QPushButton(QStringLiteral("Sprawdź połączenie"), system);
+    check->setObjectName(QStringLiteral("btnKsefCheck"));
+    auto* result = new QLabel(system);
+    result->setObjectName(QStringLiteral("lblKsefCheck"));
+    result->setWordWrap(true);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(check);
+    checkRow->addWidget(result, 1);
+    sf->addRow(QString(), checkRow);
+    connect(check, &QPushButton::clicked, this, [this] { checkKsefConnection(); });
+    l->addWidget(system);
+
+    auto* offline = new QGroupBox(QStringLiteral("Certyfikat KSeF typu Offline (kod QR „CERTYFIKAT”)"), page);
+    auto* of = new QFormLayout(offline);
+    const auto fileRow = [&](const QString& name, const QString& caption, const QString& filter) {
+        auto* row = new QWidget(offline);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* e = dbLine(name, row);
+        auto* browse = new QToolButton(row);
+        browse->setObjectName(QStringLiteral("btn") + name);
+        browse->setText(QStringLiteral("..."));
+        connect(browse, &QToolButton::clicked, this, [this, e, caption, filter] {
+            const QString f = QFileDialog::getOpenFileName(this, caption, QFileInfo(e->text()).absolutePath(), filter);
+            if (!f.isEmpty())
+                e->setText(QDir::toNativeSeparators(f));
+        });
+        h->addWidget(e, 1);
+        h->addWidget(browse);
+        of->addRow(caption + QLatin1Char(':'), row);
+    };
+    fileRow(QStringLiteral("KsefOfflineCertFile"), QStringLiteral("Plik certyfikatu"),
+            QStringLiteral("Certyfikaty (*.pem *.crt *.cer *.der);;Wszystkie pliki (*)"));
+    fileRow(QStringLiteral("KsefOfflineKeyFile"), QStringLiteral("Plik klucza prywatnego"),
+            QStringLiteral("Klucze (*.pem *.key);;Wszystkie pliki (*)"));
+    QLineEdit* pass = dbLine(QStringLiteral("KsefOfflineKeyPass"), offline);
+    pass->setEchoMode(QLineEdit::Password);
+    of->addRow(QStringLiteral("Hasło klucza:"), pass);
+    l->addWidget(offline);
+    auto* note = new QLabel(QStringLiteral("Drugi kod QR (KOD II) jest drukowany na fakturach wystawionych w trybie offline, "
+                                           "gdy wskazano certyfikat. Token KSeF i hasło klucza są przechowywane w "
+                                           "zaszyfrowanym magazynie haseł bieżącego użytkownika, nie w bazie danych. "
+                                           "Faktura przyjęta przez KSeF nie może być zmieniona ani usunięta - można ją "
+                                           "tylko skorygować."),
+                            page);
+    note->setWordWrap(true);
+    l->addWidget(note);
+    l->addStretch(1);
+    return page;
+}
+
 // ---------------------------------------------------------------------------------------------
 // State of the controls
 
@@ -936,7 +1019,9 @@ void TfrmSettings::updateEnabling()
                               "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr",
-                              "KsefSrodowisko", "KsefNip", "KsefToken", "KsefSendAfterIssue", "btnKsefCheck"})
+                              "SprzedEmail", "SprzedTelefon", "KsefPodstawaZwolnienia", "KsefSrodowisko", "KsefOfflineCertFile",
+                              "KsefOfflineKeyFile", "KsefOfflineKeyPass", "KsefNip", "KsefToken", "KsefSendAfterIssue",
+                              "btnKsefCheck"})
             findChild<QWidget*>(QLatin1String(n))->setEnabled(false);
         for (QCheckBox* c : findChildren<QCheckBox*>())
             if (c->objectName().startsWith(QLatin1String("Dok")) || c->objectName().startsWith(QLatin1String("Itf")))
@@ -975,6 +1060,17 @@ bool TfrmSettings::Apply()
         const int p = port->text().trimmed().toInt(&ok);
         if (!ok || p < 1 || p > 65535)
             return refuse(port, QStringLiteral("Port serwera poczty musi być liczbą od 1 do 65535."));
+        auto* email = findChild<QLineEdit*>(QStringLiteral("SprzedEmail"));
+        const QString e = email->text().trimmed();
+        if (!e.isEmpty() && (e.size() < 3 || !e.contains(QLatin1Char('@')) || e.startsWith(QLatin1Char('@')) ||
+                             e.endsWith(QLatin1Char('@'))))
+            return refuse(email, QStringLiteral("Adres e-mail sprzedawcy \"%1\" jest nieprawidłowy.").arg(e));
+        for (const char* n : {"KsefOfflineCertFile", "KsefOfflineKeyFile"}) {
+            auto* file = findChild<QLineEdit*>(QLatin1String(n));
+            const QString path = file->text().trimmed();
+            if (!path.isEmpty() && !QFileInfo(path).isFile())
+                return refuse(file, QStringLiteral("Nie ma pliku \"%1\".").arg(path));
+        }
         auto* nip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"));
         if (!m_nipWarning->text().isEmpty()
             && bsMessageDlg(QStringLiteral("Numer NIP \"%1\" jest nieprawidłowy (błędna cyfra kontrolna).\r\n"
@@ -1018,49 +1114,6 @@ void TfrmSettings::accept()
 {
     if (Apply())
         QDialog::accept();
-}
-
-// ---------------------------------------------------------------------------------------------
-// KSeF
-
-QWidget* TfrmSettings::buildKsef()
-{
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("Krajowy System e-Faktur"), page);
-    auto* f = new QFormLayout(box);
-    auto* env = new QComboBox(box);
-    env->setObjectName(QStringLiteral("KsefSrodowisko"));
-    env->addItems({QStringLiteral("testowe"), QStringLiteral("przedprodukcyjne (demo)"), QStringLiteral("produkcyjne")});
-    m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(QStringLiteral("KsefSrodowisko"), 2), 0, 2)); },
-                          [this, env] { putInt(QStringLiteral("KsefSrodowisko"), env->currentIndex()); }, true});
-    f->addRow(QStringLiteral("Środowisko:"), env);
-    QLineEdit* nip = dbLine(QStringLiteral("KsefNip"), box);
-    nip->setPlaceholderText(QStringLiteral("NIP sprzedawcy"));
-    f->addRow(QStringLiteral("NIP kontekstu:"), nip);
-    QLineEdit* token = dbLine(QStringLiteral("KsefToken"), box);
-    token->setEchoMode(QLineEdit::Password);
-    f->addRow(QStringLiteral("Token KSeF:"), token);
-    f->addRow(QString(), dbCheck(QStringLiteral("KsefSendAfterIssue"), QStringLiteral("Wysyłaj fakturę do KSeF po wystawieniu"), box));
-    auto* check = new QPushButton(QStringLiteral("Sprawdź połączenie"), box);
-    check->setObjectName(QStringLiteral("btnKsefCheck"));
-    auto* result = new QLabel(box);
-    result->setObjectName(QStringLiteral("lblKsefCheck"));
-    result->setWordWrap(true);
-    auto* row = new QHBoxLayout;
-    row->addWidget(check);
-    row->addWidget(result, 1);
-    f->addRow(QString(), row);
-    connect(check, &QPushButton::clicked, this, [this] { checkKsefConnection(); });
-    l->addWidget(box);
-    auto* note = new QLabel(QStringLiteral("Token jest przechowywany w zaszyfrowanym magazynie haseł bieżącego użytkownika, "
-                                           "nie w bazie danych. Faktura przyjęta przez KSeF nie może być zmieniona ani "
-                                           "usunięta - można ją tylko skorygować."),
-                            page);
-    note->setWordWrap(true);
-    l->addWidget(note);
-    l->addStretch(1);
-    return page;
 }
 
 void TfrmSettings::checkKsefConnection()

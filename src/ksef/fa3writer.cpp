@@ -45,6 +45,16 @@ QString EuPrefix(const QString& code)
 // blanks and line breaks one space, no blanks at the ends.
 QString Token(const QString& text)
 {
+    // Most texts are already tokens: shared, not copied.
+    bool clean = !text.isEmpty() && text.front() != QLatin1Char(' ') && text.back() != QLatin1Char(' ');
+    for (qsizetype i = 0; clean && i < text.size(); ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x20 || u == 0xFFFE || u == 0xFFFF || (u >= 0xD800 && u <= 0xDFFF) ||
+            (u == 0x20 && i + 1 < text.size() && text[i + 1] == QLatin1Char(' ')))
+            clean = false;
+    }
+    if (clean)
+        return text;
     QString out;
     out.reserve(text.size());
     bool blank = false;
@@ -123,8 +133,10 @@ public:
 private:
     // A text field: checked, then written. `label` names the field for the person reading the
     // refusal; `required` refuses an empty value, else an empty value is not written.
-    bool text(const char* element, const QString& value, int maxLen, const QString& label, bool required = false);
-    void el(const char* element, const QString& value) { m_x.writeTextElement(QLatin1String(element), value); }
+    bool text(const QString& element, const QString& value, int maxLen, const QString& label, bool required = false);
+    // The same for a field of line `line`: the label is put together only for a refusal.
+    bool lineText(const QString& element, const QString& value, int maxLen, const char* label, int line);
+    void el(const QString& element, const QString& value) { m_x.writeTextElement(element, value); }
     void refuse(const QString& label, const QString& why) const
     {
         throw KvError(QStringLiteral("E-faktura (FA(3)) nie może zostać utworzona: %1 – %2.").arg(label, why));
@@ -132,7 +144,7 @@ private:
 
     void header();
     void seller();
-    void party(const TPodmiot& p, const QString& who, bool third);
+    void party(const TPodmiot& p, const QString& who);
     void address(const TPodmiot& p, const QString& who, bool required = false);
     void fa();
     void summary();
@@ -153,7 +165,7 @@ private:
     QXmlStreamWriter m_x{&m_out};
 };
 
-bool TFa3Run::text(const char* element, const QString& value, int maxLen, const QString& label, bool required)
+bool TFa3Run::text(const QString& element, const QString& value, int maxLen, const QString& label, bool required)
 {
     const QString t = Token(value);
     if (t.isEmpty()) {
@@ -165,7 +177,20 @@ bool TFa3Run::text(const char* element, const QString& value, int maxLen, const 
         refuse(label, QStringLiteral("tekst ma %1 znaków, dopuszczalne jest %2 (pole %3)")
                           .arg(t.size())
                           .arg(maxLen)
-                          .arg(QLatin1String(element)));
+                          .arg(element));
+    el(element, t);
+    return true;
+}
+
+bool TFa3Run::lineText(const QString& element, const QString& value, int maxLen, const char* label, int line)
+{
+    if (value.isEmpty())
+        return false;
+    const QString t = Token(value);
+    if (t.isEmpty())
+        return false;
+    if (t.size() > maxLen)
+        text(element, t, maxLen, QStringLiteral("%1 (pozycja %2)").arg(QString::fromUtf8(label)).arg(line));
     el(element, t);
     return true;
 }
@@ -236,6 +261,11 @@ QString TFa3Run::rateCode(Money rate) const
 
 QByteArray TFa3Run::Run()
 {
+    // About 600 bytes a line: the buffer grows once, not at every doubling.
+    qsizetype lineCount = m_d.Towary().Count();
+    if (auto k = dynamic_cast<const TDokKorekta*>(&m_d))
+        lineCount += k->TowaryBylo().Count();
+    m_out.reserve(4096 + 640 * lineCount);
     m_x.setAutoFormatting(false);
     m_x.writeStartDocument(QStringLiteral("1.0"));
     m_x.writeDefaultNamespace(kNs);
@@ -244,14 +274,14 @@ QByteArray TFa3Run::Run()
     header();
     seller();
     m_x.writeStartElement(QStringLiteral("Podmiot2"));
-    party(m_d.Nabywca(), QStringLiteral("nabywca"), false);
+    party(m_d.Nabywca(), QStringLiteral("nabywca"));
     m_x.writeTextElement(QStringLiteral("JST"), QStringLiteral("2"));
     m_x.writeTextElement(QStringLiteral("GV"), QStringLiteral("2"));
     m_x.writeEndElement();
     const TKontrahent& rec = m_d.Odbiorca();
     if (!Token(rec.Name()).isEmpty()) {
         m_x.writeStartElement(QStringLiteral("Podmiot3"));
-        party(rec, QStringLiteral("odbiorca"), true);
+        party(rec, QStringLiteral("odbiorca"));
         m_x.writeTextElement(QStringLiteral("Rola"), QStringLiteral("2"));
         m_x.writeEndElement();
     }
@@ -269,10 +299,10 @@ void TFa3Run::header()
     m_x.writeAttribute(QStringLiteral("wersjaSchemy"), QStringLiteral("1-0E"));
     m_x.writeCharacters(QStringLiteral("FA"));
     m_x.writeEndElement();
-    el("WariantFormularza", QStringLiteral("3"));
+    el(QStringLiteral("WariantFormularza"), QStringLiteral("3"));
     const QDateTime created = (m_ctx.Created.isValid() ? m_ctx.Created : QDateTime::currentDateTimeUtc()).toUTC();
-    el("DataWytworzeniaFa", created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'));
-    text("SystemInfo", m_ctx.SystemInfo, 256, QStringLiteral("nazwa programu"));
+    el(QStringLiteral("DataWytworzeniaFa"), created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'));
+    text(QStringLiteral("SystemInfo"), m_ctx.SystemInfo, 256, QStringLiteral("nazwa programu"));
     m_x.writeEndElement();
 }
 
@@ -286,8 +316,8 @@ void TFa3Run::seller()
     if (!nipRe.match(nip).hasMatch())
         refuse(QStringLiteral("NIP sprzedawcy"), nip.isEmpty() ? QStringLiteral("nie podano NIP")
                                                                : QStringLiteral("\"%1\" nie jest polskim NIP").arg(nip));
-    el("NIP", nip);
-    text("Nazwa", s.Name(), 512, QStringLiteral("nazwa sprzedawcy"), true);
+    el(QStringLiteral("NIP"), nip);
+    text(QStringLiteral("Nazwa"), s.Name(), 512, QStringLiteral("nazwa sprzedawcy"), true);
     m_x.writeEndElement();
     address(s, QStringLiteral("sprzedawcy"), true);
     const QString email = Token(m_ctx.SellerEmail.isEmpty() ? s.Email() : m_ctx.SellerEmail);
@@ -298,9 +328,9 @@ void TFa3Run::seller()
             if (email.size() < 3 || !email.contains(QLatin1Char('@')) || email.startsWith(QLatin1Char('@')) ||
                 email.endsWith(QLatin1Char('@')))
                 refuse(QStringLiteral("e-mail sprzedawcy"), QStringLiteral("\"%1\" nie jest adresem e-mail").arg(email));
-            text("Email", email, 255, QStringLiteral("e-mail sprzedawcy"));
+            text(QStringLiteral("Email"), email, 255, QStringLiteral("e-mail sprzedawcy"));
         }
-        text("Telefon", phone, 16, QStringLiteral("telefon sprzedawcy"));
+        text(QStringLiteral("Telefon"), phone, 16, QStringLiteral("telefon sprzedawcy"));
         m_x.writeEndElement();
     }
     m_x.writeEndElement();
@@ -320,15 +350,14 @@ void TFa3Run::address(const TPodmiot& p, const QString& who, bool required)
         return;
     }
     m_x.writeStartElement(QStringLiteral("Adres"));
-    el("KodKraju", country);
-    text("AdresL1", l1, 512, QStringLiteral("adres %1").arg(who), true);
-    text("AdresL2", l2, 512, QStringLiteral("adres %1 (druga linia)").arg(who));
+    el(QStringLiteral("KodKraju"), country);
+    text(QStringLiteral("AdresL1"), l1, 512, QStringLiteral("adres %1").arg(who), true);
+    text(QStringLiteral("AdresL2"), l2, 512, QStringLiteral("adres %1 (druga linia)").arg(who));
     m_x.writeEndElement();
 }
 
-void TFa3Run::party(const TPodmiot& p, const QString& who, bool third)
+void TFa3Run::party(const TPodmiot& p, const QString& who)
 {
-    Q_UNUSED(third)
     m_x.writeStartElement(QStringLiteral("DaneIdentyfikacyjne"));
     const QString number = p.NipNumber();
     QString prefix = p.NipCountryCode();
@@ -337,23 +366,23 @@ void TFa3Run::party(const TPodmiot& p, const QString& who, bool third)
         prefix = EuPrefix(country);
     static const QRegularExpression nipRe(QStringLiteral("^[1-9]((\\d[1-9])|([1-9]\\d))\\d{7}$"));
     if (number.isEmpty()) {
-        el("BrakID", QStringLiteral("1"));
+        el(QStringLiteral("BrakID"), QStringLiteral("1"));
     } else if ((prefix.isEmpty() || prefix == QLatin1String("PL")) && nipRe.match(number).hasMatch()) {
-        el("NIP", number);
+        el(QStringLiteral("NIP"), number);
     } else if (!prefix.isEmpty() && prefix != QLatin1String("PL") && IsEuCode(prefix)) {
         static const QRegularExpression vatRe(QStringLiteral("^[0-9A-Z+*]{1,12}$"));
         if (!vatRe.match(number).hasMatch())
             refuse(QStringLiteral("numer VAT UE (%1)").arg(who),
                    QStringLiteral("\"%1\" nie jest numerem VAT UE (do 12 liter i cyfr)").arg(number));
-        el("KodUE", prefix);
-        el("NrVatUE", number);
+        el(QStringLiteral("KodUE"), prefix);
+        el(QStringLiteral("NrVatUE"), number);
     } else if (prefix == QLatin1String("PL") || prefix.isEmpty()) {
         refuse(QStringLiteral("NIP (%1)").arg(who), QStringLiteral("\"%1\" nie jest polskim NIP").arg(number));
     } else {
-        el("KodKraju", IsoCountry(prefix));
-        text("NrID", number, 50, QStringLiteral("numer identyfikacji podatkowej (%1)").arg(who), true);
+        el(QStringLiteral("KodKraju"), IsoCountry(prefix));
+        text(QStringLiteral("NrID"), number, 50, QStringLiteral("numer identyfikacji podatkowej (%1)").arg(who), true);
     }
-    text("Nazwa", p.Name(), 512, QStringLiteral("nazwa (%1)").arg(who));
+    text(QStringLiteral("Nazwa"), p.Name(), 512, QStringLiteral("nazwa (%1)").arg(who));
     m_x.writeEndElement();
     address(p, who == QLatin1String("nabywca") ? QStringLiteral("nabywcy") : QStringLiteral("odbiorcy"));
 }
@@ -365,30 +394,30 @@ void TFa3Run::fa()
     static const QRegularExpression curRe(QStringLiteral("^[A-Z]{3}$"));
     if (!curRe.match(waluta).hasMatch())
         refuse(QStringLiteral("waluta"), QStringLiteral("\"%1\" nie jest kodem waluty").arg(waluta));
-    el("KodWaluty", waluta);
-    const auto date = [&](const char* element, const QDate& dt, const QString& label) {
+    el(QStringLiteral("KodWaluty"), waluta);
+    const auto date = [&](const QString& element, const QDate& dt, const QString& label) {
         if (!dt.isValid() || dt < QDate(2006, 1, 1) || dt > QDate(2050, 1, 1))
             refuse(label, QStringLiteral("data spoza zakresu 2006–2050"));
         el(element, dt.toString(Qt::ISODate));
     };
-    date("P_1", m_d.DataWyst(), QStringLiteral("data wystawienia"));
-    text("P_1M", m_d.MiejsceWyst(), 256, QStringLiteral("miejsce wystawienia"));
-    text("P_2", m_d.Numer(), 256, QStringLiteral("numer faktury"), true);
+    date(QStringLiteral("P_1"), m_d.DataWyst(), QStringLiteral("data wystawienia"));
+    text(QStringLiteral("P_1M"), m_d.MiejsceWyst(), 256, QStringLiteral("miejsce wystawienia"));
+    text(QStringLiteral("P_2"), m_d.Numer(), 256, QStringLiteral("numer faktury"), true);
     if (m_d.SprzedazCiagla() && m_d.DataSprz().isValid() && m_d.DataSprz().year() > 1900) {
         m_x.writeStartElement(QStringLiteral("OkresFa"));
-        date("P_6_Od", m_d.DataSprz(), QStringLiteral("początek okresu sprzedaży"));
-        date("P_6_Do", m_d.DataSprzKonc(), QStringLiteral("koniec okresu sprzedaży"));
+        date(QStringLiteral("P_6_Od"), m_d.DataSprz(), QStringLiteral("początek okresu sprzedaży"));
+        date(QStringLiteral("P_6_Do"), m_d.DataSprzKonc(), QStringLiteral("koniec okresu sprzedaży"));
         m_x.writeEndElement();
     } else if (m_d.DataSprz().isValid() && m_d.DataSprz().year() > 1900) {
-        date("P_6", m_d.DataSprz(), QStringLiteral("data sprzedaży"));
+        date(QStringLiteral("P_6"), m_d.DataSprz(), QStringLiteral("data sprzedaży"));
     }
     summary();
     annotations();
     if (IsKorekta(m_typ)) {
-        el("RodzajFaktury", QStringLiteral("KOR"));
+        el(QStringLiteral("RodzajFaktury"), QStringLiteral("KOR"));
         correction();
     } else {
-        el("RodzajFaktury", QStringLiteral("VAT"));
+        el(QStringLiteral("RodzajFaktury"), QStringLiteral("VAT"));
     }
     int n = 0;
     if (auto k = dynamic_cast<const TDokKorekta*>(&m_d))
@@ -415,6 +444,17 @@ void TFa3Run::summary()
     std::map<TCol, TColSums> cols;
     const bool gross = m_d.OdCenBrutto();
     for (Money r : rates) {
+        if (IsIntraEu(m_typ) && r.isZero()) {
+            // At 0 % on an intra-EU invoice the goods are the intra-EU supply, the services are
+            // supplied where the buyer is (not taxed here).
+            const Money all = m_d.ObrotNetto(r);
+            const Money services = m_d.ObrotNetto(r, true);
+            if (!(all - services).isZero() || services.isZero())
+                cols[TCol::Wdt].net += all - services;
+            if (!services.isZero())
+                cols[TCol::Np2].net += services;
+            continue;
+        }
         TColSums& s = cols[colOf(r)];
         const Money vat = m_d.KwotaVat(r);
         if (IsMarza(m_typ)) {
@@ -430,71 +470,72 @@ void TFa3Run::summary()
         auto it = cols.find(c);
         if (it == cols.end())
             return;
-        el((QByteArrayLiteral("P_13_") + n).constData(), amount(it->second.net));
-        el((QByteArrayLiteral("P_14_") + n).constData(), amount(it->second.vat));
+        el(QStringLiteral("P_13_") + QLatin1String(n), amount(it->second.net));
+        el(QStringLiteral("P_14_") + QLatin1String(n), amount(it->second.vat));
         if (foreign)
-            el((QByteArrayLiteral("P_14_") + n + 'W').constData(), amount(it->second.vatPln));
+            el(QStringLiteral("P_14_") + QLatin1String(n) + QLatin1Char('W'), amount(it->second.vatPln));
     };
     withVat(TCol::R1, "1");
     withVat(TCol::R2, "2");
     withVat(TCol::R3, "3");
     withVat(TCol::R4, "4");
     if (auto it = cols.find(TCol::R5); it != cols.end()) {
-        el("P_13_5", amount(it->second.net));
-        el("P_14_5", amount(it->second.vat));
+        el(QStringLiteral("P_13_5"), amount(it->second.net));
+        el(QStringLiteral("P_14_5"), amount(it->second.vat));
     }
-    const auto netOnly = [&](TCol c, const char* element) {
+    const auto netOnly = [&](TCol c, const QString& element) {
         if (auto it = cols.find(c); it != cols.end())
             el(element, amount(it->second.net));
     };
-    netOnly(TCol::Kr, "P_13_6_1");
-    netOnly(TCol::Wdt, "P_13_6_2");
-    netOnly(TCol::Ex, "P_13_6_3");
-    netOnly(TCol::Zw, "P_13_7");
-    netOnly(TCol::Np1, "P_13_8");
-    netOnly(TCol::Np2, "P_13_9");
-    netOnly(TCol::Oo, "P_13_10");
-    netOnly(TCol::Marza, "P_13_11");
-    el("P_15", amount(RoundToGrosz(m_d.ObrotBrutto(VatCode::AllRates))));
+    netOnly(TCol::Kr, QStringLiteral("P_13_6_1"));
+    netOnly(TCol::Wdt, QStringLiteral("P_13_6_2"));
+    netOnly(TCol::Ex, QStringLiteral("P_13_6_3"));
+    netOnly(TCol::Zw, QStringLiteral("P_13_7"));
+    netOnly(TCol::Np1, QStringLiteral("P_13_8"));
+    netOnly(TCol::Np2, QStringLiteral("P_13_9"));
+    netOnly(TCol::Oo, QStringLiteral("P_13_10"));
+    netOnly(TCol::Marza, QStringLiteral("P_13_11"));
+    el(QStringLiteral("P_15"), amount(RoundToGrosz(m_d.ObrotBrutto(VatCode::AllRates))));
 }
 
 void TFa3Run::annotations()
 {
     const auto yesNo = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("2"); };
     m_x.writeStartElement(QStringLiteral("Adnotacje"));
-    el("P_16", yesNo(CashAccounting(m_d)));
-    el("P_17", yesNo(false));
-    el("P_18", yesNo(m_d.ReverseCharge() || m_d.Towary().AnyReverseCharge()));
-    el("P_18A", yesNo(m_d.MechPodzielPlatn()));
+    el(QStringLiteral("P_16"), yesNo(CashAccounting(m_d)));
+    el(QStringLiteral("P_17"), yesNo(false));
+    el(QStringLiteral("P_18"), yesNo(m_d.ReverseCharge() || m_d.Towary().AnyReverseCharge()));
+    el(QStringLiteral("P_18A"), yesNo(m_d.MechPodzielPlatn()));
     m_x.writeStartElement(QStringLiteral("Zwolnienie"));
     bool exemptLines = IsExemptSeller(m_typ);
     for (int i = 0; !exemptLines && i < m_d.Towary().Count(); ++i)
         exemptLines = m_d.Towary().Item(i)->StawkaVat() == VatCode::Exempt;
     if (exemptLines) {
-        el("P_19", QStringLiteral("1"));
-        // The seller's basis: the document's VAT note when it gives one, else the small-business
-        // exemption of an exempt seller, else the exemption of the act in general.
-        QString basis = Token(m_d.VatInfo());
+        el(QStringLiteral("P_19"), QStringLiteral("1"));
+        // The seller's basis from the settings, else the small-business exemption of an exempt
+        // seller or the exemptions of the act in general. (The document's VAT note is the
+        // intra-EU supply's note, no exemption basis.)
+        QString basis = Token(m_ctx.ExemptionBasis);
         if (basis.isEmpty())
             basis = IsExemptSeller(m_typ) ? QStringLiteral("art. 113 ust. 1 ustawy o VAT")
                                           : QStringLiteral("art. 43 ust. 1 ustawy o VAT");
-        text("P_19A", basis, 256, QStringLiteral("podstawa zwolnienia z VAT"), true);
+        text(QStringLiteral("P_19A"), basis, 256, QStringLiteral("podstawa zwolnienia z VAT"), true);
     } else {
-        el("P_19N", QStringLiteral("1"));
+        el(QStringLiteral("P_19N"), QStringLiteral("1"));
     }
     m_x.writeEndElement();
     m_x.writeStartElement(QStringLiteral("NoweSrodkiTransportu"));
-    el("P_22N", QStringLiteral("1"));
+    el(QStringLiteral("P_22N"), QStringLiteral("1"));
     m_x.writeEndElement();
-    el("P_23", yesNo(false));
+    el(QStringLiteral("P_23"), yesNo(false));
     m_x.writeStartElement(QStringLiteral("PMarzy"));
     const int procedure = IsMarza(m_typ) ? MarginProcedure(m_d) : -1;
     if (procedure >= 0 && procedure <= 3) {
-        el("P_PMarzy", QStringLiteral("1"));
+        el(QStringLiteral("P_PMarzy"), QStringLiteral("1"));
         static const char* const kinds[] = {"P_PMarzy_2", "P_PMarzy_3_1", "P_PMarzy_3_2", "P_PMarzy_3_3"};
-        el(kinds[procedure], QStringLiteral("1"));
+        el(QLatin1String(kinds[procedure]), QStringLiteral("1"));
     } else {
-        el("P_PMarzyN", QStringLiteral("1"));
+        el(QStringLiteral("P_PMarzyN"), QStringLiteral("1"));
     }
     m_x.writeEndElement();
     m_x.writeEndElement();
@@ -505,25 +546,25 @@ void TFa3Run::correction()
     const auto* k = dynamic_cast<const TDokKorekta*>(&m_d);
     if (!k)
         return;
-    text("PrzyczynaKorekty", k->PrzyczynaKorekty(), 256, QStringLiteral("przyczyna korekty"));
+    text(QStringLiteral("PrzyczynaKorekty"), k->PrzyczynaKorekty(), 256, QStringLiteral("przyczyna korekty"));
     m_x.writeStartElement(QStringLiteral("DaneFaKorygowanej"));
     const QDate dt = k->DotyczyData();
     if (!dt.isValid() || dt < QDate(2006, 1, 1) || dt > QDate(2050, 1, 1))
         refuse(QStringLiteral("data wystawienia faktury korygowanej"), QStringLiteral("nie podano daty"));
-    el("DataWystFaKorygowanej", dt.toString(Qt::ISODate));
+    el(QStringLiteral("DataWystFaKorygowanej"), dt.toString(Qt::ISODate));
     const QString nr = k->DotyczyNr().trimmed().isEmpty() ? k->Dotyczy() : k->DotyczyNr();
-    text("NrFaKorygowanej", nr, 256, QStringLiteral("numer faktury korygowanej"), true);
+    text(QStringLiteral("NrFaKorygowanej"), nr, 256, QStringLiteral("numer faktury korygowanej"), true);
     const QString ksef = m_ctx.CorrectedKsefNumber.trimmed();
     if (ksef.isEmpty()) {
-        el("NrKSeFN", QStringLiteral("1"));
+        el(QStringLiteral("NrKSeFN"), QStringLiteral("1"));
     } else {
         static const QRegularExpression re(QStringLiteral(
             "^([1-9]((\\d[1-9])|([1-9]\\d))\\d{7}|M\\d{9}|[A-Z]{3}\\d{7})-(20[2-9][0-9]|2[1-9][0-9]{2}|[3-9][0-9]{3})"
             "(0[1-9]|1[0-2])(0[1-9]|[1-2][0-9]|3[0-1])-([0-9A-F]{6})-?([0-9A-F]{6})-([0-9A-F]{2})$"));
         if (!re.match(ksef).hasMatch())
             refuse(QStringLiteral("numer KSeF faktury korygowanej"), QStringLiteral("\"%1\" nie jest numerem KSeF").arg(ksef));
-        el("NrKSeF", QStringLiteral("1"));
-        el("NrKSeFFaKorygowanej", ksef);
+        el(QStringLiteral("NrKSeF"), QStringLiteral("1"));
+        el(QStringLiteral("NrKSeFFaKorygowanej"), ksef);
     }
     m_x.writeEndElement();
 }
@@ -537,32 +578,32 @@ void TFa3Run::lines(const TTowary& list, bool before, int& n)
         ++n;
         if (n > 10000)
             refuse(QStringLiteral("pozycje"), QStringLiteral("e-faktura mieści najwyżej 10000 pozycji"));
-        const QString where = QStringLiteral("pozycja %1").arg(n);
         m_x.writeStartElement(QStringLiteral("FaWiersz"));
-        el("NrWierszaFa", QString::number(n));
-        text("P_7", t.Nazwa1(), 512, QStringLiteral("nazwa towaru lub usługi (%1)").arg(where));
-        text("Indeks", t.Symbol(), 50, QStringLiteral("symbol towaru (%1)").arg(where));
-        text("PKWiU", t.PKWIU(), 50, QStringLiteral("PKWiU (%1)").arg(where));
-        text("P_8A", t.JM1(), 256, QStringLiteral("jednostka miary (%1)").arg(where));
-        el("P_8B", ExportText::Quantity(t.Ilosc()));
+        el(QStringLiteral("NrWierszaFa"), QString::number(n));
+        lineText(QStringLiteral("P_7"), t.Nazwa1(), 512, "nazwa towaru lub usługi", n);
+        lineText(QStringLiteral("Indeks"), t.Symbol(), 50, "symbol towaru", n);
+        lineText(QStringLiteral("PKWiU"), t.PKWIU(), 50, "PKWiU", n);
+        lineText(QStringLiteral("P_8A"), t.JM1(), 256, "jednostka miary", n);
+        el(QStringLiteral("P_8B"), ExportText::Quantity(t.Ilosc()));
         if (gross) {
-            el("P_9B", ExportText::Shortest(t.CenaBrutto()));
-            el("P_11A", amount(t.WartoscBrutto(gross)));
+            el(QStringLiteral("P_9B"), ExportText::Shortest(t.CenaBrutto()));
+            el(QStringLiteral("P_11A"), amount(t.WartoscBrutto(gross)));
         } else {
-            el("P_9A", ExportText::Shortest(t.CenaNetto()));
-            el("P_11", amount(t.WartoscNetto(gross)));
+            el(QStringLiteral("P_9A"), ExportText::Shortest(t.CenaNetto()));
+            el(QStringLiteral("P_11"), amount(t.WartoscNetto(gross)));
         }
-        const QString code = rateCode(t.StawkaVat());
+        const QString code = IsIntraEu(m_typ) && t.StawkaVat().isZero() && t.IsService() ? QStringLiteral("np II")
+                                                                                      : rateCode(t.StawkaVat());
         if (!code.isEmpty())
-            el("P_12", code);
+            el(QStringLiteral("P_12"), code);
         else if (IsOss(m_typ) && t.StawkaVat() >= Money() && t.StawkaVat() <= Money::fromUnits(1))
-            el("P_12_XII", ExportText::Shortest(t.StawkaVat() * Money::fromUnits(100)));
+            el(QStringLiteral("P_12_XII"), ExportText::Shortest(t.StawkaVat() * Money::fromUnits(100)));
         if (t.GTU() >= 1 && t.GTU() <= 13)
-            el("GTU", QStringLiteral("GTU_%1").arg(t.GTU(), 2, 10, QLatin1Char('0')));
+            el(QStringLiteral("GTU"), QStringLiteral("GTU_%1").arg(t.GTU(), 2, 10, QLatin1Char('0')));
         if (foreign && !m_d.Kurs().isZero())
-            el("KursWaluty", ExportText::Shortest(m_d.Kurs()));
+            el(QStringLiteral("KursWaluty"), ExportText::Shortest(m_d.Kurs()));
         if (before)
-            el("StanPrzed", QStringLiteral("1"));
+            el(QStringLiteral("StanPrzed"), QStringLiteral("1"));
         m_x.writeEndElement();
     }
 }
@@ -596,23 +637,23 @@ void TFa3Run::payment()
     m_x.writeStartElement(QStringLiteral("Platnosc"));
     const bool paid = m_d.ZaplaconoCalosc();
     if (paid) {
-        el("Zaplacono", QStringLiteral("1"));
+        el(QStringLiteral("Zaplacono"), QStringLiteral("1"));
         QDate when = m_d.DataWyst();
         if (when < QDate(2016, 7, 1))
             when = QDate(2016, 7, 1);
-        el("DataZaplaty", when.toString(Qt::ISODate));
+        el(QStringLiteral("DataZaplaty"), when.toString(Qt::ISODate));
     } else if (m_d.HasTerminPl() && m_d.TerminPl().isValid() && m_d.TerminPl() >= QDate(2016, 7, 1) &&
                m_d.TerminPl() <= QDate(2050, 1, 1)) {
         m_x.writeStartElement(QStringLiteral("TerminPlatnosci"));
-        el("Termin", m_d.TerminPl().toString(Qt::ISODate));
+        el(QStringLiteral("Termin"), m_d.TerminPl().toString(Qt::ISODate));
         m_x.writeEndElement();
     }
     const int form = PaymentForm(m_d.FormaPl1());
     if (form > 0) {
-        el("FormaPlatnosci", QString::number(form));
+        el(QStringLiteral("FormaPlatnosci"), QString::number(form));
     } else if (form == 0) {
-        el("PlatnoscInna", QStringLiteral("1"));
-        text("OpisPlatnosci", m_d.FormaPl1(), 256, QStringLiteral("forma płatności"), true);
+        el(QStringLiteral("PlatnoscInna"), QStringLiteral("1"));
+        text(QStringLiteral("OpisPlatnosci"), m_d.FormaPl1(), 256, QStringLiteral("forma płatności"), true);
     }
     QString account = m_d.KontoBankowe().trimmed().isEmpty() ? m_ctx.SellerBankAccount : m_d.KontoBankowe();
     QString nrb;
@@ -624,7 +665,7 @@ void TFa3Run::payment()
             refuse(QStringLiteral("rachunek bankowy"),
                    QStringLiteral("numer rachunku ma %1 znaków, dopuszczalne jest od 10 do 34").arg(nrb.size()));
         m_x.writeStartElement(QStringLiteral("RachunekBankowy"));
-        el("NrRB", nrb);
+        el(QStringLiteral("NrRB"), nrb);
         m_x.writeEndElement();
     }
     m_x.writeEndElement();

@@ -15,6 +15,8 @@ struct TFa3Context {
     QString SellerEmail;
     QString SellerPhone;
     QString SellerBankAccount;
+    // The basis of the seller's VAT exemption for exempt lines, when the document gives none.
+    QString ExemptionBasis;
     // The KSeF number of the corrected invoice; empty when it was issued outside the system.
     QString CorrectedKsefNumber;
     TKsefEnv Env = TKsefEnv::Production;
@@ -37,6 +39,10 @@ public:
     static QString RefusalMessage(int dokTyp);
 
     QByteArray Write(const TDokSprzedazy& dok, const TFa3Context& context) const;
+
+    // What the file is called in menus and file dialogs, and its extension.
+    static QString Caption() { return QStringLiteral("E-faktura KSeF (FA(3))"); }
+    static QString FileExtension() { return QStringLiteral("xml"); }
 
     static QString EnvName(TKsefEnv env);
 };

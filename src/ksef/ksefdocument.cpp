@@ -20,6 +20,7 @@ TKsefSettings KsefSettingsOf(const TDokServices& s)
     k.Env = env == 0 ? TKsefEnv::Test : env == 1 ? TKsefEnv::Demo : TKsefEnv::Production;
     k.Email = s.DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
     k.Phone = s.DbString(QStringLiteral("SprzedTelefon"), QString()).trimmed();
+    k.ExemptionBasis = s.DbString(QStringLiteral("KsefPodstawaZwolnienia"), QString()).trimmed();
     k.CertFile = s.DbString(QStringLiteral("KsefOfflineCertFile"), QString()).trimmed();
     k.KeyFile = s.DbString(QStringLiteral("KsefOfflineKeyFile"), QString()).trimmed();
     return k;
@@ -59,6 +60,7 @@ TFa3Context Fa3ContextOf(QSqlDatabase db, const TDokServices& settings, const TD
     TFa3Context c;
     c.SellerEmail = k.Email;
     c.SellerPhone = k.Phone;
+    c.ExemptionBasis = k.ExemptionBasis;
     c.Env = k.Env;
     c.SystemInfo = TDokExport::SystemName();
     if (db.isValid())
@@ -100,6 +102,25 @@ QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TD
     if (!row || row->Fa3 != fa3 || row->Stan != stan)
         store.StoreFa3(dok.ID(), fa3, stan);
     return fa3;
+}
+
+QString RefreshKeptFa3(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)
+{
+    if (dok.ID() < 0)
+        return {};
+    TKsefStore store(db);
+    const std::optional<TKsefRow> row = store.Load(dok.ID());
+    if (!row || row->Stan != TKsefStan::Unsent)
+        return {};
+    try {
+        Fa3ForSending(db, settings, dok);
+    } catch (const KvError& e) {
+        store.DropUnsentFile(dok.ID());
+        return QStringLiteral("Zapisany plik e-faktury został usunięty, bo zmieniony dokument nie tworzy poprawnej "
+                              "e-faktury: %1")
+            .arg(e.message());
+    }
+    return {};
 }
 
 QString StoredInvoiceLink(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok)

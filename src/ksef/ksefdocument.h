@@ -15,6 +15,7 @@ struct TKsefSettings {
     TKsefEnv Env = TKsefEnv::Production;
     QString Email;
     QString Phone;
+    QString ExemptionBasis;
     QString CertFile;
     QString KeyFile;
 };
@@ -33,6 +34,12 @@ TFa3Context Fa3ContextOf(QSqlDatabase db, const TDokServices& settings, const TD
 // stored with the document as `stan` (Unsent or Offline). Throws KvError.
 QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok,
                          TKsefStan stan = TKsefStan::Unsent);
+
+// After a stored document was changed: a kept file that has not been sent is written again
+// from the document (an unchanged document keeps its bytes); a file that has left stays. When
+// the document no longer makes a valid file, the unsent file is dropped (its code would show a
+// file that does not match the document) and the Polish reason is returned.
+QString RefreshKeptFa3(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok);
 
 // KOD I of the file stored with the document; empty when none is stored.
 QString StoredInvoiceLink(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok);

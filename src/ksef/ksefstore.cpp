@@ -250,4 +250,10 @@ QList<int> TKsefStore::DocumentsIn(const QList<TKsefStan>& states)
             out << q.value(0).toInt();
     }
     return out;
+bool TKsefStore::DropUnsentFile(int dokId)
+{
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("DELETE FROM `ksef_dokument` WHERE `dok_id` = :p1 AND `stan` = :p2"),
+                            {dokId, static_cast<int>(TKsefStan::Unsent)},
+                            QStringLiteral("Nie udało się usunąć pliku e-faktury: %1"));
+    return q.numRowsAffected() > 0;
 }

@@ -76,6 +76,9 @@ public:
     QList<int> DocumentsIn(const QList<TKsefStan>& states);
     // This process as a sender: host name and process id.
     static QString SenderId();
+    // Forgets the file of a document that has not been sent (state Unsent); a file that has
+    // left stays. True when a row was removed.
+    bool DropUnsentFile(int dokId);
 
     static QString Sha256Hex(const QByteArray& bytes);
     // Whether the file of a row in that state may still be replaced.

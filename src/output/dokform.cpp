@@ -19,7 +19,7 @@ namespace {
 
 const char* const kDocVars1[] = {
     "MiejsceWyst", "DataWyst", "DataSprz", "Waluta", "WalutaKurs", "SlowoKurs", "SlowoKursKurs", "Kurs",
-    "TabelaWalut", "Tytul", "Numer", "Dotyczy", "DotyczyZDnia", "oryg_kopia", "Podtytul", "SprzedNazwa",
+    "TabelaWalut", "Tytul", "Numer", "Dotyczy", "DotyczyZDnia", "PrzyczynaKorekty", "NrKSeF", "oryg_kopia", "Podtytul", "SprzedNazwa",
     "SprzedAdres", "SprzedNIP", "NIP_Sp_Label", "NabNazwa", "NabAdres", "NabNIP", "NIP_Nab_Label", "OdbNazwa",
     "OdbAdres", "OdbNIP", "NIP_Odb_Label", "T_Tytul1", "T_Tytul2",
 };

@@ -778,13 +778,13 @@ private:
         const auto code = [&](double x, const QString& link, const QString& label) {
             TpgPictureView* p = b->Views.NewPicture(x, 0, 32, 32, false);
             p->Picture = QrCodeImage(link.toUtf8(), 8);
-            TpgMemoView* m = memo(b, x - 9, 50, 0, label, -2, 33);
+            TpgMemoView* m = memo(b, x - 16, 64, 0, label, -2, 33);
             m->HAlign = haCenter;
             m->Font.Bold = true;
         };
-        code(9, k.Link, k.Numer.isEmpty() ? QStringLiteral("OFFLINE") : k.Numer);
+        code(16, k.Link, k.Numer.isEmpty() ? QStringLiteral("OFFLINE") : k.Numer);
         if (!k.CertLink.isEmpty())
-            code(69, k.CertLink, QStringLiteral("CERTYFIKAT"));
+            code(96, k.CertLink, QStringLiteral("CERTYFIKAT"));
     }
 
     // The KSeF number under the title once the system has given it.

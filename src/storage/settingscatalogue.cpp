@@ -173,10 +173,11 @@ QList<TSettingDef> build()
       << empty(S::DbMain, "MailSMTPUser", stString, A, "SMTPUser");
     TSettingDef pass = empty(S::DbMain, "MailSMTPPass", stString, A, "SMTPPass");
     pass.Secret = true;
-    // The e-invoice system: the seller's contact data on the files, the environment (0 test,
-    // 1 pre-production, 2 production) and the offline certificate with its key for KOD II; the
-    // key's passphrase lives only in the per-user secret store.
+    // The e-invoice system: the seller's contact data and basis of VAT exemption on the files,
+    // the environment (0 test, 1 pre-production, 2 production) and the offline certificate with
+    // its key for KOD II; the key's passphrase lives only in the per-user secret store.
     c << empty(S::DbMain, "SprzedEmail", stString, A) << empty(S::DbMain, "SprzedTelefon", stString, A)
+      << empty(S::DbMain, "KsefPodstawaZwolnienia", stString, A)
       << def(S::DbMain, "KsefSrodowisko", stInteger, A, 2) << empty(S::DbMain, "KsefOfflineCertFile", stString, A)
       << empty(S::DbMain, "KsefOfflineKeyFile", stString, A);
     TSettingDef ksefPass = empty(S::DbMain, "KsefOfflineKeyPass", stString, A);

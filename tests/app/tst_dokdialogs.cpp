@@ -344,6 +344,24 @@ private slots:
         }
     }
 
+    // A correction's reason is typed in the data dialog and kept by the correction; other
+    // documents have no such field.
+    void correctionReasonIsEdited()
+    {
+        auto w = newWindow(230);
+        TfrmDokSet d(denv());
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        QVERIFY(!d.CorrectionReason()->isHidden());
+        // Typed key by key, Polish quotes and letters included.
+        for (const QChar c : QStringLiteral("Zwrot & „reklamacja” 5%_ż"))
+            QTest::sendKeyEvent(QTest::Click, d.CorrectionReason(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(static_cast<TDokKorekta*>(w->Dok())->PrzyczynaKorekty(), QStringLiteral("Zwrot & „reklamacja” 5%_ż"));
+        auto inv = newWindow(30);
+        TfrmDokSet other(denv());
+        other.SetDok(inv->Dok(), [&] { inv->ReMakeReport(); });
+        QVERIFY(other.CorrectionReason()->isHidden());
+    }
+
     // A rate of zero or below, or one that is no number, never reaches the document.
     void rateRefused_data()
     {

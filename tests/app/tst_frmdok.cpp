@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -152,6 +153,34 @@ private slots:
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
         QCOMPARE(storedXml(d.ID()), w->Loader().XmlBytes(true));
         QVERIFY(!w->isVisible());
+    }
+
+    // The e-invoice of an issued invoice is made from the window and kept with it; the window's
+    // printout then carries its verification code and OFFLINE until a KSeF number exists.
+    void ksefInvoiceFromTheWindow()
+    {
+        auto w = fromFixture("faktura_eur.xml");
+        w->show();
+        QVERIFY_THROWS_EXCEPTION(KvError, w->MakeKsefInvoice()); // not issued yet
+        w->Dok()->Sprzedawca().SetNIP(QStringLiteral("526-000-12-46"));
+        QCOMPARE(w->Gotowe(), TIssueResult::Issued);
+        QVERIFY(!w->Dok()->KsefMarks.Any());
+        QByteArray fa3;
+        try {
+            fa3 = w->MakeKsefInvoice();
+        } catch (const KvError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(fa3.contains("<KodWaluty>EUR</KodWaluty>"));
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `fa3_sha256` FROM `ksef_dokument`")),
+                 QString::fromLatin1(QCryptographicHash::hash(fa3, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(w->Dok()->KsefMarks.Link.contains(QStringLiteral("/invoice/")));
+        QVERIFY(w->Dok()->KsefMarks.Numer.isEmpty());
+        // Issued offline: the same bytes, now kept as handed over.
+        QCOMPARE(w->MakeKsefInvoice(true), fa3);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `stan` FROM `ksef_dokument`")), QStringLiteral("4"));
+        QCOMPARE(w->MakeKsefInvoice(false), fa3);
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT `stan` FROM `ksef_dokument`")), QStringLiteral("4"));
     }
 
     // Corrections and similar documents made from an issued invoice.

@@ -152,6 +152,7 @@ private slots:
     void nipChecked_data();
     void nipChecked();
     void portNotANumberRefused();
+    void ksefFieldsChecked();
     void controlsFollowEachOther();
     void picturesChosenAndRemoved();
     void openDocumentsRebuiltAfterApply();
@@ -253,9 +254,13 @@ void TestSettingsDialog::storesEachFieldInItsStore_data()
     // KSeF
     QTest::newRow("KSeF token goes to the secret store") << "KsefToken" << "tajne|token&%_" << "KsefToken" << "secret"
                                                          << "tajne|token&%_";
-    QTest::newRow("KSeF environment") << "KsefSrodowisko" << "testowe" << "KsefSrodowisko" << db << "0";
     QTest::newRow("KSeF context NIP") << "KsefNip" << "5265877635" << "KsefNip" << db << "5265877635";
     QTest::newRow("KSeF sending after issuing") << "KsefSendAfterIssue" << "1" << "KsefSendAfterIssue" << db << "1";
+    QTest::newRow("seller e-mail") << "SprzedEmail" << "biuro@łąka.pl" << "SprzedEmail" << db << "biuro@łąka.pl";
+    QTest::newRow("seller phone") << "SprzedTelefon" << "+48 12 345 67 89" << "SprzedTelefon" << db << "+48 12 345 67 89";
+    QTest::newRow("test environment") << "KsefSrodowisko" << "testowe" << "KsefSrodowisko" << db << "0";
+    QTest::newRow("offline key passphrase goes to the secret store") << "KsefOfflineKeyPass" << "tajne & 100%"
+                                                                     << "KsefOfflineKeyPass" << "secret" << "tajne & 100%";
     QTest::newRow("sender name") << "MailFromName" << "Biuro Ośka" << "MailFromName" << db << "Biuro Ośka";
 }
 
@@ -424,6 +429,30 @@ void TestSettingsDialog::portNotANumberRefused()
     port->setText(QStringLiteral("465"));
     QVERIFY(dlg.Apply());
     QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("MailSMTPPort"))), QStringLiteral("465"));
+}
+
+// A seller e-mail that is no address and certificate files that do not exist are refused on the
+// KSeF page; nothing is stored.
+void TestSettingsDialog::ksefFieldsChecked()
+{
+    TAnswers answers;
+    auto w = connectedMain(QStringLiteral("ksef"));
+    TfrmSettings dlg(w->ProgramSettings(), w->DbMain(), w.get());
+    const QList<std::pair<QString, QString>> bad{{QStringLiteral("SprzedEmail"), QStringLiteral("biuro.pl")},
+                                                 {QStringLiteral("KsefOfflineCertFile"), QStringLiteral("/nie/ma/cert.pem")},
+                                                 {QStringLiteral("KsefOfflineKeyFile"), QStringLiteral("/nie/ma/klucz.pem")}};
+    for (const auto& [field, value] : bad) {
+        enter(dlg.Field(field), value);
+        answers.asked.clear();
+        QVERIFY(!dlg.Apply());
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(dlg.Pages()->tabText(dlg.Pages()->currentIndex()), QStringLiteral("KSeF"));
+        QCOMPARE(text(storedDb(*w)->Find(field)), QString());
+        enter(dlg.Field(field), QString());
+    }
+    enter(dlg.Field(QStringLiteral("SprzedEmail")), QStringLiteral("faktury@pod-lipa.pl"));
+    QVERIFY(dlg.Apply());
+    QCOMPARE(text(storedDb(*w)->Find(QStringLiteral("SprzedEmail"))), QStringLiteral("faktury@pod-lipa.pl"));
 }
 
 void TestSettingsDialog::controlsFollowEachOther()

@@ -140,6 +140,30 @@ private slots:
             QCOMPARE(values(xml, "NrKSeFN"), QStringList{"1"});
             QCOMPARE(values(xml, "StanPrzed").size(), static_cast<TDokKorekta&>(d).TowaryBylo().Count());
         }
+        if (typ == 31) {
+            // Goods at 0 % are the intra-EU supply; services at 0 % or not taxed are supplied
+            // where the buyer is.
+            QCOMPARE(values(xml, "P_13_6_2"), QStringList{"1000.00"});
+            QCOMPARE(values(xml, "P_13_9"), QStringList{"350.00"});
+            QCOMPARE(values(xml, "P_12"), (QStringList{"0 WDT", "np II", "np II"}));
+            QCOMPARE(values(xml, "KodUE"), QStringList{"DE"});
+            QCOMPARE(values(xml, "NrVatUE"), QStringList{"123456789"});
+        }
+        if (typ == 30) {
+            // The recipient as the third party, in the role of recipient.
+            QCOMPARE(values(xml, "Rola"), QStringList{"2"});
+            QCOMPARE(values(xml, "Nazwa").value(2), QStringLiteral("Oddział \"Północ\" & Co."));
+        }
+        if (typ == 35)
+            QCOMPARE(values(xml, "BrakID"), QStringList{"1"}); // a consumer
+        if (typ == 22)
+            QCOMPARE(values(xml, "OkresFa"), QStringList{"2026-02-012026-02-28"});
+        if (typ < 230) {
+            QCOMPARE(values(xml, "Zaplacono"), gross ? QStringList{"1"} : QStringList{});
+            QCOMPARE(values(xml, "Termin"), gross ? QStringList{} : QStringList{"2026-03-24"});
+            QCOMPARE(values(xml, "NrRB"), QStringList{"PL61109010140000071219812874"});
+            QCOMPARE(values(xml, "FormaPlatnosci"), QStringList{"6"});
+        }
         if (typ == 32 || typ == 232)
             QCOMPARE(values(xml, "P_PMarzy_3_1"), QStringList{"1"});
         if (typ == 22 || typ == 233)
@@ -196,6 +220,23 @@ private slots:
             err = e.message();
         }
         QVERIFY2(err.contains(expected), qPrintable(err));
+    }
+
+    // Exempt lines carry the basis of the exemption: the seller's setting, else the act's
+    // general exemption.
+    void exemptionBasis()
+    {
+        TKsefDocs docs;
+        auto loader = docs.newDok(30, QStringLiteral("PLN"), false);
+        TDokSprzedazy& d = *loader->Dok();
+        TKsefDocs::line(d, QStringLiteral("Lekcja"), 1, "50", VatCode::Exempt, 0, true);
+        d.SetNumer(QStringLiteral("FV 2/2026"));
+        TFa3Context ctx;
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{"art. 43 ust. 1 ustawy o VAT"});
+        ctx.ExemptionBasis = QStringLiteral("art. 43 ust. 1 pkt 29 lit. a ustawy");
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{ctx.ExemptionBasis});
+        ctx.ExemptionBasis = QStringLiteral("art. 43\nust. 1  pkt 26");
+        QCOMPARE(values(TFa3Writer().Write(d, ctx), "P_19A"), QStringList{"art. 43 ust. 1 pkt 26"});
     }
 
     // Kinds that do not go to the system are refused with a message.

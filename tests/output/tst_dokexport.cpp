@@ -380,6 +380,8 @@ private slots:
         // The correction: old lines negated first, then the new ones.
         const QStringList kor = record(xml, QStringLiteral("Faktura"), numbers.indexOf(correction));
         QVERIFY(kor.contains(QStringLiteral("RodzajFaktury=KOREKTA")));
+        // Without a reason given, the text such files have always carried.
+        QVERIFY(kor.contains(QStringLiteral("PrzyczynaKorekty=/nie określono lub podano w polu uwag/")));
         QVERIFY(kor.contains(QStringLiteral("P_13_1=-40.65")) && kor.contains(QStringLiteral("P_14_1=-9.35")));
         QVERIFY(kor.filter(QStringLiteral("NrFaKorygowanej=")).value(0).contains(invoice));
         const QStringList rows = values(xml, QStringLiteral("P_2B"));
@@ -419,6 +421,30 @@ private slots:
         QCOMPARE(values(xml, QStringLiteral("LiczbaFaktur")), QStringList{QStringLiteral("1")});
         for (const char* expected : {"KodWaluty=EUR", "P_13_1=100.05", "P_14_1=23.01", "P_14_1W=99.23", "P_15=123.06"})
             QVERIFY2(r.contains(QString::fromLatin1(expected)), expected);
+    }
+
+    // A correction's reason reaches JPK_FA as it was typed, line breaks as spaces.
+    void jpkFaCorrectionReason()
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `numer` = ?"));
+        q.addBindValue(invoice);
+        QVERIFY(q.exec() && q.next());
+        auto inv = stored(q.value(0).toInt());
+        QVERIFY(inv);
+        TDokLoader kor(services);
+        kor.OpenNew(230);
+        kor.Dok()->Assign(inv->Dok());
+        kor.Dok()->SetDataWyst(QDate(2026, 3, 25));
+        kor.Dok()->Towary().Item(1)->SetIlosc(1);
+        static_cast<TDokKorekta*>(kor.Dok())->SetPrzyczynaKorekty(QStringLiteral("Rabat posprzedażowy & \"zwrot\"\r\n50%"));
+        issue(kor);
+        QString path;
+        const QByteArray xml = exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"), &path);
+        validate(path, QStringLiteral("jpk_fa4/Schemat_JPK_FA(4)_v1-0.xsd"));
+        const QStringList numbers = values(xml, QStringLiteral("P_2A"));
+        const QStringList r = record(xml, QStringLiteral("Faktura"), numbers.indexOf(kor.Dok()->Numer()));
+        QVERIFY(r.contains(QStringLiteral("PrzyczynaKorekty=Rabat posprzedażowy & \"zwrot\" 50%")));
     }
 
     void jpkV7_data()

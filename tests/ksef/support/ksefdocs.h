@@ -101,8 +101,13 @@ struct TKsefDocs {
         const int base = typ == 233 ? 22 : typ >= 230 ? typ - 200 : typ;
         auto inv = newDok(base, waluta, gross);
         TDokSprzedazy& d = *inv->Dok();
+        // Paid in full in gross mode, due on a date in net mode.
+        d.SetZaplaconoCalosc(gross);
         switch (base) {
         case 30:
+            d.Odbiorca().SetName(QStringLiteral("Oddział \"Północ\" & Co."));
+            d.Odbiorca().SetAddress(QStringLiteral("Portowa 3\n80-001 Gdańsk"));
+            d.Odbiorca().SetCountryCode(QStringLiteral("PL"));
             line(d, QStringLiteral("Papier A4 \"biały\" & gruby"), 2, "40.65", m("0.23"), 1);
             line(d, QStringLiteral("Książka"), 3, "10.00", m("0.05"));
             line(d, QStringLiteral("Chleb\nżytni"), 1.5, "12.50", m("0.08"));
@@ -117,7 +122,8 @@ struct TKsefDocs {
             d.Nabywca().SetCountryCode(QStringLiteral("DE"));
             d.Nabywca().SetNIP(QStringLiteral("DE123456789"));
             line(d, QStringLiteral("Maszyna"), 1, "1000", m("0"));
-            line(d, QStringLiteral("Montaż"), 1, "200", VatCode::NotSubject, 0, true);
+            line(d, QStringLiteral("Montaż"), 1, "200", m("0"), 0, true);
+            line(d, QStringLiteral("Szkolenie"), 1, "150", VatCode::NotSubject, 0, true);
             break;
         case 32:
             static_cast<TDokFakturaMarza&>(d).SetProceduraMarzy(1);
@@ -125,6 +131,10 @@ struct TKsefDocs {
             line(d, QStringLiteral("Lampa"), 2, "45.5", VatCode::NoSettlement);
             break;
         case 22:
+            // A continuous sale over a period.
+            d.SetSprzedazCiagla(true);
+            d.SetDataSprz(QDate(2026, 2, 1));
+            d.SetDataSprzKonc(QDate(2026, 2, 28));
             line(d, QStringLiteral("Naprawa"), 1, "120", VatCode::NoSettlement, 0, true);
             line(d, QStringLiteral("Części"), 3, "7.77", VatCode::NoSettlement);
             break;
