@@ -32,6 +32,8 @@ constexpr TCmdDef kCommands[] = {
     {Cmd::PrinterSetup, "actPrinterSetup", "&Ustawienia drukarki...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_P), Plik, false, false, nullptr, nullptr},
     {Cmd::Mail, "actMail", "&Wyślij pocztą e-mail", K(Qt::CTRL | Qt::Key_W), Plik, true, false, "mail", "E-mail"},
     {Cmd::KsefSend, "actKsefSend", "Wyślij do &KSeF", 0, Plik, false, false, nullptr, nullptr},
+    {Cmd::KsefUpo, "actKsefUpo", "Pobierz &UPO...", 0, Plik, false, false, nullptr, nullptr},
+    {Cmd::KsefShow, "actKsefShow", "Pokaż w KSeF", 0, Plik, false, false, nullptr, nullptr},
     {Cmd::ExportPdf, "actExportPdf", "Plik &PDF...", 0, Eksportuj, false, false, "pdf", "PDF"},
     {Cmd::ExportHtml, "actExportHtml", "Plik &HTML...", 0, Eksportuj, false, false, "html", "HTML"},
     {Cmd::ExportKsef, "actExportKsef", "&E-faktura KSeF (FA(3))...", 0, Eksportuj, false, false, nullptr, nullptr},

@@ -240,6 +240,16 @@ void TfrmDokumenty::buildUi()
     QAction* ksef = addCommand(QStringLiteral("actWyslijKsef"), QStringLiteral("Wyślij do KSeF"), QKeySequence(),
                                [this] { SendToKsef(); });
     ksef->setVisible(bool(m_env.SendToKsef));
+    QAction* upo = addCommand(QStringLiteral("actPobierzUpo"), QStringLiteral("Pobierz UPO"), QKeySequence(), [this] {
+        if (m_env.KsefUpo && CurrentDokId() > 0)
+            m_env.KsefUpo(CurrentDokId());
+    });
+    upo->setVisible(bool(m_env.KsefUpo));
+    QAction* showKsef = addCommand(QStringLiteral("actPokazWKsef"), QStringLiteral("Pokaż w KSeF"), QKeySequence(), [this] {
+        if (m_env.KsefShow && CurrentDokId() > 0)
+            m_env.KsefShow(CurrentDokId());
+    });
+    showKsef->setVisible(bool(m_env.KsefShow));
     QAction* help = addCommand(QStringLiteral("actPomoc"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
         if (m_env.ShowHelp)
             m_env.ShowHelp(QStringLiteral("Dokumenty"));
@@ -372,6 +382,8 @@ void TfrmDokumenty::buildUi()
     m_context->addAction(correction);
     m_context->addAction(dental);
     m_context->addAction(ksef);
+    m_context->addAction(upo);
+    m_context->addAction(showKsef);
     m_context->addSeparator();
     m_context->addAction(copy);
 
@@ -583,6 +595,8 @@ void TfrmDokumenty::UpdateCommands()
     Command(QStringLiteral("actWypakuj"))->setEnabled(any);
     Command(QStringLiteral("actEdytujXml"))->setEnabled(any);
     Command(QStringLiteral("actWyslijKsef"))->setEnabled(any && m_env.SendToKsef);
+    Command(QStringLiteral("actPobierzUpo"))->setEnabled(any && m_env.KsefUpo);
+    Command(QStringLiteral("actPokazWKsef"))->setEnabled(any && m_env.KsefShow);
     const bool dental = flag(m_env.RegMain, QStringLiteral("EnableKZBV_VDZI_XML_Export"), false);
     Command(QStringLiteral("actEksportKZBV"))->setVisible(dental);
     Command(QStringLiteral("actEksportKZBV"))->setEnabled(dental && any);
@@ -1154,8 +1168,11 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     e.StoreBounds = [m](QWidget* w) {
         m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmDokumenty"), w->geometry());
     };
-    if (m->HasHandler(Cmd::KsefSend))
+    if (m->HasHandler(Cmd::KsefSend)) {
         e.SendToKsef = [m](const QList<int>& ids) { SendToKsef(*m, ids); };
+        e.KsefUpo = [m](int id) { SaveKsefUpo(*m, id); };
+        e.KsefShow = [m](int id) { ShowInKsef(*m, id); };
+    }
     TfrmDokumenty dlg(e, kontrId, m);
     return dlg.exec();
 }

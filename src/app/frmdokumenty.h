@@ -55,6 +55,9 @@ struct TDokumentyEnv {
     std::function<int(TfrmAddPayment&)> ExecAdd;
     // "Wyślij do KSeF" for the documents of these ids; unset hides the command.
     std::function<void(const QList<int>& ids)> SendToKsef;
+    // "Pobierz UPO" and "Pokaż w KSeF" for the current document; unset hides them.
+    std::function<void(int id)> KsefUpo;
+    std::function<void(int id)> KsefShow;
 };
 
 // "Tabela dokumentów": every issued document, filtered by period, payment state, type, buyer

@@ -964,6 +964,8 @@ void TfrmMain::UpdateMenus()
         case Cmd::SaveAs:
         case Cmd::Mail:
         case Cmd::KsefSend:
+        case Cmd::KsefUpo:
+        case Cmd::KsefShow:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
         case Cmd::ExportKsef:

@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
@@ -39,6 +44,8 @@ namespace {
 
 // Only one sending job at a time: the second waits for the user to try again.
 std::atomic<bool> g_running{false};
+std::function<void(const QUrl&)> g_openUrl;
+std::function<void(TKsefOptions&)> g_adjust;
 
 struct TJobSetup {
     TKsefSender::Options Options;
@@ -60,6 +67,8 @@ QString ClientOptions(TfrmMain* m, TKsefOptions& o)
     o.Token = RememberedStr(db, QStringLiteral("KsefToken")).trimmed();
     o.CertCacheFile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                       QStringLiteral("/kalvero2/ksef-keys-%1.json").arg(KsefEnvName(env));
+    if (g_adjust)
+        g_adjust(o);
     if (o.Token.isEmpty())
         return QStringLiteral("Nie ustawiono tokena KSeF. Wpisz go w ustawieniach programu, na stronie \"KSeF\".");
     if (nip.size() != 10)
@@ -289,6 +298,112 @@ void ResumeKsef(TfrmMain& main)
     StartJob(&main, setup, {}, true);
 }
 
+void SaveKsefUpo(TfrmMain& main, int dokId)
+{
+    TfrmMain* m = &main;
+    if (!m->Connected())
+        return;
+    QSqlDatabase db = m->Db().MainADConnection().Db();
+    std::optional<TKsefRow> row;
+    try {
+        row = TKsefStore(db).Load(dokId);
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtError, QStringLiteral("KSeF"), mbOK, m);
+        return;
+    }
+    if (!row || row->Stan != TKsefStan::Accepted) {
+        bsMessageDlg(QStringLiteral("Faktura nie została przyjęta przez KSeF, nie ma jeszcze UPO."), mtInformation,
+                     QStringLiteral("KSeF"), mbOK, m);
+        return;
+    }
+    if (row->Upo.isEmpty()) {
+        // Accepted while the UPO could not be fetched: fetched now in the background.
+        TKsefOptions o;
+        const QString missing = ClientOptions(m, o);
+        if (!missing.isEmpty()) {
+            bsMessageDlg(missing, mtWarning, QStringLiteral("KSeF"), mbOK, m);
+            return;
+        }
+        auto upo = std::make_shared<QByteArray>();
+        auto failure = std::make_shared<QString>();
+        const TKsefRow r = *row;
+        QThread* thread = QThread::create([o, r, upo, failure] {
+            try {
+                TKsefClient client(o);
+                *upo = r.InvoiceRef.isEmpty() ? client.InvoiceUpoByNumber(r.SessionRef, r.NrKsef)
+                                              : client.InvoiceUpo(r.SessionRef, r.InvoiceRef);
+            } catch (const KvError& e) {
+                *failure = e.message();
+            }
+        });
+        QObject::connect(thread, &QThread::finished, m, [m, thread, upo, failure, dokId] {
+            thread->deleteLater();
+            if (!failure->isEmpty() || upo->isEmpty()) {
+                bsMessageDlg(failure->isEmpty() ? QStringLiteral("KSeF nie podał UPO.") : *failure, mtWarning,
+                             QStringLiteral("KSeF"), mbOK, m);
+                return;
+            }
+            try {
+                TKsefStore(m->Db().MainADConnection().Db()).SetUpo(dokId, *upo);
+            } catch (const KvError& e) {
+                bsMessageDlg(e.message(), mtError, QStringLiteral("KSeF"), mbOK, m);
+                return;
+            }
+            SaveKsefUpo(*m, dokId);
+        });
+        thread->start();
+        return;
+    }
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(QStringLiteral("UPO_%1.xml").arg(row->NrKsef));
+    const QString path = m->SaveFileName ? m->SaveFileName(proposed)
+                                         : QFileDialog::getSaveFileName(m, QStringLiteral("Zapisz UPO"), proposed,
+                                                                        QStringLiteral("Pliki XML (*.xml)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(row->Upo) != row->Upo.size() || !f.commit())
+        bsMessageDlg(QStringLiteral("Nie można zapisać pliku %1.").arg(QuoteForMessage(path)), mtError, QStringLiteral("KSeF"),
+                     mbOK, m);
+}
+
+void SetKsefOpenUrlHook(std::function<void(const QUrl&)> hook)
+{
+    g_openUrl = std::move(hook);
+}
+
+void SetKsefOptionsHook(std::function<void(TKsefOptions&)> hook)
+{
+    g_adjust = std::move(hook);
+}
+
+void ShowInKsef(TfrmMain& main, int dokId)
+{
+    TfrmMain* m = &main;
+    if (!m->Connected())
+        return;
+    try {
+        QSqlDatabase db = m->Db().MainADConnection().Db();
+        TNumbering numbering(db);
+        auto services = std::make_shared<TDbDokServices>(m->DbMain(), &m->SettingsManager().RegMain(), &numbering, db);
+        QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = :p1"), {dokId});
+        if (!q.next())
+            throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(dokId));
+        const QString guid = q.value(0).toString();
+        q.finish();
+        auto loader = ReadStoredDocument(db, services, dokId, guid);
+        const QString link = StoredInvoiceLink(db, *services, *loader->Dok());
+        if (link.isEmpty())
+            throw KvError(QStringLiteral("Dokument nie ma jeszcze pliku e-faktury: wyślij go do KSeF albo wyeksportuj jako e-fakturę."));
+        if (g_openUrl)
+            g_openUrl(QUrl(link));
+        else
+            QDesktopServices::openUrl(QUrl(link));
+    } catch (const KvError& e) {
+        bsMessageDlg(e.message(), mtWarning, QStringLiteral("KSeF"), mbOK, m);
+    }
+}
+
 void InstallKsefCommands(TfrmMain& main)
 {
     TfrmMain* m = &main;
@@ -303,6 +418,22 @@ void InstallKsefCommands(TfrmMain& main)
             return;
         }
         SendToKsef(*m, {d->ID()});
+    });
+    const auto activeId = [m]() -> int {
+        auto* w = qobject_cast<TfrmDok*>(m->ActiveFrmDok());
+        TDokSprzedazy* d = w ? w->Dok() : nullptr;
+        if (d && d->Wystawiony())
+            return d->ID();
+        bsMessageDlg(QStringLiteral("Dokument nie jest wystawiony."), mtInformation, QStringLiteral("KSeF"), mbOK, m);
+        return -1;
+    };
+    main.SetCommandHandler(Cmd::KsefUpo, [m, activeId] {
+        if (const int id = activeId(); id > 0)
+            SaveKsefUpo(*m, id);
+    });
+    main.SetCommandHandler(Cmd::KsefShow, [m, activeId] {
+        if (const int id = activeId(); id > 0)
+            ShowInKsef(*m, id);
     });
     // Pending and offline documents are taken up again a moment after connecting.
     std::function<void()> previous = main.OpenStaticDatasets;

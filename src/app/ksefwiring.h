@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
+
+class QUrl;
+struct TKsefOptions;
 
 class TfrmMain;
 class TfrmDok;
@@ -20,3 +25,12 @@ void SendAfterIssue(TfrmMain& main, TfrmDok& window);
 // Pending and offline documents sent again in the background; offline ones whose sending
 // deadline is near are named to the user.
 void ResumeKsef(TfrmMain& main);
+// "Pobierz UPO": saves the UPO of an accepted invoice (fetched first when it is not kept yet).
+void SaveKsefUpo(TfrmMain& main, int dokId);
+// "Pokaż w KSeF": opens the verification link (KOD I) of the file kept with the document.
+void ShowInKsef(TfrmMain& main, int dokId);
+// Replaces opening the link in the browser (tests); an empty function restores it.
+void SetKsefOpenUrlHook(std::function<void(const QUrl&)> hook);
+// Changes the client's options taken from the settings before each job (tests point the client
+// at their own server); an empty function removes it.
+void SetKsefOptionsHook(std::function<void(TKsefOptions&)> hook);

@@ -250,6 +250,8 @@ QList<int> TKsefStore::DocumentsIn(const QList<TKsefStan>& states)
             out << q.value(0).toInt();
     }
     return out;
+}
+
 bool TKsefStore::DropUnsentFile(int dokId)
 {
     QSqlQuery q = ExecBound(m_db, QStringLiteral("DELETE FROM `ksef_dokument` WHERE `dok_id` = :p1 AND `stan` = :p2"),

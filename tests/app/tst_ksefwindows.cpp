@@ -3,7 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -13,6 +17,9 @@
 #include "app/frmsettings.h"
 #include "app/messagedlg.h"
 #include "ksef/ksefclient.h"
+#include "ksef/ksefstore.h"
+#include "document/variablelist.h"
+#include "storage/connection.h"
 #include "support/apptestenv.h"
 #include "support/kseftestserver.h"
 
@@ -82,6 +89,65 @@ private slots:
         const QString refused = check(dlg, QStringLiteral("zły-token"));
         QVERIFY2(refused.contains(QStringLiteral("Uwierzytelnienie")), qPrintable(refused));
         QVERIFY(!refused.contains(QStringLiteral("zły-token")));
+    }
+
+    // The whole way through the windows: asked once, sent in the background with the progress
+    // window showing, accepted; then the UPO saved and the verification link opened.
+    void sendsFromTheProgramAndSavesTheUpo()
+    {
+        QSqlDatabase db = m_main->Db().MainADConnection().Db();
+        QProcess cli;
+        cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"),
+                  {QStringLiteral("db"), QStringLiteral("issue"), db.databaseName(),
+                   QStringLiteral(KV_TEST_DATA "/documents/faktura_eur.xml")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT MAX(dok_id) FROM dokument")) && q.next());
+        const int id = q.value(0).toInt();
+        q.finish();
+        m_main->DbMain()->SetStr(QStringLiteral("KsefToken"), QString::fromLatin1(KsefTestServer::Token));
+        m_main->DbMain()->SetStr(QStringLiteral("KsefNip"), QString::fromLatin1(KsefTestServer::Nip));
+        m_server->control({{QStringLiteral("reset"), true}, {QStringLiteral("processingPolls"), 8}});
+        SetKsefOptionsHook([this](TKsefOptions& o) {
+            o.Base = QUrl(m_server->httpsBase());
+            o.CaFile = m_server->caFile();
+            o.PollIntervalMs = 100;
+        });
+        QStringList asked;
+        SetMessageAnswerer([&asked](TMessageRequest& r) {
+            asked << r.Text;
+            return mrYes;
+        });
+        SendToKsef(*m_main, {id});
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first(), QStringLiteral("Czy wysłać dokument do KSeF?"));
+        // The window stays usable: the progress window is not modal.
+        auto* progress = m_main->findChild<QProgressDialog*>(QStringLiteral("dlgKsefProgress"));
+        QVERIFY(progress);
+        QVERIFY(!progress->isModal());
+        QTest::qWait(300);
+        progress->grab().save(QStringLiteral("/tmp/ksef-progress.png"));
+        TKsefStore store(db);
+        QTRY_COMPARE_WITH_TIMEOUT(store.State(id), TKsefStan::Accepted, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(asked.last().startsWith(QStringLiteral("Przyjęte przez KSeF: 1 z 1")), 10000);
+
+        QTemporaryDir out;
+        m_main->SaveFileName = [&out](const QString& proposed) { return out.filePath(QFileInfo(proposed).fileName()); };
+        SaveKsefUpo(*m_main, id);
+        QFile upo(out.filePath(QStringLiteral("UPO_%1.xml").arg(store.KsefNumber(id))));
+        QVERIFY(upo.open(QIODevice::ReadOnly));
+        QVERIFY(upo.readAll().contains(store.KsefNumber(id).toLatin1()));
+
+        QUrl opened;
+        SetKsefOpenUrlHook([&opened](const QUrl& u) { opened = u; });
+        ShowInKsef(*m_main, id);
+        QVERIFY2(opened.toString().contains(QStringLiteral("/invoice/") + QLatin1String(KsefTestServer::Nip)),
+                 qPrintable(opened.toString()));
+        SetKsefOpenUrlHook({});
+        SetKsefOptionsHook({});
+        SetMessageAnswerer({});
+        m_main->SaveFileName = nullptr;
     }
 
     void sendCommandIsInTheFileMenu()
