@@ -32,6 +32,7 @@
 #include "app/gridlayout.h"
 #include "app/frmmain.h"
 #include "app/ksefwiring.h"
+#include "ksef/ksefstore.h"
 #include "app/frmpayments.h"
 #include "app/frmxmledit.h"
 #include "app/messagedlg.h"
@@ -305,6 +306,14 @@ void TfrmDokumenty::buildUi()
     for (int typ = 1; typ < 300; ++typ)
         if (IsDokTypKnown(typ) && !IsDokTyp(typ, DokTyp::Magazynowy))
             m_type->addItem(DokTypName(typ), typ);
+    m_ksef = combo(QStringLiteral("cbKsef"), QStringLiteral("KSeF"));
+    m_ksef->addItem(QStringLiteral("<Wszystkie>"), -1);
+    for (TKsefStan st : {TKsefStan::Unsent, TKsefStan::Pending, TKsefStan::Accepted, TKsefStan::Rejected, TKsefStan::Offline})
+        m_ksef->addItem(KsefStanText(st), int(st));
+    connect(m_ksef, &QComboBox::activated, this, [this](int) {
+        ApplyFilter(m_filter->currentIndex(), m_year->currentIndex());
+        m_grid->setFocus();
+    });
     connect(m_year, &QComboBox::activated, this, [this](int i) {
         ChooseYear(i);
         m_grid->setFocus();
@@ -351,7 +360,8 @@ void TfrmDokumenty::buildUi()
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {60, 150, 90, 130, 55, 110, 110, 105, 105, 65, 105, 105, 110, 95, 70, 240, 120, 110, 290, 100};
+    const int widths[] = {60, 150, 90, 130, 55, 110, 110, 105, 105, 65, 105, 105, 110, 95, 70, 240, 120, 110, 290, 100, 290};
+    static_assert(std::size(widths) == DokColCount, "one width per column");
     for (int c = 0; c < DokColCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     for (DokCol hidden : {DokCol::Jezyk, DokCol::DataSprz, DokCol::WalutaB, DokCol::DoZaplatyB, DokCol::PozostaloB,
@@ -470,6 +480,8 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     const int typ = m_type->currentData().toInt();
     if (typ > 0)
         r.filter.type = typ;
+    if (const int ksef = m_ksef->currentData().toInt(); ksef >= 0)
+        r.filter.ksefStan = ksef;
     r.filter.text = m_searchBar->isHidden() ? QString() : m_search->text().trimmed();
     if (m_env.UserId > 0) {
         // Orders are listed as far as the user's rights over them reach.

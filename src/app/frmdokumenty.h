@@ -77,6 +77,7 @@ public:
     QComboBox* YearBox() const { return m_year; }
     QComboBox* SortBox() const { return m_sort; }
     QComboBox* TypeBox() const { return m_type; }
+    QComboBox* KsefBox() const { return m_ksef; }
     QLineEdit* SearchBox() const { return m_search; }
     QLabel* Footer() const { return m_footer; }
     QLabel* SearchLabel() const { return m_searchLabel; }
@@ -156,6 +157,7 @@ private:
     QComboBox* m_year = nullptr;
     QComboBox* m_sort = nullptr;
     QComboBox* m_type = nullptr;
+    QComboBox* m_ksef = nullptr;
     QLabel* m_footer = nullptr;
     QMenu* m_context = nullptr;
     QMenu* m_similar = nullptr;

@@ -75,7 +75,7 @@ QDate date(const QVariant& v)
 const QString kColumns = QStringLiteral(
     "d.`dok_id`, d.`dok_typ`, d.`jezyk`, d.`numer`, d.`waluta`, d.`datawyst`, d.`datasprz`, d.`dozaplaty`, "
     "d.`pozdozapl`, d.`waluta_b`, d.`dozaplaty_b`, d.`pozdozapl_b`, d.`data_dost_dok`, d.`termin`, d.`kontr_id`, "
-    "k.`nazwa`, k.`symbol`, k.`nip`, d.`guid`, d.`user_id`");
+    "k.`nazwa`, k.`symbol`, k.`nip`, d.`guid`, d.`user_id`, s.`stan`, s.`nr_ksef`");
 
 TDokRow readRow(const QSqlQuery& q)
 {
@@ -102,6 +102,8 @@ TDokRow readRow(const QSqlQuery& q)
     r.kontrNip = text(17);
     r.guid = text(18);
     r.userId = optInt(19);
+    r.ksefStan = optInt(20);
+    r.nrKsef = text(21);
     return r;
 }
 
@@ -187,6 +189,10 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
             where << QStringLiteral("(d.`dok_typ` <> ? OR d.`user_id` = ?)");
             values << order << f.ordersOwner;
         }
+    }
+    if (f.ksefStan) {
+        where << QStringLiteral("COALESCE((SELECT s.`stan` FROM `ksef_dokument` s WHERE s.`dok_id` = d.`dok_id`), 0) = ?");
+        values << *f.ksefStan;
     }
     switch (f.state) {
     case TPayState::Any:
@@ -286,6 +292,7 @@ QList<TDokRow> TDokListQuery::Rows(int offset, int limit)
     QSqlQuery q = ExecBound(m_db,
                             QStringLiteral("SELECT ") + kColumns +
                                 QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id` "
+                                               "LEFT JOIN `ksef_dokument` s ON s.`dok_id` = d.`dok_id` "
                                                "WHERE d.`dok_id` IN (") +
                                 marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                             keys, kReadFailure);

@@ -61,6 +61,9 @@ struct TDokFilter {
     // Orders the viewer may see: all, only those the user `ordersOwner` issued, or none.
     enum class Orders { All, Own, None } orders = Orders::All;
     int ordersOwner = 0;
+    // The state with the national e-invoice system (`ksef_dokument.stan`; 0 also for documents
+    // without a row).
+    std::optional<int> ksefStan;
 };
 
 // A row of the documents table with the buyer looked up.
@@ -85,6 +88,8 @@ struct TDokRow {
     QString kontrNip;
     QString guid;
     std::optional<int> userId;
+    std::optional<int> ksefStan; // the e-invoice state; none without a row
+    QString nrKsef;
 };
 
 // Sums of the listed documents by currency.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -306,6 +307,48 @@ private slots:
         w->Command(QStringLiteral("actUsun"))->trigger();
         QVERIFY(shown(*w).contains(3));
         QVERIFY2(messages.last().contains(QStringLiteral("przyjęta przez KSeF")), qPrintable(messages.last()));
+    }
+
+    // The KSeF column shows the number of an accepted invoice and the state of the others; the
+    // drop-down lists the documents of one state (no row counts as not sent).
+    void ksefColumnAndFilter()
+    {
+        TKsefStore store(db());
+        store.StoreFa3(3, "<Faktura/>");
+        store.SetKsefNumber(3, QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        store.StoreFa3(2, "<Faktura/>");
+        store.MarkRejected(2, 450, QStringLiteral("Błąd weryfikacji semantyki"));
+        auto w = window();
+        w->ApplyFilter(0, 0);
+        QVERIFY(w->MoveTo(3));
+        const int col = int(DokCol::Ksef);
+        QCOMPARE(w->Model().headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("KSeF"));
+        const auto cell = [&](int id) {
+            for (int r = 0; r < w->Model().rowCount(); ++r)
+                if (w->Model().Row(r)->id == id)
+                    return w->Model().data(w->Model().index(r, col), Qt::DisplayRole).toString();
+            return QStringLiteral("(missing)");
+        };
+        QCOMPARE(cell(3), QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        QCOMPARE(cell(2), QStringLiteral("odrzucona"));
+        QCOMPARE(cell(1), QString());
+        QComboBox* box = w->KsefBox();
+        box->setCurrentIndex(box->findData(int(TKsefStan::Accepted)));
+        w->ApplyFilter(0, 0);
+        QCOMPARE(shown(*w), QList<int>{3});
+        box->setCurrentIndex(box->findData(int(TKsefStan::Unsent)));
+        w->ApplyFilter(0, 0);
+        QVERIFY(!shown(*w).contains(3));
+        QVERIFY(!shown(*w).contains(2));
+        QVERIFY(shown(*w).contains(1));
+        box->setCurrentIndex(0);
+        w->ApplyFilter(0, 0);
+        w->resize(1200, 500);
+        for (DokCol c : {DokCol::Waluta, DokCol::DoZaplaty, DokCol::Pozostalo, DokCol::Termin, DokCol::KontrNip,
+                         DokCol::PoTerminie})
+            w->Grid()->setColumnHidden(int(c), true);
+        w->Grid()->horizontalScrollBar()->setValue(w->Grid()->horizontalScrollBar()->maximum());
+        w->grab().save(QStringLiteral("/tmp/ksef-column.png"));
     }
 
     // "Wyślij do KSeF" hands the current and the selected rows to the program; without it the
