@@ -204,7 +204,8 @@ void StartJob(TfrmMain* m, TJobSetup setup, const QStringList& problems, bool qu
     thread->start();
 }
 
-QList<int> OfflineDeadlineNear(QSqlDatabase db)
+// Offline invoices whose sending deadline is today, tomorrow or past; `earliest` the first one.
+QList<int> OfflineDeadlineNear(QSqlDatabase db, QDate& earliest)
 {
     QList<int> near;
     TKsefStore store(db);
@@ -213,8 +214,14 @@ QList<int> OfflineDeadlineNear(QSqlDatabase db)
         if (!q.next())
             continue;
         const QDate issued = SqlDateTime(q.value(0)).date();
-        if (issued.isValid() && QDate::currentDate() >= KsefOfflineDeadline(issued))
+        if (!issued.isValid())
+            continue;
+        const QDate deadline = KsefOfflineDeadline(issued);
+        if (QDate::currentDate().daysTo(deadline) <= 1) {
             near << id;
+            if (!earliest.isValid() || deadline < earliest)
+                earliest = deadline;
+        }
     }
     return near;
 }
@@ -282,11 +289,14 @@ void ResumeKsef(TfrmMain& main)
         TKsefStore store(db);
         if (store.DocumentsIn({TKsefStan::Pending, TKsefStan::Offline}).isEmpty())
             return;
-        const QList<int> near = OfflineDeadlineNear(db);
+        QDate earliest;
+        const QList<int> near = OfflineDeadlineNear(db, earliest);
         if (!near.isEmpty())
-            bsMessageDlg(QStringLiteral("Faktury wystawione w trybie offline (%1) trzeba przesłać do KSeF najpóźniej dziś. "
-                                        "Program spróbuje je wysłać teraz.")
-                             .arg(near.size()),
+            bsMessageDlg(QStringLiteral("Faktury wystawione w trybie offline (%1) trzeba przesłać do KSeF najpóźniej %2. "
+                                        "Program spróbuje je wysłać teraz; jeśli KSeF nadal jest niedostępny, wyślij je "
+                                        "poleceniem \"Wyślij do KSeF\", gdy zacznie odpowiadać.")
+                             .arg(near.size())
+                             .arg(earliest.toString(QStringLiteral("dd.MM.yyyy"))),
                          mtWarning, QStringLiteral("KSeF"), mbOK, &main);
     } catch (const KvError&) {
         return; // a database without the table yet

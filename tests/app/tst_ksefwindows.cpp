@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,6 +149,50 @@ private slots:
         SetKsefOptionsHook({});
         SetMessageAnswerer({});
         m_main->SaveFileName = nullptr;
+    }
+
+    // After connecting, invoices issued offline are named when their deadline is near and sent
+    // in the background, in offline mode.
+    void resumesOfflineInvoices()
+    {
+        QSqlDatabase db = m_main->Db().MainADConnection().Db();
+        QProcess cli;
+        cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"),
+                  {QStringLiteral("db"), QStringLiteral("issue"), db.databaseName(),
+                   QStringLiteral(KV_TEST_DATA "/documents/faktura_eur.xml")});
+        QVERIFY(cli.waitForFinished(30000));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT MAX(dok_id) FROM dokument")) && q.next());
+        const int id = q.value(0).toInt();
+        q.finish();
+        QTemporaryDir scratch;
+        cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"),
+                  {QStringLiteral("ksef"), QStringLiteral("xml"), db.databaseName(), QString::number(id),
+                   scratch.filePath(QStringLiteral("fa3.xml"))});
+        QVERIFY(cli.waitForFinished(30000));
+        TKsefStore store(db);
+        store.MarkOffline(id, QString());
+        m_server->control({{QStringLiteral("reset"), true}});
+        SetKsefOptionsHook([this](TKsefOptions& o) {
+            o.Base = QUrl(m_server->httpsBase());
+            o.CaFile = m_server->caFile();
+            o.PollIntervalMs = 50;
+        });
+        QStringList told;
+        SetMessageAnswerer([&told](TMessageRequest& r) {
+            told << r.Text;
+            return mrOk;
+        });
+        ResumeKsef(*m_main);
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.first().contains(QStringLiteral("trybie offline")), qPrintable(told.first()));
+        QTRY_COMPARE_WITH_TIMEOUT(store.State(id), TKsefStan::Accepted, 30000);
+        const QJsonArray inv = m_server->stats().value(QLatin1String("invoices")).toArray();
+        QCOMPARE(inv.size(), 1);
+        QVERIFY(inv.at(0).toObject().value(QLatin1String("offline")).toBool());
+        QTest::qWait(200); // the job's end reaches the window
+        SetKsefOptionsHook({});
+        SetMessageAnswerer({});
     }
 
     void sendCommandIsInTheFileMenu()
