@@ -194,7 +194,11 @@ void TKsefStore::Release(int dokId, const QString& who)
 void TKsefStore::MarkPending(int dokId, const QString& sessionRef)
 {
     ExecBound(m_db,
-              QStringLiteral("UPDATE `ksef_dokument` SET `stan` = :p1, `session_ref` = :p2, `invoice_ref` = NULL, "
+              // An offline invoice keeps its mark (an empty certificate at least) while pending, so
+              // that a second attempt goes in offline mode too. The mark is set before the state:
+              // a server evaluates the assignments in order.
+              QStringLiteral("UPDATE `ksef_dokument` SET `offline_cert` = CASE WHEN `stan` = 4 AND `offline_cert` IS NULL "
+                             "THEN '' ELSE `offline_cert` END, `stan` = :p1, `session_ref` = :p2, `invoice_ref` = NULL, "
                              "`sent_at` = :p3, `error_code` = NULL, `error_text` = NULL WHERE `dok_id` = :p4"),
               {static_cast<int>(TKsefStan::Pending), sessionRef, QDateTime::currentDateTimeUtc(), dokId}, kSendFailure);
 }

@@ -212,7 +212,17 @@ struct KsefSendCheck {
         QCOMPARE(r[0].Stan, TKsefStan::Offline);
         QCOMPARE(store.State(31), TKsefStan::Offline);
 
-        server.control({{QStringLiteral("reset"), true}});
+        // The first attempt never arrives: pending, and the next one still goes in offline mode.
+        server.control({{QStringLiteral("reset"), true},
+                        {QStringLiteral("faults"),
+                         QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/online/[^/]+/invoices$")},
+                                                {QStringLiteral("kind"), QStringLiteral("drop")},
+                                                {QStringLiteral("count"), 100}}}}});
+        r = TKsefSender(db, senderOptions()).Send({31});
+        QVERIFY(r[0].Unavailable);
+        QCOMPARE(store.State(31), TKsefStan::Pending);
+        QVERIFY(store.Load(31)->OfflineCert.has_value());
+        server.control({{QStringLiteral("faults"), QJsonArray{}}}); // the service answers again
         r = TKsefSender(db, senderOptions()).Resume();
         bool found = false;
         for (const TKsefSendResult& x : r)
