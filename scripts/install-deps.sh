@@ -30,6 +30,8 @@ PACKAGES=(
   # the Debian package: dependencies, checks, icons, manual pages
   dpkg-dev lintian appstream librsvg2-bin man-db
   python3
+  # the local stand-in of the e-invoice service (scripts/ksef-test-server.py)
+  python3-cryptography
   # source of the country list (scripts/gen-countries.py)
   iso-codes
 )

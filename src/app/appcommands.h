@@ -8,7 +8,8 @@
 
 // The main window's commands. The order is the order of the menus.
 enum class Cmd {
-    NewDok, QuickNew, Open, Save, SaveAs, Close, Print, PrinterSetup, Mail, ExportPdf, ExportHtml, ExportKsef, ExportKsefOffline,
+    NewDok, QuickNew, Open, Save, SaveAs, Close, Print, PrinterSetup, Mail, KsefSend, KsefUpo, KsefShow, ExportPdf, ExportHtml, ExportKsef,
+    ExportKsefOffline,
     DbManager, Settings, Wizard, Exit,
     ViewPrev, ViewNext, ViewZoom50, ViewZoom75, ViewZoom100, ViewZoom150, ViewZoom200,
     ViewPageWidth, ViewOnePage, ViewTwoPages,

@@ -1,5 +1,7 @@
 #include "app/dokumentymodel.h"
 
+#include "ksef/ksefstore.h"
+
 #include <QBrush>
 #include <QLocale>
 
@@ -36,6 +38,7 @@ const ColDef kCols[] = {
     {DokCol::KontrNip, "L_kontr_nip", "NIP kontrahenta"},
     {DokCol::Guid, "guid", "GUID"},
     {DokCol::PoTerminie, "C_poterminie", "Dni po terminie"},
+    {DokCol::Ksef, "C_ksef", "KSeF"},
 };
 static_assert(std::size(kCols) == DokColCount);
 
@@ -309,6 +312,13 @@ QString TDokumentyModel::Text(int row, DokCol c) const
         const int days = OverdueDays(r->termin, r->pozdozapl, m_today);
         return days > 0 ? QString::number(days) : QString();
     }
+    case DokCol::Ksef:
+        // The number once accepted, else the state; nothing for a document not sent.
+        if (!r->ksefStan || *r->ksefStan == int(TKsefStan::Unsent))
+            return QString();
+        return *r->ksefStan == int(TKsefStan::Accepted) && !r->nrKsef.isEmpty()
+                   ? r->nrKsef
+                   : KsefStanText(static_cast<TKsefStan>(*r->ksefStan));
     }
     return {};
 }

@@ -13,9 +13,9 @@
 // The columns of the documents table, in their default order.
 enum class DokCol {
     Id, Typ, Jezyk, Numer, Waluta, DataWyst, DataSprz, DoZaplaty, Pozostalo, WalutaB, DoZaplatyB, PozostaloB,
-    DataDost, Termin, KontrId, KontrNazwa, KontrSymbol, KontrNip, Guid, PoTerminie,
+    DataDost, Termin, KontrId, KontrNazwa, KontrSymbol, KontrNip, Guid, PoTerminie, Ksef,
 };
-inline constexpr int DokColCount = int(DokCol::PoTerminie) + 1;
+inline constexpr int DokColCount = int(DokCol::Ksef) + 1;
 
 // The field name a column is stored under in the grid layout, and its heading.
 QString DokColName(DokCol c);

@@ -14,6 +14,7 @@
 #include "app/wiring/kreatorwiring.h"
 #include "app/wiring/salesreportwiring.h"
 #include "app/wiring/legacyimportwiring.h"
+#include "app/ksefwiring.h"
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -81,6 +82,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.Printer = main.Printer();
     e.FillLayoutSettings = [m](TLayoutSettings& s) { s = LayoutSettingsFrom(m->ProgramSettings(), m->DbMain()); };
     e.GroupPrintDialog = [m](TGroupPrintChoice& choice) { return AskGroupPrint(choice, printEnv(m)); };
+    e.Issued = [m](TfrmDok* w) { SendAfterIssue(*m, *w); };
     e.HasTask = [m](const QString& task) {
         if (task == QLatin1String("Help"))
             return true;
@@ -114,6 +116,7 @@ void InstallDokWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
             PrintDokWindow(*dok, printEnv(m));
     };
     InstallDokExports(main);
+    InstallKsefCommands(main);
     main.DokFactory().New = [m, addWindow](int dokTyp, int grupId) -> TFrmDokBase* {
         return TfrmDok::CreateNew(MakeFrmDokEnv(*m, addWindow), dokTyp, grupId);
     };

@@ -629,6 +629,8 @@ TIssueResult TfrmDok::Gotowe()
     SetCaption();
     UpdateCommands();
     emit statusChanged();
+    if (m_env.Issued && result == TIssueResult::Issued)
+        m_env.Issued(this);
     if (m_env.AfterIssue)
         m_env.AfterIssue(this);
     else

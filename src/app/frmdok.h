@@ -51,6 +51,8 @@ struct TFrmDokEnv {
     std::function<int(int currentId)> SelectCustomer;
     // The dialog after an issue; the default shows "Dokument wystawiony".
     std::function<void(TfrmDok*)> AfterIssue;
+    // Told of every issue and store before the dialog after it (sending to KSeF after issuing).
+    std::function<void(TfrmDok*)> Issued;
     // The group print dialog; false when cancelled. The default is "Wybór stron do wydruku"
     // without the printer set-up.
     std::function<bool(TGroupPrintChoice&)> GroupPrintDialog;

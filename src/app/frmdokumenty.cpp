@@ -31,6 +31,8 @@
 #include "app/frmdentalexport.h"
 #include "app/gridlayout.h"
 #include "app/frmmain.h"
+#include "app/ksefwiring.h"
+#include "ksef/ksefstore.h"
 #include "app/frmpayments.h"
 #include "app/frmxmledit.h"
 #include "app/messagedlg.h"
@@ -236,6 +238,19 @@ void TfrmDokumenty::buildUi()
                [this] { EditXml(); });
     QAction* dental = addCommand(QStringLiteral("actEksportKZBV"), QStringLiteral("Eksportuj KZBV/VDZI XML"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { DentalExport(); });
+    QAction* ksef = addCommand(QStringLiteral("actWyslijKsef"), QStringLiteral("Wyślij do KSeF"), QKeySequence(),
+                               [this] { SendToKsef(); });
+    ksef->setVisible(bool(m_env.SendToKsef));
+    QAction* upo = addCommand(QStringLiteral("actPobierzUpo"), QStringLiteral("Pobierz UPO"), QKeySequence(), [this] {
+        if (m_env.KsefUpo && CurrentDokId() > 0)
+            m_env.KsefUpo(CurrentDokId());
+    });
+    upo->setVisible(bool(m_env.KsefUpo));
+    QAction* showKsef = addCommand(QStringLiteral("actPokazWKsef"), QStringLiteral("Pokaż w KSeF"), QKeySequence(), [this] {
+        if (m_env.KsefShow && CurrentDokId() > 0)
+            m_env.KsefShow(CurrentDokId());
+    });
+    showKsef->setVisible(bool(m_env.KsefShow));
     QAction* help = addCommand(QStringLiteral("actPomoc"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
         if (m_env.ShowHelp)
             m_env.ShowHelp(QStringLiteral("Dokumenty"));
@@ -262,6 +277,7 @@ void TfrmDokumenty::buildUi()
     m_toolBar->addSeparator();
     for (QAction* a : {customer, details, print, search, columns})
         m_toolBar->addAction(a);
+    m_toolBar->addAction(ksef);
 
     auto* filters = new QToolBar(this);
     auto combo = [this, filters](const QString& name, const QString& caption) {
@@ -290,6 +306,14 @@ void TfrmDokumenty::buildUi()
     for (int typ = 1; typ < 300; ++typ)
         if (IsDokTypKnown(typ) && !IsDokTyp(typ, DokTyp::Magazynowy))
             m_type->addItem(DokTypName(typ), typ);
+    m_ksef = combo(QStringLiteral("cbKsef"), QStringLiteral("KSeF"));
+    m_ksef->addItem(QStringLiteral("<Wszystkie>"), -1);
+    for (TKsefStan st : {TKsefStan::Unsent, TKsefStan::Pending, TKsefStan::Accepted, TKsefStan::Rejected, TKsefStan::Offline})
+        m_ksef->addItem(KsefStanText(st), int(st));
+    connect(m_ksef, &QComboBox::activated, this, [this](int) {
+        ApplyFilter(m_filter->currentIndex(), m_year->currentIndex());
+        m_grid->setFocus();
+    });
     connect(m_year, &QComboBox::activated, this, [this](int i) {
         ChooseYear(i);
         m_grid->setFocus();
@@ -337,7 +361,8 @@ void TfrmDokumenty::buildUi()
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {60, 150, 90, 130, 55, 110, 110, 105, 105, 65, 105, 105, 110, 95, 70, 240, 120, 110, 290, 100};
+    const int widths[] = {60, 150, 90, 130, 55, 110, 110, 105, 105, 65, 105, 105, 110, 95, 70, 240, 120, 110, 290, 100, 290};
+    static_assert(std::size(widths) == DokColCount, "one width per column");
     for (int c = 0; c < DokColCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     for (DokCol hidden : {DokCol::Jezyk, DokCol::DataSprz, DokCol::WalutaB, DokCol::DoZaplatyB, DokCol::PozostaloB,
@@ -367,6 +392,9 @@ void TfrmDokumenty::buildUi()
     m_context->addMenu(m_similar);
     m_context->addAction(correction);
     m_context->addAction(dental);
+    m_context->addAction(ksef);
+    m_context->addAction(upo);
+    m_context->addAction(showKsef);
     m_context->addSeparator();
     m_context->addAction(copy);
 
@@ -453,6 +481,8 @@ void TfrmDokumenty::ApplyFilter(int filter, int year)
     const int typ = m_type->currentData().toInt();
     if (typ > 0)
         r.filter.type = typ;
+    if (const int ksef = m_ksef->currentData().toInt(); ksef >= 0)
+        r.filter.ksefStan = ksef;
     r.filter.text = m_searchBar->isHidden() ? QString() : m_search->text().trimmed();
     if (m_env.UserId > 0) {
         // Orders are listed as far as the user's rights over them reach.
@@ -594,6 +624,9 @@ void TfrmDokumenty::UpdateCommands()
     Command(QStringLiteral("actZapiszDoPliku"))->setEnabled(any);
     Command(QStringLiteral("actWypakuj"))->setEnabled(any);
     Command(QStringLiteral("actEdytujXml"))->setEnabled(any);
+    Command(QStringLiteral("actWyslijKsef"))->setEnabled(any && m_env.SendToKsef);
+    Command(QStringLiteral("actPobierzUpo"))->setEnabled(any && m_env.KsefUpo);
+    Command(QStringLiteral("actPokazWKsef"))->setEnabled(any && m_env.KsefShow);
     const bool dental = flag(m_env.RegMain, QStringLiteral("EnableKZBV_VDZI_XML_Export"), false);
     Command(QStringLiteral("actEksportKZBV"))->setVisible(dental);
     Command(QStringLiteral("actEksportKZBV"))->setEnabled(dental && any);
@@ -962,6 +995,18 @@ void TfrmDokumenty::EditXml()
         Refresh();
 }
 
+void TfrmDokumenty::SendToKsef()
+{
+    if (!m_env.SendToKsef)
+        return;
+    QList<int> ids;
+    for (int row : handledRows(true))
+        if (const TDokRow* r = m_model->Row(row))
+            ids << r->id;
+    if (!ids.isEmpty())
+        m_env.SendToKsef(ids);
+}
+
 TfrmDentalExport* TfrmDokumenty::DentalDialog()
 {
     if (!m_dental)
@@ -1153,6 +1198,11 @@ int ShowDokumentyTable(TfrmMain& main, std::function<void(TFrmDokBase*)> addWind
     e.StoreBounds = [m](QWidget* w) {
         m->SettingsManager().SaveFormBounds(QStringLiteral("TfrmDokumenty"), w->geometry());
     };
+    if (m->HasHandler(Cmd::KsefSend)) {
+        e.SendToKsef = [m](const QList<int>& ids) { SendToKsef(*m, ids); };
+        e.KsefUpo = [m](int id) { SaveKsefUpo(*m, id); };
+        e.KsefShow = [m](int id) { ShowInKsef(*m, id); };
+    }
     TfrmDokumenty dlg(e, kontrId, m);
     return dlg.exec();
 }

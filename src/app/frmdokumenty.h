@@ -53,6 +53,11 @@ struct TDokumentyEnv {
     // Modal runs of the dialogs (tests fill them in); the default is exec().
     std::function<int(QDialog&)> Exec;
     std::function<int(TfrmAddPayment&)> ExecAdd;
+    // "Wyślij do KSeF" for the documents of these ids; unset hides the command.
+    std::function<void(const QList<int>& ids)> SendToKsef;
+    // "Pobierz UPO" and "Pokaż w KSeF" for the current document; unset hides them.
+    std::function<void(int id)> KsefUpo;
+    std::function<void(int id)> KsefShow;
 };
 
 // "Tabela dokumentów": every issued document, filtered by period, payment state, type, buyer
@@ -72,6 +77,7 @@ public:
     QComboBox* YearBox() const { return m_year; }
     QComboBox* SortBox() const { return m_sort; }
     QComboBox* TypeBox() const { return m_type; }
+    QComboBox* KsefBox() const { return m_ksef; }
     QLineEdit* SearchBox() const { return m_search; }
     QLabel* Footer() const { return m_footer; }
     QLabel* SearchLabel() const { return m_searchLabel; }
@@ -106,6 +112,8 @@ public:
     // "Eksportuj KZBV/VDZI XML": a dental-laboratory file for the current and the selected rows,
     // each after the dialog asked for its values.
     void DentalExport();
+    // "Wyślij do KSeF": the current and the selected rows.
+    void SendToKsef();
     TfrmDentalExport* DentalDialog();
     // The XML editor's "OK": stores the text; false (after showing why) keeps the editor open.
     bool StoreXml(int dokId, const QString& xml);
@@ -150,6 +158,7 @@ private:
     QComboBox* m_year = nullptr;
     QComboBox* m_sort = nullptr;
     QComboBox* m_type = nullptr;
+    QComboBox* m_ksef = nullptr;
     QLabel* m_footer = nullptr;
     QMenu* m_context = nullptr;
     QMenu* m_similar = nullptr;

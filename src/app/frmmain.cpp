@@ -1072,6 +1072,9 @@ void TfrmMain::UpdateMenus()
         case Cmd::Save:
         case Cmd::SaveAs:
         case Cmd::Mail:
+        case Cmd::KsefSend:
+        case Cmd::KsefUpo:
+        case Cmd::KsefShow:
         case Cmd::ExportPdf:
         case Cmd::ExportHtml:
         case Cmd::ExportKsef:

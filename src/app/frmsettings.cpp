@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
+#include <QRegularExpression>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -31,6 +34,8 @@
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
+#include "ksef/ksefclient.h"
+#include "ksef/ksefenv.h"
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
 #include "storage/taxoffices.h"
@@ -969,6 +974,23 @@ QWidget* TfrmSettings::buildKsef()
     m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(QStringLiteral("KsefSrodowisko"), 2), 0, 2)); },
                           [this, env] { putInt(QStringLiteral("KsefSrodowisko"), env->currentIndex()); }, true});
     sf->addRow(QStringLiteral("Ś&rodowisko:"), env);
+    QLineEdit* nip = dbLine(QStringLiteral("KsefNip"), system);
+    nip->setPlaceholderText(QStringLiteral("NIP sprzedawcy"));
+    sf->addRow(QStringLiteral("NIP kontekstu:"), nip);
+    QLineEdit* token = dbLine(QStringLiteral("KsefToken"), system);
+    token->setEchoMode(QLineEdit::Password);
+    sf->addRow(QStringLiteral("Token KSeF:"), token);
+    sf->addRow(QString(), dbCheck(QStringLiteral("KsefSendAfterIssue"), QStringLiteral("Wysyłaj fakturę do KSeF po wystawieniu"), system));
+    auto* check = new QPushButton(QStringLiteral("Sprawdź połączenie"), system);
+    check->setObjectName(QStringLiteral("btnKsefCheck"));
+    auto* result = new QLabel(system);
+    result->setObjectName(QStringLiteral("lblKsefCheck"));
+    result->setWordWrap(true);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(check);
+    checkRow->addWidget(result, 1);
+    sf->addRow(QString(), checkRow);
+    connect(check, &QPushButton::clicked, this, [this] { checkKsefConnection(); });
     l->addWidget(system);
 
     auto* offline = new QGroupBox(QStringLiteral("Certyfikat KSeF typu Offline (kod QR „CERTYFIKAT”)"), page);
@@ -999,8 +1021,10 @@ QWidget* TfrmSettings::buildKsef()
     of->addRow(QStringLiteral("Hasło klucza:"), pass);
     l->addWidget(offline);
     auto* note = new QLabel(QStringLiteral("Drugi kod QR (KOD II) jest drukowany na fakturach wystawionych w trybie offline, "
-                                           "gdy wskazano certyfikat. Hasło klucza jest przechowywane w zaszyfrowanym "
-                                           "magazynie haseł bieżącego użytkownika, nie w bazie danych."),
+                                           "gdy wskazano certyfikat. Token KSeF i hasło klucza są przechowywane w "
+                                           "zaszyfrowanym magazynie haseł bieżącego użytkownika, nie w bazie danych. "
+                                           "Faktura przyjęta przez KSeF nie może być zmieniona ani usunięta - można ją "
+                                           "tylko skorygować."),
                             page);
     note->setWordWrap(true);
     l->addWidget(note);
@@ -1040,7 +1064,8 @@ void TfrmSettings::updateEnabling()
                               "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr",
                               "SprzedEmail", "SprzedTelefon", "KsefPodstawaZwolnienia", "KsefSrodowisko", "KsefOfflineCertFile",
-                              "KsefOfflineKeyFile", "KsefOfflineKeyPass"})
+                              "KsefOfflineKeyFile", "KsefOfflineKeyPass", "KsefNip", "KsefToken", "KsefSendAfterIssue",
+                              "btnKsefCheck"})
             findChild<QWidget*>(QLatin1String(n))->setEnabled(false);
         for (QCheckBox* c : findChildren<QCheckBox*>())
             if (c->objectName().startsWith(QLatin1String("Dok")) || c->objectName().startsWith(QLatin1String("Itf")))
@@ -1133,4 +1158,45 @@ void TfrmSettings::accept()
 {
     if (Apply())
         QDialog::accept();
+}
+
+void TfrmSettings::checkKsefConnection()
+{
+    auto* button = findChild<QPushButton*>(QStringLiteral("btnKsefCheck"));
+    auto* result = findChild<QLabel*>(QStringLiteral("lblKsefCheck"));
+    TKsefOptions o;
+    const int env = findChild<QComboBox*>(QStringLiteral("KsefSrodowisko"))->currentIndex();
+    o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(env)));
+    o.ContextNip = findChild<QLineEdit*>(QStringLiteral("KsefNip"))->text().trimmed();
+    if (o.ContextNip.isEmpty())
+        o.ContextNip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"))->text();
+    o.ContextNip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    o.Token = findChild<QLineEdit*>(QStringLiteral("KsefToken"))->text().trimmed();
+    o.TimeoutMs = 15000;
+    o.Retries = 1;
+    if (AdjustKsefCheck)
+        AdjustKsefCheck(o);
+    button->setEnabled(false);
+    result->setText(QStringLiteral("Łączenie..."));
+    auto answer = std::make_shared<QString>();
+    QThread* thread = QThread::create([o, answer] {
+        try {
+            TKsefClient client(o);
+            client.Authenticate();
+            *answer = QStringLiteral("Połączenie działa: uwierzytelnienie w KSeF powiodło się.");
+        } catch (const KvError& e) {
+            *answer = e.message();
+        }
+    });
+    QPointer<QPushButton> b(button);
+    QPointer<QLabel> r(result);
+    connect(thread, &QThread::finished, this, [thread, answer, b, r] {
+        thread->deleteLater();
+        if (b)
+            b->setEnabled(true);
+        if (r)
+            r->setText(*answer);
+    });
+    connect(this, &QObject::destroyed, thread, [thread] { thread->wait(20000); });
+    thread->start();
 }

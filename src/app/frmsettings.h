@@ -15,6 +15,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TSettings;
+struct TKsefOptions;
 class TVariableList;
 
 // "Ustawienia": the program's settings on six pages. The seller, document, interface, mail and
@@ -46,6 +47,10 @@ public:
     // is shown, the field has the focus and nothing is stored.
     bool Apply();
     void accept() override;
+
+    // "Sprawdź połączenie" of the KSeF page: the client's options may be changed before the
+    // check runs (tests point it at their own server).
+    std::function<void(TKsefOptions&)> AdjustKsefCheck;
 
     // Runs after the values were stored (the main window lays its documents out again).
     std::function<void()> OnApplied;
@@ -79,6 +84,7 @@ private:
     QWidget* buildLook();
     QWidget* buildMail();
     QWidget* buildKsef();
+    void checkKsefConnection();
 
     // Database-bound controls.
     QLineEdit* dbLine(const QString& name, QWidget* parent);

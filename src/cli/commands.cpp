@@ -379,7 +379,16 @@ const std::map<QString, CliCommand>& CliCommands()
                          "  document for sending; a file already sent is written as it was sent) or of a document\n"
                          "  file (nothing stored; --corrected-ksef gives the corrected invoice's KSeF number). qr\n"
                          "  prints the verification link (KOD I) of the file kept with the document. A document\n"
-                         "  kind that does not go to KSeF ends with status 1.\n"),
+                         "  kind that does not go to KSeF ends with status 1.\n"
+                         "kalvero2-cli ksef send DBSPEC DOCID... [--env test|demo|prod] [--url BASE] [--ca CAFILE]\n"
+                         "kalvero2-cli ksef status DBSPEC DOCID\n"
+                         "kalvero2-cli ksef upo DBSPEC DOCID OUT.xml\n"
+                         "  send sends the documents to KSeF in one session (the environment from the setting\n"
+                         "  KsefSrodowisko, the context NIP from KsefNip or else the seller's NIP, the token from\n"
+                         "  KALVERO_KSEF_TOKEN or the secret store behind the setting KsefToken) and prints a\n"
+                         "  JSON array of {id, state, ksefNumber, error}; documents already accepted are\n"
+                         "  skipped; exit status 1 when any was not accepted. status prints the document's\n"
+                         "  KSeF state as JSON; upo writes its UPO.\n"),
           KsefCommand}},
         {QStringLiteral("goods"),
          {QStringLiteral("kalvero2-cli goods list DBSPEC [--search TEXT] [--group N] [--filter none|shortage|low]\n"

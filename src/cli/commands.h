@@ -48,6 +48,8 @@ CliResult RateCommand(const QStringList& args);
 CliResult ReportCommand(const QStringList& args);
 CliResult ViesCommand(const QStringList& args);
 CliResult WhiteListCommand(const QStringList& args);
+// Sending to the national e-invoice service: ksef send, status, upo.
+CliResult KsefSendCommand(const QStringList& args);
 // The customers table: list, add, import.
 CliResult CustomersCommand(const QStringList& args);
 // The goods catalogue: list, add, import.

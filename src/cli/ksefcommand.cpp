@@ -104,6 +104,9 @@ CliResult qrCommand(const CliArgs& args)
 
 CliResult KsefCommand(const QStringList& argv)
 {
+    const QString first = argv.value(0);
+    if (first == QLatin1String("send") || first == QLatin1String("status") || first == QLatin1String("upo"))
+        return KsefSendCommand(argv);
     CliArgs args(argv, {QStringLiteral("--corrected-ksef"), QStringLiteral("--email")}, {QStringLiteral("--legacy")});
     const QString sub = args.positional().value(0);
     if (sub == QLatin1String("xml"))

@@ -1,6 +1,13 @@
 #include "ksef/ksefstore.h"
 
+#include <cerrno>
+
+#include <signal.h>
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -119,6 +126,134 @@ void TKsefStore::SetKsefNumber(int dokId, const QString& nrKsef, const QDateTime
                             QStringLiteral("Nie udało się zapisać numeru KSeF: %1"));
     if (q.numRowsAffected() == 0 && !Load(dokId))
         throw KvError(QStringLiteral("Dokument nie ma zapisanego pliku e-faktury, nie można nadać mu numeru KSeF."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+namespace {
+
+const QString kSendFailure = QStringLiteral("Nie udało się zapisać stanu wysyłki do KSeF: %1");
+
+// Whether a sender id of this host names a process that has ended.
+bool DeadLocalSender(const QString& who)
+{
+    const QString host = QSysInfo::machineHostName();
+    if (!who.startsWith(host + QLatin1Char('/')))
+        return false;
+    bool ok = false;
+    const qint64 pid = who.mid(host.size() + 1).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+QString TKsefStore::SenderId()
+{
+    return QSysInfo::machineHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+}
+
+bool TKsefStore::Claim(int dokId, const QString& who, int staleSecs)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `claimed_by` = :p1, `claimed_at` = :p2 WHERE `dok_id` = :p3 AND "
+                             "(`claimed_by` IS NULL OR `claimed_by` = '' OR `claimed_by` = :p4 OR `claimed_at` IS NULL "
+                             "OR `claimed_at` < :p5)"),
+              {who, now, dokId, who, now.addSecs(-staleSecs)}, kSendFailure);
+    QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `claimed_by` FROM `ksef_dokument` WHERE `dok_id` = :p1"), {dokId},
+                            kSendFailure);
+    if (!q.next())
+        return false;
+    const QString holder = q.value(0).toString();
+    q.finish();
+    if (holder == who)
+        return true;
+    if (!DeadLocalSender(holder))
+        return false;
+    // Taken over only if nobody else took it meanwhile.
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `claimed_by` = :p1, `claimed_at` = :p2 "
+                             "WHERE `dok_id` = :p3 AND `claimed_by` = :p4"),
+              {who, now, dokId, holder}, kSendFailure);
+    QSqlQuery again = ExecBound(m_db, QStringLiteral("SELECT `claimed_by` FROM `ksef_dokument` WHERE `dok_id` = :p1"),
+                                {dokId}, kSendFailure);
+    return again.next() && again.value(0).toString() == who;
+}
+
+void TKsefStore::Release(int dokId, const QString& who)
+{
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `claimed_by` = NULL, `claimed_at` = NULL "
+                             "WHERE `dok_id` = :p1 AND `claimed_by` = :p2"),
+              {dokId, who}, kSendFailure);
+}
+
+void TKsefStore::MarkPending(int dokId, const QString& sessionRef)
+{
+    ExecBound(m_db,
+              // An offline invoice keeps its mark (an empty certificate at least) while pending, so
+              // that a second attempt goes in offline mode too. The mark is set before the state:
+              // a server evaluates the assignments in order.
+              QStringLiteral("UPDATE `ksef_dokument` SET `offline_cert` = CASE WHEN `stan` = 4 AND `offline_cert` IS NULL "
+                             "THEN '' ELSE `offline_cert` END, `stan` = :p1, `session_ref` = :p2, `invoice_ref` = NULL, "
+                             "`sent_at` = :p3, `error_code` = NULL, `error_text` = NULL WHERE `dok_id` = :p4"),
+              {static_cast<int>(TKsefStan::Pending), sessionRef, QDateTime::currentDateTimeUtc(), dokId}, kSendFailure);
+}
+
+void TKsefStore::SetInvoiceRef(int dokId, const QString& invoiceRef)
+{
+    ExecBound(m_db, QStringLiteral("UPDATE `ksef_dokument` SET `invoice_ref` = :p1 WHERE `dok_id` = :p2"),
+              {invoiceRef, dokId}, kSendFailure);
+}
+
+void TKsefStore::MarkAccepted(int dokId, const QString& nrKsef, const QDateTime& acceptedAt, const QByteArray& upo)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{10}-\\d{8}-[0-9A-F]{12}-[0-9A-F]{2}$"));
+    if (!form.match(nrKsef).hasMatch())
+        throw KvError(QStringLiteral("KSeF podał nieprawidłowy numer faktury: %1").arg(QuoteForMessage(nrKsef)));
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `stan` = :p1, `nr_ksef` = :p2, `accepted_at` = :p3, `upo` = :p4, "
+                             "`error_code` = NULL, `error_text` = NULL WHERE `dok_id` = :p5"),
+              {static_cast<int>(TKsefStan::Accepted), nrKsef,
+               (acceptedAt.isValid() ? acceptedAt : QDateTime::currentDateTimeUtc()).toUTC(),
+               upo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(upo), dokId},
+              kSendFailure);
+}
+
+void TKsefStore::SetUpo(int dokId, const QByteArray& upo)
+{
+    ExecBound(m_db, QStringLiteral("UPDATE `ksef_dokument` SET `upo` = :p1 WHERE `dok_id` = :p2"), {upo, dokId}, kSendFailure);
+}
+
+void TKsefStore::MarkRejected(int dokId, int code, const QString& text)
+{
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `stan` = :p1, `error_code` = :p2, `error_text` = :p3 "
+                             "WHERE `dok_id` = :p4"),
+              {static_cast<int>(TKsefStan::Rejected), code, text, dokId}, kSendFailure);
+}
+
+void TKsefStore::MarkOffline(int dokId, const QString& offlineCert)
+{
+    ExecBound(m_db,
+              QStringLiteral("UPDATE `ksef_dokument` SET `stan` = :p1, `offline_cert` = :p2 WHERE `dok_id` = :p3"),
+              {static_cast<int>(TKsefStan::Offline), offlineCert.isNull() ? QString(QLatin1String("")) : offlineCert, dokId},
+              kSendFailure);
+}
+
+QList<int> TKsefStore::DocumentsIn(const QList<TKsefStan>& states)
+{
+    QList<int> out;
+    for (TKsefStan st : states) {
+        QSqlQuery q = ExecBound(m_db, QStringLiteral("SELECT `dok_id` FROM `ksef_dokument` WHERE `stan` = :p1 ORDER BY `dok_id`"),
+                                {static_cast<int>(st)}, QStringLiteral("Nie udało się odczytać stanu KSeF dokumentów: %1"));
+        while (q.next())
+            out << q.value(0).toInt();
+    }
+    return out;
 }
 
 bool TKsefStore::DropUnsentFile(int dokId)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -54,6 +55,27 @@ public:
     // document has no stored file.
     void SetKsefNumber(int dokId, const QString& nrKsef, const QDateTime& acceptedAt = QDateTime::currentDateTimeUtc());
 
+    // --- Sending ---
+    // Claims the row for the sender `who` ("host/process"): true when it is now ours. A claim
+    // of a process of this host that has ended, or older than `staleSecs`, is taken over; a
+    // live claim of another sender is left alone. The check and the change are one statement,
+    // so of two workstations asking at once exactly one gets the row.
+    bool Claim(int dokId, const QString& who, int staleSecs = 900);
+    void Release(int dokId, const QString& who);
+    // The invoice is about to leave in that session: committed before it is sent.
+    void MarkPending(int dokId, const QString& sessionRef);
+    void SetInvoiceRef(int dokId, const QString& invoiceRef);
+    // Accepted with its number; throws KvError for a number that is not a KSeF number.
+    void MarkAccepted(int dokId, const QString& nrKsef, const QDateTime& acceptedAt, const QByteArray& upo);
+    void SetUpo(int dokId, const QByteArray& upo);
+    void MarkRejected(int dokId, int code, const QString& text);
+    // Issued while the service was unavailable: the file is handed over as it is and sent later
+    // in offline mode. `offlineCert` is the offline certificate's serial, empty without one.
+    void MarkOffline(int dokId, const QString& offlineCert);
+    // The documents in those states, by id.
+    QList<int> DocumentsIn(const QList<TKsefStan>& states);
+    // This process as a sender: host name and process id.
+    static QString SenderId();
     // Forgets the file of a document that has not been sent (state Unsent); a file that has
     // left stays. True when a row was removed.
     bool DropUnsentFile(int dokId);

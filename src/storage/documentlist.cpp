@@ -75,7 +75,7 @@ QDate date(const QVariant& v)
 const QString kColumns = QStringLiteral(
     "d.`dok_id`, d.`dok_typ`, d.`jezyk`, d.`numer`, d.`waluta`, d.`datawyst`, d.`datasprz`, d.`dozaplaty`, "
     "d.`pozdozapl`, d.`waluta_b`, d.`dozaplaty_b`, d.`pozdozapl_b`, d.`data_dost_dok`, d.`termin`, d.`kontr_id`, "
-    "k.`nazwa`, k.`symbol`, k.`nip`, d.`guid`, d.`user_id`");
+    "k.`nazwa`, k.`symbol`, k.`nip`, d.`guid`, d.`user_id`, s.`stan`, s.`nr_ksef`");
 
 TDokRow readRow(const QSqlQuery& q)
 {
@@ -102,6 +102,8 @@ TDokRow readRow(const QSqlQuery& q)
     r.kontrNip = text(17);
     r.guid = text(18);
     r.userId = optInt(19);
+    r.ksefStan = optInt(20);
+    r.nrKsef = text(21);
     return r;
 }
 
@@ -205,6 +207,10 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
             values << order << f.ordersOwner;
         }
     }
+    if (f.ksefStan) {
+        where << QStringLiteral("COALESCE((SELECT s.`stan` FROM `ksef_dokument` s WHERE s.`dok_id` = d.`dok_id`), 0) = ?");
+        values << *f.ksefStan;
+    }
     switch (f.state) {
     case TPayState::Any:
         break;
@@ -303,6 +309,7 @@ QList<TDokRow> TDokListQuery::Rows(int offset, int limit)
     QSqlQuery q = ExecBound(m_db,
                             QStringLiteral("SELECT ") + kColumns +
                                 QStringLiteral(" FROM `dokument` d LEFT JOIN `kontrahent` k ON k.`kontr_id` = d.`kontr_id` "
+                                               "LEFT JOIN `ksef_dokument` s ON s.`dok_id` = d.`dok_id` "
                                                "WHERE d.`dok_id` IN (") +
                                 marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                             keys, kReadFailure);
@@ -461,10 +468,27 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db)
     return ok;
 }
 
+void RefuseIfSentToKsef(QSqlDatabase& db, int dokId, const QString& what)
+{
+    // The state numbers of `ksef_dokument`: 1 pending, 2 accepted, 4 offline.
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `stan` FROM `ksef_dokument` WHERE `dok_id` = ?"), {dokId},
+                            QStringLiteral("Nie można odczytać stanu KSeF dokumentu."));
+    if (!q.next())
+        return;
+    const int stan = q.value(0).toInt();
+    const QString state = stan == 2   ? QStringLiteral("została przyjęta przez KSeF")
+                          : stan == 1 ? QStringLiteral("została wysłana do KSeF i czeka na odpowiedź")
+                          : stan == 4 ? QStringLiteral("została wystawiona w trybie offline i przekazana nabywcy")
+                                      : QString();
+    if (!state.isEmpty())
+        throw KvError(QStringLiteral("Nie można %1 dokumentu: faktura %2. Można ją tylko skorygować.").arg(what, state));
+}
+
 void DeleteDocument(QSqlDatabase& db, int dokId)
 {
     const QString failure = QStringLiteral("Nie udało się usunąć dokumentu z bazy danych.");
     TDbTransaction tx(db, true);
+    RefuseIfSentToKsef(db, dokId, QStringLiteral("usunąć"));
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `dok_id` FROM `dokument` WHERE `dok_id` = ?"), {dokId}, failure);
     if (!q.next())
         throw KvError(QStringLiteral("Nie ma takiego dokumentu w bazie danych (ID %1).").arg(dokId));

@@ -67,6 +67,9 @@ struct TDokFilter {
     QList<int> notTypes;
     QList<int> languages;
     bool bySaleDate = false;
+    // The state with the national e-invoice system (`ksef_dokument.stan`; 0 also for documents
+    // without a row).
+    std::optional<int> ksefStan;
 };
 
 // A row of the documents table with the buyer looked up.
@@ -91,6 +94,8 @@ struct TDokRow {
     QString kontrNip;
     QString guid;
     std::optional<int> userId;
+    std::optional<int> ksefStan; // the e-invoice state; none without a row
+    QString nrKsef;
 };
 
 // Sums of the listed documents by currency.
@@ -172,6 +177,10 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db);
 // Deletes the document row with its payment rows in one transaction. Throws KvError and leaves
 // everything as it was on failure.
 void DeleteDocument(QSqlDatabase& db, int dokId);
+// Refuses (KvError) changing or deleting a document that has gone to the national e-invoice
+// system: accepted there, sent and waiting for the answer, or handed over offline. Such an
+// invoice can only be corrected. `what` says what was asked ("usunąć", "zmienić").
+void RefuseIfSentToKsef(QSqlDatabase& db, int dokId, const QString& what);
 // The stored (compressed) value of a row; empty when the row has none. Throws KvError when the
 // row is gone.
 QByteArray LoadDocumentValue(QSqlDatabase& db, int dokId);

@@ -1,5 +1,7 @@
 #include "storage/dokstore.h"
 
+#include "storage/documentlist.h"
+
 #include <algorithm>
 
 #include <QSqlQuery>
@@ -594,6 +596,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
     if (!dok.Wystawiony())
         throw KvError(missing);
     RequireOrderAccess(m_db, m_userId, dok.ID(), true);
+    RefuseIfSentToKsef(m_db, dok.ID(), QStringLiteral("zmienić"));
     try {
         requireCurrencyCode(dok);
         TDbTransaction tx(m_db, true);

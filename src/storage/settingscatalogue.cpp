@@ -191,6 +191,11 @@ QList<TSettingDef> build()
     c << pass << empty(S::DbMain, "MailFromName", stString, A, "MailFromName")
       << empty(S::DbMain, "MailFromAddr", stString, A, "MailFromAddr")
       << empty(S::DbMain, "DefaultCSVTowPath", stString, A);
+    // Sending to the e-invoice system: the context NIP (empty: the seller's NIP), whether issuing
+    // sends at once; the token only in the per-user secret store.
+    TSettingDef ksefToken = empty(S::DbMain, "KsefToken", stString, A);
+    ksefToken.Secret = true;
+    c << empty(S::DbMain, "KsefNip", stString, A) << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false) << ksefToken;
     // Remembered window state: no defaults.
     for (const char* n : {"DefaultDokIndex", "DefaultDokID", "DefaultDokGridRowSize", "DokTbrSearchShow",
                           "DefaultKontrIndexFields", "DefaultKontrID", "KontrTbrSearchShow",

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
+#include "ksef/ksefstore.h"
 #include "storage/regsettings.h"
 #include "storage/support/doclisttest.h"
 #include "support/apptestenv.h"
@@ -359,6 +361,89 @@ private slots:
         QVERIFY(!shown(*w).contains(3));
         QVERIFY(LoadPayments(db(), 3).isEmpty());
         QCOMPARE(w->CurrentDokId(), 4); // the next row becomes current
+    }
+
+    // An invoice accepted by KSeF stays in the table: it can only be corrected.
+    void deleteRefusesAnAcceptedInvoice()
+    {
+        TKsefStore store(db());
+        store.StoreFa3(3, "<Faktura/>");
+        store.SetKsefNumber(3, QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        auto w = window();
+        QVERIFY(w->MoveTo(3));
+        w->Command(QStringLiteral("actUsun"))->trigger();
+        QVERIFY(shown(*w).contains(3));
+        QVERIFY2(messages.last().contains(QStringLiteral("przyjęta przez KSeF")), qPrintable(messages.last()));
+    }
+
+    // The KSeF column shows the number of an accepted invoice and the state of the others; the
+    // drop-down lists the documents of one state (no row counts as not sent).
+    void ksefColumnAndFilter()
+    {
+        TKsefStore store(db());
+        store.StoreFa3(3, "<Faktura/>");
+        store.SetKsefNumber(3, QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        store.StoreFa3(2, "<Faktura/>");
+        store.MarkRejected(2, 450, QStringLiteral("Błąd weryfikacji semantyki"));
+        auto w = window();
+        w->ApplyFilter(0, 0);
+        QVERIFY(w->MoveTo(3));
+        const int col = int(DokCol::Ksef);
+        QCOMPARE(w->Model().headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("KSeF"));
+        const auto cell = [&](int id) {
+            for (int r = 0; r < w->Model().rowCount(); ++r)
+                if (w->Model().Row(r)->id == id)
+                    return w->Model().data(w->Model().index(r, col), Qt::DisplayRole).toString();
+            return QStringLiteral("(missing)");
+        };
+        QCOMPARE(cell(3), QStringLiteral("5265877635-20250826-0100001AF629-AF"));
+        QCOMPARE(cell(2), QStringLiteral("odrzucona"));
+        QCOMPARE(cell(1), QString());
+        QComboBox* box = w->KsefBox();
+        box->setCurrentIndex(box->findData(int(TKsefStan::Accepted)));
+        w->ApplyFilter(0, 0);
+        QCOMPARE(shown(*w), QList<int>{3});
+        box->setCurrentIndex(box->findData(int(TKsefStan::Unsent)));
+        w->ApplyFilter(0, 0);
+        QVERIFY(!shown(*w).contains(3));
+        QVERIFY(!shown(*w).contains(2));
+        QVERIFY(shown(*w).contains(1));
+        box->setCurrentIndex(0);
+        w->ApplyFilter(0, 0);
+        w->resize(1200, 500);
+        for (DokCol c : {DokCol::Waluta, DokCol::DoZaplaty, DokCol::Pozostalo, DokCol::Termin, DokCol::KontrNip,
+                         DokCol::PoTerminie})
+            w->Grid()->setColumnHidden(int(c), true);
+        w->Grid()->horizontalScrollBar()->setValue(w->Grid()->horizontalScrollBar()->maximum());
+        w->grab().save(QStringLiteral("/tmp/ksef-column.png"));
+    }
+
+    // "Wyślij do KSeF" hands the current and the selected rows to the program; without it the
+    // command is not there.
+    void ksefSendTakesTheSelectedRows()
+    {
+        {
+            auto w = window();
+            QVERIFY(!w->Command(QStringLiteral("actWyslijKsef"))->isVisible());
+        }
+        QList<int> sent;
+        TDokumentyEnv e = env();
+        e.SendToKsef = [&sent](const QList<int>& ids) { sent = ids; };
+        TfrmDokumenty w(e);
+        w.SetToday(doclisttest::kToday);
+        w.ApplyFilter(0, 0);
+        QVERIFY(w.Model().rowCount() >= 2);
+        QAction* a = w.Command(QStringLiteral("actWyslijKsef"));
+        QVERIFY(a->isVisible());
+        w.Grid()->selectRow(0);
+        w.Grid()->selectionModel()->select(w.Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.UpdateCommands();
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.contains(w.Model().Row(0)->id));
+        QVERIFY(sent.contains(w.Model().Row(1)->id));
+        w.grab().save(QStringLiteral("/tmp/ksef-documents.png"));
     }
 
     // The XML editor stores only a text that reads back as the row's document.

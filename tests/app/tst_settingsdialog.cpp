@@ -253,6 +253,10 @@ void TestSettingsDialog::storesEachFieldInItsStore_data()
     QTest::newRow("mail password goes to the secret store") << "MailSMTPPass" << "tajne \"hasło\" & 100%"
                                                             << "MailSMTPPass" << "secret" << "tajne \"hasło\" & 100%";
     // KSeF
+    QTest::newRow("KSeF token goes to the secret store") << "KsefToken" << "tajne|token&%_" << "KsefToken" << "secret"
+                                                         << "tajne|token&%_";
+    QTest::newRow("KSeF context NIP") << "KsefNip" << "5265877635" << "KsefNip" << db << "5265877635";
+    QTest::newRow("KSeF sending after issuing") << "KsefSendAfterIssue" << "1" << "KsefSendAfterIssue" << db << "1";
     QTest::newRow("seller e-mail") << "SprzedEmail" << "biuro@łąka.pl" << "SprzedEmail" << db << "biuro@łąka.pl";
     QTest::newRow("seller phone") << "SprzedTelefon" << "+48 12 345 67 89" << "SprzedTelefon" << db << "+48 12 345 67 89";
     QTest::newRow("test environment") << "KsefSrodowisko" << "testowe" << "KsefSrodowisko" << db << "0";

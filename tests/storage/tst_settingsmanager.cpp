@@ -277,7 +277,8 @@ private slots:
             QVERIFY2(!seen.contains(key), qPrintable(d.Name));
             seen.insert(key);
         }
-        QCOMPARE(SecretSettingNames(), (QStringList{QStringLiteral("KsefOfflineKeyPass"), QStringLiteral("MailSMTPPass")}));
+        QCOMPARE(SecretSettingNames(), (QStringList{QStringLiteral("KsefOfflineKeyPass"), QStringLiteral("MailSMTPPass"),
+                                                QStringLiteral("KsefToken")}));
         const TSettingDef* port = FindSetting(TSettingStore::DbMain, QStringLiteral("mailsmtpport"));
         QVERIFY(port);
         QCOMPARE(port->Default.toInt(), 587);
