@@ -27,11 +27,13 @@
 #include "app/frmdok.h"
 #include "app/frmmain.h"
 #include "app/messagedlg.h"
+#include "app/views/startpage.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "ksef/ksefdocument.h"
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
+#include "ksef/ksefstore.h"
 #include "output/dokexport.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -417,6 +419,15 @@ void ShowInKsef(TfrmMain& main, int dokId)
 void InstallKsefCommands(TfrmMain& main)
 {
     TfrmMain* m = &main;
+    // The start page counts the invoices on their way to the system or issued offline.
+    if (TStartPage* start = main.StartPage())
+        start->WaitingForEInvoices = [](QSqlDatabase& db) {
+            try {
+                return int(TKsefStore(db).DocumentsIn({TKsefStan::Pending, TKsefStan::Offline}).size());
+            } catch (const KvError&) {
+                return 0;
+            }
+        };
     main.SetCommandHandler(Cmd::KsefSend, [m] {
         auto* w = qobject_cast<TfrmDok*>(m->ActiveFrmDok());
         TDokSprzedazy* d = w ? w->Dok() : nullptr;

@@ -134,26 +134,22 @@ private slots:
     void variantShown_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("monthly, December 2021") << 2 << QDate(2021, 12, 31) << "JPK_V7M (1)";
-        QTest::newRow("quarterly, March 2025") << 3 << QDate(2025, 3, 31) << "JPK_V7K (2)";
-        QTest::newRow("monthly, February 2026") << 2 << QDate(2026, 2, 28) << "JPK_V7M (3)";
-        QTest::newRow("the sheet shows none") << 0 << QDate(2026, 2, 28) << "";
+        // The VAT register files take a month (or a quarter) of the last year: today's variant.
+        QTest::newRow("monthly, this month") << 2 << "Bieżący miesiąc" << "JPK_V7M (3)";
+        QTest::newRow("quarterly, a chosen quarter") << 3 << "Wybrany kwartał" << "JPK_V7K (3)";
+        QTest::newRow("the sheet shows none") << 0 << "Dowolny okres" << "";
     }
-    // The dialog names the variant of the VAT register file it will write for the period.
     void variantShown()
     {
         QFETCH(int, kind);
-        QFETCH(QDate, to);
+        QFETCH(QString, period);
         QFETCH(QString, shown);
         TfrmExportDokSheet d;
         d.show();
         d.Kinds()->setCurrentRow(kind);
-        radio(d, QStringLiteral("Dowolny okres"))->click();
-        const QList<QDateEdit*> dates = d.findChildren<QDateEdit*>();
-        dates.at(0)->setDate(QDate(to.year(), to.month(), 1));
-        dates.at(1)->setDate(to);
+        radio(d, period)->click();
         QCOMPARE(d.VariantLabel()->isVisible(), !shown.isEmpty());
         if (shown.isEmpty())
             return;

@@ -90,6 +90,10 @@ private slots:
         QCOMPARE(count(dbFile, "SELECT COUNT(*) FROM `kontrahent`"), 2);
 
         QVERIFY(QFile::remove(folder + "/jm.dbf"));
+        // Only `db init` makes a database; the transfer goes into one that exists.
+        QCOMPARE(cli({"import-legacy", folder, tmp.path() + "/druga.sqlite"}).status, 1);
+        QVERIFY(!QFile::exists(tmp.path() + "/druga.sqlite"));
+        QCOMPARE(cli({"db", "init", tmp.path() + "/druga.sqlite"}).status, 0);
         const Run bad = cli({"import-legacy", folder, tmp.path() + "/druga.sqlite"});
         QCOMPARE(bad.status, 1);
         QVERIFY(bad.out.contains("Transfer danych: Błąd: Wystąpił błąd w czasie otwierania pliku: jm.dbf Treść błędu: Plik nie istnieje.\n"));

@@ -21,7 +21,7 @@ private slots:
         QVERIFY2(m_server->started(), "the local e-invoice server did not start");
         m_f = new TModuleFixture;
         m_file = m_f->dir.filePath(QStringLiteral("ksef.sqlite"));
-        m_f->module->OpenDatabase(m_f->module->MainADConnection(), m_f->AddSqliteDef(m_file));
+        m_f->module->OpenDatabase(m_f->module->MainADConnection(), m_f->AddSqliteDef(m_file), true);
         check().configure();
     }
     void cleanupTestCase()

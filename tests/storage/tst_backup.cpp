@@ -382,7 +382,7 @@ private slots:
         const QString target = f->AddSqliteDef(f->DataPath() + "kopia.sqlite");
         // The target's own content first.
         const QString source = main().Def().Name();
-        f->module->OpenDatabase(main(), target);
+        f->module->OpenDatabase(main(), target, true);
         FillSampleData(db(), f->DbMain(), 3, QStringLiteral("-cel"));
         const auto targetBefore = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
         f->module->OpenDatabase(main(), source);

@@ -241,7 +241,7 @@ private slots:
             const QString first = f->AddSqliteDef(f->DataPath() + "pierwsza.sqlite");
             const QString server = f->AddDef(sdb.Def());
             const QString second = f->AddSqliteDef(f->DataPath() + "druga.sqlite");
-            f->module->OpenDatabase(main(), first);
+            f->module->OpenDatabase(main(), first, true);
             FillSampleData(db(), f->DbMain(), 3000);
             const auto source = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
             f->module->ReplicateDb(server);

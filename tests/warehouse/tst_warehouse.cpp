@@ -20,7 +20,7 @@ private slots:
     {
         f = std::make_unique<TModuleFixture>();
         file = f->DataPath() + QStringLiteral("magazyn.sqlite");
-        f->module->OpenDatabase(f->module->MainADConnection(), f->AddSqliteDef(file));
+        f->module->OpenDatabase(f->module->MainADConnection(), f->AddSqliteDef(file), true);
         QVERIFY(f->module->MainADConnection().Connected());
     }
     void cleanupTestCase() { f.reset(); }

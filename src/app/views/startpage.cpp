@@ -135,8 +135,8 @@ void TStartPage::Refresh(QSqlDatabase db, const QDate& today, bool ownOrdersOnly
     m_month->setText(QStringLiteral("%1 (dokumentów: %2)").arg(sums(f.thisMonth.dozaplaty)).arg(f.thisMonthCount));
     if (WaitingForEInvoices) {
         const int n = WaitingForEInvoices(db);
-        m_waiting->setText(n > 0 ? QStringLiteral("Czeka na wysłanie do KSeF: <b>%1</b>").arg(n)
-                                 : QStringLiteral("Wszystkie faktury wysłano do KSeF."));
+        m_waiting->setText(n > 0 ? QStringLiteral("Faktury w drodze do KSeF lub wystawione offline: <b>%1</b>").arg(n)
+                                 : QStringLiteral("Żadna faktura nie czeka na przyjęcie przez KSeF."));
         m_waiting->show();
     }
     m_list->setRowCount(int(f.mostOverdue.size()));
