@@ -94,10 +94,10 @@ struct CompletionSpec {
     bool repeatLast = false;        // the last positional may repeat ("NAME...")
 };
 
-void addOption(CompletionSpec& spec, const QString& option)
+void addOption(CompletionSpec& entry, const QString& option)
 {
-    if (!spec.options.contains(option))
-        spec.options << option;
+    if (!entry.options.contains(option))
+        entry.options << option;
 }
 
 // Reads one synopsis into the specs of its command (and subcommands).
@@ -142,14 +142,14 @@ void readSynopsis(const QString& command, const QString& synopsis, QMap<QString,
         }
     }
     for (const QString& key : keys) {
-        CompletionSpec& spec = specs[key];
+        CompletionSpec& entry = specs[key];
         for (const QString& o : parsed.options)
-            addOption(spec, o);
+            addOption(entry, o);
         for (auto it = parsed.valued.begin(); it != parsed.valued.end(); ++it)
-            spec.valued.insert(it.key(), it.value());
-        if (parsed.positional.size() > spec.positional.size()) {
-            spec.positional = parsed.positional;
-            spec.repeatLast = parsed.repeatLast;
+            entry.valued.insert(it.key(), it.value());
+        if (parsed.positional.size() > entry.positional.size()) {
+            entry.positional = parsed.positional;
+            entry.repeatLast = parsed.repeatLast;
         }
     }
 }

@@ -15,8 +15,8 @@ class TstKsefSendServer : public QObject {
     KsefSendCheck check()
     {
         const TServerParams p = ServerParams();
-        const QString spec = QStringLiteral("mysql://%1@%2:%3/%4?tls=off").arg(p.user, p.host).arg(p.port).arg(m_sdb->Name());
-        return {m_f->module->MainADConnection().Db(), spec, p.password, *m_server};
+        const QString target = QStringLiteral("mysql://%1@%2:%3/%4?tls=off").arg(p.user, p.host).arg(p.port).arg(m_sdb->Name());
+        return {m_f->module->MainADConnection().Db(), target, p.password, *m_server};
     }
 
 private slots:
