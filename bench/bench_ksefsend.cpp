@@ -34,7 +34,7 @@ struct TServer {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(KV_SOURCE_DIR "/scripts/ksef-test-server.py"), dir.path(), QStringLiteral("--schemas"),
-                       QStringLiteral(KV_SOURCE_DIR "/../shared/schemas")});
+                       QStringLiteral(KV_SOURCE_DIR "/tests/data/schemas")});
         process.waitForStarted(5000);
         QByteArray line;
         while (!line.contains('\n') && process.waitForReadyRead(30000))

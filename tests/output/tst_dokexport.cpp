@@ -253,7 +253,7 @@ class TestDokExport : public QObject {
     void validate(const QString& file, const QString& xsd)
     {
         if (!QDir(kSchemas).exists())
-            QSKIP("The folder of the official schemas (../shared/schemas) is absent: schema checks skipped.");
+            QSKIP("The folder of the official schemas (tests/data/schemas) is absent: schema checks skipped.");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XML_CATALOG_FILES"), kSchemas + QStringLiteral("/catalog.xml"));

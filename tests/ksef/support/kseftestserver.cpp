@@ -30,7 +30,7 @@ KsefTestServer::KsefTestServer()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral(KV_SOURCE_DIR "/scripts/ksef-test-server.py"), m_dir.path(),
-                     QStringLiteral("--schemas"), QStringLiteral(KV_SOURCE_DIR "/../shared/schemas")});
+                     QStringLiteral("--schemas"), QStringLiteral(KV_SOURCE_DIR "/tests/data/schemas")});
     if (!m_process.waitForStarted(5000))
         return;
     QByteArray line;
