@@ -52,6 +52,11 @@ QString TDBSettings::SecretScope(const QSqlDatabase& db)
     return QStringLiteral("%1|%2|%3|%4").arg(db.driverName(), db.hostName()).arg(db.port()).arg(db.databaseName());
 }
 
+QString TDBSettings::SecretIdFor(const QSqlDatabase& db, const QString& name)
+{
+    return QStringLiteral("db|") + SecretScope(db) + QLatin1Char('|') + name.toUpper();
+}
+
 QString TDBSettings::secretId(const QString& name) const
 {
     return QStringLiteral("db|") + m_secretScope + QLatin1Char('|') + name.toUpper();

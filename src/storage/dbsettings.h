@@ -35,6 +35,8 @@ public:
     bool IsSecret(const QString& name) const;
     // Driver, host, port and database name of the connection.
     static QString SecretScope(const QSqlDatabase& db);
+    // Where the secret store keeps the secret setting `name` of that database.
+    static QString SecretIdFor(const QSqlDatabase& db, const QString& name);
 
     const QString& TableName() const { return m_table; }
     // Raises KvError unless the name is a plain SQL identifier.

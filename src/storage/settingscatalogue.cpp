@@ -130,10 +130,9 @@ QList<TSettingDef> build()
                           "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy",
                           "SprzedPoczta"})
         c << empty(S::DbMain, n, stString, A);
-    // The default bank account of new documents (its row and the text a document keeps) and the
-    // e-invoice system's context, as the settings wizard asks for them; the seller's contacts
-    // and the environment are with the e-invoice settings below.
-    for (const char* n : {"DokKontoBankowe", "KsefContextNip"})
+    // The default bank account of new documents (its row and the text a document keeps), as the
+    // settings wizard asks for it; the seller's contacts and the e-invoice settings are below.
+    for (const char* n : {"DokKontoBankowe"})
         c << empty(S::DbMain, n, stString, A);
     c << def(S::DbMain, "DokKontoBankoweId", stInteger, A, -1);
     c << def(S::DbMain, "SprzedUrzadSkarbowy", stInteger, A, 0)

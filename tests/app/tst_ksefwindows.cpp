@@ -22,6 +22,7 @@
 #include "document/variablelist.h"
 #include "storage/connection.h"
 #include "support/apptestenv.h"
+#include "app/dialogs/frmkreator.h"
 #include "support/kseftestserver.h"
 
 // The KSeF parts of the windows: the settings page and its connection check against the local
@@ -67,6 +68,31 @@ private slots:
     {
         m_main.reset();
         delete m_server;
+    }
+
+    // The wizard's e-invoice page tries the connection with what it holds, without blocking.
+    void wizardChecksTheConnection()
+    {
+        TKreatorEnv e;
+        e.DbMain = m_main->DbMain();
+        e.Db = m_main->Db().MainADConnection().Db();
+        TfrmKreator w(e, m_main.get());
+        w.Fill();
+        w.AdjustKsefCheck = [this](TKsefOptions& o) {
+            o.Base = QUrl(m_server->httpsBase());
+            o.CaFile = m_server->caFile();
+        };
+        w.Field<QLineEdit>(QStringLiteral("KsefNip"))->setText(QString::fromLatin1(KsefTestServer::Nip));
+        auto* button = w.Field<QPushButton>(QStringLiteral("btnKsefCheck"));
+        auto* label = w.Field<QLabel>(QStringLiteral("lblKsefCheck"));
+        for (const auto& [token, answer] : {std::pair{QString::fromLatin1(KsefTestServer::Token), QStringLiteral("Połączenie działa")},
+                                            std::pair{QStringLiteral("zły-token"), QStringLiteral("Uwierzytelnienie")}}) {
+            w.Field<QLineEdit>(QStringLiteral("edKsefToken"))->setText(token);
+            button->click();
+            QVERIFY(!button->isEnabled());
+            QVERIFY(QTest::qWaitFor([button] { return button->isEnabled(); }, 20000));
+            QVERIFY2(label->text().contains(answer), qPrintable(label->text()));
+        }
     }
 
     void settingsPageChecksTheConnection()

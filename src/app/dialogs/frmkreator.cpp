@@ -1,5 +1,15 @@
 #include "app/dialogs/frmkreator.h"
 
+#include <memory>
+
+#include <QUrl>
+
+#include <QRegularExpression>
+
+#include <QPointer>
+
+#include <QThread>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +28,8 @@
 #include "app/exportchoices.h"
 #include "app/messagedlg.h"
 #include "document/kverror.h"
+#include "ksef/ksefclient.h"
+#include "ksef/ksefenv.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/whitelist.h"
@@ -36,6 +48,7 @@ namespace {
 constexpr int kSchemeTypes[] = {30, 230, 20, 10};
 const char* const kSchemeCaptions[] = {"Faktura", "Faktura korygująca", "Rachunek", "Paragon"};
 
+// The token is a secret database setting: the settings keep it in the secret store only.
 const QString kTokenName = QStringLiteral("KsefToken");
 
 QLabel* heading(const QString& text, QWidget* parent)
@@ -296,10 +309,59 @@ QWidget* TfrmKreator::buildKsef()
     envBox->addItem(QStringLiteral("Przedprodukcyjne (demo)"), 1);
     envBox->addItem(QStringLiteral("Produkcyjne"), 2);
     f->addRow(QStringLiteral("Środowisko:"), envBox);
-    f->addRow(QStringLiteral("NIP kontekstu:"), line("KsefContextNip", page, 20));
+    f->addRow(QStringLiteral("NIP kontekstu:"), line("KsefNip", page, 20));
     QLineEdit* token = line("edKsefToken", page);
     token->setEchoMode(QLineEdit::Password);
     f->addRow(QStringLiteral("Token:"), token);
+    // The connection is tried in the background with what the page holds (a token left empty
+    // is the one already stored).
+    auto* check = new QPushButton(QStringLiteral("Sprawdź połączenie"), page);
+    check->setObjectName(QStringLiteral("btnKsefCheck"));
+    auto* result = new QLabel(page);
+    result->setObjectName(QStringLiteral("lblKsefCheck"));
+    result->setWordWrap(true);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(check);
+    checkRow->addWidget(result, 1);
+    f->addRow(QString(), checkRow);
+    connect(check, &QPushButton::clicked, this, [this, check, result] {
+        TKsefOptions o;
+        o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(Field<QComboBox>(QStringLiteral("KsefSrodowisko"))->currentData().toInt())));
+        o.ContextNip = Field<QLineEdit>(QStringLiteral("KsefNip"))->text();
+        if (o.ContextNip.trimmed().isEmpty())
+            o.ContextNip = Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text();
+        o.ContextNip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        o.Token = Field<QLineEdit>(QStringLiteral("edKsefToken"))->text().trimmed();
+        if (o.Token.isEmpty())
+            o.Token = RememberedStr(m_env.DbMain, kTokenName).trimmed();
+        o.TimeoutMs = 15000;
+        o.Retries = 1;
+        if (AdjustKsefCheck)
+            AdjustKsefCheck(o);
+        check->setEnabled(false);
+        result->setText(QStringLiteral("Łączenie..."));
+        auto answer = std::make_shared<QString>();
+        QThread* thread = QThread::create([o, answer] {
+            try {
+                TKsefClient client(o);
+                client.Authenticate();
+                *answer = QStringLiteral("Połączenie działa: uwierzytelnienie w KSeF powiodło się.");
+            } catch (const KvError& e) {
+                *answer = e.message();
+            }
+        });
+        QPointer<QPushButton> b(check);
+        QPointer<QLabel> r(result);
+        connect(thread, &QThread::finished, this, [thread, answer, b, r] {
+            thread->deleteLater();
+            if (b)
+                b->setEnabled(true);
+            if (r)
+                r->setText(*answer);
+        });
+        connect(this, &QObject::destroyed, thread, [thread] { thread->wait(20000); });
+        thread->start();
+    });
     l->addWidget(
         note(QStringLiteral(
                  "Token jest przechowywany w zaszyfrowanym magazynie haseł użytkownika. Tę stronę można "
@@ -388,7 +450,7 @@ void TfrmKreator::Fill()
 
     for (const char* n :
          {"SprzedNIP", "SprzedNazwa", "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedKodPocztowy",
-          "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon", "KsefContextNip"})
+          "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon", "KsefNip"})
         Field<QLineEdit>(QLatin1String(n))->setText(RememberedStr(db, QLatin1String(n)));
     // A name of several lines is kept on one.
     QLineEdit* name = Field<QLineEdit>(QStringLiteral("SprzedNazwa"));
@@ -443,14 +505,14 @@ void TfrmKreator::Fill()
     envBox->setCurrentIndex(ei < 0 ? 2 : ei);
     bool hasToken = false;
     try {
-        hasToken = m_env.Secrets && m_env.Secrets->Contains(kTokenName);
+        hasToken = !RememberedStr(db, kTokenName).isEmpty();
     } catch (const KvError&) {
     }
     QLineEdit* token = Field<QLineEdit>(QStringLiteral("edKsefToken"));
     token->clear();
     token->setPlaceholderText(hasToken ? QStringLiteral("(zapisany - wpisz nowy, aby zmienić)") : QString());
     // The page was filled before when its context or token is stored.
-    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!RememberedStr(db, QStringLiteral("KsefContextNip")).isEmpty() ||
+    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!RememberedStr(db, QStringLiteral("KsefNip")).isEmpty() ||
                                                           hasToken);
 
     m_pages->setCurrentIndex(Witaj);
@@ -510,7 +572,7 @@ void TfrmKreator::updatePreviews()
 void TfrmKreator::updateKsef()
 {
     const bool on = Field<QCheckBox>(QStringLiteral("cbKsef"))->isChecked();
-    for (const char* n : {"KsefSrodowisko", "KsefContextNip", "edKsefToken"})
+    for (const char* n : {"KsefSrodowisko", "KsefNip", "edKsefToken"})
         Field<QWidget>(QLatin1String(n))->setEnabled(on);
 }
 
@@ -527,7 +589,7 @@ void TfrmKreator::Next()
     }
     // The context of the e-invoice system is the seller's NIP unless another is typed.
     if (p == Sprzedawca) {
-        QLineEdit* ctx = Field<QLineEdit>(QStringLiteral("KsefContextNip"));
+        QLineEdit* ctx = Field<QLineEdit>(QStringLiteral("KsefNip"));
         if (ctx->text().trimmed().isEmpty())
             ctx->setText(NormaliseWlNip(Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text()));
     }
@@ -692,7 +754,7 @@ bool TfrmKreator::Finish()
     TVariableList* db = m_env.DbMain;
     const auto text = [this](const char* n) { return Field<QLineEdit>(QLatin1String(n))->text().trimmed(); };
     const bool ksef = Field<QCheckBox>(QStringLiteral("cbKsef"))->isChecked();
-    const QString ctx = text("KsefContextNip");
+    const QString ctx = text("KsefNip");
     if (ksef && !ctx.isEmpty() && NormaliseWlNip(ctx).isEmpty()) {
         m_pages->setCurrentIndex(Ksef);
         updateButtons();
@@ -725,7 +787,10 @@ bool TfrmKreator::Finish()
             if (ksef) {
                 db->SetInt(QStringLiteral("KsefSrodowisko"),
                            Field<QComboBox>(QStringLiteral("KsefSrodowisko"))->currentData().toInt());
-                db->SetStr(QStringLiteral("KsefContextNip"), NormaliseWlNip(ctx));
+                db->SetStr(QStringLiteral("KsefNip"), NormaliseWlNip(ctx));
+                const QString token = Field<QLineEdit>(QStringLiteral("edKsefToken"))->text().trimmed();
+                if (!token.isEmpty())
+                    db->SetStr(kTokenName, token);
             }
             if (m_env.Db.isOpen()) {
                 TDbTransaction tr(m_env.Db, true);
@@ -739,9 +804,6 @@ bool TfrmKreator::Finish()
             m_env.Program->AutoCreateDB = Field<QRadioButton>(QStringLiteral("rbAutoCreate"))->isChecked();
             m_env.Program->Save();
         }
-        const QString token = Field<QLineEdit>(QStringLiteral("edKsefToken"))->text().trimmed();
-        if (ksef && !token.isEmpty() && m_env.Secrets)
-            m_env.Secrets->Set(kTokenName, token);
     } catch (const KvError& e) {
         if (db)
             db->Load(); // what was not saved is not kept in memory either

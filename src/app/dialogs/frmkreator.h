@@ -25,6 +25,8 @@ class TWhiteListClient;
 struct TWlResult;
 
 // What the settings wizard reads and writes.
+struct TKsefOptions;
+
 struct TKreatorEnv {
     TVariableList* DbMain = nullptr; // the database settings
     TSettings* Program = nullptr;    // AutoCreateDB, saved to the registry
@@ -50,6 +52,10 @@ public:
 
     explicit TfrmKreator(TKreatorEnv env, QWidget* parent = nullptr);
     ~TfrmKreator() override;
+
+    // "Sprawdź połączenie" of the e-invoice page: the options before the check starts (tests
+    // point it at a local service).
+    std::function<void(TKsefOptions&)> AdjustKsefCheck;
 
     // Fills every control from the settings (each opening starts from what is stored).
     void Fill();
