@@ -20,15 +20,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QRegularExpression>
-#include <QPointer>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/messagedlg.h"
+#include "app/widgets/ksefcheck.h"
 #include "document/countries.h"
 #include "document/kverror.h"
 #include "document/textutils.h"
@@ -1176,27 +1175,5 @@ void TfrmSettings::checkKsefConnection()
     o.Retries = 1;
     if (AdjustKsefCheck)
         AdjustKsefCheck(o);
-    button->setEnabled(false);
-    result->setText(QStringLiteral("Łączenie..."));
-    auto answer = std::make_shared<QString>();
-    QThread* thread = QThread::create([o, answer] {
-        try {
-            TKsefClient client(o);
-            client.Authenticate();
-            *answer = QStringLiteral("Połączenie działa: uwierzytelnienie w KSeF powiodło się.");
-        } catch (const KvError& e) {
-            *answer = e.message();
-        }
-    });
-    QPointer<QPushButton> b(button);
-    QPointer<QLabel> r(result);
-    connect(thread, &QThread::finished, this, [thread, answer, b, r] {
-        thread->deleteLater();
-        if (b)
-            b->setEnabled(true);
-        if (r)
-            r->setText(*answer);
-    });
-    connect(this, &QObject::destroyed, thread, [thread] { thread->wait(20000); });
-    thread->start();
+    StartKsefConnectionCheck(this, o, button, result);
 }

@@ -1,4 +1,5 @@
 #include "app/dialogs/frmkreator.h"
+#include "app/widgets/ksefcheck.h"
 
 #include <memory>
 
@@ -6,9 +7,7 @@
 
 #include <QRegularExpression>
 
-#include <QPointer>
 
-#include <QThread>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -338,29 +337,7 @@ QWidget* TfrmKreator::buildKsef()
         o.Retries = 1;
         if (AdjustKsefCheck)
             AdjustKsefCheck(o);
-        check->setEnabled(false);
-        result->setText(QStringLiteral("Łączenie..."));
-        auto answer = std::make_shared<QString>();
-        QThread* thread = QThread::create([o, answer] {
-            try {
-                TKsefClient client(o);
-                client.Authenticate();
-                *answer = QStringLiteral("Połączenie działa: uwierzytelnienie w KSeF powiodło się.");
-            } catch (const KvError& e) {
-                *answer = e.message();
-            }
-        });
-        QPointer<QPushButton> b(check);
-        QPointer<QLabel> r(result);
-        connect(thread, &QThread::finished, this, [thread, answer, b, r] {
-            thread->deleteLater();
-            if (b)
-                b->setEnabled(true);
-            if (r)
-                r->setText(*answer);
-        });
-        connect(this, &QObject::destroyed, thread, [thread] { thread->wait(20000); });
-        thread->start();
+        StartKsefConnectionCheck(this, o, check, result);
     });
     l->addWidget(
         note(QStringLiteral(
