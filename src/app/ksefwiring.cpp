@@ -88,16 +88,7 @@ QList<int> PrepareFiles(TfrmMain* m, const QList<int>& ids, QStringList& problem
     QList<int> ready;
     for (int id : ids) {
         try {
-            QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid`, `numer` FROM `dokument` WHERE `dok_id` = :p1"), {id});
-            if (!q.next())
-                throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(id));
-            const QString guid = q.value(0).toString();
-            q.finish();
-            auto loader = ReadStoredDocument(db, services, id, guid);
-            const QString refusal = TFa3Writer::RefusalMessage(loader->Dok()->DokTyp());
-            if (!refusal.isEmpty())
-                throw KvError(QStringLiteral("%1: %2").arg(loader->Dok()->Numer(), refusal));
-            Fa3ForSending(db, *services, *loader->Dok());
+            Fa3ForSendingStored(db, services, id);
             ready << id;
         } catch (const KvError& e) {
             problems << e.message();

@@ -95,18 +95,7 @@ CliResult send(const CliArgs& a)
         TNumbering numbering(db);
         auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
         // The file is made from the stored document until it has left.
-        so.PrepareFile = [&](int id) {
-            QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = :p1"), {id});
-            if (!q.next())
-                throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(id));
-            const QString guid = q.value(0).toString();
-            q.finish();
-            auto loader = ReadStoredDocument(db, services, id, guid);
-            const QString refusal = TFa3Writer::RefusalMessage(loader->Dok()->DokTyp());
-            if (!refusal.isEmpty())
-                throw KvError(refusal);
-            Fa3ForSending(db, *services, *loader->Dok());
-        };
+        so.PrepareFile = [&](int id) { Fa3ForSendingStored(db, services, id); };
         TKsefSender sender(db, so);
         const std::vector<TKsefSendResult> results = sender.Send(ids);
         JsonWriter w;

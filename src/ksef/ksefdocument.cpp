@@ -9,6 +9,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "ksef/fa3writer.h"
 #include "ksef/ksefqr.h"
 #include "output/dokexport.h"
 #include "storage/sqlquery.h"
@@ -156,4 +157,18 @@ QString ApplyKsefMarks(QSqlDatabase db, const TDokServices& settings, TDokSprzed
         return QStringLiteral("Kod QR certyfikatu (KOD II) nie został utworzony: %1").arg(e.message());
     }
     return {};
+}
+
+void Fa3ForSendingStored(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId)
+{
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = :p1"), {dokId});
+    if (!q.next())
+        throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(dokId));
+    const QString guid = q.value(0).toString();
+    q.finish();
+    auto loader = ReadStoredDocument(db, services, dokId, guid);
+    const QString refusal = TFa3Writer::RefusalMessage(loader->Dok()->DokTyp());
+    if (!refusal.isEmpty())
+        throw KvError(QStringLiteral("%1: %2").arg(loader->Dok()->Numer(), refusal));
+    Fa3ForSending(db, *services, *loader->Dok());
 }

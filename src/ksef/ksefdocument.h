@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -34,6 +36,11 @@ TFa3Context Fa3ContextOf(QSqlDatabase db, const TDokServices& settings, const TD
 // stored with the document as `stan` (Unsent or Offline). Throws KvError.
 QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TDokSprzedazy& dok,
                          TKsefStan stan = TKsefStan::Unsent);
+
+// The FA(3) file of the stored document `dokId`, made and kept for sending as Fa3ForSending
+// does; a kind that does not go to KSeF is refused with its reason (prefixed with the
+// document's number). Throws KvError.
+void Fa3ForSendingStored(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId);
 
 // After a stored document was changed: a kept file that has not been sent is written again
 // from the document (an unchanged document keeps its bytes); a file that has left stays. When
