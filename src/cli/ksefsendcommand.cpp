@@ -14,7 +14,6 @@
 #include "document/doksprzedazy.h"
 #include "ksef/ksefdocument.h"
 #include "ksef/ksefenv.h"
-#include "output/dokexport.h"
 #include "ksef/ksefsender.h"
 #include "ksef/ksefstore.h"
 #include "storage/connsettings.h"
