@@ -314,6 +314,8 @@ private slots:
             else
                 filled = p.SetsLabel()->text();
             filled += QStringLiteral(" | %1 %2").arg(p.PageSelect()->isChecked()).arg(p.PageList()->text());
+            if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+                p.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/drukowanie_%1.png").arg(p.CopiesBox() ? 1 : 2));
             p.Button(button)->click();
             return dlg.result();
         };
@@ -369,6 +371,8 @@ private slots:
         QCOMPARE(pageSetups, 1);
         QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            dlg.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/ustawienia_drukarki.png"));
     }
 
     // The window lays the document out with the program's settings, read again at each rebuild.
