@@ -291,6 +291,7 @@ TfrmPrinterSetup::TfrmPrinterSetup(QPrinter* printer, const QStringList& printer
         && !printer->printerName().isEmpty())
         m_printerBox->addItem(printer->printerName());
     m_printerBox->setCurrentText(printer->printerName());
+    m_printerBox->setPlaceholderText(QStringLiteral("Brak drukarek w systemie"));
     form->addRow(QStringLiteral("&Drukarka:"), m_printerBox);
 
     m_paperBox = new QComboBox(this);
