@@ -299,6 +299,12 @@ private slots:
         env.Exec = [&](QDialog& dlg) -> int {
             if (auto* sys = qobject_cast<QPrintDialog*>(&dlg)) {
                 systemTitle = sys->windowTitle();
+                if (qEnvironmentVariableIsSet("KV_SCREENSHOTS")) {
+                    sys->show();
+                    QApplication::processEvents();
+                    sys->grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/wybor_drukarki.png"));
+                    sys->hide();
+                }
                 // What the user sets in the system dialog: page 1 only, three copies.
                 sys->printer()->setPrintRange(QPrinter::PageRange);
                 sys->printer()->setFromTo(1, 1);
