@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "app/dokumentymodel.h"
+#include "app/views/startpage.h"
 #include "docgen.h"
 #include "storage/connection.h"
 #include "storage/documentlist.h"
@@ -209,6 +210,47 @@ void BM_StartUp(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
 }
 BENCHMARK(BM_StartUp)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The start page's first paint on a generated database: its figures read (unpaid and overdue
+// sums per currency, the most overdue invoices, this month's sales) and the page drawn at the
+// size of the main area. Beside it the floor: one row read through the sums index and a bare
+// page-sized widget drawn. Wall time, the best of interleaved rounds.
+void BM_StartPageFirstPaint(benchmark::State& state)
+{
+    TBenchDb& d = database(int(state.range(0)));
+    QSqlDatabase db = d.module->MainADConnection().Db();
+    const QDate today(2027, 1, 4);
+    auto paint = [&] {
+        const double start = wallMs();
+        TStartPage page;
+        page.resize(1200, 800);
+        page.Refresh(db, today, false, false, 0);
+        benchmark::DoNotOptimize(page.grab());
+        return wallMs() - start;
+    };
+    auto floor = [&] {
+        const double start = wallMs();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT `pozdozapl` FROM `dokument` INDEXED BY `dok_sumy` LIMIT 1"));
+        q.next();
+        QWidget bare;
+        bare.resize(1200, 800);
+        benchmark::DoNotOptimize(bare.grab());
+        return wallMs() - start;
+    };
+    double best = 1e12, bestFloor = 1e12;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            best = std::min(best, paint());
+            bestFloor = std::min(bestFloor, floor());
+        }
+    }
+    state.counters["paint_ms"] = best;
+    state.counters["floor_ms"] = bestFloor;
+    state.counters["ratio"] = best / bestFloor;
+    state.SetLabel(QStringLiteral("%1 documents").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_StartPageFirstPaint)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -167,7 +167,7 @@ void OpenBenchDb(TBenchDb& b, const QString& name, const TDocGenOptions& options
     def.SetParam(QStringLiteral("DateTimeFormat"), QStringLiteral("String"));
     def.SetName(b.module->MakeConnDefName(def));
     b.module->ConnDefs().Add(def);
-    b.module->OpenDatabase(b.module->MainADConnection(), def.Name());
+    b.module->OpenDatabase(b.module->MainADConnection(), def.Name(), fresh);
     EnsureDocumentListIndexes(b.db());
     if (fresh)
         GenerateDocuments(b.db(), options);

@@ -10,11 +10,12 @@ struct TColDef {
     int width;
 };
 const TColDef kCols[] = {
-    {"kontr_id", "ID", 43},      {"symbol", "Symbol", 131},     {"nazwa", "Nazwa", 170},
-    {"adres", "Adres", 173},     {"nip", "NIP", 81},            {"data", "Data dodania", 90},
-    {"osoba", "Osoba kontaktowa", 126}, {"telefon", "Telefon", 128}, {"fax", "Fax", 112},
-    {"email", "E-mail", 113},    {"konto", "Konto bankowe", 119}, {"stronawww", "Strona WWW", 120},
-    {"rabat", "Rabat", 45},      {"termin", "Termin płatności", 104}, {"uwagi", "Uwagi", 208},
+    // Widths at 96 dpi: the caption and the usual content (a 26-digit account, a NIP with dashes).
+    {"kontr_id", "ID", 55},      {"symbol", "Symbol", 131},     {"nazwa", "Nazwa", 260},
+    {"adres", "Adres", 240},     {"nip", "NIP", 105},           {"data", "Data dodania", 105},
+    {"osoba", "Osoba kontaktowa", 150}, {"telefon", "Telefon", 128}, {"fax", "Fax", 112},
+    {"email", "E-mail", 180},    {"konto", "Konto bankowe", 270}, {"stronawww", "Strona WWW", 160},
+    {"rabat", "Rabat", 60},      {"termin", "Termin płatności", 130}, {"uwagi", "Uwagi", 208},
 };
 } // namespace
 

@@ -95,6 +95,9 @@ bool PrintDokWindow(TfrmDok& window, const TDokPrintEnv& env)
                                       : ModelSettings().DisableCurrencyConvertOneSheet;
     o.PrinterSetup = env.PrinterSetup;
     o.PrinterSetupEnabled = env.PrinterSetupEnabled;
+    o.Printer = env.Printer;
+    o.PrinterChanged = env.PrinterChanged;
+    o.Exec = env.Exec;
     TfrmPrintDok dlg(o, parent);
     if (run(dlg, env) != QDialog::Accepted)
         return false;
@@ -120,7 +123,9 @@ bool PrintDokWindow(TfrmDok& window, const TDokPrintEnv& env)
     // Each job lays the document out for its print mode and shows it again afterwards.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        report.Print(dlg.Choice(), dlg.Pages(), dlg.Copies(), o.ConversionPossible && dlg.WithoutConversion());
+        const int sets = dlg.Choice() == TPrintChoice::Copies ? 1 : dlg.Sets();
+        for (int i = 0; i < sets; ++i)
+            report.Print(dlg.Choice(), dlg.Pages(), dlg.Copies(), o.ConversionPossible && dlg.WithoutConversion());
     } catch (const KvError& e) {
         QApplication::restoreOverrideCursor();
         bsMessageDlg(e.message(), mtError, QString(), mbOK, parent);

@@ -6,6 +6,7 @@
 #include "output/layoutsettings.h"
 
 class QDialog;
+class QPrinter;
 class QWidget;
 class TSettings;
 class TVariableList;
@@ -24,8 +25,13 @@ struct TDokPrintEnv {
     TVariableList* DbMain = nullptr; // the remembered answer to the not-issued question
     std::function<void()> PrinterSetup;
     bool PrinterSetupEnabled = true;
+    // The printer of the set-up: the print dialog chooses it, its pages and copies through the
+    // system print dialog, and PrinterChanged stores the choice.
+    QPrinter* Printer = nullptr;
+    std::function<void()> PrinterChanged;
     QWidget* Parent = nullptr;       // the dialogs centre over it
-    // Runs a dialog modally and returns its result; the default is exec(). Tests answer here.
+    // Runs a dialog modally (the program's and the system print dialog) and returns its result;
+    // the default is exec(). Tests answer here.
     std::function<int(QDialog&)> Exec;
 };
 

@@ -47,6 +47,8 @@ TDokPrintEnv printEnv(TfrmMain* m)
     p.DbMain = m->DbMain();
     p.PrinterSetup = [m] { m->PrinterSetupDialog(); };
     p.PrinterSetupEnabled = m->PrinterInstalled();
+    p.Printer = m->Printer();
+    p.PrinterChanged = [m] { m->PrinterChosen(); };
     p.Parent = m;
     return p;
 }

@@ -1,5 +1,7 @@
 #include "app/frmkontrahenci.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -207,7 +209,7 @@ void TfrmKontrahenci::buildUi()
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->horizontalHeader()->setHighlightSections(false);
     for (int c = 0; c < int(KontrCol::Count); ++c)
-        m_grid->setColumnWidth(c, TCustomersModel::DefaultWidth(c));
+        m_grid->setColumnWidth(c, defaultWidth(c));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& p) { menu->exec(m_grid->viewport()->mapToGlobal(p)); });
@@ -486,9 +488,17 @@ void TfrmKontrahenci::ChooseColumns()
     for (int c = 0; c < chosen->size(); ++c) {
         const bool show = chosen->at(c);
         if (show && h->isSectionHidden(c) && h->sectionSize(c) < 20)
-            h->resizeSection(c, TCustomersModel::DefaultWidth(c));
+            h->resizeSection(c, defaultWidth(c));
         h->setSectionHidden(c, !show);
     }
+}
+
+// The column's width in this window's font: never narrower than its caption.
+int TfrmKontrahenci::defaultWidth(int column) const
+{
+    const QString caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int captionWidth = m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 24;
+    return std::max(TCustomersModel::DefaultWidth(column) * logicalDpiX() / 96, captionWidth);
 }
 
 void TfrmKontrahenci::loadLayout()

@@ -86,6 +86,7 @@ private:
     void error(const QString& message);
     bool ask(const QString& question);
     void loadLayout();
+    int defaultWidth(int column) const;
     void saveLayout();
 
     TKontrahenciEnv m_env;

@@ -20,7 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
+#include <QPrinterInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -64,6 +64,7 @@
 #include "app/helptopics.h"
 #include "app/helpwindow.h"
 #include "app/preview/pgpreview.h"
+#include "app/printdialogs.h"
 #include "app/shellcommand.h"
 #include "document/dokcontainer.h"
 #include "document/doksprzedazy.h"
@@ -1555,10 +1556,21 @@ void TfrmMain::printerSetup()
 {
     if (!m_printer || !m_printer->printer())
         return;
-    QPageSetupDialog dlg(m_printer->printer(), this);
-    dlg.setWindowTitle(QStringLiteral("Ustawienia drukarki"));
+    TfrmPrinterSetup dlg(m_printer->printer(), QPrinterInfo::availablePrinterNames(), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
+    PrinterChosen();
+}
+
+void TfrmMain::PrinterChosen()
+{
+    if (m_printer) {
+        try {
+            m_printer->save();
+        } catch (const KvError& e) {
+            bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
+        }
+    }
     RefreshMDIChildren();
 }
 

@@ -133,6 +133,8 @@ public:
     std::function<void(TfrmSettings&)> SettingsDialogHook;
     // "&Ustawienia drukarki...": the set-up dialog; on OK every document window is rebuilt.
     void PrinterSetupDialog() { printerSetup(); }
+    // The printer or its paper was chosen: stores the set-up and lays the documents out again.
+    void PrinterChosen();
 
     // The login step after connecting: returns the user's name, or empty when nobody could
     // log in. By default the database's users log in automatically.

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -613,7 +614,12 @@ bool TfrmTowary::MoveTo(int towarId)
         return false;
     const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : int(TGoodsModel::ColNazwa);
     m_grid->setCurrentIndex(m_model->index(row, column));
+    // Only the row is brought into view: scrolling to the name column of a window not laid
+    // out yet would leave the ID and symbol columns scrolled off once it is shown.
+    QScrollBar* across = m_grid->horizontalScrollBar();
+    const int x = across->value();
     m_grid->scrollTo(m_model->index(row, column));
+    across->setValue(x);
     return true;
 }
 
@@ -964,12 +970,10 @@ TGoodsEnv MakeGoodsEnv(TfrmMain& main)
     return e;
 }
 
-bool PickGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QString& waluta, Money kurs, int& towId,
+bool PickGoods(const TGoodsEnv& env, QWidget* parent, int currentTowId, const QString& waluta, Money kurs, int& towId,
                std::optional<TGoodsPrice>& price)
 {
-    if (!main.Connected())
-        return false;
-    TfrmTowary w(MakeGoodsEnv(main), parent ? parent : &main);
+    TfrmTowary w(env, parent);
     w.Choosing = true;
     w.TryGetCena = true;
     w.DokWaluta = waluta;
@@ -981,11 +985,19 @@ bool PickGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QString&
         bsMessageDlg(e.message(), mtError, QString(), mbOK, parent);
         return false;
     }
-    if (w.exec() != QDialog::Accepted || w.SelectedTowId <= 0)
+    if (env.RunModal(w) != QDialog::Accepted || w.SelectedTowId <= 0)
         return false;
     towId = w.SelectedTowId;
     price = w.ChosenPrice;
     return true;
+}
+
+bool PickGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QString& waluta, Money kurs, int& towId,
+               std::optional<TGoodsPrice>& price)
+{
+    if (!main.Connected())
+        return false;
+    return PickGoods(MakeGoodsEnv(main), parent ? parent : &main, currentTowId, waluta, kurs, towId, price);
 }
 
 void InstallGoodsWindows(TfrmMain& main)

@@ -174,3 +174,6 @@ void InstallGoodsWindows(TfrmMain& main);
 // The catalogue for the line dialog: a goods item with a price for a document in `waluta` at `kurs`.
 bool PickGoods(TfrmMain& main, QWidget* parent, int currentTowId, const QString& waluta, Money kurs, int& towId,
                std::optional<TGoodsPrice>& price);
+// The same over the goods windows' surroundings (the dialog runs through env.Exec).
+bool PickGoods(const TGoodsEnv& env, QWidget* parent, int currentTowId, const QString& waluta, Money kurs, int& towId,
+               std::optional<TGoodsPrice>& price);

@@ -1,10 +1,18 @@
 #include "app/printdialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPageSetupDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -62,11 +70,18 @@ QHBoxLayout* bottomRow(QDialog* dlg, const std::function<void()>& setup, bool se
 
 } // namespace
 
-TfrmPrintDok::TfrmPrintDok(const TOptions& options, QWidget* parent) : QDialog(parent)
+TfrmPrintDok::TfrmPrintDok(const TOptions& options, QWidget* parent) : QDialog(parent), m_options(options)
 {
     setObjectName(QStringLiteral("TfrmPrintDok"));
     setWindowTitle(QStringLiteral("Drukowanie dokumentu"));
     auto* layout = new QVBoxLayout(this);
+
+    if (options.Printer) {
+        m_printerLabel = new QLabel(this);
+        m_printerLabel->setObjectName(QStringLiteral("lblPrinter"));
+        m_printerLabel->setWordWrap(true);
+        layout->addWidget(m_printerLabel);
+    }
 
     auto* choices = new QGroupBox(options.OrigCopy ? QStringLiteral("Co wydrukować") : QStringLiteral("Liczba egzemplarzy"),
                                   this);
@@ -93,6 +108,11 @@ TfrmPrintDok::TfrmPrintDok(const TOptions& options, QWidget* parent) : QDialog(p
         choiceLayout->addLayout(row);
     }
     m_buttons.first()->setDefault(true);
+    if (options.OrigCopy && options.Printer) {
+        m_setsLabel = new QLabel(choices);
+        m_setsLabel->setObjectName(QStringLiteral("lblSets"));
+        choiceLayout->addWidget(m_setsLabel);
+    }
     layout->addWidget(choices);
 
     auto* pages = new QGroupBox(QStringLiteral("Numery stron"), this);
@@ -117,8 +137,68 @@ TfrmPrintDok::TfrmPrintDok(const TOptions& options, QWidget* parent) : QDialog(p
     m_conversion->setEnabled(options.ConversionPossible);
     layout->addWidget(m_conversion);
 
-    layout->addLayout(bottomRow(this, options.PrinterSetup, options.PrinterSetupEnabled));
+    if (options.Printer) {
+        layout->addLayout(bottomRow(this, [this] { choosePrinter(); }, options.PrinterSetupEnabled));
+        showPrinter();
+    } else {
+        layout->addLayout(bottomRow(this, options.PrinterSetup, options.PrinterSetupEnabled));
+    }
     setMinimumWidth(380);
+}
+
+void TfrmPrintDok::showPrinter()
+{
+    QPrinter* p = m_options.Printer;
+    const QString name = p->outputFormat() == QPrinter::PdfFormat ? QStringLiteral("plik PDF %1").arg(p->outputFileName())
+                                                                  : p->printerName();
+    m_printerLabel->setText(QStringLiteral("Drukarka: %1").arg(name));
+    if (m_setsLabel)
+        m_setsLabel->setText(QStringLiteral("Liczba kompletów: %1").arg(m_sets));
+}
+
+// The system print dialog: the printer with its paper, the pages and the copies. The pages
+// and copies apply to this print only; the printer is kept in the set-up.
+void TfrmPrintDok::choosePrinter()
+{
+    QPrinter* p = m_options.Printer;
+    QPrintDialog dlg(p, this);
+    dlg.setWindowTitle(QStringLiteral("Wybór drukarki"));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dlg.setMinMax(1, std::max(1, m_options.PagesCount));
+    p->setPrintRange(m_pageSelect->isChecked() ? QPrinter::PageRange : QPrinter::AllPages);
+    p->setCopyCount(m_copiesBox ? m_copiesBox->value() : m_sets);
+    const int result = m_options.Exec ? m_options.Exec(dlg) : dlg.exec();
+    if (result != QDialog::Accepted) {
+        p->setCopyCount(1);
+        return;
+    }
+    if (p->printRange() == QPrinter::PageRange && p->fromPage() > 0) {
+        const int from = p->fromPage();
+        const int to = std::max(from, p->toPage());
+        m_pageSelect->setChecked(true);
+        m_pageList->setText(from == to ? QString::number(from) : QStringLiteral("%1-%2").arg(from).arg(to));
+    } else {
+        m_pageSelect->setChecked(false);
+    }
+    const int copies = std::clamp(p->copyCount(), 1, 99);
+    if (m_copiesBox) {
+        m_copiesBox->setValue(copies);
+        // The chosen number of copies is what the default button prints.
+        m_buttons.first()->setDefault(false);
+        m_buttons.last()->setDefault(true);
+        m_buttons.last()->setFocus();
+    } else {
+        m_sets = copies;
+    }
+    // Copies are given per print job; the set-up keeps one.
+    p->setCopyCount(1);
+    p->setPrintRange(QPrinter::AllPages);
+    showPrinter();
+    if (m_options.PrinterChanged)
+        m_options.PrinterChanged();
 }
 
 void TfrmPrintDok::addChoice(const QString& caption, TPrintChoice choice, int copies, QWidget* box)
@@ -195,4 +275,84 @@ QPushButton* TfrmGroupPrint::Button(const QString& caption) const
     if (caption == QLatin1String("&Ustawienia drukarki..."))
         return findChild<QPushButton*>(QStringLiteral("btnPrinterSetup"));
     return findButton(m_buttons, caption);
+}
+
+TfrmPrinterSetup::TfrmPrinterSetup(QPrinter* printer, const QStringList& printers, QWidget* parent)
+    : QDialog(parent), m_printer(printer)
+{
+    setObjectName(QStringLiteral("TfrmPrinterSetup"));
+    setWindowTitle(QStringLiteral("Ustawienia drukarki"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_printerBox = new QComboBox(this);
+    m_printerBox->setObjectName(QStringLiteral("cbPrinter"));
+    m_printerBox->addItems(printers);
+    if (printer->outputFormat() == QPrinter::NativeFormat && !printers.contains(printer->printerName())
+        && !printer->printerName().isEmpty())
+        m_printerBox->addItem(printer->printerName());
+    m_printerBox->setCurrentText(printer->printerName());
+    m_printerBox->setPlaceholderText(QStringLiteral("Brak drukarek w systemie"));
+    form->addRow(QStringLiteral("&Drukarka:"), m_printerBox);
+
+    m_paperBox = new QComboBox(this);
+    m_paperBox->setObjectName(QStringLiteral("cbPaper"));
+    const QPageSize::PageSizeId sizes[] = {QPageSize::A4, QPageSize::A5, QPageSize::A3, QPageSize::B5,
+                                           QPageSize::Letter, QPageSize::Legal};
+    for (QPageSize::PageSizeId id : sizes)
+        m_paperBox->addItem(QPageSize::name(id), int(id));
+    form->addRow(QStringLiteral("&Papier:"), m_paperBox);
+
+    m_orientationBox = new QComboBox(this);
+    m_orientationBox->setObjectName(QStringLiteral("cbOrientation"));
+    m_orientationBox->addItem(QStringLiteral("Pionowa"), int(QPageLayout::Portrait));
+    m_orientationBox->addItem(QStringLiteral("Pozioma"), int(QPageLayout::Landscape));
+    form->addRow(QStringLiteral("&Orientacja:"), m_orientationBox);
+    layout->addLayout(form);
+    showPaper();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+    auto* margins = buttons->addButton(QStringLiteral("&Marginesy..."), QDialogButtonBox::ActionRole);
+    margins->setObjectName(QStringLiteral("btnMargins"));
+    connect(margins, &QPushButton::clicked, this, &TfrmPrinterSetup::pageSetup);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        apply();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(400);
+}
+
+void TfrmPrinterSetup::showPaper()
+{
+    const QPageLayout l = m_printer->pageLayout();
+    int i = m_paperBox->findData(int(l.pageSize().id()));
+    if (i < 0) {
+        m_paperBox->addItem(l.pageSize().name(), int(l.pageSize().id()));
+        i = m_paperBox->count() - 1;
+    }
+    m_paperBox->setCurrentIndex(i);
+    m_orientationBox->setCurrentIndex(l.orientation() == QPageLayout::Landscape ? 1 : 0);
+}
+
+void TfrmPrinterSetup::apply()
+{
+    const QString name = m_printerBox->currentText();
+    if (!name.isEmpty() && name != m_printer->printerName()) {
+        m_printer->setOutputFormat(QPrinter::NativeFormat);
+        m_printer->setPrinterName(name);
+    }
+    m_printer->setPageSize(QPageSize(QPageSize::PageSizeId(m_paperBox->currentData().toInt())));
+    m_printer->setPageOrientation(QPageLayout::Orientation(m_orientationBox->currentData().toInt()));
+}
+
+// The margins and the rest of the page in the system's page set-up, on the chosen printer.
+void TfrmPrinterSetup::pageSetup()
+{
+    apply();
+    QPageSetupDialog dlg(m_printer, this);
+    dlg.setWindowTitle(QStringLiteral("Strona"));
+    if ((Exec ? Exec(dlg) : dlg.exec()) == QDialog::Accepted)
+        showPaper();
 }

@@ -7,7 +7,9 @@
 #include "output/dokform.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 
@@ -25,6 +27,11 @@ public:
         bool WithoutConversion = false;  // its stored state
         bool PrinterSetupEnabled = true;
         std::function<void()> PrinterSetup;
+        // With a printer, "Ustawienia drukarki..." opens the system print dialog on it: the
+        // printer, the pages and the number of copies or sets chosen there fill this dialog.
+        QPrinter* Printer = nullptr;
+        std::function<void()> PrinterChanged;   // the printer was chosen (store the set-up)
+        std::function<int(QDialog&)> Exec;      // runs the system dialog; the default is exec()
     };
 
     explicit TfrmPrintDok(const TOptions& options, QWidget* parent = nullptr);
@@ -32,6 +39,8 @@ public:
     // What the pressed button asked for.
     TPrintChoice Choice() const { return m_choice; }
     int Copies() const { return m_copies; }
+    // How many times the original/copy choice is printed (the copies of the system dialog).
+    int Sets() const { return m_sets; }
     // The page list typed by the user; empty for all pages.
     QString Pages() const;
     // The state of the tick box (kept as the program setting whatever the button).
@@ -41,14 +50,22 @@ public:
     QLineEdit* PageList() const { return m_pageList; }
     QCheckBox* ConversionBox() const { return m_conversion; }
     QSpinBox* CopiesBox() const { return m_copiesBox; }
+    QLabel* PrinterLabel() const { return m_printerLabel; }
+    QLabel* SetsLabel() const { return m_setsLabel; }
     // The button of a choice (nullptr when this variant has none).
     QPushButton* Button(const QString& caption) const;
 
 private:
     void addChoice(const QString& caption, TPrintChoice choice, int copies, QWidget* box);
+    void choosePrinter();
+    void showPrinter();
 
     TPrintChoice m_choice = TPrintChoice::OriginalOnly;
     int m_copies = 1;
+    int m_sets = 1;
+    TOptions m_options;
+    QLabel* m_printerLabel = nullptr;
+    QLabel* m_setsLabel = nullptr;
     QCheckBox* m_pageSelect = nullptr;
     QLineEdit* m_pageList = nullptr;
     QCheckBox* m_conversion = nullptr;
@@ -69,4 +86,31 @@ public:
 private:
     TGroupPrintChoice m_choice;
     QList<QPushButton*> m_buttons;
+};
+
+class QComboBox;
+
+// "Ustawienia drukarki": the printer of the set-up and its paper. OK applies both to the
+// printer; the caller stores the set-up.
+class TfrmPrinterSetup : public QDialog {
+    Q_OBJECT
+public:
+    // printers: the names to choose from (the system's printers).
+    TfrmPrinterSetup(QPrinter* printer, const QStringList& printers, QWidget* parent = nullptr);
+
+    QComboBox* PrinterBox() const { return m_printerBox; }
+    QComboBox* PaperBox() const { return m_paperBox; }
+    QComboBox* OrientationBox() const { return m_orientationBox; }
+    // Runs the system page set-up dialog ("Marginesy..."); the default is exec().
+    std::function<int(QDialog&)> Exec;
+
+private:
+    void apply();
+    void pageSetup();
+    void showPaper();
+
+    QPrinter* m_printer;
+    QComboBox* m_printerBox = nullptr;
+    QComboBox* m_paperBox = nullptr;
+    QComboBox* m_orientationBox = nullptr;
 };

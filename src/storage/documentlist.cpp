@@ -221,7 +221,10 @@ QString TDokListQuery::fromWhere(QVariantList& values) const
         where << QStringLiteral("d.`pozdozapl` = 0");
         break;
     case TPayState::Overdue:
-        where << QStringLiteral("d.`pozdozapl` > 0 AND (d.`termin` IS NULL OR d.`termin` < ?)");
+        // Most unpaid documents are overdue: the unary plus keeps the planner off the amount and
+        // date indexes, which would read each such row from the table, so the sums come from
+        // the covering sums index and the first rows from the due-date order.
+        where << QStringLiteral("+d.`pozdozapl` > 0 AND (+d.`termin` IS NULL OR +d.`termin` < ?)");
         values << (f.today.isValid() ? f.today : QDate::currentDate());
         break;
     }

@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -272,6 +275,110 @@ private slots:
         messages.clear();
         QVERIFY(!PrintDokWindow(*w, env));
         QVERIFY(messages.last().startsWith(QStringLiteral("Nie wybrano drukarki.")));
+    }
+
+    // "Ustawienia drukarki..." in the print dialog opens the system print dialog on the set-up's
+    // printer: its pages and copies fill the program's dialog, the printer choice is stored.
+    void systemPrintDialog()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QStringLiteral("wybor.pdf"));
+        printer.setOutputFileName(pdf);
+        auto w = window(&printer);
+        TDokSprzedazy& d = *w->Dok();
+        QList<int> pauses;
+        w->Report().Pause = [&](int ms) { pauses << ms; };
+        answer = mrYes;
+        TDokPrintEnv env;
+        env.Printer = &printer;
+        int stored = 0;
+        env.PrinterChanged = [&] { ++stored; };
+        QString printerLine, systemTitle, filled;
+        QString button;
+        env.Exec = [&](QDialog& dlg) -> int {
+            if (auto* sys = qobject_cast<QPrintDialog*>(&dlg)) {
+                systemTitle = sys->windowTitle();
+                if (qEnvironmentVariableIsSet("KV_SCREENSHOTS")) {
+                    sys->show();
+                    QApplication::processEvents();
+                    sys->grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/wybor_drukarki.png"));
+                    sys->hide();
+                }
+                // What the user sets in the system dialog: page 1 only, three copies.
+                sys->printer()->setPrintRange(QPrinter::PageRange);
+                sys->printer()->setFromTo(1, 1);
+                sys->printer()->setCopyCount(3);
+                return int(QDialog::Accepted);
+            }
+            auto& p = static_cast<TfrmPrintDok&>(dlg);
+            p.Button(QStringLiteral("&Ustawienia drukarki..."))->click();
+            printerLine = p.PrinterLabel()->text();
+            if (p.CopiesBox())
+                filled = QStringLiteral("%1 %2").arg(p.CopiesBox()->value()).arg(
+                    p.Button(QStringLiteral("Drukuj poniższą liczbę egzemplarzy"))->isDefault());
+            else
+                filled = p.SetsLabel()->text();
+            filled += QStringLiteral(" | %1 %2").arg(p.PageSelect()->isChecked()).arg(p.PageList()->text());
+            if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+                p.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/drukowanie_%1.png").arg(p.CopiesBox() ? 1 : 2));
+            p.Button(button)->click();
+            return dlg.result();
+        };
+
+        // Unmarked: the copies of the system dialog become the number of copies.
+        button = QStringLiteral("Drukuj poniższą liczbę egzemplarzy");
+        QVERIFY(PrintDokWindow(*w, env));
+        QCOMPARE(systemTitle, QStringLiteral("Wybór drukarki"));
+        QCOMPARE(filled, QStringLiteral("3 1 | 1 1"));
+        QVERIFY(printerLine.startsWith(QStringLiteral("Drukarka: plik PDF")));
+        QCOMPARE(stored, 1);
+        QVERIFY(QFile::exists(pdf));
+        // The set-up keeps one copy and all pages for the next print.
+        QCOMPARE(printer.copyCount(), 3); // the last job's copies
+        QCOMPARE(printer.printRange(), QPrinter::AllPages);
+
+        // Marked: the copies of the system dialog print the original and copy three times.
+        d.Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
+        pauses.clear();
+        button = QStringLiteral("Drukuj oryginał i kopię");
+        QVERIFY(PrintDokWindow(*w, env));
+        QCOMPARE(pauses, (QList<int>{500, 500, 500}));
+        QCOMPARE(filled, QStringLiteral("Liczba kompletów: 3 | 1 1"));
+        QCOMPARE(stored, 2);
+
+        // Cancelling the system dialog leaves the program's dialog as it was.
+        TfrmPrintDok::TOptions o;
+        o.OrigCopy = false;
+        o.Printer = &printer;
+        o.Exec = [](QDialog&) { return int(QDialog::Rejected); };
+        TfrmPrintDok plain(o);
+        plain.Button(QStringLiteral("&Ustawienia drukarki..."))->click();
+        QVERIFY(!plain.PageSelect()->isChecked());
+        QCOMPARE(plain.CopiesBox()->value(), 3);
+    }
+
+    // "Ustawienia drukarki" chooses the paper and orientation of the set-up's printer.
+    void printerSetupDialog()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        TfrmPrinterSetup dlg(&printer, {});
+        QCOMPARE(dlg.PaperBox()->currentData().toInt(), int(QPageSize::A4));
+        dlg.PaperBox()->setCurrentIndex(dlg.PaperBox()->findData(int(QPageSize::A5)));
+        dlg.OrientationBox()->setCurrentIndex(1);
+        int pageSetups = 0;
+        dlg.Exec = [&](QDialog&) {
+            ++pageSetups;
+            return int(QDialog::Rejected);
+        };
+        dlg.findChild<QPushButton*>(QStringLiteral("btnMargins"))->click();
+        QCOMPARE(pageSetups, 1);
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            dlg.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/ustawienia_drukarki.png"));
     }
 
     // The window lays the document out with the program's settings, read again at each rebuild.

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,6 +243,33 @@ private slots:
     }
 
     // Browsing: "Dokumenty" only while browsing; the sort and the search stay after closing.
+    // Every column shows its whole caption, and the name, NIP and account columns their usual content.
+    void columnsFitTheirContent()
+    {
+        TKontrahenciEnv e = env();
+        e.IniFile.clear(); // the default layout
+        TfrmKontrahenci w(e, false);
+        w.resize(1200, 600);
+        w.show();
+        QApplication::processEvents();
+        auto* grid = w.findChild<QTableView*>(QStringLiteral("dbgKontr"));
+        QVERIFY(grid);
+        const QFontMetrics fm = grid->horizontalHeader()->fontMetrics();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(c) >= fm.horizontalAdvance(caption) + 16, qPrintable(caption));
+        }
+        const QFontMetrics cells = grid->fontMetrics();
+        const std::pair<KontrCol, QString> samples[] = {
+            {KontrCol::Nip, QStringLiteral("123-456-78-90")},
+            {KontrCol::Konto, QStringLiteral("12 3456 7890 1234 5678 9012 3456")},
+            {KontrCol::Data, QStringLiteral("2027-01-04")}};
+        for (const auto& [col, text] : samples)
+            QVERIFY2(grid->columnWidth(int(col)) >= cells.horizontalAdvance(text) + 8, qPrintable(text));
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/kontrahenci.png"));
+    }
+
     void browsingAndStoredState()
     {
         {

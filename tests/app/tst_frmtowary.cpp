@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,60 @@ private slots:
         QCOMPARE(messages.join(QLatin1Char('|')), message);
         if (message.isEmpty())
             QCOMPARE(line.RateBox()->currentData().toLongLong(), Money::parse(QStringLiteral("0.23")).raw());
+    }
+
+    // The catalogue opened by the line dialog's "Przeglądaj..." shows the ID and symbol columns,
+    // the first time and after a pick, and leaves them to the browsing window.
+    void pickerKeepsColumns()
+    {
+        for (int i = 0; i < 30; ++i)
+            addGoods(QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Towar o dość długiej nazwie %1").arg(i));
+        const int id = addGoods(QStringLiteral("ŻW-1"), QStringLiteral("Żwir płukany"));
+        addPrice(id, QStringLiteral("PLN"), QStringLiteral("10"), false);
+        std::unique_ptr<TfrmDok> w(TfrmDok::CreateNew(base->Env(dir.path()), 30));
+        TGoodsEnv ge = env();
+        ge.IniFile = dir.filePath(QStringLiteral("picker.ini"));
+        QStringList seen;
+        ge.Exec = [&](QDialog& d) {
+            auto* t = qobject_cast<TfrmTowary*>(&d);
+            if (!t)
+                return int(QDialog::Rejected);
+            t->resize(640, 420);
+            t->show();
+            QApplication::processEvents();
+            QHeaderView* h = t->Grid()->horizontalHeader();
+            QStringList cols;
+            for (int c : {int(TGoodsModel::ColId), int(TGoodsModel::ColSymbol)})
+                if (!h->isSectionHidden(c) && h->sectionSize(c) >= 20 && h->sectionViewportPosition(c) >= 0)
+                    cols << t->Grid()->model()->headerData(c, Qt::Horizontal).toString();
+            seen << cols.join(QLatin1Char(','));
+            if (qEnvironmentVariableIsSet("KV_SCREENSHOTS"))
+                t->grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + QStringLiteral("/towary_wybor.png"));
+            t->MoveTo(id);
+            t->Wybierz();
+            return t->result();
+        };
+        TDokDialogEnv de;
+        de.Db = db();
+        de.DbMain = base->DbMain();
+        de.SelectGoods = [&](int current, const QString& waluta, Money kurs, int& towId, std::optional<TGoodsPrice>& price) {
+            return PickGoods(ge, nullptr, current, waluta, kurs, towId, price);
+        };
+        for (int round = 0; round < 2; ++round) {
+            TfrmDokTowar line(de);
+            line.Fill(nullptr, w->Dok());
+            line.Browse();
+            QCOMPARE(line.TowId(), id);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("ID,Symbol"), QStringLiteral("ID,Symbol")}));
+        // The goods table opens on the goods last picked, its first columns in view.
+        TfrmTowary browse(ge);
+        browse.Open();
+        browse.resize(640, 420);
+        browse.show();
+        QApplication::processEvents();
+        QCOMPARE(browse.CurrentId(), id);
+        QCOMPARE(browse.Grid()->horizontalHeader()->sectionViewportPosition(TGoodsModel::ColId), 0);
     }
 
     // A confirmed line of a foreign-language document stores its name as the goods item's

@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("unpaid, own orders") << unpaid << covering;
         TDokFilter overdue;
         overdue.state = TPayState::Overdue;
-        QTest::newRow("overdue") << overdue << QStringLiteral("USING INDEX dok_pozdozapl (pozdozapl>?)");
+        QTest::newRow("overdue") << overdue << covering;
     }
     void totalsPlans()
     {
