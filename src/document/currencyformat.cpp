@@ -40,7 +40,7 @@ const std::vector<TCurrencyFormat>& TDefaultCurrencyFormats::SeedRows()
         {QStringLiteral("CHF"), QStringLiteral("Frank szwajcarski"), QStringLiteral("fr."), 2, 2, QLatin1Char(' '), QLatin1Char('.')},
         plnFormat(),
         {QStringLiteral("SEK"), QStringLiteral("Korona szwedzka"), QStringLiteral("kr"), 3, 8, QLatin1Char('.'), QLatin1Char(',')},
-        {QStringLiteral("BYR"), QStringLiteral("Rubel białoruski"), QStringLiteral("Br"), 3, 8, QLatin1Char(' '), QLatin1Char(',')},
+        {QStringLiteral("BYN"), QStringLiteral("Rubel białoruski"), QStringLiteral("Br"), 3, 8, QLatin1Char(' '), QLatin1Char(',')},
         {QStringLiteral("EUR"), QStringLiteral("Euro"), QStringLiteral("€"), 3, 8, QLatin1Char('.'), QLatin1Char(',')},
         {QStringLiteral("GBP"), QStringLiteral("Funt brytyjski"), QStringLiteral("£"), 0, 1, QLatin1Char(','), QLatin1Char('.')},
         {QStringLiteral("CZK"), QStringLiteral("Korona czeska"), QStringLiteral("Kč"), 3, 8, QLatin1Char(' '), QLatin1Char(',')},

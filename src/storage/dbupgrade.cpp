@@ -97,6 +97,7 @@ void TAppDataUpdater::RunStep(int n)
         case 11: Update_11(); break;
         case 12: Update_12(); break;
         case 13: Update_13(); break;
+        case 14: Update_14(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -449,6 +450,24 @@ void TAppDataUpdater::WidenPaymentAmounts()
     } else {
         Exec(QStringLiteral("ALTER TABLE `payment` MODIFY ") + wide);
     }
+}
+
+void TAppDataUpdater::Update_14()
+{
+    ReplaceObsoleteCurrencyCodes();
+}
+
+// The Belarusian rouble has been BYN since 2016. The dictionary's BYR becomes BYN where no
+// document or price names BYR and BYN is not there already; a database that uses BYR keeps it.
+void TAppDataUpdater::ReplaceObsoleteCurrencyCodes()
+{
+    Log(QStringLiteral("Update 14. Replacing the obsolete currency code BYR with BYN in \"waluta\" table."));
+    const auto any = [this](const QString& sql) { return ExecBound(m_db, sql, {}).next(); };
+    if (any(QStringLiteral("SELECT 1 FROM `waluta` WHERE `oznaczenie` = 'BYN'")) ||
+        any(QStringLiteral("SELECT 1 FROM `dokument` WHERE `waluta` = 'BYR' OR `waluta_b` = 'BYR'")) ||
+        any(QStringLiteral("SELECT 1 FROM `tow_cena` WHERE `waluta` = 'BYR'")))
+        return;
+    Exec(QStringLiteral("UPDATE `waluta` SET `oznaczenie` = 'BYN' WHERE `oznaczenie` = 'BYR'"));
 }
 
 // ---------------------------------------------------------------------------------------------

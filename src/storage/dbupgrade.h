@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 13;
+    static constexpr int AppDbVersion = 14;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -40,6 +40,7 @@ public:
     void Update_11();
     void Update_12();
     void Update_13();
+    void Update_14();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
@@ -57,6 +58,8 @@ private:
     void AddStockLotIndex();
     // Step 13: payment amounts as wide as the documents' amounts.
     void WidenPaymentAmounts();
+    // Step 14: the obsolete currency code BYR becomes BYN where nothing uses it.
+    void ReplaceObsoleteCurrencyCodes();
 
     QSqlDatabase m_db;
     TVariableList* m_settings;

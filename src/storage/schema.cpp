@@ -685,7 +685,7 @@ void SeedApplicationTable(QSqlDatabase& db, const QString& statement, const QStr
         static const Row rows[] = {
             {"USD", "Dolar amerykański", "$", 0, 0, "'", "."},  {"CHF", "Frank szwajcarski", "fr.", 2, 2, " ", "."},
             {"PLN", "Złoty polski", "zł", 3, 8, " ", ","},      {"SEK", "Korona szwedzka", "kr", 3, 8, ".", ","},
-            {"BYR", "Rubel białoruski", "Br", 3, 8, " ", ","},  {"EUR", "Euro", "€", 3, 8, ".", ","},
+            {"BYN", "Rubel białoruski", "Br", 3, 8, " ", ","},  {"EUR", "Euro", "€", 3, 8, ".", ","},
             {"GBP", "Funt brytyjski", "£", 0, 1, ",", "."},     {"CZK", "Korona czeska", "Kč", 3, 8, " ", ","},
             {"JPY", "Jen", "¥", 0, 1, ",", "."},                {"UAH", "Hrywna", "₴", 1, 5, " ", ","},
             {"RUB", "Rubel rosyjski", "₽", 3, 8, " ", ","},

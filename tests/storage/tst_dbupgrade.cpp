@@ -63,6 +63,34 @@ private slots:
             QTest::addRow("version %d", v) << v;
     }
 
+    // The obsolete BYR becomes BYN in the currency dictionary, unless a document or a price
+    // still names BYR.
+    void obsoleteCurrencyCode_data()
+    {
+        QTest::addColumn<bool>("used");
+        QTest::newRow("unused: replaced") << false;
+        QTest::newRow("named by a document: kept") << true;
+    }
+    void obsoleteCurrencyCode()
+    {
+        QFETCH(bool, used);
+        TModuleFixture f;
+        const QString file = FromFixture(12, QStringLiteral("byr%1.sqlite").arg(used));
+        if (used) {
+            QSqlDatabase db = OpenPlainSqlite(file, QStringLiteral("byr"));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE `dokument` SET `waluta` = 'BYR' WHERE `dok_id` = 1")));
+            db.close();
+            db = QSqlDatabase();
+            RemoveQtConnection(QStringLiteral("byr"));
+        }
+        f.module->OpenDatabase(f.module->MainADConnection(), f.AddSqliteDef(file));
+        QSqlQuery q(f.module->MainADConnection().Db());
+        QVERIFY(q.exec(QStringLiteral("SELECT `oznaczenie` FROM `waluta` WHERE `oznaczenie` IN ('BYR', 'BYN')")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), used ? QStringLiteral("BYR") : QStringLiteral("BYN"));
+        QVERIFY(!q.next());
+    }
+
     void upgradesToTheNewLayout()
     {
         QFETCH(int, version);

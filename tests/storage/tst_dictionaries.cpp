@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(vat.first().key.toDouble(), -4.0); // by rate ascending
         QVERIFY(!DictRowChangeable(TDictKind::Vat, vat.first()));
         QVERIFY(DictRowChangeable(TDictKind::Vat, vat.last()));
-        QCOMPARE(LoadDictRows(db(), TDictKind::Waluta).first().values.first().toString(), QStringLiteral("BYR")); // by code
+        QCOMPARE(LoadDictRows(db(), TDictKind::Waluta).first().values.first().toString(), QStringLiteral("BYN")); // by code
     }
 
     void rowsRefused_data()
