@@ -243,6 +243,12 @@ void TDokReport::PrintOnCanvas(QPainter* canvas, int page, int dpi)
     m_report.PrintOnCanvas(canvas, page, dpi);
 }
 
+void TDokReport::PrintPreparedPage(QPainter* canvas, int page, int dpi)
+{
+    if (m_dok)
+        m_report.PrintOnCanvas(canvas, page, dpi);
+}
+
 QImage TDokReport::RenderPage(int page, int dpi)
 {
     const QSize size(pgutil::mmToDevice(m_report.Width, dpi), pgutil::mmToDevice(m_report.Height, dpi));

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "output/dokform.h"
+#include "output/jpegfile.h"
 #include "output/pdfwriter.h"
 
 namespace {
@@ -50,15 +50,10 @@ void makeRaster(TDokReport& report, const QString& path, const TPdfExportOptions
             QPainter p(&bitmap);
             p.setRenderHint(QPainter::Antialiasing, true);
             p.setRenderHint(QPainter::TextAntialiasing, true);
-            report.PrintOnCanvas(&p, i, o.Dpi);
+            report.PrintPreparedPage(&p, i, o.Dpi);
         }
         const QString jpeg = temp.filePath(QStringLiteral("pdf%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')));
-        QImageWriter w(jpeg, "jpeg");
-        w.setQuality(96);
-        w.setOptimizedWrite(true);
-        if (!w.write(bitmap))
-            throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można zapisać obrazu strony."),
-                          jpeg + QLatin1Char(' ') + w.errorString());
+        WriteJpegFile(bitmap, jpeg, kPdfJpegQuality);
         pdf.Image(jpeg, 0, 0, 210, 297);
     }
     pdf.SaveToFile(path);
@@ -81,7 +76,7 @@ void makeText(TDokReport& report, const QString& path, const TPdfExportOptions& 
         for (int i = 0; i < report.PagesCount(); ++i) {
             if (i > 0)
                 pdf.newPage();
-            report.PrintOnCanvas(&p, i, kPdfTextDpi);
+            report.PrintPreparedPage(&p, i, kPdfTextDpi);
         }
         p.end();
     }

@@ -15,6 +15,9 @@ struct TPdfExportOptions {
     int Dpi = 400;                                   // pictures only
 };
 
+// The JPEG quality of the page pictures.
+inline constexpr int kPdfJpegQuality = 96;
+
 // The resolution of the text form's drawing: a laser printer's, so ruled lines are as fine as
 // on paper and rounding to whole dots moves nothing visibly.
 inline constexpr int kPdfTextDpi = 600;
