@@ -1,12 +1,21 @@
 // PDF export of a long document, both forms, and the memory it takes by page count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +26,7 @@
 #include "document/xmlvalues.h"
 #include "benchsupport.h"
 #include "output/dokform.h"
+#include "output/jpegfile.h"
 #include "output/pdfexport.h"
 
 namespace {
@@ -55,6 +65,86 @@ void BM_PdfExport(benchmark::State& state)
     state.SetLabel(text ? "PDF with text" : "page pictures at 400 dpi");
 }
 BENCHMARK(BM_PdfExport)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One page of each form beside its floor, timed in turns in the same run (medians of the
+// rounds). Pictures: the export's time per page against Qt's JPEG writer encoding the same
+// 400 dpi bitmap at the same quality (the encoder alone is shown as "encodeMs"). Text: the
+// export's time per page against QPdfWriter replaying the pages, recorded beforehand, into a
+// file.
+void BM_PdfPageFloor(benchmark::State& state)
+{
+    const bool text = state.range(0) != 0;
+    const int pages = 10;
+    LongInvoice inv(pages);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    const QString jpeg = dir.filePath(QStringLiteral("floor.jpg"));
+
+    QImage bitmap;
+    std::vector<QPicture> recorded;
+    if (text) {
+        inv.rep.WithPrintMode(0, [&] {
+            for (int i = 0; i < inv.rep.PagesCount(); ++i) {
+                QPicture pic;
+                QPainter p(&pic);
+                inv.rep.PrintPreparedPage(&p, i, kPdfTextDpi);
+                p.end();
+                recorded.push_back(pic);
+            }
+        });
+    } else {
+        bitmap = inv.rep.RenderPage(0, 400);
+    }
+
+    std::vector<double> program, floor, encode;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TPdfExportOptions o;
+        o.Text = text;
+        o.TempFolder = dir.path();
+        MakePdfFile(inv.rep, path, 0, o);
+        program.push_back(double(t.nsecsElapsed()) / 1e6 / inv.rep.PagesCount());
+
+        t.restart();
+        if (text) {
+            QPdfWriter pdf(dir.filePath(QStringLiteral("floor.pdf")));
+            pdf.setResolution(kPdfTextDpi);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPainter p(&pdf);
+            for (size_t i = 0; i < recorded.size(); ++i) {
+                if (i > 0)
+                    pdf.newPage();
+                recorded[i].play(&p);
+            }
+            p.end();
+            floor.push_back(double(t.nsecsElapsed()) / 1e6 / double(recorded.size()));
+        } else {
+            QImageWriter w(jpeg, "jpeg");
+            w.setQuality(kPdfJpegQuality);
+            w.setOptimizedWrite(true);
+            w.write(bitmap);
+            floor.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            WriteJpegFile(bitmap, jpeg, kPdfJpegQuality);
+            encode.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double prog = median(program), fl = median(floor);
+    state.counters["pageMs"] = prog;
+    state.counters["floorMs"] = fl;
+    state.counters["ratio"] = fl > 0 ? prog / fl : 0;
+    if (!text)
+        state.counters["encodeMs"] = median(encode);
+    state.SetLabel(text ? "text page / QPdfWriter replaying it" : "picture page / Qt's JPEG writer on the bitmap");
+}
+BENCHMARK(BM_PdfPageFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Peak memory of one export in a fresh process of this program ("--memory PAGES"), so that
 // each page count starts from nothing.

@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
   # the verification QR codes of e-invoices, and their decoding in the tests
   libqrencode-dev zbar-tools
+  # the JPEG encoder of the PDF page pictures
+  libjpeg62-turbo-dev
   # desktop integration
   shared-mime-info desktop-file-utils
   # the Debian package: dependencies, checks, icons, manual pages

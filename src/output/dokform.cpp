@@ -143,7 +143,7 @@ TDokReport::TDokReport(TDokSprzedazy* dok) : m_dok(dok)
             title += QStringLiteral(" oryginał");
         else if (m_dok->PrintMode == pmCopy)
             title += QStringLiteral(" kopia");
-        r->Printer()->setDocName(title);
+        r->SetPrinterDocName(title);
     };
     m_report.AfterPrint = [this](TpgReport*) {
         if (m_dok)
@@ -213,7 +213,7 @@ void TDokReport::ReMakeReport()
     if (!m_dok->Wystawiony() && RefreshSeller)
         RefreshSeller(*m_dok);
     if (m_report.PrinterInstalled()) {
-        const int dpi = m_report.Printer()->resolution();
+        const int dpi = m_report.PrinterResolution();
         const QRect full = m_report.Printer()->pageLayout().fullRectPixels(dpi);
         if (dpi > 0 && full.width() > 0 && full.height() > 0) {
             m_report.Width = int(full.width() * 25.4 / dpi);
@@ -241,6 +241,12 @@ void TDokReport::PrintOnCanvas(QPainter* canvas, int page, int dpi)
     TLocaleGuard guard;
     ChangeLocales(m_dok->Waluta());
     m_report.PrintOnCanvas(canvas, page, dpi);
+}
+
+void TDokReport::PrintPreparedPage(QPainter* canvas, int page, int dpi)
+{
+    if (m_dok)
+        m_report.PrintOnCanvas(canvas, page, dpi);
 }
 
 QImage TDokReport::RenderPage(int page, int dpi)

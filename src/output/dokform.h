@@ -93,6 +93,9 @@ public:
     // Lays the document out for `printMode` (mark and currency columns), runs `work` on those
     // pages, then restores the mode and the image shown, however `work` ends.
     void WithPrintMode(int printMode, const std::function<void()>& work);
+    // Inside `work` of WithPrintMode: draws page `page` as PrintOnCanvas does, in the language
+    // and number formats the layout already put in force for the whole job.
+    void PrintPreparedPage(QPainter* canvas, int page, int dpi);
     // One print command: the jobs of `choice`. With `firstWithoutConversion` and conversion
     // possible, the original (or the first unmarked copy) is printed without PLN amounts.
     void Print(TPrintChoice choice, const QString& pages, int copies = 1, bool firstWithoutConversion = false);

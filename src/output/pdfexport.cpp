@@ -1,10 +1,12 @@
 #include "output/pdfexport.h"
 
 #include <cmath>
+#include <exception>
+#include <thread>
+#include <utility>
 
 #include <QDir>
 #include <QImage>
-#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "output/dokform.h"
+#include "output/jpegfile.h"
 #include "output/pdfwriter.h"
 
 namespace {
@@ -35,32 +38,67 @@ void makeRaster(TDokReport& report, const QString& path, const TPdfExportOptions
     pdf.SetAuthor(o.Author);
     pdf.SetCreator(o.Creator);
 
-    // One bitmap for every page.
-    QImage bitmap(int(210 * o.Dpi / 25.4), int(297 * o.Dpi / 25.4), QImage::Format_RGB32);
-    if (bitmap.isNull())
-        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("za mało pamięci na obraz strony."));
+    // Two bitmaps: the next page is drawn while the one before is encoded on a worker thread.
+    // Where memory allows only one, drawing waits for the encoder.
+    const QSize size(int(210 * o.Dpi / 25.4), int(297 * o.Dpi / 25.4));
     const int dpm = int(std::lround(o.Dpi / 0.0254));
-    bitmap.setDotsPerMeterX(dpm);
-    bitmap.setDotsPerMeterY(dpm);
+    QImage bitmaps[2];
+    for (QImage& b : bitmaps) {
+        b = QImage(size, QImage::Format_RGB32);
+        b.setDotsPerMeterX(dpm);
+        b.setDotsPerMeterY(dpm);
+    }
+    if (bitmaps[0].isNull())
+        throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("za mało pamięci na obraz strony."));
+    const bool twoBitmaps = !bitmaps[1].isNull();
+
+    struct Encoder {
+        std::thread thread;
+        std::exception_ptr failure;
+        QString pending; // the picture being written, placed on its page once it is done
+        ~Encoder()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } enc;
+    // Waits for the picture in progress and places it on a new page.
+    auto finishPending = [&] {
+        if (enc.thread.joinable())
+            enc.thread.join();
+        if (enc.failure)
+            std::rethrow_exception(std::exchange(enc.failure, nullptr));
+        if (!enc.pending.isEmpty()) {
+            pdf.AddPage();
+            pdf.Image(enc.pending, 0, 0, 210, 297);
+            enc.pending.clear();
+        }
+    };
 
     for (int i = 0; i < report.PagesCount(); ++i) {
-        pdf.AddPage();
+        if (!twoBitmaps)
+            finishPending();
+        QImage& bitmap = bitmaps[twoBitmaps ? i % 2 : 0];
         bitmap.fill(Qt::white);
         {
             QPainter p(&bitmap);
             p.setRenderHint(QPainter::Antialiasing, true);
             p.setRenderHint(QPainter::TextAntialiasing, true);
-            report.PrintOnCanvas(&p, i, o.Dpi);
+            report.PrintPreparedPage(&p, i, o.Dpi);
         }
+        finishPending();
         const QString jpeg = temp.filePath(QStringLiteral("pdf%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')));
-        QImageWriter w(jpeg, "jpeg");
-        w.setQuality(96);
-        w.setOptimizedWrite(true);
-        if (!w.write(bitmap))
-            throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("nie można zapisać obrazu strony."),
-                          jpeg + QLatin1Char(' ') + w.errorString());
-        pdf.Image(jpeg, 0, 0, 210, 297);
+        enc.pending = jpeg;
+        const QImage* page = &bitmap;
+        enc.thread = std::thread([&enc, page, jpeg] {
+            try {
+                WriteJpegFile(*page, jpeg, kPdfJpegQuality);
+            } catch (...) {
+                enc.failure = std::current_exception();
+            }
+        });
     }
+    finishPending();
     pdf.SaveToFile(path);
 }
 
@@ -81,7 +119,7 @@ void makeText(TDokReport& report, const QString& path, const TPdfExportOptions& 
         for (int i = 0; i < report.PagesCount(); ++i) {
             if (i > 0)
                 pdf.newPage();
-            report.PrintOnCanvas(&p, i, kPdfTextDpi);
+            report.PrintPreparedPage(&p, i, kPdfTextDpi);
         }
         p.end();
     }

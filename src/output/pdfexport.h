@@ -15,12 +15,15 @@ struct TPdfExportOptions {
     int Dpi = 400;                                   // pictures only
 };
 
+// The JPEG quality of the page pictures.
+inline constexpr int kPdfJpegQuality = 96;
+
 // The resolution of the text form's drawing: a laser printer's, so ruled lines are as fine as
 // on paper and rounding to whole dots moves nothing visibly.
 inline constexpr int kPdfTextDpi = 600;
 
 // Writes the document of `report` to `path` in print mode `printMode`. The document's own
-// print mode and the image shown are restored however the export ends. One page bitmap is
-// drawn, encoded and written out before the next page is drawn, so memory does not grow
-// with the number of pages. Throws KvError.
+// print mode and the image shown are restored however the export ends. Pictures: a page is
+// drawn while the one before it is encoded to its file, two page bitmaps in all, so memory
+// does not grow with the number of pages. Throws KvError.
 void MakePdfFile(TDokReport& report, const QString& path, int printMode, const TPdfExportOptions& options = {});

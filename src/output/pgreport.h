@@ -369,9 +369,14 @@ public:
 
     // The printer pages are laid out for and printed on; not owned. Without one (or when it is
     // not usable) the layout assumes 600 dpi and PrintReport prints nothing.
-    void SetPrinter(QPrinter* printer) { m_printer = printer; }
+    // Defined beside the printing code (pgprinter.cpp): a program that never sets a printer
+    // does not link the printing library.
+    void SetPrinter(QPrinter* printer);
     QPrinter* Printer() const { return m_printer; }
     bool PrinterInstalled() const;
+    // The printer's resolution (0 without a printer) and the name of its next job.
+    int PrinterResolution() const;
+    void SetPrinterDocName(const QString& name);
 
     // Datasets that dataset variables name; not owned.
     void RegisterDataset(TpgDataset* ds);
@@ -398,6 +403,15 @@ public:
     const QImage& measureCanvas();
 
 private:
+    // The calls that need the printing library, filled in by SetPrinter.
+    struct PrinterOps {
+        bool (*installed)(QPrinter*);
+        int (*resolution)(QPrinter*);
+        void (*setDocName)(QPrinter*, const QString&);
+        void (*print)(TpgReport&, const QString&, int);
+    };
+    void printOnPrinter(const QString& aPageNumbers, int aCopies);
+    const PrinterOps* m_printerOps = nullptr;
     void readPrinterResolution();
     void BuildPages();
     void ConnectVariables();
