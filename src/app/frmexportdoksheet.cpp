@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QUrl>
@@ -98,6 +99,20 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     m_quarter->setCurrentIndex(today.month() <= 3 ? 3 : (today.month() - 1) / 3 - 1);
     quarterRow->addWidget(m_quarter);
     periodCol->addLayout(quarterRow);
+    // A month or quarter of an earlier year (a return corrected later): the year beside them.
+    auto* yearRow = new QHBoxLayout;
+    auto* yearLabel = new QLabel(QStringLiteral("&Rok miesiąca / kwartału:"));
+    m_periodYear = new QSpinBox;
+    m_periodYear->setObjectName(QStringLiteral("spnRokOkresu"));
+    m_periodYear->setRange(1999, today.year() + 1);
+    m_periodYear->setSpecialValueText(QStringLiteral("ostatni"));
+    m_periodYear->setValue(1999);
+    yearLabel->setBuddy(m_periodYear);
+    yearRow->addSpacing(24);
+    yearRow->addWidget(yearLabel);
+    yearRow->addWidget(m_periodYear);
+    yearRow->addStretch(1);
+    periodCol->addLayout(yearRow);
     auto* anyRow = new QHBoxLayout;
     addRadio(m_period, anyRow, QStringLiteral("Dowolny okres"), AnyPeriod);
     anyRow->addWidget(new QLabel(QStringLiteral("Od")));
@@ -177,6 +192,7 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
         const int p = m_period->checkedId();
         m_quarter->setEnabled(p == ChosenQuarter);
         m_month->setEnabled(p == ChosenMonth);
+        m_periodYear->setEnabled(p == ChosenMonth || p == ChosenQuarter);
         m_from->setEnabled(p == AnyPeriod);
         m_to->setEnabled(p == AnyPeriod);
         m_countryKind->setEnabled(m_country->isChecked());
@@ -190,6 +206,8 @@ TfrmExportDokSheet::TfrmExportDokSheet(QWidget* parent) : QDialog(parent)
     connect(m_period, &QButtonGroup::idClicked, this, enable);
     connect(m_period, &QButtonGroup::idClicked, this, &TfrmExportDokSheet::updateVariant);
     connect(m_month, &QComboBox::currentIndexChanged, this, &TfrmExportDokSheet::updateVariant);
+    connect(m_quarter, &QComboBox::currentIndexChanged, this, &TfrmExportDokSheet::updateVariant);
+    connect(m_periodYear, &QSpinBox::valueChanged, this, &TfrmExportDokSheet::updateVariant);
     connect(m_from, &QDateEdit::dateChanged, this, &TfrmExportDokSheet::updateVariant);
     connect(m_to, &QDateEdit::dateChanged, this, &TfrmExportDokSheet::updateVariant);
     connect(m_separator, &QButtonGroup::idClicked, this, enable);
@@ -229,8 +247,8 @@ void TfrmExportDokSheet::updateVariant()
         return;
     const QString code = JpkV7Form(p.FileType == TExportFileType::JpkV7K, variant).Code();
     static const char* const rules[] = {
-        "wariant okresów do grudnia 2021 r.",
-        "wariant okresów od stycznia 2022 r. do stycznia 2026 r.",
+        "wariant okresów do grudnia 2021 r",
+        "wariant okresów od stycznia 2022 r. do stycznia 2026 r",
         "wariant okresów od lutego 2026 r.; każdy wiersz sprzedaży z oznaczeniem KSeF (numer KSeF, OFF, BFK albo DI)",
     };
     QString text = QStringLiteral("Zostanie zapisany plik %1 za %2: %3.")
@@ -275,15 +293,21 @@ TExportParams TfrmExportDokSheet::Params(const QDate& today) const
         break;
     case ChosenMonth: {
         const int month = m_month->currentIndex() + 1;
-        // A month after the current one is last year's.
-        p.FromDate = QDate(month > today.month() ? today.year() - 1 : today.year(), month, 1);
+        // A month after the current one is last year's, unless a year is chosen.
+        const int year = m_periodYear->value() > m_periodYear->minimum() ? m_periodYear->value()
+                         : month > today.month()                           ? today.year() - 1
+                                                                           : today.year();
+        p.FromDate = QDate(year, month, 1);
         p.ToDate = p.FromDate.addMonths(1).addDays(-1);
         break;
     }
     case ChosenQuarter: {
         const int first = m_quarter->currentIndex() * 3 + 1;
-        // A quarter that begins after the current month is last year's.
-        p.FromDate = QDate(first > today.month() ? today.year() - 1 : today.year(), first, 1);
+        // A quarter that begins after the current month is last year's, unless a year is chosen.
+        const int year = m_periodYear->value() > m_periodYear->minimum() ? m_periodYear->value()
+                         : first > today.month()                           ? today.year() - 1
+                                                                           : today.year();
+        p.FromDate = QDate(year, first, 1);
         p.ToDate = p.FromDate.addMonths(3).addDays(-1);
         break;
     }

@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,8 @@ private:
     QButtonGroup* m_period;
     QComboBox* m_month;
     QComboBox* m_quarter;
+    // The year of the chosen month or quarter; its lowest value means the latest such period.
+    QSpinBox* m_periodYear;
     QDateEdit* m_from;
     QDateEdit* m_to;
     QCheckBox* m_content;

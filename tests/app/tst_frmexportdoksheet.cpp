@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -135,21 +136,39 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("year");
         QTest::addColumn<QString>("shown");
-        // The VAT register files take a month (or a quarter) of the last year: today's variant.
-        QTest::newRow("monthly, this month") << 2 << "Bieżący miesiąc" << "JPK_V7M (3)";
-        QTest::newRow("quarterly, a chosen quarter") << 3 << "Wybrany kwartał" << "JPK_V7K (3)";
-        QTest::newRow("the sheet shows none") << 0 << "Dowolny okres" << "";
+        // A month or a quarter, of the latest year or of a chosen one: the variant of that period.
+        QTest::newRow("monthly, this month") << 2 << "Bieżący miesiąc" << 0 << 0 << "JPK_V7M (3)";
+        QTest::newRow("monthly, March 2021") << 2 << "Wybrany miesiąc" << 2 << 2021 << "JPK_V7M (1)";
+        QTest::newRow("quarterly, first quarter of 2025") << 3 << "Wybrany kwartał" << 0 << 2025 << "JPK_V7K (2)";
+        QTest::newRow("quarterly, the latest chosen quarter") << 3 << "Wybrany kwartał" << 1 << 0 << "JPK_V7K (3)";
+        QTest::newRow("the sheet shows none") << 0 << "Dowolny okres" << 0 << 0 << "";
     }
     void variantShown()
     {
         QFETCH(int, kind);
         QFETCH(QString, period);
+        QFETCH(int, index);
+        QFETCH(int, year);
         QFETCH(QString, shown);
         TfrmExportDokSheet d;
         d.show();
         d.Kinds()->setCurrentRow(kind);
         radio(d, period)->click();
+        const QList<QComboBox*> boxes = d.findChildren<QComboBox*>();
+        if (period == QStringLiteral("Wybrany miesiąc"))
+            boxes.at(0)->setCurrentIndex(index);
+        if (period == QStringLiteral("Wybrany kwartał"))
+            boxes.at(1)->setCurrentIndex(index);
+        if (year)
+            d.findChild<QSpinBox*>(QStringLiteral("spnRokOkresu"))->setValue(year);
+        if (year) {
+            const TExportParams p = d.Params(QDate::currentDate());
+            QCOMPARE(p.FromDate, QDate(year, period == QStringLiteral("Wybrany miesiąc") ? index + 1 : index * 3 + 1, 1));
+            QVERIFY2(ExportPeriodError(p).isEmpty(), qPrintable(ExportPeriodError(p)));
+        }
         QCOMPARE(d.VariantLabel()->isVisible(), !shown.isEmpty());
         if (shown.isEmpty())
             return;
