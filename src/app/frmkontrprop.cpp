@@ -218,15 +218,11 @@ void TfrmKontrProp::showWlCheck(const TCustomerWlCheck& c, const QString& intro)
     m_wlLabel->setText(text);
 }
 
-void TfrmKontrProp::CheckWhiteList()
+void TfrmKontrProp::askWhiteList(const QString& status, const QString& nip, const QString& account, const QDate& day,
+                                 std::function<void(const TWlResult& subject, const TWlResult* account)> answered)
 {
-    if (!m_env.CheckWhiteList || m_wlCancel)
-        return;
-    const QString nip = m_nip->text();
-    const QString account = NormaliseWlAccount(m_konto->text());
-    const QDate day = QDate::currentDate();
     m_wlLabel->setStyleSheet(QString());
-    m_wlLabel->setText(QStringLiteral("Sprawdzanie w wykazie podatników VAT…"));
+    m_wlLabel->setText(status);
     m_wlButton->setEnabled(false);
     QPointer<TfrmKontrProp> self(this);
     StartRequest<std::pair<const TWlResult*, const TWlResult*>>(
@@ -235,11 +231,23 @@ void TfrmKontrProp::CheckWhiteList()
             return m_env.CheckWhiteList(nip, account, day,
                                         [end](const TWlResult& s, const TWlResult* a) { end({&s, a}); });
         },
-        [self, nip, account, day](const std::pair<const TWlResult*, const TWlResult*>& r) {
+        [self, answered = std::move(answered)](const std::pair<const TWlResult*, const TWlResult*>& r) {
             if (!self)
                 return;
             self->m_wlButton->setEnabled(true);
-            const TWlResult& s = *r.first;
+            answered(*r.first, r.second);
+        });
+}
+
+void TfrmKontrProp::CheckWhiteList()
+{
+    if (!m_env.CheckWhiteList || m_wlCancel)
+        return;
+    const QString nip = m_nip->text();
+    const QString account = NormaliseWlAccount(m_konto->text());
+    const QDate day = QDate::currentDate();
+    askWhiteList(QStringLiteral("Sprawdzanie w wykazie podatników VAT…"), nip, account, day,
+        [self = QPointer<TfrmKontrProp>(this), nip, account, day](const TWlResult& s, const TWlResult* a) {
             if (!s.Answered()) {
                 // A service that is down or slow says nothing about the customer.
                 self->m_wlLabel->setStyleSheet(QStringLiteral("color: #8a6d00;"));
@@ -249,7 +257,7 @@ void TfrmKontrProp::CheckWhiteList()
                     + s.Message + (s.ErrorCode.isEmpty() ? QString() : QStringLiteral(" (") + s.ErrorCode + QLatin1Char(')')));
                 return;
             }
-            TCustomerWlCheck c = checkOf(nip, day, s, r.second);
+            TCustomerWlCheck c = checkOf(nip, day, s, a);
             if (c.AccountAssigned)
                 c.Account = account;
             self->m_wlCheck = c;
@@ -331,22 +339,8 @@ void TfrmKontrProp::accept()
     }
     const QString nip = m_nip->text();
     const QDate day = QDate::currentDate();
-    m_wlLabel->setStyleSheet(QString());
-    m_wlLabel->setText(QStringLiteral("Sprawdzanie rachunku w wykazie podatników VAT przed zapisem…"));
-    m_wlButton->setEnabled(false);
-    QPointer<TfrmKontrProp> self(this);
-    StartRequest<std::pair<const TWlResult*, const TWlResult*>>(
-        m_wlCancel,
-        [this, nip, account, day](std::function<void(const std::pair<const TWlResult*, const TWlResult*>&)> end) {
-            return m_env.CheckWhiteList(nip, account, day,
-                                        [end](const TWlResult& s, const TWlResult* a) { end({&s, a}); });
-        },
-        [self, nip, account, day](const std::pair<const TWlResult*, const TWlResult*>& r) {
-            if (!self)
-                return;
-            self->m_wlButton->setEnabled(true);
-            const TWlResult& s = *r.first;
-            const TWlResult* a = r.second;
+    askWhiteList(QStringLiteral("Sprawdzanie rachunku w wykazie podatników VAT przed zapisem…"), nip, account, day,
+        [self = QPointer<TfrmKontrProp>(this), nip, account, day](const TWlResult& s, const TWlResult* a) {
             QString question;
             if (s.Answered() && a && a->Answered()) {
                 TCustomerWlCheck c = checkOf(nip, day, s, a);

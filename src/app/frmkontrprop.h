@@ -54,6 +54,10 @@ public:
 private:
     void setMark(int mark, const QString& hint);
     void showWlCheck(const TCustomerWlCheck& c, const QString& intro);
+    // Asks the VAT-payer list without blocking: the label says `status`, the button waits, and
+    // `answered` gets the subject's answer and the account's (when one was asked).
+    void askWhiteList(const QString& status, const QString& nip, const QString& account, const QDate& day,
+                      std::function<void(const TWlResult& subject, const TWlResult* account)> answered);
     // Writes the record; `accountChecked` once a changed account went through the list.
     void save(bool accountChecked);
 
