@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "app/customersmodel.h"
+#include "app/models/customersmodel.h"
 #include "docgen.h"
 #include "storage/connection.h"
 #include "storage/customertable.h"

@@ -11,7 +11,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 
-#include "app/dokumentymodel.h"
+#include "app/models/dokumentymodel.h"
 #include "app/views/startpage.h"
 #include "docgen.h"
 #include "storage/connection.h"

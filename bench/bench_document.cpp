@@ -6,8 +6,8 @@
 
 #include <QXmlStreamReader>
 
-#include "document/dokleaves.h"
 #include "document/dokcontainer.h"
+#include "document/dokleaves.h"
 #include "document/dokloader.h"
 #include "document/lang.h"
 #include "document/towar.h"

@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 
-#include "app/frmtowary.h"
+#include "app/views/frmtowary.h"
 #include "docgen.h"
 #include "document/lang.h"
 #include "storage/connection.h"

@@ -19,12 +19,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "benchsupport.h"
 #include "document/dokleaves.h"
 #include "document/lang.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
-#include "benchsupport.h"
 #include "output/dokform.h"
 #include "output/jpegfile.h"
 #include "output/pdfexport.h"

@@ -8,6 +8,7 @@
 
 #include <ctime>
 
+#include "benchsupport.h"
 #include "document/dokcontainer.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
@@ -15,11 +16,10 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
-#include "benchsupport.h"
 #include "output/dokform.h"
+#include "storage/conndef.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
-#include "storage/conndef.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"

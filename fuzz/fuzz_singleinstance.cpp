@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "app/singleinstance.h"
+#include "app/shell/singleinstance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

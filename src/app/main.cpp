@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QIcon>
 
-#include "app/appicons.h"
-#include "app/dokwindowwiring.h"
-#include "app/frmmain.h"
-#include "app/programhelp.h"
-#include "app/qttranslations.h"
-#include "app/shellcommand.h"
-#include "app/singleinstance.h"
+#include "app/shell/appicons.h"
+#include "app/shell/frmmain.h"
+#include "app/shell/programhelp.h"
+#include "app/shell/qttranslations.h"
+#include "app/shell/shellcommand.h"
+#include "app/shell/singleinstance.h"
+#include "app/wiring/dokwindowwiring.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include "app/applog.h"
-#include "app/desktopintegration.h"
-#include "app/helptopics.h"
-#include "app/helpwindow.h"
-#include "app/qttranslations.h"
-#include "app/shellcommand.h"
-#include "app/singleinstance.h"
-#include "support/apptestenv.h"
+#include "app/shell/applog.h"
+#include "app/shell/desktopintegration.h"
+#include "app/shell/helptopics.h"
+#include "app/shell/helpwindow.h"
+#include "app/shell/qttranslations.h"
+#include "app/shell/shellcommand.h"
+#include "app/shell/singleinstance.h"
 #include "document/kverror.h"
+#include "support/apptestenv.h"
 
 class TestAppShell : public QObject {
     Q_OBJECT

@@ -9,13 +9,13 @@
 #include <QSpinBox>
 #include <QtTest>
 
-#include "app/frmconndef.h"
-#include "app/frmbackups.h"
-#include "app/frmdbmanager.h"
-#include "app/frmmain.h"
+#include "app/maintenance/frmbackups.h"
+#include "app/maintenance/frmconndef.h"
+#include "app/maintenance/frmdbmanager.h"
+#include "app/shell/frmmain.h"
+#include "document/variablelist.h"
 #include "storage/connection.h"
 #include "storage/settingsmanager.h"
-#include "document/variablelist.h"
 #include <QSqlQuery>
 #include "support/apptestenv.h"
 

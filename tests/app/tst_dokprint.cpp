@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/dokprint.h"
-#include "app/frmdok.h"
-#include "app/messagedlg.h"
-#include "app/printdialogs.h"
+#include "app/docwindow/dokprint.h"
+#include "app/docwindow/frmdok.h"
+#include "app/docwindow/printdialogs.h"
+#include "app/widgets/messagedlg.h"
 #include "document/currencyformat.h"
 #include "document/doksprzedazy.h"
 #include "document/lang.h"

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/frmdictionary.h"
-#include "app/helptopics.h"
+#include "app/shell/helptopics.h"
+#include "app/views/frmdictionary.h"
 #include "storage/settingsmanager.h"
 #include "support/apptestenv.h"
 

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/frmdok.h"
-#include "app/messagedlg.h"
+#include "app/docwindow/frmdok.h"
+#include "app/widgets/messagedlg.h"
 #include "document/currencyformat.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"

@@ -14,17 +14,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/dokumentymodel.h"
-#include "app/frmdentalexport.h"
-#include "app/frmdokumenty.h"
-#include "app/frmpayments.h"
-#include "app/messagedlg.h"
+#include "app/dialogs/frmdentalexport.h"
+#include "app/dialogs/frmpayments.h"
+#include "app/models/dokumentymodel.h"
+#include "app/views/frmdokumenty.h"
+#include "app/widgets/messagedlg.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/lang.h"
-#include "document/variablelist.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "document/variablelist.h"
 #include "document/xmlvalues.h"
 #include "ksef/ksefstore.h"
 #include "storage/regsettings.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QTest>
 
-#include "app/frmexportdok.h"
+#include "app/dialogs/frmexportdok.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"

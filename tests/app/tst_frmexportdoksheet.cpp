@@ -11,11 +11,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/frmdentalexport.h"
-#include "app/frmexportdoksheet.h"
-#include "app/frmmain.h"
-#include "app/frmsettings.h"
-#include "app/messagedlg.h"
+#include "app/dialogs/frmdentalexport.h"
+#include "app/dialogs/frmexportdoksheet.h"
+#include "app/maintenance/frmsettings.h"
+#include "app/shell/frmmain.h"
+#include "app/widgets/messagedlg.h"
+#include "app/wiring/exportwiring.h"
 #include "document/variablelist.h"
 #include "storage/connection.h"
 #include "storage/dictionaries.h"

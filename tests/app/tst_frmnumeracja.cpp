@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/frmmain.h"
-#include "app/frmnumeracja.h"
-#include "app/messagedlg.h"
+#include "app/dialogs/frmnumeracja.h"
+#include "app/shell/frmmain.h"
+#include "app/widgets/messagedlg.h"
 #include "storage/numbering.h"
 #include "support/apptestenv.h"
 

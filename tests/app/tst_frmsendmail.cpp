@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/frmsendmail.h"
+#include "app/dialogs/frmsendmail.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "app/dialogs/frmkreator.h"
-#include "app/messagedlg.h"
+#include "app/widgets/messagedlg.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"

@@ -12,17 +12,17 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/appcommands.h"
-#include "app/ksefwiring.h"
-#include "app/frmmain.h"
-#include "app/frmsettings.h"
-#include "app/messagedlg.h"
+#include "app/dialogs/frmkreator.h"
+#include "app/maintenance/frmsettings.h"
+#include "app/shell/appcommands.h"
+#include "app/shell/frmmain.h"
+#include "app/widgets/messagedlg.h"
+#include "app/wiring/ksefwiring.h"
+#include "document/variablelist.h"
 #include "ksef/ksefclient.h"
 #include "ksef/ksefstore.h"
-#include "document/variablelist.h"
 #include "storage/connection.h"
 #include "support/apptestenv.h"
-#include "app/dialogs/frmkreator.h"
 #include "support/kseftestserver.h"
 
 // The KSeF parts of the windows: the settings page and its connection check against the local

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/dokwindowwiring.h"
-#include "app/frmdok.h"
-#include "app/frmlogin.h"
-#include "app/frmmain.h"
-#include "app/frmusers.h"
+#include "app/docwindow/frmdok.h"
+#include "app/maintenance/frmusers.h"
+#include "app/shell/frmlogin.h"
+#include "app/shell/frmmain.h"
+#include "app/wiring/dokwindowwiring.h"
 #include "document/doksprzedazy.h"
 #include "document/towar.h"
 #include "document/variablelist.h"

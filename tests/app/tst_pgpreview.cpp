@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/preview/pgpreview.h"
+#include "app/widgets/pgpreview.h"
 
 namespace {
 

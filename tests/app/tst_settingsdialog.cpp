@@ -14,13 +14,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/dokprint.h"
-#include "app/dokwindowwiring.h"
-#include "app/frmdok.h"
-#include "app/frmdbmanager.h"
-#include "app/frmmain.h"
-#include "app/frmsettings.h"
-#include "app/messagedlg.h"
+#include "app/docwindow/dokprint.h"
+#include "app/docwindow/frmdok.h"
+#include "app/maintenance/frmdbmanager.h"
+#include "app/maintenance/frmsettings.h"
+#include "app/shell/frmmain.h"
+#include "app/widgets/messagedlg.h"
+#include "app/wiring/dokwindowwiring.h"
 #include "document/modelsettings.h"
 #include "document/variablelist.h"
 #include "output/dokform.h"

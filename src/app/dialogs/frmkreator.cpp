@@ -24,13 +24,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/exportchoices.h"
-#include "app/messagedlg.h"
+#include "app/widgets/exportchoices.h"
+#include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
-#include "ksef/ksefclient.h"
-#include "ksef/ksefenv.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
+#include "ksef/ksefclient.h"
+#include "ksef/ksefenv.h"
 #include "masterdata/whitelist.h"
 #include "storage/dbtransaction.h"
 #include "storage/dictionaries.h"

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/messagedlg.h"
+#include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
 #include "storage/goods.h"
 

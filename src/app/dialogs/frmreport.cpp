@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/messagedlg.h"
-#include "app/preview/pgpreview.h"
+#include "app/widgets/messagedlg.h"
+#include "app/widgets/pgpreview.h"
 #include "document/kverror.h"
 #include "output/salesreport.h"
 

@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/dokdialogenv.h"
-#include "app/messagedlg.h"
+#include "app/docwindow/dokdialogenv.h"
+#include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
 
 TfrmStorageProp::TfrmStorageProp(QSqlDatabase db, int userId, QWidget* parent)

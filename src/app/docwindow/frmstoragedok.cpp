@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/frmdoktowary.h"
-#include "app/messagedlg.h"
+#include "app/docwindow/frmdoktowary.h"
+#include "app/widgets/messagedlg.h"
 #include "document/countries.h"
 #include "document/currencyformat.h"
 #include "document/kverror.h"

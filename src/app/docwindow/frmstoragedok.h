@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
-#include "app/dokdialogenv.h"
+#include "app/docwindow/dokdialogenv.h"
 #include "document/money.h"
 #include "warehouse/dokmagazynowy.h"
 

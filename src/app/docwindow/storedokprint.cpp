@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/messagedlg.h"
-#include "app/preview/pgpreview.h"
+#include "app/widgets/messagedlg.h"
+#include "app/widgets/pgpreview.h"
 #include "document/dokument.h"
 #include "document/towar.h"
 

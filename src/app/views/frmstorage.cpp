@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/frmstorageprop.h"
-#include "app/frmtowary.h"
-#include "app/messagedlg.h"
+#include "app/views/frmtowary.h"
+#include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
 #include "storage/dbtransaction.h"

@@ -6,7 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
-#include "app/frmtowprop.h"
+#include "app/dialogs/frmtowprop.h"
 #include "warehouse/warehouse.h"
 
 class QAction;

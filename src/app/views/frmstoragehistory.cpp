@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/messagedlg.h"
+#include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
 #include "warehouse/dokmagazynowy.h"

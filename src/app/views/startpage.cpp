@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/dokumentymodel.h"
+#include "app/models/dokumentymodel.h"
 #include "document/kverror.h"
 #include "storage/documentlist.h"
 #include "storage/payments.h"

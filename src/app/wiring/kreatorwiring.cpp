@@ -1,7 +1,7 @@
 #include "app/wiring/kreatorwiring.h"
 
 #include "app/dialogs/frmkreator.h"
-#include "app/frmmain.h"
+#include "app/shell/frmmain.h"
 #include "storage/connection.h"
 #include "storage/settingsmanager.h"
 

@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "app/dialogs/frmdbtransfer.h"
-#include "app/frmmain.h"
+#include "app/shell/frmmain.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"

@@ -5,12 +5,12 @@
 #include <QProgressDialog>
 #include <QSet>
 
-#include "app/dialogs/frmrepsprzedaz.h"
 #include "app/dialogs/frmreport.h"
-#include "app/dokdialogenv.h"
-#include "app/dokprint.h"
-#include "app/frmmain.h"
-#include "app/messagedlg.h"
+#include "app/dialogs/frmrepsprzedaz.h"
+#include "app/docwindow/dokdialogenv.h"
+#include "app/docwindow/dokprint.h"
+#include "app/shell/frmmain.h"
+#include "app/widgets/messagedlg.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "output/salesregister.h"

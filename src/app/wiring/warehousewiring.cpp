@@ -3,17 +3,18 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "app/customerswiring.h"
 #include "app/dialogs/frmprzyjtow.h"
 #include "app/dialogs/frmstorageprop.h"
 #include "app/docwindow/frmstoragedok.h"
 #include "app/docwindow/storedokprint.h"
-#include "app/dokdialogswiring.h"
-#include "app/frmmain.h"
-#include "app/frmtowary.h"
-#include "app/messagedlg.h"
+#include "app/shell/frmmain.h"
 #include "app/views/frmstorage.h"
 #include "app/views/frmstoragehistory.h"
+#include "app/views/frmtowary.h"
+#include "app/widgets/messagedlg.h"
+#include "app/wiring/customerswiring.h"
+#include "app/wiring/dokdialogswiring.h"
+#include "app/wiring/goodswiring.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
 #include "storage/connection.h"

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "document/doksprzedazy.h"
 #include "document/dokloader.h"
+#include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/frmdok.h"
-#include "app/frmmain.h"
+#include "app/docwindow/frmdok.h"
+#include "app/shell/frmmain.h"
 
 class QSqlDatabase;
 class TAnyDacModule;
