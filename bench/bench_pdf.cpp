@@ -83,7 +83,7 @@ void BM_PdfPageFloor(benchmark::State& state)
     QImage bitmap;
     std::vector<QPicture> recorded;
     if (text) {
-        inv.rep.WithPrintMode(0, [&] {
+        inv.rep.WithPrintMode(TPrintMode::Original, [&] {
             for (int i = 0; i < inv.rep.PagesCount(); ++i) {
                 QPicture pic;
                 QPainter p(&pic);

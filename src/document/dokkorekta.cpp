@@ -39,13 +39,13 @@ QString issuedOnWords(int jezyk)
 int KorektaTypeFor(int typ)
 {
     switch (typ) {
-    case 20: return 220;
-    case 22: return 233;
-    case 30: return 230;
-    case 31: return 231;
-    case 32: return 232;
-    case 35: return 235;
-    default: return 0;
+    case DokCode(DokTyp::Rachunek): return DokCode(DokTyp::RachunekKor);
+    case DokCode(DokTyp::FakturaNoVat): return DokCode(DokTyp::FakturaNoVatKor);
+    case DokCode(DokTyp::FakturaVAT): return DokCode(DokTyp::FakturaKor);
+    case DokCode(DokTyp::FakturaVATUE): return DokCode(DokTyp::FakturaUeKor);
+    case DokCode(DokTyp::FakturaMarza): return DokCode(DokTyp::FakturaMarzaKor);
+    case DokCode(DokTyp::FakturaVATMOSS): return DokCode(DokTyp::FakturaMOSSKor);
+    default: return DokCode(DokTyp::Sprzedazy);
     }
 }
 
@@ -307,7 +307,7 @@ QString TDokKorekta::GetValue(const QString& name)
 
 TDokRachunekKor::TDokRachunekKor()
 {
-    setDokTyp(220);
+    setDokTyp(DokCode(DokTyp::RachunekKor));
     SetLangData();
 }
 
@@ -326,7 +326,7 @@ void TDokRachunekKor::Assign(const TDokument* source)
 
 TDokFakturaNoVatKor::TDokFakturaNoVatKor()
 {
-    setDokTyp(233);
+    setDokTyp(DokCode(DokTyp::FakturaNoVatKor));
     SetLangData();
 }
 
@@ -404,13 +404,13 @@ void TDokFakturaKor::Assign(const TDokument* source)
     }
 }
 
-TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(231)
+TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(DokCode(DokTyp::FakturaUeKor))
 {
     Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
     Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
 }
 
-TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(232)
+TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(DokCode(DokTyp::FakturaMarzaKor))
 {
     SetLangData();
 }

@@ -214,9 +214,9 @@ QString TDokument::GetValue(const QString& name)
         return m_podtytul;
     if (name == QLatin1String("oryg_kopia")) {
         switch (PrintMode) {
-        case pmOriginal: return DokLabel(QStringLiteral("Oryginal"));
-        case pmCopy: return DokLabel(QStringLiteral("Kopia"));
-        case pmOriginalAndCopy:
+        case TPrintMode::Original: return DokLabel(QStringLiteral("Oryginal"));
+        case TPrintMode::Copy: return DokLabel(QStringLiteral("Kopia"));
+        case TPrintMode::OriginalAndCopy:
             return DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"));
         default: return {};
         }
@@ -436,9 +436,9 @@ KV_DOC_SETTER(TDokTowarowy, SetDataWaluty, const QDate&, m_dataWaluty)
 bool TDokTowarowy::ShowsConversion() const
 {
     if (m_waluta == QLatin1String("PLN") || m_kurs <= Money() || !StngBool(QStringLiteral("DokCurrEnableConvert")) ||
-        PrintMode == pmExport)
+        PrintMode == TPrintMode::Export)
         return false;
-    if (PrintMode == pmOriginal && ModelSettings().DisableCurrencyConvertOneSheet)
+    if (PrintMode == TPrintMode::Original && ModelSettings().DisableCurrencyConvertOneSheet)
         return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "document/notaksiegowa.h"
 
 #include "document/doclabels.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
@@ -147,7 +148,7 @@ Money TPozycjeNK::Obrot() const
 
 TDokNotaKsiegowa::TDokNotaKsiegowa() : m_pozycje(std::make_unique<TPozycjeNK>(this))
 {
-    setDokTyp(50);
+    setDokTyp(DokCode(DokTyp::NotaKsiegowa));
     m_pozycje->OnChange = [this](TPozycjeNK&) { Changed(); };
     clearOwn();
     SetLangData();

@@ -83,27 +83,28 @@ struct TColSums {
 
 bool IsKorekta(int typ)
 {
-    return typ == 230 || typ == 231 || typ == 232 || typ == 233 || typ == 235;
+    return IsDokTypIn(typ, {DokTyp::FakturaKor, DokTyp::FakturaUeKor, DokTyp::FakturaMarzaKor, DokTyp::FakturaNoVatKor,
+                           DokTyp::FakturaMOSSKor});
 }
 
 bool IsMarza(int typ)
 {
-    return typ == 32 || typ == 232;
+    return IsDokTypIn(typ, {DokTyp::FakturaMarza, DokTyp::FakturaMarzaKor});
 }
 
 bool IsExemptSeller(int typ)
 {
-    return typ == 22 || typ == 233;
+    return IsDokTypIn(typ, {DokTyp::FakturaNoVat, DokTyp::FakturaNoVatKor});
 }
 
 bool IsIntraEu(int typ)
 {
-    return typ == 31 || typ == 231;
+    return TraitsOf(typ).intraEu;
 }
 
 bool IsOss(int typ)
 {
-    return typ == 35 || typ == 235;
+    return TraitsOf(typ).moss;
 }
 
 int MarginProcedure(const TDokSprzedazy& d)
@@ -675,15 +676,14 @@ void TFa3Run::payment()
 
 bool TFa3Writer::IsKsefType(int dokTyp)
 {
-    switch (dokTyp) {
-    case 22: case 30: case 31: case 32: case 230: case 231: case 232: case 233: return true;
-    default: return false;
-    }
+    return IsDokTypIn(dokTyp, {DokTyp::FakturaNoVat, DokTyp::FakturaVAT, DokTyp::FakturaVATUE, DokTyp::FakturaMarza,
+                               DokTyp::FakturaKor, DokTyp::FakturaUeKor, DokTyp::FakturaMarzaKor,
+                               DokTyp::FakturaNoVatKor});
 }
 
 bool TFa3Writer::IsOnDemandType(int dokTyp)
 {
-    return dokTyp == 35 || dokTyp == 235;
+    return TraitsOf(dokTyp).moss;
 }
 
 QString TFa3Writer::RefusalMessage(int dokTyp)

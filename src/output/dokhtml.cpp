@@ -375,11 +375,11 @@ private:
 
 } // namespace
 
-QString MakeDokHtml(TDokSprzedazy& dok, int printMode, const TLayoutSettings& settings)
+QString MakeDokHtml(TDokSprzedazy& dok, TPrintMode printMode, const TLayoutSettings& settings)
 {
     struct Restore {
         TDokSprzedazy& d;
-        int mode;
+        TPrintMode mode;
         ~Restore()
         {
             d.PrintMode = mode;

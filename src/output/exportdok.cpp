@@ -19,9 +19,9 @@ bool ExportConversionPossible(const TDokSprzedazy& dok)
     return dok.Waluta() != QLatin1String("PLN") && dok.Kurs() > Money() && dok.StngBool(QStringLiteral("DokCurrEnableConvert"));
 }
 
-int ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible)
+TPrintMode ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible)
 {
     if (origCopy)
-        return markIndex >= 0 && markIndex <= 2 ? markIndex : pmUnmarked;
-    return conversionPossible && noConversion ? pmExport : pmUnmarked;
+        return markIndex >= 0 && markIndex <= 2 ? TPrintMode(markIndex) : TPrintMode::Unmarked;
+    return conversionPossible && noConversion ? TPrintMode::Export : TPrintMode::Unmarked;
 }

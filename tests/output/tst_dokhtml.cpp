@@ -25,7 +25,7 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("Kowalski &amp; Syn &lt;script&gt;alert(1)&lt;/script&gt; &quot;Ząb&quot;")));
         QVERIFY(html.endsWith(QLatin1String("</div></td></tr></table></body></html>\r\n")));
         QVERIFY(!html.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-        QCOMPARE(l->Dok()->PrintMode, 2);
+        QCOMPARE(l->Dok()->PrintMode, TPrintMode::OriginalAndCopy);
     }
 
     void layout_data()

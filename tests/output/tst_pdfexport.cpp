@@ -201,7 +201,7 @@ private slots:
         QFETCH(int, pages);
         QTemporaryDir dir;
         auto l = LoadFixture(sample);
-        l->Dok()->PrintMode = 2;
+        l->Dok()->PrintMode = TPrintMode::OriginalAndCopy;
         TDokReport rep(l->Dok());
         rep.ReMakeReport();
         QCOMPARE(rep.PagesCount(), pages);
@@ -209,7 +209,7 @@ private slots:
         TPdfExportOptions o;
         o.TempFolder = dir.path();
         MakePdfFile(rep, path, 1, o);
-        QCOMPARE(l->Dok()->PrintMode, 2);
+        QCOMPARE(l->Dok()->PrintMode, TPrintMode::OriginalAndCopy);
         QCOMPARE(rep.PagesCount(), pages);
         verifyQpdf(path);
         const Tool list = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});

@@ -44,7 +44,8 @@
 namespace {
 
 // The kinds whose numbering the wizard offers.
-constexpr int kSchemeTypes[] = {30, 230, 20, 10};
+constexpr int kSchemeTypes[] = {DokCode(DokTyp::FakturaVAT), DokCode(DokTyp::FakturaKor), DokCode(DokTyp::Rachunek),
+                                DokCode(DokTyp::Paragon)};
 const char* const kSchemeCaptions[] = {"Faktura", "Faktura korygująca", "Rachunek", "Paragon"};
 
 // The token is a secret database setting: the settings keep it in the secret store only.

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "app/docwindow/dokdialogenv.h"
+#include "document/doktypes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +24,7 @@ public:
 
     // Kept between showings: the type of the last OK, and the group whose template is started
     // (-1 for an ordinary document).
-    int SelectedDokTyp = 30;
+    int SelectedDokTyp = DokCode(DokTyp::FakturaVAT);
     int GrupID = -1;
     // F1 and the help button.
     TDialogHooks Hooks;

@@ -65,25 +65,25 @@ int SimilarTypeFor(SimilarKind kind, bool vatPayer)
     case SimilarKind::SameType:
         return 0;
     case SimilarKind::Faktura:
-        return vatPayer ? 30 : 22;
+        return DokCode(vatPayer ? DokTyp::FakturaVAT : DokTyp::FakturaNoVat);
     case SimilarKind::FakturaUE:
-        return 31;
+        return DokCode(DokTyp::FakturaVATUE);
     case SimilarKind::FakturaMarza:
-        return 32;
+        return DokCode(DokTyp::FakturaMarza);
     case SimilarKind::ProForma:
-        return vatPayer ? 40 : 41;
+        return DokCode(vatPayer ? DokTyp::FakturaPF : DokTyp::FakturaPFNoVat);
     case SimilarKind::ProFormaMarza:
-        return 42;
+        return DokCode(DokTyp::FakturaPFMar);
     case SimilarKind::Wewnetrzna:
-        return 34;
+        return DokCode(DokTyp::FakturaWewn);
     case SimilarKind::Rachunek:
-        return 20;
+        return DokCode(DokTyp::Rachunek);
     case SimilarKind::Kosztorys:
-        return vatPayer ? 1 : 3;
+        return DokCode(vatPayer ? DokTyp::Kosztorys : DokTyp::KosztorysNoVat);
     case SimilarKind::NotaKsiegowa:
-        return 50;
+        return DokCode(DokTyp::NotaKsiegowa);
     case SimilarKind::WZ:
-        return 199;
+        return DokCode(DokTyp::TymWZ);
     }
     return 0;
 }

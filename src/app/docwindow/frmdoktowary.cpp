@@ -41,17 +41,6 @@
 
 namespace {
 
-// Types whose lines carry no VAT.
-bool noVatType(int typ)
-{
-    switch (typ) {
-    case 3: case 11: case 20: case 22: case 32: case 41: case 42: case 60: case 199: case 220: case 232: case 233:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void info(QWidget* focus, const QString& text, const QString& caption = QString())
 {
     bsMessageDlg(text, mtInformation, caption, mbOK, focus ? focus->window() : nullptr);
@@ -76,7 +65,7 @@ QLineEdit* numberEdit(QWidget* parent, const char* name)
 // proposal of the next domestic invoice).
 bool domesticRates(int typ, bool vatPayer)
 {
-    return vatPayer && !noVatType(typ) && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
+    return vatPayer && TraitsOf(typ).vatLayout && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
 }
 
 Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
@@ -445,10 +434,10 @@ Money TfrmDokTowar::selectedRate() const
 void TfrmDokTowar::fillRates()
 {
     m_stawka->clear();
-    const int typ = m_dok ? m_dok->DokTyp() : 30;
+    const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
     const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     const bool userEu = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
-    const bool euOnly = (typ == 31 || typ == 231) && !userEu && vat;
+    const bool euOnly = TraitsOf(typ).intraEu && !userEu && vat;
     const Money eu = defEuStawka(m_dok, m_env.DbMain);
     // The highest rate first: the one most lines carry; the codes (ZW, NP, ...) last.
     std::vector<TVatRateRow> rows = VatRates().Rows();
@@ -477,7 +466,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
     if (units.isEmpty())
         units = {QStringLiteral("sztuka"), QStringLiteral("kg"), QStringLiteral("godz."), QStringLiteral("usługa")};
     m_jm->addItems(units);
-    const int typ = dok ? dok->DokTyp() : 30;
+    const int typ = dok ? dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
     const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     if (towar) {
         m_symbol->setText(towar->Symbol());
@@ -515,9 +504,9 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         m_prev.DataPublikacji = QDate::currentDate().addDays(-1);
         Cena = Money();
         IsBrutto = dok && dok->OdCenBrutto();
-        if (typ == 31 || typ == 231)
+        if (TraitsOf(typ).intraEu)
             selectRate(defEuStawka(dok, m_env.DbMain));
-        else if (!vat || noVatType(typ))
+        else if (!vat || !TraitsOf(typ).vatLayout)
             selectRate(VatCode::NoSettlement);
         else {
             // The standard rate first (the list's highest); a remembered positive rate instead.
@@ -558,12 +547,12 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
 
 void TfrmDokTowar::enabling()
 {
-    const int typ = m_dok ? m_dok->DokTyp() : 30;
+    const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
     const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
     bool rate = true;
-    if (typ == 31 || typ == 231)
+    if (TraitsOf(typ).intraEu)
         rate = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
-    if (noVatType(typ) || !vat)
+    if (!TraitsOf(typ).vatLayout || !vat)
         rate = false;
     m_stawka->setEnabled(rate);
     const bool foreign = !m_prev.Waluta.isEmpty() && m_dok && m_prev.Waluta != m_dok->Waluta() && !m_prev.Cena.isZero();
@@ -758,9 +747,9 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
         this->selectRate(rate);
         m_writing = false;
     };
-    if (typ == 31 && !userEu)
+    if (IsDokTyp(typ, DokTyp::FakturaVATUE) && !userEu)
         selectRate(defEuStawka(m_dok, m_env.DbMain));
-    else if ((typ == 30 && !vat) || noVatType(typ))
+    else if ((IsDokTyp(typ, DokTyp::FakturaVAT) && !vat) || !TraitsOf(typ).vatLayout)
         selectRate(VatCode::NoSettlement);
     else
         selectRate(row.stawkaVat);
@@ -777,7 +766,7 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     }
     Money price;
     bool brutto = row.jestBrutto;
-    if (typ == 31 && !userEu) {
+    if (IsDokTyp(typ, DokTyp::FakturaVATUE) && !userEu) {
         price = row.Netto();
         brutto = false;
     } else {
