@@ -208,7 +208,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("r.pdf"));
         TPdfExportOptions o;
         o.TempFolder = dir.path();
-        MakePdfFile(rep, path, 1, o);
+        MakePdfFile(rep, path, TPrintMode::Copy, o);
         QCOMPARE(l->Dok()->PrintMode, TPrintMode::OriginalAndCopy);
         QCOMPARE(rep.PagesCount(), pages);
         verifyQpdf(path);
@@ -249,9 +249,9 @@ private slots:
         const QString text = dir.filePath(QStringLiteral("t.pdf"));
         TPdfExportOptions o;
         o.TempFolder = dir.path();
-        MakePdfFile(rep, raster, 0, o);
+        MakePdfFile(rep, raster, TPrintMode::Original, o);
         o.Text = true;
-        MakePdfFile(rep, text, 0, o);
+        MakePdfFile(rep, text, TPrintMode::Original, o);
         verifyQpdf(text);
         QVERIFY(QFileInfo(text).size() * 5 < QFileInfo(raster).size());
 

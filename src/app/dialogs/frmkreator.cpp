@@ -26,6 +26,7 @@
 
 #include "app/widgets/exportchoices.h"
 #include "app/widgets/messagedlg.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
