@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "output/dentalexport.h"
 #include "ksef/ksefjpk.h"
 #include "output/dokexport.h"
@@ -126,7 +127,7 @@ CliResult ExportCommand(const QStringList& argv)
         TNumbering numbering(db);
         auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
         if (p.FileType != TExportFileType::Csv
-            && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
+            && services->DbString(Stng::SprzedMiejscowosc, QString()).trimmed().isEmpty())
             throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
                                          "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."));
         TExportUi ui;

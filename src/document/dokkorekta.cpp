@@ -8,6 +8,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/vatrates.h"
 #include "document/xmlparser.h"
@@ -59,7 +60,7 @@ TDokKorekta::~TDokKorekta() = default;
 
 int TDokKorekta::TrybKorekty() const
 {
-    return StngBool(QStringLiteral("DokShowKorDwaPodsumowania")) ? 1 : 0;
+    return StngBool(Stng::DokShowKorDwaPodsumowania) ? 1 : 0;
 }
 
 void TDokKorekta::Clear()
@@ -227,7 +228,7 @@ void TDokKorekta::ReadDone()
 {
     TDokSprzedazy::ReadDone();
     if (m_readTryb >= 0)
-        Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), m_readTryb == 1);
+        Stngs().SetBool(Stng::DokShowKorDwaPodsumowania, m_readTryb == 1);
     m_readTryb = -1;
     m_towaryBylo->First();
 }
@@ -250,7 +251,7 @@ QString TDokKorekta::stateValue(const QString& key, TKorPodsumowanie state)
     if (key == QLatin1String("KwotaVat")) {
         if (R == VatCode::NoSettlement)
             return {};
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             return inPln(ToPLN(v));
         return withPln(v, ToPLN(v));
     }
@@ -276,7 +277,7 @@ QString TDokKorekta::GetValue(const QString& name)
     } else if (name == QLatin1String("KorRazemObrotNetto")) {
         v = withPln(ObrotNetto(all), plnNetto(all));
     } else if (name == QLatin1String("KorRazemKwotaVat")) {
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             v = inPln(plnVat(all));
         else
             v = withPln(KwotaVat(all), plnVat(all));
@@ -406,8 +407,8 @@ void TDokFakturaKor::Assign(const TDokument* source)
 
 TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(DokCode(DokTyp::FakturaUeKor))
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
-    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+    Stngs().AddEmptyItem(Stng::DokDefEuStawka);
+    Stngs().AddEmptyItem(Stng::DokUserEuStawka);
 }
 
 TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(DokCode(DokTyp::FakturaMarzaKor))

@@ -6,6 +6,7 @@
 #include "document/modelsettings.h"
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
@@ -32,7 +33,7 @@ void TDokFixedTitle::SetLangData()
 
 TDokParagon::TDokParagon(int typ) : TDokFixedTitle(typ, "Paragon")
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokParagonBezNabywcy"));
+    Stngs().AddEmptyItem(Stng::DokParagonBezNabywcy);
 }
 
 TDokParagonNoVat::TDokParagonNoVat() : TDokParagon(DokCode(DokTyp::ParagonNoVat))
@@ -102,8 +103,8 @@ void TDokFakturaVAT::Assign(const TDokument* source)
 
 TDokFakturaVATUE::TDokFakturaVATUE() : TDokFakturaVAT(DokCode(DokTyp::FakturaVATUE))
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
-    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+    Stngs().AddEmptyItem(Stng::DokDefEuStawka);
+    Stngs().AddEmptyItem(Stng::DokUserEuStawka);
 }
 
 QString TDokFakturaWewn::titleKey() const

@@ -9,6 +9,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/modelsettings.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/vatrates.h"
 #include "document/xmlparser.h"
@@ -17,13 +18,13 @@
 namespace {
 
 const char* const kDocSettings[] = {
-    "DokCurrConvertForce2",     "DokCurrEnableConvert",      "DokCurrPLNOnlyVAT",
-    "DokCurrencyInHeaders",     "DokCurrConvertAll",         "DokShowNettoBrutto",
-    "DokDontShowEmptyPKWIU",    "DokShowSymbol",             "DokShowWZ",
-    "DokShowKwotaSlownie",      "DokShowUwagiWord",          "DokOrigCopyOff",
-    "DokOrigCopyOff2013",       "DokDataZakDostSwitch",      "DokDataZakDostAlwaysVisible",
-    "DokHideCurrencyInfoIfPLN", "DokShowKorDwaPodsumowania", "DokAlwaysShowSignatures",
-    "DokShowKalVEROFooter",     "DokKodKrajuWAdresie",
+    Stng::DokCurrConvertForce2,     Stng::DokCurrEnableConvert,      Stng::DokCurrPLNOnlyVAT,
+    Stng::DokCurrencyInHeaders,     Stng::DokCurrConvertAll,         Stng::DokShowNettoBrutto,
+    Stng::DokDontShowEmptyPKWIU,    Stng::DokShowSymbol,             Stng::DokShowWZ,
+    Stng::DokShowKwotaSlownie,      Stng::DokShowUwagiWord,          Stng::DokOrigCopyOff,
+    Stng::DokOrigCopyOff2013,       Stng::DokDataZakDostSwitch,      Stng::DokDataZakDostAlwaysVisible,
+    Stng::DokHideCurrencyInfoIfPLN, Stng::DokShowKorDwaPodsumowania, Stng::DokAlwaysShowSignatures,
+    Stng::DokShowKalVEROFooter,     Stng::DokKodKrajuWAdresie,
 };
 
 } // namespace
@@ -172,9 +173,9 @@ bool TDokument::ShowOrigCopy() const
 {
     const QDate issued = IssueDate();
     const bool from2013 = issued.isValid() && issued >= QDate(2013, 1, 1);
-    if (!from2013 && StngBool(QStringLiteral("DokOrigCopyOff")))
+    if (!from2013 && StngBool(Stng::DokOrigCopyOff))
         return false;
-    if (from2013 && StngBool(QStringLiteral("DokOrigCopyOff2013")))
+    if (from2013 && StngBool(Stng::DokOrigCopyOff2013))
         return false;
     return true;
 }
@@ -435,7 +436,7 @@ KV_DOC_SETTER(TDokTowarowy, SetDataWaluty, const QDate&, m_dataWaluty)
 
 bool TDokTowarowy::ShowsConversion() const
 {
-    if (m_waluta == QLatin1String("PLN") || m_kurs <= Money() || !StngBool(QStringLiteral("DokCurrEnableConvert")) ||
+    if (m_waluta == QLatin1String("PLN") || m_kurs <= Money() || !StngBool(Stng::DokCurrEnableConvert) ||
         PrintMode == TPrintMode::Export)
         return false;
     if (PrintMode == TPrintMode::Original && ModelSettings().DisableCurrencyConvertOneSheet)
@@ -532,7 +533,7 @@ void TDokTowarowy::ReadDone()
 
 QString TDokTowarowy::plnTwin(Money value, Money pln, bool force2) const
 {
-    if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll"))) {
+    if (ShowsConversion() && StngBool(Stng::DokCurrConvertAll)) {
         QString out = FormatAmount(force2, true, false, value, WalutaFormat());
         out += QStringLiteral("\r\n(") + FormatAmount(force2, true, false, pln, CurrencyFormatOf(QStringLiteral("PLN"))) +
                QLatin1Char(')');
@@ -565,7 +566,7 @@ QString TDokTowarowy::conversionNote(const TTowar& t, int labelIndex) const
 QString TDokTowarowy::lineValue(QStringView n, const TTowar& t, const TTowary& list, bool withGtu)
 {
     const bool gross = m_odCenBrutto;
-    const bool force2 = StngBool(QStringLiteral("DokCurrConvertForce2"));
+    const bool force2 = StngBool(Stng::DokCurrConvertForce2);
     const QString gtu = withGtu && t.GTU() >= 1 ? QStringLiteral(" (GTU_%1)").arg(t.GTU(), 2, 10, QLatin1Char('0'))
                                                 : QString();
     if (n == u"Numer")
@@ -606,9 +607,9 @@ QString TDokTowarowy::lineValue(QStringView n, const TTowar& t, const TTowary& l
         if (t.StawkaVat() == VatCode::NoSettlement)
             return {};
         const Money vat = t.KwotaVat(gross);
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             return FormatAmount(true, false, false, ToPLN(vat), CurrencyFormatOf(QStringLiteral("PLN")));
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrConvertAll))
             return plnTwin(vat, ToPLN(vat), true);
         return FormatAmount(true, false, false, vat, WalutaFormat());
     }

@@ -3,6 +3,7 @@
 #include "document/doclabels.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
 
@@ -241,7 +242,7 @@ QString TDokNotaKsiegowa::GetValue(const QString& name)
                 v = FormatAmount(true, true, true, p->KwotaUzn(), WalutaFormat());
         }
     } else if (name == QLatin1String("OdebrLabel")) {
-        if (StngBool(QStringLiteral("DokAlwaysShowSignatures")) || !Odebral().isEmpty())
+        if (StngBool(Stng::DokAlwaysShowSignatures) || !Odebral().isEmpty())
             v = DokLabel(QStringLiteral("GlownyKsiegowy")) + QLatin1Char(':');
     }
     if (v.isEmpty())

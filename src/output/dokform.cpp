@@ -12,6 +12,7 @@
 #include "document/doktypes.h"
 #include "document/modelsettings.h"
 #include "document/notaksiegowa.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "output/makerep.h"
 
@@ -192,7 +193,7 @@ QString TDokReport::JobTitle() const
 bool TDokReport::ConversionPossible() const
 {
     return m_dok && m_dok->Waluta() != QLatin1String("PLN") && m_dok->Kurs() > Money() &&
-           m_dok->StngBool(QStringLiteral("DokCurrEnableConvert"));
+           m_dok->StngBool(Stng::DokCurrEnableConvert);
 }
 
 void TDokReport::buildAndShow()

@@ -4,6 +4,7 @@
 
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 
 QString ExportFileName(const TDokSprzedazy& dok, const QString& fileType)
@@ -16,7 +17,7 @@ QString ExportFileName(const TDokSprzedazy& dok, const QString& fileType)
 
 bool ExportConversionPossible(const TDokSprzedazy& dok)
 {
-    return dok.Waluta() != QLatin1String("PLN") && dok.Kurs() > Money() && dok.StngBool(QStringLiteral("DokCurrEnableConvert"));
+    return dok.Waluta() != QLatin1String("PLN") && dok.Kurs() > Money() && dok.StngBool(Stng::DokCurrEnableConvert);
 }
 
 TPrintMode ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible)

@@ -7,6 +7,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/vatrates.h"
 #include "storage/dokstore.h"
 
@@ -131,7 +132,7 @@ TSalesRegister::TSalesRegister(QSqlDatabase db, std::shared_ptr<TDokServices> se
     if (!m_p.Today.isValid())
         m_p.Today = QDate::currentDate();
     m_sellerCountry =
-        upperCode(m_services ? m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()) : QString());
+        upperCode(m_services ? m_services->DbString(Stng::SprzedKodKraju, QString()) : QString());
 }
 
 TSalesRegister::~TSalesRegister() = default;

@@ -1,5 +1,6 @@
 #include "storage/dokstore.h"
 
+#include "document/settingnames.h"
 #include "storage/documentlist.h"
 
 #include <algorithm>
@@ -185,11 +186,11 @@ bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
             ask(QStringLiteral("Nie określono danych sprzedawcy: nazwy, adresu lub kraju. Czy pobrać brakujące dane z "
                                "ustawień programu? "))) {
             if (seller.Name().trimmed().isEmpty())
-                seller.SetName(m_settings.DbString(QStringLiteral("SprzedNazwa"), QString()));
+                seller.SetName(m_settings.DbString(Stng::SprzedNazwa, QString()));
             if (seller.Address().trimmed().isEmpty())
-                seller.SetAddress(m_settings.DbString(QStringLiteral("SprzedAdres"), QString()));
+                seller.SetAddress(m_settings.DbString(Stng::SprzedAdres, QString()));
             if (seller.CountryCode().trimmed().isEmpty())
-                seller.SetCountryCode(m_settings.DbString(QStringLiteral("SprzedKodKraju"), QString()));
+                seller.SetCountryCode(m_settings.DbString(Stng::SprzedKodKraju, QString()));
         }
         if (!sellerComplete())
             return refuse(QStringLiteral("Nie podano danych sprzedawcy: nazwy, adresu lub kraju. Proszę uzupełnić "

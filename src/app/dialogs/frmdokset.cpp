@@ -32,6 +32,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/whitelist.h"
@@ -894,8 +895,8 @@ void TfrmDokSet::enabling()
     m_powiazania->setEnabled(TraitsOf(t).salesMarksEditable);
     const bool pay = TraitsOf(t).hasPayments;
     m_paymentBlock->setEnabled(m_dok && pay);
-    const bool lang = !m_env.DbMain || !m_env.DbMain->Exists(QStringLiteral("ItfAllowForeignLanguage")) ||
-                      m_env.DbMain->GetBool(QStringLiteral("ItfAllowForeignLanguage"));
+    const bool lang = !m_env.DbMain || !m_env.DbMain->Exists(Stng::ItfAllowForeignLanguage) ||
+                      m_env.DbMain->GetBool(Stng::ItfAllowForeignLanguage);
     m_formaPl2->setEnabled(m_dok && pay && lang && m_dok->Jezyk() != 0);
     m_nip->setEnabled(m_dok && party()->ID <= 0);
     m_toggle->setEnabled(TraitsOf(t).printsThreeParties);
@@ -1160,8 +1161,8 @@ QString TfrmDokSet::nipCountry() const
 {
     const int k = m_kraj->currentIndex();
     QString country = k >= 0 ? CountryCodeOfItem(m_kraj->itemText(k)) : QString();
-    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(QStringLiteral("SprzedKodKraju")))
-        country = m_env.DbMain->GetStr(QStringLiteral("SprzedKodKraju")).left(2).toUpper();
+    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(Stng::SprzedKodKraju))
+        country = m_env.DbMain->GetStr(Stng::SprzedKodKraju).left(2).toUpper();
     return country;
 }
 

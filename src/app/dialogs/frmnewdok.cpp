@@ -13,6 +13,7 @@
 
 #include "document/currencyformat.h"
 #include "document/doktypes.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/settings.h"
 
@@ -141,7 +142,7 @@ void TfrmNewDok::Prepare()
     m_taxSum->setChecked(dbBool(QStringLiteral("NewDokPodatekJakoSuma"), false));
 
     // The type list in its fixed order.
-    const bool marza = dbBool(QStringLiteral("SprzedVATMarza"), false);
+    const bool marza = dbBool(Stng::SprzedVATMarza, false);
     const bool zaliczkowa = m_program && m_program->ReplaceVATUEwithZaliczkowa;
     QList<QPair<QString, int>> entries;
     auto add = [&entries](DokTyp t) { entries.append({DokTypName(DokCode(t)), DokCode(t)}); };
@@ -175,11 +176,11 @@ void TfrmNewDok::Prepare()
     SelectTyp(SelectedDokTyp);
     m_types->setFocus();
 
-    const bool foreignCurrency = dbBool(QStringLiteral("ItfAllowForeignCurrency"), true);
+    const bool foreignCurrency = dbBool(Stng::ItfAllowForeignCurrency, true);
     m_currency->setEnabled(foreignCurrency);
     if (!foreignCurrency)
         m_currency->setEditText(QStringLiteral("PLN"));
-    const bool foreignLanguage = dbBool(QStringLiteral("ItfAllowForeignLanguage"), true);
+    const bool foreignLanguage = dbBool(Stng::ItfAllowForeignLanguage, true);
     m_language->setEnabled(foreignLanguage);
     m_languageLabel->setEnabled(foreignLanguage);
     if (!foreignLanguage)
@@ -266,7 +267,7 @@ void TfrmNewDok::typeSelected()
     const QListWidgetItem* item = m_types->currentItem();
     const int code = item ? item->data(Qt::UserRole).toInt() : DokCode(DokTyp::FakturaVAT);
     m_gross->setEnabled(vatPayer() && !IsDokTypIn(code, {DokTyp::FakturaMarza, DokTyp::FakturaPFMar, DokTyp::NotaKsiegowa}));
-    const bool lang = dbBool(QStringLiteral("ItfAllowForeignLanguage"), true);
+    const bool lang = dbBool(Stng::ItfAllowForeignLanguage, true);
     m_language->setEnabled(lang);
     m_pair->setEnabled(lang && m_language->currentIndex() > 0);
 }

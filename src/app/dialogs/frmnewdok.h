@@ -7,6 +7,7 @@
 
 #include "app/docwindow/dokdialogenv.h"
 #include "document/doktypes.h"
+#include "document/settingnames.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,7 +64,7 @@ protected:
 private:
     void typeSelected();
     bool dbBool(const QString& name, bool fallback) const;
-    bool vatPayer() const { return dbBool(QStringLiteral("SprzedVAT"), true); }
+    bool vatPayer() const { return dbBool(Stng::SprzedVAT, true); }
 
     TVariableList* m_db;
     TSettings* m_program;

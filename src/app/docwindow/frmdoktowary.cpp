@@ -31,6 +31,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
@@ -70,7 +71,7 @@ bool domesticRates(int typ, bool vatPayer)
 
 Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
 {
-    const QString n = QStringLiteral("DokDefEuStawka");
+    const QString n = Stng::DokDefEuStawka;
     if (dok && dok->Stngs().Exists(n))
         return Money::fromReal(dok->Stngs().GetDouble(n));
     return db && db->Exists(n) ? Money::fromReal(db->GetDouble(n)) : Money();
@@ -435,8 +436,8 @@ void TfrmDokTowar::fillRates()
 {
     m_stawka->clear();
     const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
+    const bool userEu = m_dok && ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
     const bool euOnly = TraitsOf(typ).intraEu && !userEu && vat;
     const Money eu = defEuStawka(m_dok, m_env.DbMain);
     // The highest rate first: the one most lines carry; the codes (ZW, NP, ...) last.
@@ -467,7 +468,7 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         units = {QStringLiteral("sztuka"), QStringLiteral("kg"), QStringLiteral("godz."), QStringLiteral("usługa")};
     m_jm->addItems(units);
     const int typ = dok ? dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
     if (towar) {
         m_symbol->setText(towar->Symbol());
         m_towId = towar->TowID();
@@ -548,17 +549,17 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
 void TfrmDokTowar::enabling()
 {
     const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
     bool rate = true;
     if (TraitsOf(typ).intraEu)
-        rate = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+        rate = m_dok && ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
     if (!TraitsOf(typ).vatLayout || !vat)
         rate = false;
     m_stawka->setEnabled(rate);
     const bool foreign = !m_prev.Waluta.isEmpty() && m_dok && m_prev.Waluta != m_dok->Waluta() && !m_prev.Cena.isZero();
     m_netto->setEnabled(!foreign);
     m_brutto->setEnabled(!foreign);
-    const bool wz = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokShowWZ"), false);
+    const bool wz = m_dok && ListBool(&m_dok->Stngs(), Stng::DokShowWZ, false);
     m_wz->setVisible(wz);
     m_wzLabel->setVisible(wz);
     m_tlumaczenie->setVisible(m_dok && m_dok->Jezyk() != 0);
@@ -616,7 +617,7 @@ void TfrmDokTowar::calculator()
     m_prev = m_calc->Result();
     IsBrutto = m_calc->ResultIsBrutto();
     Cena = m_prev.Cena * m_prev.Kurs;
-    const bool force2 = ListBool(&m_dok->Stngs(), QStringLiteral("DokCurrConvertForce2"), false);
+    const bool force2 = ListBool(&m_dok->Stngs(), Stng::DokCurrConvertForce2, false);
     m_writing = true;
     m_netto->clear();
     m_brutto->clear();
@@ -739,8 +740,8 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     if (!m_dok)
         return;
     const int typ = m_dok->DokTyp();
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
+    const bool userEu = ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
     // The rate is set without recomputing; the price below recomputes once.
     const auto selectRate = [this](Money rate) {
         m_writing = true;
@@ -925,7 +926,7 @@ void TfrmDokTowar::accept()
             recent << m_szukaj->itemText(i);
         m_env.RegForms->SetStr(QStringLiteral("TowarSearchMRU"), recent.join(QLatin1Char('\n')));
         m_env.RegForms->SetStr(QStringLiteral("DefJM"), m_jm->currentText().trimmed());
-        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true)))
+        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, Stng::SprzedVAT, true)))
             m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
     }
     QDialog::accept();

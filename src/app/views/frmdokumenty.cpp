@@ -33,6 +33,7 @@
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "ksef/ksefstore.h"
@@ -136,7 +137,7 @@ TfrmDokumenty::TfrmDokumenty(TDokumentyEnv env, int kontrId, QWidget* parent)
     if (const std::optional<int> stored = number(m_env.DbMain, QStringLiteral("DefaultDokGridRowSize")))
         rowHeight = std::clamp(*stored, 14, 100);
     m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    if (!flag(m_env.DbMain, QStringLiteral("NewDbFirstRun"), false))
+    if (!flag(m_env.DbMain, Stng::NewDbFirstRun, false))
         loadLayout();
     if (m_kontrId > 0)
         ApplyFilter(6, 0);
@@ -599,7 +600,7 @@ void TfrmDokumenty::UpdateFooter()
 
 bool TfrmDokumenty::vatPayer() const
 {
-    return flag(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    return flag(m_env.DbMain, Stng::SprzedVAT, true);
 }
 
 void TfrmDokumenty::UpdateCommands()
@@ -781,7 +782,7 @@ void TfrmDokumenty::Details()
     TPaymentsEnv env;
     env.Db = m_env.Db;
     env.UserId = m_env.UserId;
-    env.AutoAddOther = flag(m_env.RegMain, QStringLiteral("AutoAddOther"), true);
+    env.AutoAddOther = flag(m_env.RegMain, Stng::AutoAddOther, true);
     env.ExecAdd = m_env.ExecAdd;
     env.ShowCustomer = [this](int) { ShowCustomer(); };
     env.AfterChange = [this, id = row.id] {

@@ -25,6 +25,7 @@
 #include "app/widgets/messagedlg.h"
 #include "document/currencyformat.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/connection.h"
@@ -497,7 +498,7 @@ void TfrmTowary::Open()
             db->Delete(QStringLiteral("DefaultTowarIndex"));
     }
     auto stored = [db](const char* n) { return db && db->Exists(QLatin1String(n)) && !db->IsEmpty(QLatin1String(n)); };
-    setWindowTitle(m_env.Flag(QStringLiteral("DbEnableStorage"), false) ? QStringLiteral("Katalog towarów i usług")
+    setWindowTitle(m_env.Flag(Stng::DbEnableStorage, false) ? QStringLiteral("Katalog towarów i usług")
                                                                           : QStringLiteral("Tabela towarów i usług"));
     m_groupId = stored("DefaultTowarGroupID") ? db->GetInt(QStringLiteral("DefaultTowarGroupID")) : 0;
     int sort = 0;
