@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/csvlines.h"
 #include "document/currencyformat.h"
 #include "document/dokkorekta.h"
@@ -1037,40 +1038,29 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("Towary umieszczone w dokumencie"));
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    struct Def {
-        const char* name;
-        const char* caption;
-        QList<QKeySequence> keys;
-        std::function<void()> run;
+    using C = TDokTowaryCmd;
+    using W = TfrmDokTowary;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Zmien, "actZmien", "Zmień", CmdKey(Qt::Key_Return), [](W& w) { w.Zmien(); }},
+        {C::Dodaj, "actDodaj", "Dodaj", CmdKey(Qt::Key_Insert), [](W& w) { w.Dodaj(); }},
+        {C::Usun, "actUsun", "Usuń", CmdKey(Qt::Key_Delete), [](W& w) { w.Usun(); }},
+        {C::Duplikuj, "actDuplikuj", "Duplikuj", CmdKey(Qt::CTRL | Qt::Key_D), [](W& w) { w.Duplikuj(); }},
+        {C::WGore, "actWGore", "W górę", CmdKey(Qt::CTRL | Qt::Key_Up), [](W& w) { w.Przesun(-1); }},
+        {C::WDol, "actWDol", "W dół", CmdKey(Qt::CTRL | Qt::Key_Down), [](W& w) { w.Przesun(1); }},
+        {C::ImportCSV, "actImportCSV", "Importuj CSV", CmdKey(Qt::CTRL | Qt::Key_I), [](W& w) { w.ImportCsv(); }},
     };
-    const Def defs[] = {
-        {"actZmien", "Zmień", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, [this] { Zmien(); }},
-        {"actDodaj", "Dodaj", {QKeySequence(Qt::Key_Insert)}, [this] { Dodaj(); }},
-        {"actUsun", "Usuń", {QKeySequence(Qt::Key_Delete)}, [this] { Usun(); }},
-        {"actDuplikuj", "Duplikuj", {QKeySequence(Qt::CTRL | Qt::Key_D)}, [this] { Duplikuj(); }},
-        {"actWGore", "W górę", {QKeySequence(Qt::CTRL | Qt::Key_Up)}, [this] { Przesun(-1); }},
-        {"actWDol", "W dół", {QKeySequence(Qt::CTRL | Qt::Key_Down)}, [this] { Przesun(1); }},
-        {"actImportCSV", "Importuj CSV", {QKeySequence(Qt::CTRL | Qt::Key_I)}, [this] { ImportCsv(); }},
-    };
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QLatin1String(d.name));
-        a->setShortcuts(d.keys);
-        // Not WidgetWithChildren: the line dialogs are children of this window.
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setToolTip(QString::fromUtf8(d.caption) + QStringLiteral(" (") +
-                      d.keys.first().toString(QKeySequence::NativeText) + QLatin1Char(')'));
-        const auto run = d.run;
-        connect(a, &QAction::triggered, this, [this, run] {
-            try {
-                run();
-            } catch (const KvError& e) {
-                bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
-            }
-        });
-        addAction(a);
+    // clang-format on
+    // Not WidgetWithChildren: the line dialogs are children of this window.
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { bsMessageDlg(m, mtError, QString(), mbOK, this); }, {},
+                                       Qt::WindowShortcut});
+    m_commands->Build(kCommands, *this);
+    Command(C::Zmien)->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    for (QAction* a : m_commands->Actions()) {
+        a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
         bar->addAction(a);
-        m_commands << a;
     }
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstTowary"));
@@ -1095,12 +1085,16 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
     updateCommands();
 }
 
+TfrmDokTowary::~TfrmDokTowary() = default;
+
 QAction* TfrmDokTowary::Command(const QString& name) const
 {
-    for (QAction* a : m_commands)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+    return m_commands->Find(name);
+}
+
+QAction* TfrmDokTowary::Command(TDokTowaryCmd cmd) const
+{
+    return (*m_commands)[cmd];
 }
 
 void TfrmDokTowary::SetDok(TDokSprzedazy* dok, std::function<void()> rebuild)
@@ -1181,13 +1175,13 @@ void TfrmDokTowary::updateCommands()
     const int n = m_list->count();
     const bool sel = m_dok && i >= 0 && i < n;
     const bool kor = lockedCount() > 0 || dynamic_cast<TDokKorekta*>(m_dok);
-    Command(QStringLiteral("actZmien"))->setEnabled(sel);
-    Command(QStringLiteral("actDodaj"))->setEnabled(m_dok != nullptr);
-    Command(QStringLiteral("actUsun"))->setEnabled(sel && i >= lockedCount());
-    Command(QStringLiteral("actDuplikuj"))->setEnabled(sel);
-    Command(QStringLiteral("actWGore"))->setEnabled(sel && i > 0 && !kor);
-    Command(QStringLiteral("actWDol"))->setEnabled(sel && i < n - 1 && !kor);
-    Command(QStringLiteral("actImportCSV"))->setEnabled(m_dok != nullptr && !isNota());
+    Command(TDokTowaryCmd::Zmien)->setEnabled(sel);
+    Command(TDokTowaryCmd::Dodaj)->setEnabled(m_dok != nullptr);
+    Command(TDokTowaryCmd::Usun)->setEnabled(sel && i >= lockedCount());
+    Command(TDokTowaryCmd::Duplikuj)->setEnabled(sel);
+    Command(TDokTowaryCmd::WGore)->setEnabled(sel && i > 0 && !kor);
+    Command(TDokTowaryCmd::WDol)->setEnabled(sel && i < n - 1 && !kor);
+    Command(TDokTowaryCmd::ImportCSV)->setEnabled(m_dok != nullptr && !isNota());
 }
 
 void TfrmDokTowary::changed(int select)
@@ -1200,7 +1194,7 @@ void TfrmDokTowary::changed(int select)
 void TfrmDokTowary::Zmien()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || i < 0 || !Command(QStringLiteral("actZmien"))->isEnabled())
+    if (!m_dok || i < 0 || !Command(TDokTowaryCmd::Zmien)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok)) {
         TPozycjaNK* p = nota->Pozycje().Item(i);
@@ -1245,7 +1239,7 @@ void TfrmDokTowary::Dodaj()
 void TfrmDokTowary::Usun()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || !Command(QStringLiteral("actUsun"))->isEnabled())
+    if (!m_dok || !Command(TDokTowaryCmd::Usun)->isEnabled())
         return;
     if (bsMessageDlg(QStringLiteral("Czy usunąć wybraną pozycję z dokumentu?"), mtConfirmation, windowTitle(), mbYesNo, this) !=
         mrYes)
@@ -1260,7 +1254,7 @@ void TfrmDokTowary::Usun()
 void TfrmDokTowary::Duplikuj()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || !Command(QStringLiteral("actDuplikuj"))->isEnabled())
+    if (!m_dok || !Command(TDokTowaryCmd::Duplikuj)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok)) {
         const TPozycjaNK* p = nota->Pozycje().Item(i);
@@ -1279,8 +1273,7 @@ void TfrmDokTowary::Duplikuj()
 void TfrmDokTowary::Przesun(int delta)
 {
     const int i = m_list->currentRow();
-    const char* name = delta < 0 ? "actWGore" : "actWDol";
-    if (!m_dok || !Command(QLatin1String(name))->isEnabled())
+    if (!m_dok || !Command(delta < 0 ? TDokTowaryCmd::WGore : TDokTowaryCmd::WDol)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok))
         nota->Pozycje().Move(i, i + delta);
