@@ -824,7 +824,7 @@ QString TfrmDok::BlankietWplaty()
 
 void TfrmDok::ShowBuyerSearch()
 {
-    Command(QStringLiteral("actZnajdzNabywce"))->setVisible(false);
+    Command(TDokCmd::ZnajdzNabywce)->setVisible(false);
     m_searchBoxAction->setVisible(true);
     m_search->clear();
     m_search->setFocus();
