@@ -47,6 +47,12 @@ constexpr int DokCode(DokTyp t)
     return static_cast<int>(t);
 }
 
+// Corrections have the codes from 200 on, every other document type lies below.
+constexpr bool IsKorektaTyp(int typ)
+{
+    return typ >= 200;
+}
+
 // Whether `typ` is one of `types`.
 constexpr bool IsDokTypIn(int typ, std::initializer_list<DokTyp> types)
 {

@@ -71,7 +71,7 @@ TDokReport::TDokReport(TDokSprzedazy* dok) : m_dok(dok)
         if (!m_dok)
             return nullptr;
         if (before) {
-            if (auto* k = dynamic_cast<TDokKorekta*>(m_dok); k && m_dok->DokTyp() > 200)
+            if (auto* k = dynamic_cast<TDokKorekta*>(m_dok); k && IsKorektaTyp(m_dok->DokTyp()))
                 return &k->TowaryBylo();
         }
         return &m_dok->Towary();

@@ -37,7 +37,7 @@ class Page {
 public:
     Page(TDokSprzedazy& d, const TLayoutSettings& s) : m_d(d), m_s(s), m_typ(d.DokTyp())
     {
-        m_kor = m_typ > 200 ? dynamic_cast<TDokKorekta*>(&d) : nullptr;
+        m_kor = IsKorektaTyp(m_typ) ? dynamic_cast<TDokKorekta*>(&d) : nullptr;
         m_before2013 = d.DataWyst() < QDate(2013, 1, 1);
     }
 

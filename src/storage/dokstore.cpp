@@ -356,7 +356,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
         if (t.TowID() >= 0) {
             if (reducesStock) {
                 double qty = t.Ilosc();
-                if (typ >= 200 && kor && i < kor->TowaryBylo().Count())
+                if (IsKorektaTyp(typ) && kor && i < kor->TowaryBylo().Count())
                     qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
                 TCachedQuery stock(m_db,
                      QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),

@@ -321,7 +321,7 @@ void TfrmDok::UpdateCommands()
     Command(TDokCmd::Nastepny)->setEnabled(!m_matches.isEmpty());
 
     const bool vat = vatPayer();
-    const bool below200 = d && typ < 200;
+    const bool notKorekta = d && !IsKorektaTyp(typ);
     const bool sameTypeList = TraitsOf(typ).vatPayerOnly;
     for (QAction* a : m_similar->actions()) {
         const auto kind = a->data().value<SimilarKind>();
@@ -330,9 +330,9 @@ void TfrmDok::UpdateCommands()
                              kind == SimilarKind::Wewnetrzna;
         a->setVisible(vat ? kind != SimilarKind::Rachunek : !vatOnly);
         if (kind == SimilarKind::SameType)
-            a->setEnabled(below200 && (vat ? sameTypeList : !sameTypeList));
+            a->setEnabled(notKorekta && (vat ? sameTypeList : !sameTypeList));
         else
-            a->setEnabled(below200);
+            a->setEnabled(notKorekta);
     }
 }
 
@@ -796,7 +796,7 @@ TfrmDok* TfrmDok::openSimilar(int typ, bool euRates)
 TfrmDok* TfrmDok::Similar(SimilarKind kind)
 {
     TDokSprzedazy* d = Dok();
-    if (!d || d->DokTyp() >= 200)
+    if (!d || IsKorektaTyp(d->DokTyp()))
         return nullptr;
     const int typ = SimilarTypeFor(kind, vatPayer());
     return openSimilar(typ == 0 ? d->DokTyp() : typ, kind == SimilarKind::FakturaUE);

@@ -627,7 +627,7 @@ void TfrmDokumenty::UpdateCommands()
     Command(TDokumentyCmd::EksportKZBV)->setEnabled(dental && any);
     const bool vat = vatPayer();
     const int typ = r ? r->type : 0;
-    const bool below200 = any && typ < 200;
+    const bool notKorekta = any && !IsKorektaTyp(typ);
     const bool vatOnlyType = TraitsOf(typ).vatPayerOnly;
     for (QAction* a : m_similar->actions()) {
         const auto kind = a->data().value<SimilarKind>();
@@ -636,9 +636,9 @@ void TfrmDokumenty::UpdateCommands()
                                  kind == SimilarKind::Wewnetrzna;
         a->setVisible(vat ? kind != SimilarKind::Rachunek : !vatOnlyKind);
         if (kind == SimilarKind::SameType)
-            a->setEnabled(below200 && (vat ? vatOnlyType : !vatOnlyType));
+            a->setEnabled(notKorekta && (vat ? vatOnlyType : !vatOnlyType));
         else
-            a->setEnabled(below200);
+            a->setEnabled(notKorekta);
     }
 }
 
