@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,9 @@ void BM_ColdStartToMappedWindow(benchmark::State& state)
     }
     char tmpl[] = "/tmp/kv-startup-XXXXXX";
     const std::string home = mkdtemp(tmpl) ? tmpl : "/tmp";
-    const std::string program = std::string(KV_BIN_DIR) + "/kalvero2";
+    // KV_STARTUP_PROGRAM names another build of the program to compare.
+    const char* other = std::getenv("KV_STARTUP_PROGRAM");
+    const std::string program = other && *other ? std::string(other) : std::string(KV_BIN_DIR) + "/kalvero2";
     const std::string floor = std::string(KV_BIN_DIR) + "/kv_bare_mainwindow";
     // One start first: the settings of a first start are written, later starts read them.
     timeToMapped(program, home);
