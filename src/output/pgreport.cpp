@@ -1406,8 +1406,12 @@ void TpgReport::RestoreLayout(Layout&& layout)
     Margin = layout.Margin;
     DefaultFont = layout.DefaultFont;
     Title = layout.Title;
-    if (m_preview)
+    if (m_preview) {
+        // As ShowReport leaves it: drawing a job's pages set the drawing resolution to theirs.
+        if (Pages.Count() > 0)
+            DrawingDpi = m_preview->ScreenDpi();
         m_preview->RedrawAll();
+    }
 }
 
 void TpgReport::PrintOnCanvas(QPainter* aCanvas, int PageNum, int DPI)
