@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
   # the verification QR codes of e-invoices, and their decoding in the tests
   libqrencode-dev zbar-tools
+  # the start-up benchmark watches its private Xvfb display for the mapped window
+  libx11-dev
   # the JPEG encoder of the PDF page pictures
   libjpeg62-turbo-dev
   # desktop integration
