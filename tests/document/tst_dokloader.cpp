@@ -235,6 +235,9 @@ private slots:
         // Before lines read from a file carry their two flags; copies made by Assign do not.
         again.replace("    <Tow_Deleted>0</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n", "");
         QCOMPARE(again, want);
+        // The bytes a stored value is made of: the same.
+        QCOMPARE(loader.XmlBytes(false).replace("    <Tow_Deleted>0</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n", ""),
+                 want);
         QCOMPARE(loader.Dok()->DoZaplaty(), d->DoZaplaty());
     }
 
