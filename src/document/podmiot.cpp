@@ -117,8 +117,7 @@ void TPodmiot::WriteData(QByteArray& out, const QString& tag) const
     XmlOut::Text(out, tag);
     out += ">\r\n";
     WriteFields(out);
-    out += "  ";
-    out += "</";
+    out += "  </";
     XmlOut::Text(out, tag);
     out += ">\r\n";
 }
