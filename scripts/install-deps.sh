@@ -12,7 +12,7 @@ PACKAGES=(
   # Qt's own dialogs in Polish
   qt6-translations-l10n
   # libraries
-  zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
+  zlib1g-dev libdeflate-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
   # the desktop keyring (Secret Service) for the secrets' key
   libsecret-1-dev
   # servers used by the tests

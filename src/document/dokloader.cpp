@@ -299,7 +299,7 @@ QByteArray TDokLoader::XmlBytes(bool IncludeDTD, const QString& aXml)
     if (!m_dok)
         throw KvError(QStringLiteral("Brak dokumentu do zapisania."));
     QByteArray bytes(IncludeDTD ? KV2FILE_XMLDTD : KV2FILE_XML);
-    bytes += m_dok->SaveToString().toUtf8();
+    m_dok->SaveToUtf8(bytes);
     return bytes;
 }
 

@@ -430,13 +430,13 @@ XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
     return fields;
 }
 
-void TDokSprzedazy::WriteData(QString& out) const
+void TDokSprzedazy::WriteData(QByteArray& out) const
 {
     TDokTowarowy::WriteData(out);
     m_sprzedawca->WriteData(out, QStringLiteral("Sprzedawca"));
     m_nabywca->WriteData(out, QStringLiteral("Nabywca"));
     m_odbiorca->WriteData(out, QStringLiteral("Odbiorca"));
-    XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), u"  ");
+    XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), "  ");
 }
 
 bool TDokSprzedazy::ReadStart(TXmlParser& parser, const QString& name)

@@ -125,7 +125,8 @@ struct TLegacyImport::Impl {
     // `copy` returns whether it wrote the row.
     void walk(const TDbfTable& t, const QString& file, const QString& caption, const QString& progressText,
               const std::function<QString(int)>& label, const std::function<QString(int)>& failureLabel,
-              const std::function<bool(int)>& copy, bool logDone = true);
+              const std::function<bool(int)>& copy, bool logDone = true,
+              const std::function<bool(int)>& alreadyDone = {});
     void beforeRow(const QString& status, int position, int maximum);
     // SQLite keeps the statement prepared; a server takes it as it is.
     void savepoint(const QString& sql)
@@ -204,7 +205,8 @@ void TLegacyImport::Impl::beforeRow(const QString& status, int position, int max
 void TLegacyImport::Impl::walk(const TDbfTable& t, const QString& file, const QString& caption,
                                const QString& progressText, const std::function<QString(int)>& label,
                                const std::function<QString(int)>& failureLabel,
-                               const std::function<bool(int)>& copy, bool logDone)
+                               const std::function<bool(int)>& copy, bool logDone,
+                               const std::function<bool(int)>& alreadyDone)
 {
     TLegacyTableCount count;
     count.File = file;
@@ -223,6 +225,9 @@ void TLegacyImport::Impl::walk(const TDbfTable& t, const QString& file, const QS
             continue;
         beforeRow(progressText + safe(label, r), r + 1, n);
         ++count.Rows;
+        // A row an earlier pass stored needs no savepoint: nothing is written for it.
+        if (alreadyDone && alreadyDone(r))
+            continue;
         savepoint(QStringLiteral("SAVEPOINT kv_legacy_row"));
         try {
             if (copy(r))
@@ -679,7 +684,8 @@ void TLegacyImport::Impl::dokumenty()
     // A failing document is logged under the data module's caption, as the program always did.
     auto pass = [&](bool second) {
         walk(t, second ? QStringLiteral("dokument.dbf (przebieg II)") : QStringLiteral("dokument.dbf (przebieg I)"), app,
-             progress, label, failure, [&](int r) { return dokumentRow(r, second); }, false);
+             progress, label, failure, [&](int r) { return dokumentRow(r, second); }, false,
+             [&](int r) { return second && storedFirstPass.contains(r); });
         result.Tables.back().Caption = caption;
     };
     log(caption, QStringLiteral("Przebieg I."));
