@@ -91,3 +91,15 @@ QString TDbDialect::TableOptions() const
 {
     return IsSqlite() ? QString() : QStringLiteral(" DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci");
 }
+
+QString TDbDialect::DropIndex(const QString& name, const QString& table) const
+{
+    return IsSqlite() ? QStringLiteral("DROP INDEX %1").arg(name) : QStringLiteral("DROP INDEX %1 ON %2").arg(name, table);
+}
+
+QString TDbDialect::ForeignKeyChecks(bool on) const
+{
+    if (IsSqlite())
+        return on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF");
+    return on ? QStringLiteral("SET FOREIGN_KEY_CHECKS = 1") : QStringLiteral("SET FOREIGN_KEY_CHECKS = 0");
+}

@@ -55,6 +55,10 @@ public:
     QString AutoIncrementKey(const QString& column) const;
     // What follows the closing parenthesis of CREATE TABLE.
     QString TableOptions() const;
+    // Drops the index `name` of `table`; both names from the code's own lists.
+    QString DropIndex(const QString& name, const QString& table) const;
+    // Switches the checking of references on or off for the connection.
+    QString ForeignKeyChecks(bool on) const;
     // Savepoint statements may go through a prepared statement; the server's prepared-statement
     // protocol refuses them, so there they run as plain text.
     bool PreparesSavepoints() const { return IsSqlite(); }

@@ -231,7 +231,7 @@ static TTableScript TowarWith(bool gtu, bool ukryty)
 void TAppDataUpdater::Update_1()
 {
     Log(QStringLiteral("Update 1. Changing dok_numer index."));
-    Exec(m_dialect.IsSqlite() ? QStringLiteral("DROP INDEX dok_numer") : QStringLiteral("DROP INDEX dok_numer ON dokument"));
+    Exec(m_dialect.DropIndex(QStringLiteral("dok_numer"), QStringLiteral("dokument")));
     Exec(QStringLiteral("CREATE INDEX dok_numer ON dokument(num_rok_mies,num_num,numer,dok_id)"));
 }
 
