@@ -13,7 +13,6 @@
 #include "output/dokexport.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 
 namespace {
 
@@ -61,8 +60,7 @@ CliResult dentalExport(const CliArgs& args)
                                 .arg(region)};
     const QString folder = QFileInfo(args.positional().at(2)).absoluteFilePath();
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         const Dental::TPeriodResult r = Dental::ExportPeriod(db, services, from, to, currency, region, folder, toStderr);
         if (!r.Errors.isEmpty())
             toStderr(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane."));
@@ -123,8 +121,7 @@ CliResult ExportCommand(const QStringList& argv)
         throw KvError(QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
 
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         if (p.FileType != TExportFileType::Csv
             && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
             throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "

@@ -16,6 +16,7 @@
 #include "document/money.h"
 #include "document/podmiot.h"
 #include "import/dbftable.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
 #include "storage/sqlquery.h"
@@ -110,7 +111,7 @@ struct TLegacyImport::Impl {
     QSet<int> storedFirstPass;
     // The key the next document row will most likely get; 0: not known yet.
     int nextDokId = 0;
-    bool sqlite = false;
+    bool preparesSavepoints = false;
 
     void log(const QString& caption, const QString& line)
     {
@@ -128,10 +129,10 @@ struct TLegacyImport::Impl {
               const std::function<bool(int)>& copy, bool logDone = true,
               const std::function<bool(int)>& alreadyDone = {});
     void beforeRow(const QString& status, int position, int maximum);
-    // SQLite keeps the statement prepared; a server takes it as it is.
+    // Kept prepared where the dialect allows it; otherwise run as it is.
     void savepoint(const QString& sql)
     {
-        if (sqlite)
+        if (preparesSavepoints)
             TCachedQuery q(db, sql);
         else
             ExecSql(db, sql);
@@ -705,7 +706,7 @@ TLegacyImportResult TLegacyImport::Run(const QString& folder)
     d->loader = std::make_unique<TDokLoader>(d->services);
     d->storedFirstPass.clear();
     d->nextDokId = 0;
-    d->sqlite = d->db.driverName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive);
+    d->preparesSavepoints = TDbDialect(d->db).PreparesSavepoints();
     try {
         TDbTransaction tr(d->db, true);
         d->openFolder(folder);

@@ -50,8 +50,7 @@ int storedVersion(QSqlDatabase& db)
 
 TDbCheck CheckDatabase(QSqlDatabase& db)
 {
-    const TDbDialect dialect =
-        db.driverName() == QLatin1String("QSQLITE") ? TDbDialect::SQLite : TDbDialect::MySQL;
+    const TDbDialect dialect(db);
     if (dialect == TDbDialect::SQLite)
         integrityCheck(db);
     QStringList tables;
@@ -83,6 +82,6 @@ TDbCheck CheckDatabase(QSqlDatabase& db)
 
 void CompactDatabase(QSqlDatabase& db)
 {
-    if (db.driverName() == QLatin1String("QSQLITE"))
+    if (TDbDialect(db).IsSqlite())
         ExecSql(db, QStringLiteral("VACUUM"));
 }
