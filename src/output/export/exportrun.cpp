@@ -11,6 +11,7 @@
 #include "output/export/csvexporter.h"
 #include "output/export/exporter.h"
 #include "output/export/exportout.h"
+#include "output/export/exportservices.h"
 #include "output/export/jpkfaexporter.h"
 #include "output/export/jpkv7exporter.h"
 #include "storage/documentlist.h"
@@ -217,7 +218,7 @@ TExportResult TDokExport::Run(const TExportParams& params, const QString& outPat
             throw KvError(QStringLiteral("Nie zapisano danych do pliku: ") + outPath, out.errorString());
         out.write("\xEF\xBB\xBF");
         const TDokServices& s = *m_services;
-        TExportEnv env{m_db, m_services, params, log, m_ksef,
+        TExportEnv env{m_db, std::make_shared<TExportDokServices>(m_services), params, log, m_ksef,
                        {NipNumber(s.DbString(QStringLiteral("SprzedNIP"), QString())),
                         s.DbString(QStringLiteral("SprzedNazwa"), QString()),
                         s.DbString(QStringLiteral("SprzedKodKraju"), QString()).trimmed().toUpper()}};
