@@ -2,6 +2,8 @@
 // the memory the export holds on 1,000 and on 10,000 documents, and the JPK_V7M export of a
 // month of 10,000 documents beside its floor: the same rows read, inflated and parsed by expat.
 #include <algorithm>
+#include <ctime>
+#include <stdexcept>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -138,6 +140,14 @@ int expatFloor(Db& d, const TExportParams& p)
     return elements;
 }
 
+// CPU time of the process in milliseconds: the figures of a shared machine, less its load.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -145,29 +155,34 @@ double median(std::vector<double> v)
 }
 
 // JPK_V7M of a month of N documents and its floor, run by turns five times in the same process;
-// the medians and their ratio are the counters.
+// the medians of CPU time and their ratio are the counters, the wall-time ratio beside them.
 void BM_ExportJpkV7MFloor(benchmark::State& state)
 {
     Db& d = database(static_cast<int>(state.range(0)), true);
     QTemporaryDir out;
     const TExportParams p = december();
-    std::vector<double> program, floor;
+    std::vector<double> program, floor, programWall, floorWall;
     int written = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer t;
             t.start();
+            double cpu = cpuMs();
             written = TDokExport(d.db(), d.services).Run(p, out.filePath(QStringLiteral("jpk_v7m.xml"))).Written;
-            program.push_back(double(t.nsecsElapsed()) / 1e6);
+            program.push_back(cpuMs() - cpu);
+            programWall.push_back(double(t.nsecsElapsed()) / 1e6);
             t.restart();
+            cpu = cpuMs();
             benchmark::DoNotOptimize(expatFloor(d, p));
-            floor.push_back(double(t.nsecsElapsed()) / 1e6);
+            floor.push_back(cpuMs() - cpu);
+            floorWall.push_back(double(t.nsecsElapsed()) / 1e6);
         }
     }
     state.counters["documents"] = written;
     state.counters["program_ms"] = median(program);
     state.counters["floor_ms"] = median(floor);
     state.counters["ratio"] = median(program) / median(floor);
+    state.counters["wall_ratio"] = median(programWall) / median(floorWall);
 }
 BENCHMARK(BM_ExportJpkV7MFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -14,8 +14,8 @@
 class TDokServices;
 
 // The files the document export writes; each has its exporter and its named key
-// (output/export/exporter.h).
-enum class TExportFileType { Csv, JpkFa, JpkV7M, JpkV7K };
+// (output/export/exporter.h). The numbers are the ones these files have always had.
+enum class TExportFileType { Csv = 0, JpkFa = 1, JpkV7M = 3, JpkV7K = 4 };
 
 enum class TKontrCountry { All, Same, Different, Poland, OnlyEU, OutsideEU };
 
