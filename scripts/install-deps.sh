@@ -13,8 +13,6 @@ PACKAGES=(
   qt6-translations-l10n
   # libraries
   zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
-  # the XML parser of the export benchmark's floor
-  libexpat1-dev
   # the desktop keyring (Secret Service) for the secrets' key
   libsecret-1-dev
   # servers used by the tests
@@ -38,6 +36,8 @@ PACKAGES=(
   python3-cryptography
   # source of the country list (scripts/gen-countries.py)
   iso-codes
+  # the XML parser of the export benchmark's floor
+  libexpat1-dev
 )
 
 missing=()
