@@ -38,6 +38,8 @@ PACKAGES=(
   python3-cryptography
   # source of the country list (scripts/gen-countries.py)
   iso-codes
+  # the XML parser of the export benchmark's floor
+  libexpat1-dev
 )
 
 missing=()

@@ -10,7 +10,7 @@
 #include "document/kverror.h"
 #include "output/dentalexport.h"
 #include "ksef/ksefjpk.h"
-#include "output/dokexport.h"
+#include "output/export/exporter.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
 
@@ -82,14 +82,8 @@ CliResult ExportCommand(const QStringList& argv)
     if (kind == QLatin1String("dental"))
         return dentalExport(args);
     TExportParams p;
-    if (kind == QLatin1String("csv"))
-        p.FileType = TExportFileType::Csv;
-    else if (kind == QLatin1String("jpk-fa"))
-        p.FileType = TExportFileType::JpkFa;
-    else if (kind == QLatin1String("jpk-v7m"))
-        p.FileType = TExportFileType::JpkV7M;
-    else if (kind == QLatin1String("jpk-v7k"))
-        p.FileType = TExportFileType::JpkV7K;
+    if (const TExportFormat* format = ExportFormatByKey(kind))
+        p.FileType = format->type;
     else
         throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, dental, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
     p.FromDate = requiredDate(args, QStringLiteral("--from"));

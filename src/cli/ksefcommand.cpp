@@ -11,6 +11,7 @@
 #include "ksef/fa3writer.h"
 #include "ksef/ksefdocument.h"
 #include "output/dokexport.h"
+#include "storage/storeddocument.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
 #include "storage/sqlquery.h"

@@ -13,6 +13,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "ksef/ksefjpk.h"
+#include "output/export/exporter.h"
 #include "output/jpkv7forms.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -74,7 +75,7 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
     if (file.isEmpty())
         return;
     const QFileInfo fi(file);
-    file = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + (csv ? QStringLiteral(".csv") : QStringLiteral(".xml"));
+    file = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + ExportFormatOf(p.FileType).extension;
     if (QFileInfo::exists(file)
         && bsMessageDlg(QStringLiteral("Zastąpić istniejący plik: %1 ?").arg(file), mtConfirmation, QStringLiteral("Plik istnieje"),
                         mbYesNo, &main) != mrYes)

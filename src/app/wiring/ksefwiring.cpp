@@ -34,13 +34,13 @@
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
 #include "ksef/ksefstore.h"
-#include "output/dokexport.h"
 #include "storage/connection.h"
 #include "storage/dbdialect.h"
 #include "storage/dokservices.h"
 #include "storage/settingsmanager.h"
 #include "storage/sqlitecollation.h"
 #include "storage/sqlquery.h"
+#include "storage/storeddocument.h"
 
 namespace {
 
