@@ -86,6 +86,12 @@ struct DokTypTraits {
     bool salesMarksEditable = false;         // mail-order sale and buyer-seller relations can be ticked
     bool salesMarksShown = false;            // those marks are shown as stored (the sales above and their corrections)
     bool editsSaleDate = false;              // the sale date and continuous sale can be edited
+
+    // Where a type's documents are filed (set from the filing table beside the catalogue).
+    bool toJpkFa = false;                    // goes to the JPK_FA invoice file
+    bool toJpkV7 = false;                    // goes to the sales register of JPK_V7M/K
+    bool toKsef = false;                     // the law sends it to the national e-invoice system
+    bool leftOutOfExports = false;           // no sale: estimates, orders, two proforma kinds, notes, contracts
 };
 
 // The traits of a type code; a code not in the catalogue has none set.

@@ -676,14 +676,12 @@ void TFa3Run::payment()
 
 bool TFa3Writer::IsKsefType(int dokTyp)
 {
-    return IsDokTypIn(dokTyp, {DokTyp::FakturaNoVat, DokTyp::FakturaVAT, DokTyp::FakturaVATUE, DokTyp::FakturaMarza,
-                               DokTyp::FakturaKor, DokTyp::FakturaUeKor, DokTyp::FakturaMarzaKor,
-                               DokTyp::FakturaNoVatKor});
+    return TraitsOf(dokTyp).toKsef;
 }
 
 bool TFa3Writer::IsOnDemandType(int dokTyp)
 {
-    return TraitsOf(dokTyp).moss;
+    return IsDokTyp(dokTyp, DokTyp::FakturaVATMOSS) || IsDokTyp(dokTyp, DokTyp::FakturaMOSSKor);
 }
 
 QString TFa3Writer::RefusalMessage(int dokTyp)

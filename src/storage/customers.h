@@ -30,13 +30,8 @@ void SetCustomerEmail(QSqlDatabase& db, int kontrId, const QString& email);
 // The customers of a customer group, by id (without their payment terms). Throws KvError.
 QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId);
 
-// A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
-// ESCAPE '!' (a backslash would need doubling in a server's string literal).
-QString LikeContains(const QString& text);
-
 // One condition per column expression, true where that column holds `text` regardless of letter
 // case (Polish letters too), every character literal; their bound values are appended to
-// `values`. SQLite compares through kv_contains (no upper() and LIKE per row); a server folds
-// both sides with its UPPER against an escaped pattern.
+// `values`. The forms are the dialect's (TDbDialect::ContainsCondition).
 QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
                                QVariantList& values);

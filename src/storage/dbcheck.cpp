@@ -51,8 +51,7 @@ int storedVersion(QSqlDatabase& db)
 
 TDbCheck CheckDatabase(QSqlDatabase& db)
 {
-    const TDbDialect dialect =
-        db.driverName() == QLatin1String("QSQLITE") ? TDbDialect::SQLite : TDbDialect::MySQL;
+    const TDbDialect dialect(db);
     if (dialect == TDbDialect::SQLite)
         integrityCheck(db);
     QStringList tables;
@@ -84,6 +83,6 @@ TDbCheck CheckDatabase(QSqlDatabase& db)
 
 void CompactDatabase(QSqlDatabase& db)
 {
-    if (db.driverName() == QLatin1String("QSQLITE"))
+    if (TDbDialect(db).IsSqlite())
         ExecSql(db, QStringLiteral("VACUUM"));
 }

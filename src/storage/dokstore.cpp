@@ -149,11 +149,6 @@ TDokStore::TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices&
 {
 }
 
-bool TDokStore::isSqlite() const
-{
-    return m_db.driverName() == QLatin1String("QSQLITE");
-}
-
 int TDokStore::insertedKey(const QSqlQuery& insert)
 {
     const QVariant id = insert.lastInsertId();

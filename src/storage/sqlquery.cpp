@@ -10,6 +10,7 @@
 #include <QSqlError>
 
 #include "document/kverror.h"
+#include "storage/dbdialect.h"
 
 namespace {
 
@@ -257,8 +258,7 @@ int InsertedId(QSqlDatabase& db, const QSqlQuery& insert)
     const QVariant v = insert.lastInsertId();
     if (v.isValid() && v.toInt() > 0)
         return v.toInt();
-    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
-    QSqlQuery last = ExecSql(db, sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
+    QSqlQuery last = ExecSql(db, TDbDialect(db).LastInsertIdSql());
     return last.next() && last.value(0).toInt() > 0 ? last.value(0).toInt() : -1;
 }
 
