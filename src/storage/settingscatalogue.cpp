@@ -1,5 +1,6 @@
 #include "storage/settingscatalogue.h"
 
+#include "document/doktypes.h"
 #include "document/settingnames.h"
 #include "document/xmlvalues.h"
 #include "storage/settings.h"
@@ -113,7 +114,7 @@ QList<TSettingDef> build()
       << def(S::DbMain, "ShowToolTips", stBool, A, true) // StartsCount < 3000
       << def(S::DbMain, "NextTipName", stString, A, QStringLiteral("TipSettings"))
       << empty(S::DbMain, "TipNewDok", stBool, A) << empty(S::DbMain, "TipSettings", stBool, A)
-      << def(S::DbMain, "NewDokTyp", stInteger, A, 30)
+      << def(S::DbMain, "NewDokTyp", stInteger, A, DokCode(DokTyp::FakturaVAT))
       << def(S::DbMain, "NewDokWaluta", stString, A, QStringLiteral("PLN"))
       << def(S::DbMain, "NewDokJezyk", stInteger, A, 0)
       << def(S::DbMain, "NewDokOdCenBrutto", stBool, A, true)
