@@ -12,11 +12,17 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "document/kverror.h"
+#include "storage/dbarchive.h"
 #include "storage/pathtool.h"
 #include "storage/sqlquery.h"
 #include "storage/dbtransaction.h"
@@ -72,23 +78,144 @@ QString NextSqliteBackupName(const QString& dbFile, const QDate& date)
     return FreeDatedName(folder, date, fi.fileName());
 }
 
-QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log,
-                             const TProgressEvent& progress)
+namespace {
+
+// SHA-256 over the bytes of a copy as they pass (OpenSSL's, which uses the processor's SHA
+// instructions where there are some).
+class TSha256 {
+public:
+    TSha256() : m_ctx(EVP_MD_CTX_new())
+    {
+        if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1)
+            throw KvError(QStringLiteral("Nie można obliczyć sumy kontrolnej kopii zapasowej."));
+    }
+    ~TSha256() { EVP_MD_CTX_free(m_ctx); }
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    void Add(const char* data, qint64 n) { EVP_DigestUpdate(m_ctx, data, static_cast<size_t>(n)); }
+    QByteArray Result()
+    {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(m_ctx, md, &len);
+        return QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(len));
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+};
+
+QByteArray FileSha256(const QString& path)
 {
-    sqlite3* src = Handle(db);
-    if (!src)
-        throw KvError(QStringLiteral("Baza danych nie jest otwarta."));
-    const QString folder = QFileInfo(dbFile).absolutePath() + QStringLiteral("/kopie_zap/");
-    if (!MakePrivateFolder(folder))
-        throw KvError(QStringLiteral("Nie można utworzyć folderu %1.").arg(folder));
-    const QString file = NextSqliteBackupName(dbFile, QDate::currentDate());
-    if (log)
-        log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
-    // The copy grows under a name the backups window does not list and takes its own name only
-    // when complete, so an interrupted backup never looks like a good one.
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    TSha256 h;
+    QByteArray buf(4 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        h.Add(buf.constData(), n);
+    }
+    return h.Result();
+}
+
+// Writes the checksum record of `backup` (through a temporary name, 0600).
+bool WriteBackupChecksum(const QString& backup, const QByteArray& sha256)
+{
+    const QString file = BackupChecksumFile(backup);
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
     CreatePrivateFile(part);
+    QFile out(part);
+    const QByteArray line = sha256.toHex() + "  " + QFile::encodeName(QFileInfo(backup).fileName()) + '\n';
+    const bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(line) == line.size() && out.flush();
+    out.close();
+    if (!ok || !SyncFile(part) || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+// The pages of the database copied straight from its file while a read transaction holds the
+// file's shared lock: no writer of any process can change the file meanwhile, so the copy is
+// the last committed state, byte for byte. The file is read through SQLite's own handle, since
+// closing another descriptor of it would drop the process's locks on it. Returns false (and
+// copies nothing) when the database is not one this can copy: in a transaction of its own, in
+// WAL mode, or not a file. Throws KvError.
+bool CopyPagesUnderReadLock(sqlite3* src, const QString& part, const QString& shownName, TSha256& hash,
+                            const TProgressEvent& progress)
+{
+    if (!sqlite3_get_autocommit(src))
+        return false;
+    const char* fileName = sqlite3_db_filename(src, "main");
+    if (!fileName || !*fileName)
+        return false;
+    auto single = [src](const char* sql, QByteArray* text, qint64* number) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(src, sql, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            if (text)
+                *text = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+            if (number)
+                *number = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    QByteArray mode;
+    if (!single("PRAGMA main.journal_mode", &mode, nullptr) || mode == "wal" || mode == "memory")
+        return false;
+    if (sqlite3_exec(src, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    struct End {
+        sqlite3* db;
+        ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } end{src};
+    qint64 pages = 0, pageSize = 0;
+    // The first read takes the shared lock (rolling back what a crashed writer left first).
+    if (!single("SELECT count(*) FROM main.sqlite_master", nullptr, nullptr) ||
+        !single("PRAGMA main.page_count", nullptr, &pages) || !single("PRAGMA main.page_size", nullptr, &pageSize) ||
+        pages <= 0 || pageSize <= 0)
+        throw KvError(QStringLiteral("Nie udało się odczytać bazy danych do kopii zapasowej."),
+                      QString::fromUtf8(sqlite3_errmsg(src)));
+    sqlite3_file* in = nullptr;
+    if (sqlite3_file_control(src, "main", SQLITE_FCNTL_FILE_POINTER, &in) != SQLITE_OK || !in || !in->pMethods)
+        return false;
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw KvError(QStringLiteral("Nie można zapisać pliku kopii zapasowej %1.").arg(part), out.errorString());
+    const qint64 total = pages * pageSize;
+    const qint64 step = std::max<qint64>(pageSize, (4 << 20) / pageSize * pageSize);
+    QByteArray buf(step, Qt::Uninitialized);
+    for (qint64 at = 0; at < total;) {
+        const int n = static_cast<int>(std::min(step, total - at));
+        const int rc = in->pMethods->xRead(in, buf.data(), n, at);
+        if (rc != SQLITE_OK)
+            throw KvError(QStringLiteral("Nie udało się odczytać bazy danych do kopii zapasowej."),
+                          QString::fromUtf8(sqlite3_errstr(rc)));
+        hash.Add(buf.constData(), n);
+        if (out.write(buf.constData(), n) != n)
+            throw KvError(QStringLiteral("Nie można zapisać pliku kopii zapasowej %1.").arg(part), out.errorString());
+        at += n;
+        if (progress && !progress(pkBackup, ppProgress, shownName, at / pageSize, pages))
+            throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
+    }
+    if (!out.flush())
+        throw KvError(QStringLiteral("Nie można zapisać pliku kopii zapasowej %1.").arg(part), out.errorString());
+    return true;
+}
+
+// The online backup API, for a database the page copy cannot take: written in steps, so that the
+// progress window moves and can stop it. Throws KvError.
+void CopyThroughBackupApi(sqlite3* src, const QString& part, const QString& file, const TProgressEvent& progress)
+{
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(part).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
@@ -101,7 +228,6 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
         if (!b) {
             rc = sqlite3_errcode(dst);
         } else {
-            // Pages in steps, so that the progress window moves and can stop the copy.
             do {
                 rc = sqlite3_backup_step(b, 1024);
                 if (rc == SQLITE_OK || rc == SQLITE_DONE) {
@@ -121,23 +247,72 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
     if (rc != SQLITE_OK && !cancelled)
         err = dst ? QString::fromUtf8(sqlite3_errmsg(dst)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(dst);
-    if (cancelled) {
-        QFile::remove(part);
+    if (cancelled)
         throw KvError(CancelledMessage(), QStringLiteral("cancelled"));
-    }
-    if (rc != SQLITE_OK) {
-        QFile::remove(part);
+    if (rc != SQLITE_OK)
         throw KvError(QStringLiteral("Nie udało się zapisać kopii zapasowej %1: %2").arg(file, err), err);
-    }
-    if (!SyncFile(part) || !QFile::rename(part, file)) {
+}
+
+} // namespace
+
+QByteArray RecordedBackupChecksum(const QString& backup)
+{
+    QFile in(BackupChecksumFile(backup));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = in.read(4096).trimmed();
+    // "<64 hex digits>  <name>": the record of this very file, not of one it was copied from.
+    const qsizetype gap = line.indexOf("  ");
+    if (gap != 64 || line.mid(gap + 2) != QFile::encodeName(QFileInfo(backup).fileName()))
+        return {};
+    const QByteArray hex = line.left(64);
+    for (const char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+    return QByteArray::fromHex(hex);
+}
+
+QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std::function<void(const QString&)>& log,
+                             const TProgressEvent& progress)
+{
+    sqlite3* src = Handle(db);
+    if (!src)
+        throw KvError(QStringLiteral("Baza danych nie jest otwarta."));
+    const QString folder = QFileInfo(dbFile).absolutePath() + QStringLiteral("/kopie_zap/");
+    if (!MakePrivateFolder(folder))
+        throw KvError(QStringLiteral("Nie można utworzyć folderu %1.").arg(folder));
+    const QString file = NextSqliteBackupName(dbFile, QDate::currentDate());
+    if (log)
+        log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
+    // The copy grows under a name the backups window does not list and takes its own name only
+    // when complete, so an interrupted backup never looks like a good one.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    CreatePrivateFile(part);
+    QByteArray sum;
+    try {
+        TSha256 hash;
+        if (CopyPagesUnderReadLock(src, part, QFileInfo(file).fileName(), hash, progress)) {
+            sum = hash.Result();
+        } else {
+            CopyThroughBackupApi(src, part, file, progress);
+            sum = FileSha256(part);
+        }
+    } catch (const KvError&) {
         QFile::remove(part);
+        throw;
+    }
+    // Flushed once, whole, before it takes its name; its checksum is in place before it is.
+    if (!SyncFile(part) || sum.isEmpty() || !WriteBackupChecksum(file, sum) || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        QFile::remove(BackupChecksumFile(file));
         throw KvError(QStringLiteral("Nie można zapisać pliku kopii zapasowej %1.").arg(file));
     }
     SyncFile(folder);
     return file;
 }
 
-void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress)
+void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent& progress, QByteArray* sha256)
 {
     // The backup is a closed file of its own: its bytes are copied as they are (the fastest
     // way) and the copy is checked as a database by the caller.
@@ -156,6 +331,9 @@ void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray buf(4 << 20, Qt::Uninitialized);
+    std::optional<TSha256> hash;
+    if (sha256)
+        hash.emplace();
     bool failed = false, cancelled = false;
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
@@ -165,6 +343,8 @@ void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent
         }
         if (n == 0)
             break;
+        if (hash)
+            hash->Add(buf.constData(), n);
         done += n;
         if (progress && !progress(pkScriptImport, ppProgress, QFileInfo(from).fileName(), done, total)) {
             cancelled = true;
@@ -180,6 +360,8 @@ void CopySqliteFile(const QString& from, const QString& to, const TProgressEvent
         throw KvError(QStringLiteral("Nie można skopiować pliku kopii zapasowej %1 do %2.").arg(from, to),
                       in.errorString() + QLatin1Char(' ') + out.errorString());
     }
+    if (sha256)
+        *sha256 = hash->Result();
 }
 
 void VacuumSqlite(QSqlDatabase& db, const TProgressEvent& progress)

@@ -47,6 +47,11 @@ QString NextFreeFileName(const QString& file)
     }
 }
 
+QString BackupChecksumFile(const QString& backup)
+{
+    return backup + QStringLiteral(".sha256");
+}
+
 bool IsSafeEntryName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

@@ -21,3 +21,7 @@ bool IsSafeEntryName(const QString& name);
 
 // `file` itself when it does not exist, else name(0).ext, name(1).ext, … in its folder.
 QString NextFreeFileName(const QString& file);
+
+// The file beside a SQLite backup that records the SHA-256 of its bytes as they were written
+// ("<backup>.sha256", in the form sha256sum reads: 64 hexadecimal digits, two spaces, the name).
+QString BackupChecksumFile(const QString& backup);

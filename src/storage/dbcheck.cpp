@@ -48,11 +48,11 @@ int storedVersion(QSqlDatabase& db)
 
 } // namespace
 
-TDbCheck CheckDatabase(QSqlDatabase& db)
+TDbCheck CheckDatabase(QSqlDatabase& db, bool fullIntegrityCheck)
 {
     const TDbDialect dialect =
         db.driverName() == QLatin1String("QSQLITE") ? TDbDialect::SQLite : TDbDialect::MySQL;
-    if (dialect == TDbDialect::SQLite)
+    if (dialect == TDbDialect::SQLite && fullIntegrityCheck)
         integrityCheck(db);
     QStringList tables;
     try {
