@@ -14,10 +14,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <zip.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -535,17 +542,245 @@ QStringList OrderColumns(QSqlDatabase& db, const QString& table, const QStringLi
 
 } // namespace
 
+namespace {
+
+// Where a dump's bytes go: a file of its own, or the entry of a ZIP archive.
+class TDumpSink {
+public:
+    virtual ~TDumpSink() = default;
+    virtual void Write(const QByteArray& bytes) = 0;
+    // Makes the output appear whole under its name; throws KvError.
+    virtual void Commit() = 0;
+};
+
+class TFileDumpSink : public TDumpSink {
+public:
+    explicit TFileDumpSink(const QString& fileName) : m_file(fileName)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw KvError(QStringLiteral("Nie można utworzyć pliku %1.").arg(fileName), m_file.errorString());
+        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ~TFileDumpSink() override
+    {
+        if (!m_committed)
+            m_file.cancelWriting();
+    }
+    void Write(const QByteArray& bytes) override { m_file.write(bytes); }
+    void Commit() override
+    {
+        m_committed = true;
+        if (!m_file.commit())
+            throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(m_file.fileName()), m_file.errorString());
+        MakeFilePrivate(m_file.fileName());
+    }
+
+private:
+    QSaveFile m_file;
+    bool m_committed = false;
+};
+
+// The dump packed into a ZIP archive as it is written: the archive's compression runs in a
+// thread of its own, fed chunk by chunk, so that packing costs no time beside reading the
+// database. The archive grows under a temporary name and takes its own when complete.
+class TZipDumpSink : public TDumpSink {
+public:
+    TZipDumpSink(const QString& archive, const QString& entry) : m_archive(archive), m_part(archive + ".part")
+    {
+        QFile::remove(m_part);
+        int err = 0;
+        m_zip = zip_open(QFile::encodeName(m_part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!m_zip) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, err);
+            const QString why = QString::fromUtf8(zip_error_strerror(&e));
+            zip_error_fini(&e);
+            throw KvError(packFailed(why));
+        }
+        zip_error_init(&m_error);
+        zip_source_t* src = zip_source_function(m_zip, &TZipDumpSink::source, this);
+        zip_int64_t index = -1;
+        const QByteArray name = entry.toUtf8();
+        if (!src || (index = zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) < 0) {
+            const QString why = QString::fromUtf8(zip_strerror(m_zip));
+            if (src)
+                zip_source_free(src);
+            zip_discard(m_zip);
+            zip_error_fini(&m_error);
+            throw KvError(packFailed(why));
+        }
+        // The fastest deflate, as for every server backup: it keeps pace with the dump.
+        zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        m_thread = std::thread([this] {
+            if (zip_close(m_zip) == 0) {
+                m_closed = true;
+            } else {
+                m_why = QString::fromUtf8(zip_strerror(m_zip));
+                zip_discard(m_zip);
+            }
+            m_zip = nullptr;
+            {
+                // A dump waiting for room learns that no more is read.
+                std::lock_guard lock(m_mutex);
+                if (!m_closed)
+                    m_failed = true;
+            }
+            m_changed.notify_all();
+        });
+    }
+    ~TZipDumpSink() override
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_cancelled = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+        zip_error_fini(&m_error);
+        if (!m_renamed)
+            QFile::remove(m_part);
+    }
+    void Write(const QByteArray& bytes) override
+    {
+        m_pending += bytes;
+        if (m_pending.size() >= kChunk)
+            hand(false);
+    }
+    void Commit() override
+    {
+        hand(true);
+        m_thread.join();
+        if (!m_closed)
+            throw KvError(packFailed(m_why));
+        MakeFilePrivate(m_part);
+        if (!SyncFile(m_part) || !QFile::rename(m_part, m_archive))
+            throw KvError(packFailed(QStringLiteral("Nie można zapisać pliku %1.").arg(m_archive)));
+        m_renamed = true;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr size_t kQueued = 16; // chunks waiting at most: the dump waits beyond that
+
+    QString packFailed(const QString& why) const
+    {
+        return QStringLiteral("Wystąpił błąd podczas kompresowania pliku %1. Treść błędu:\r\n%2")
+            .arg(QDir::toNativeSeparators(m_archive), why);
+    }
+
+    // Passes the collected bytes to the compressing thread, waiting while it is far behind.
+    void hand(bool last)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kQueued || m_failed; });
+        if (m_failed) {
+            lock.unlock();
+            m_thread.join();
+            throw KvError(packFailed(m_why.isEmpty() ? QStringLiteral("Nie można zapisać archiwum.") : m_why));
+        }
+        if (!m_pending.isEmpty())
+            m_queue.push_back(std::move(m_pending));
+        m_pending = QByteArray();
+        m_pending.reserve(kChunk + (64 << 10));
+        if (last)
+            m_ended = true;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // The entry's data as libzip reads it, in the compressing thread.
+    zip_int64_t read(char* out, zip_uint64_t len)
+    {
+        zip_uint64_t done = 0;
+        while (done < len) {
+            if (m_current.size() == m_offset) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_ended || m_cancelled; });
+                if (m_cancelled) {
+                    m_failed = true;
+                    zip_error_set(&m_error, ZIP_ER_CANCELLED, 0);
+                    return -1;
+                }
+                if (m_queue.empty())
+                    break; // the end of the dump
+                m_current = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_offset = 0;
+                lock.unlock();
+                m_changed.notify_all();
+                if (done > 0)
+                    break; // hand over what there is rather than wait for more
+                continue;
+            }
+            const zip_uint64_t n = std::min<zip_uint64_t>(len - done, static_cast<zip_uint64_t>(m_current.size() - m_offset));
+            std::memcpy(out + done, m_current.constData() + m_offset, n);
+            done += n;
+            m_offset += static_cast<qsizetype>(n);
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    static zip_int64_t source(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* self = static_cast<TZipDumpSink*>(userdata);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_READ: return self->read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->mtime = std::time(nullptr);
+            st->valid |= ZIP_STAT_MTIME;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->m_error, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    QString m_archive, m_part, m_why;
+    zip_t* m_zip = nullptr;
+    zip_error_t m_error;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_queue;
+    QByteArray m_pending, m_current;
+    qsizetype m_offset = 0;
+    bool m_ended = false, m_cancelled = false, m_failed = false, m_closed = false, m_renamed = false;
+};
+
+void WriteServerDump(QSqlDatabase& db, TDumpSink& f, const std::function<void(const QString&)>& log,
+                     const TProgressEvent& progress);
+
+} // namespace
+
 void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::function<void(const QString&)>& log,
                       const TProgressEvent& progress)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw KvError(QStringLiteral("Nie można utworzyć pliku %1.").arg(fileName), f.errorString());
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TFileDumpSink sink(fileName);
     if (log) {
         log(QStringLiteral("MySQL/MariaDB database backup export started."));
         log(QStringLiteral("Output file created: ") + fileName);
     }
+    WriteServerDump(db, sink, log, progress);
+    sink.Commit();
+    if (log)
+        log(QStringLiteral("Database export finished."));
+}
+
+namespace {
+
+void WriteServerDump(QSqlDatabase& db, TDumpSink& f, const std::function<void(const QString&)>& log,
+                     const TProgressEvent& progress)
+{
     // Every table is read in one snapshot of one moment, whatever other workstations write
     // meanwhile. Inside a transaction of the caller (a backup before an upgrade) that
     // transaction's own view is used: starting one here would commit it.
@@ -564,18 +799,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
         }
     } snapshotEnd{db, ownSnapshot};
 
-    bool failed = true;
-    struct Cancel {
-        QSaveFile& f;
-        bool& failed;
-        ~Cancel()
-        {
-            if (failed)
-                f.cancelWriting();
-        }
-    } cancel{f, failed};
-
-    auto put = [&f](const QString& stmt) { f.write((stmt + QStringLiteral(";\r\n")).toUtf8()); };
+    auto put = [&f](const QString& stmt) { f.Write((stmt + QStringLiteral(";\r\n")).toUtf8()); };
     put(QStringLiteral("SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT"));
     put(QStringLiteral("SET NAMES utf8"));
     put(QStringLiteral("SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0"));
@@ -639,7 +863,7 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
             if (inStmt == 0)
                 return;
             stmt += ");\r\n";
-            f.write(stmt);
+            f.Write(stmt);
             stmt.clear();
             inStmt = 0;
         };
@@ -674,22 +898,34 @@ void ExportServerDump(QSqlDatabase& db, const QString& fileName, const std::func
     put(QStringLiteral("SET SQL_MODE=IFNULL(@OLD_SQL_MODE, '')"));
     put(QStringLiteral("SET FOREIGN_KEY_CHECKS=IF(@OLD_FOREIGN_KEY_CHECKS IS NULL, 1, @OLD_FOREIGN_KEY_CHECKS)"));
     put(QStringLiteral("SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT"));
-    failed = false;
-    if (!f.commit())
-        throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName), f.errorString());
-    MakeFilePrivate(fileName);
-    if (log)
-        log(QStringLiteral("Database export finished."));
 }
 
+} // namespace
+
 QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QString& server, const QString& database,
-                           const std::function<void(const QString&)>& log, const TProgressEvent& progress)
+                           const std::function<void(const QString&)>& log, const TProgressEvent& progress, bool packed)
 {
     if (!MakePrivateFolder(folder))
         throw KvError(QStringLiteral("Nie można utworzyć folderu kopii zapasowych %1.").arg(folder));
     const QString file = FreeDatedName(folder, QDate::currentDate(), server + QLatin1Char('-') + database + ".sql");
+    if (!packed) {
+        if (log)
+            log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
+        ExportServerDump(db, file, log, progress);
+        return file;
+    }
+    // The names PackBackupFile would give the dump and its archive.
+    const QFileInfo fi(file);
+    const QString archive = NextFreeFileName(fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".zip")));
+    const QString entry = QFileInfo(archive).completeBaseName() + QStringLiteral(".sql");
     if (log)
-        log(QStringLiteral("MakeBackup: Started. Writing to file: .") + file);
-    ExportServerDump(db, file, log, progress);
-    return file;
+        log(QStringLiteral("MakeBackup: Started. Writing to file: .") + archive);
+    TZipDumpSink sink(archive, entry);
+    if (log)
+        log(QStringLiteral("MySQL/MariaDB database backup export started."));
+    WriteServerDump(db, sink, log, progress);
+    sink.Commit();
+    if (log)
+        log(QStringLiteral("Database export finished."));
+    return archive;
 }

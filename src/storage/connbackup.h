@@ -21,9 +21,12 @@ QString BackupSqliteDatabase(QSqlDatabase& db, const QString& dbFile, const std:
 QString NextSqliteBackupName(const QString& dbFile, const QDate& date);
 
 // An SQL dump of the open server database into `folder`, named by today's date, the server
-// and the database ("2024-05-03_localhost-kalvero2db.sql"). Returns the file. Throws KvError.
+// and the database ("2024-05-03_localhost-kalvero2db.sql"). `packed` writes it straight into the
+// ZIP archive PackBackupFile would make of it ("2024-05-03_localhost-kalvero2db.zip" holding the
+// ".sql" entry), compressed while the dump is read. Returns the file. Throws KvError.
 QString DumpServerDatabase(QSqlDatabase& db, const QString& folder, const QString& server, const QString& database,
-                           const std::function<void(const QString&)>& log, const TProgressEvent& progress = {});
+                           const std::function<void(const QString&)>& log, const TProgressEvent& progress = {},
+                           bool packed = false);
 
 // Writes the dump of the open server database to `fileName` (UTF-8, CR LF after statements):
 // every table read in primary-key order inside one consistent snapshot. The file appears only

@@ -7,7 +7,8 @@
 // Packs `dumpFile` into "<base>.zip" beside it (a free name when one exists; the dump is first
 // renamed to the archive's base name), deletes the dump and returns the archive. The archive is
 // written under a temporary name and renamed when complete; it is the user's alone (0600).
-// Throws KvError "Wystąpił błąd podczas kompresowania pliku …".
+// An archive (".zip") is returned as it is. Throws KvError "Wystąpił błąd podczas kompresowania
+// pliku …".
 QString PackBackupFile(const QString& dumpFile);
 
 // Extracts the dump of `archive` beside it as "<base of the archive>.sql" and returns that file.
