@@ -1,6 +1,7 @@
 #include "storage/connbackup.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,13 +19,15 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
-#include <zip.h>
+#include <zlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -580,89 +583,117 @@ private:
     bool m_committed = false;
 };
 
-// The dump packed into a ZIP archive as it is written: the archive's compression runs in a
-// thread of its own, fed chunk by chunk, so that packing costs no time beside reading the
-// database. The archive grows under a temporary name and takes its own when complete.
+// Little-endian fields of the ZIP headers.
+void PutLe(QByteArray& out, quint64 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The dump packed into a ZIP archive (one deflated entry) as it is written. Deflating is what
+// costs the time, so the dump is cut into chunks that worker threads deflate side by side, each
+// ending on a byte boundary with a sync flush; written in order and closed by an empty final
+// block, they are one deflate stream (any unzip reads it). The archive grows under a temporary
+// name and takes its own when complete.
 class TZipDumpSink : public TDumpSink {
 public:
-    TZipDumpSink(const QString& archive, const QString& entry) : m_archive(archive), m_part(archive + ".part")
+    TZipDumpSink(const QString& archive, const QString& entry)
+        : m_archive(archive), m_part(archive + ".part"), m_entry(entry.toUtf8()), m_out(m_part)
     {
         QFile::remove(m_part);
-        int err = 0;
-        m_zip = zip_open(QFile::encodeName(m_part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (!m_zip) {
-            zip_error_t e;
-            zip_error_init_with_code(&e, err);
-            const QString why = QString::fromUtf8(zip_error_strerror(&e));
-            zip_error_fini(&e);
-            throw KvError(packFailed(why));
-        }
-        zip_error_init(&m_error);
-        zip_source_t* src = zip_source_function(m_zip, &TZipDumpSink::source, this);
-        zip_int64_t index = -1;
-        const QByteArray name = entry.toUtf8();
-        if (!src || (index = zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) < 0) {
-            const QString why = QString::fromUtf8(zip_strerror(m_zip));
-            if (src)
-                zip_source_free(src);
-            zip_discard(m_zip);
-            zip_error_fini(&m_error);
-            throw KvError(packFailed(why));
-        }
-        // The fastest deflate, as for every server backup: it keeps pace with the dump.
-        zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-        m_thread = std::thread([this] {
-            if (zip_close(m_zip) == 0) {
-                m_closed = true;
-            } else {
-                m_why = QString::fromUtf8(zip_strerror(m_zip));
-                zip_discard(m_zip);
-            }
-            m_zip = nullptr;
-            {
-                // A dump waiting for room learns that no more is read.
-                std::lock_guard lock(m_mutex);
-                if (!m_closed)
-                    m_failed = true;
-            }
-            m_changed.notify_all();
-        });
+        CreatePrivateFile(m_part);
+        if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw KvError(packFailed(m_out.errorString()));
+        const QDateTime now = QDateTime::currentDateTime();
+        m_dosTime = static_cast<quint16>((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
+        m_dosDate = static_cast<quint16>(((std::max(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) |
+                                         now.date().day());
+        // Sizes are filled in at the end; the extra field keeps room for their 64-bit form.
+        writeOut(localHeader(false));
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+        for (unsigned i = 0; i < n; ++i)
+            m_workers.emplace_back([this] { work(); });
     }
     ~TZipDumpSink() override
     {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_cancelled = true;
-            }
-            m_changed.notify_all();
-            m_thread.join();
-        }
-        zip_error_fini(&m_error);
-        if (!m_renamed)
+        stopWorkers();
+        if (!m_renamed) {
+            m_out.close();
             QFile::remove(m_part);
+        }
     }
     void Write(const QByteArray& bytes) override
     {
         m_pending += bytes;
         if (m_pending.size() >= kChunk)
-            hand(false);
+            hand();
     }
     void Commit() override
     {
-        hand(true);
-        m_thread.join();
-        if (!m_closed)
-            throw KvError(packFailed(m_why));
-        MakeFilePrivate(m_part);
+        hand();
+        {
+            std::unique_lock lock(m_mutex);
+            while (m_written < m_next) {
+                m_changed.wait(lock, [this] { return m_done.count(m_written) || m_failed; });
+                if (m_failed)
+                    throw KvError(packFailed(QStringLiteral("Nie można skompresować danych.")));
+                drain(lock);
+            }
+        }
+        stopWorkers();
+        writeOut(QByteArray("\x03\x00", 2)); // the empty final block
+        const qint64 dataEnd = m_out.pos();
+        m_packed = static_cast<quint64>(dataEnd - kLocalHeaderSize - m_entry.size());
+        const bool zip64 = m_size >= 0xFFFFFFFFull || m_packed >= 0xFFFFFFFFull;
+        QByteArray tail = centralHeader(zip64);
+        const quint64 cdSize = static_cast<quint64>(tail.size());
+        const auto cdOffset = static_cast<quint64>(dataEnd);
+        if (zip64 || cdOffset >= 0xFFFFFFFFull) {
+            const quint64 at = cdOffset + cdSize;
+            PutLe(tail, 0x06064b50, 4);
+            PutLe(tail, 44, 8);
+            PutLe(tail, 45, 2);
+            PutLe(tail, 45, 2);
+            PutLe(tail, 0, 4);
+            PutLe(tail, 0, 4);
+            PutLe(tail, 1, 8);
+            PutLe(tail, 1, 8);
+            PutLe(tail, cdSize, 8);
+            PutLe(tail, cdOffset, 8);
+            PutLe(tail, 0x07064b50, 4);
+            PutLe(tail, 0, 4);
+            PutLe(tail, at, 8);
+            PutLe(tail, 1, 4);
+        }
+        PutLe(tail, 0x06054b50, 4);
+        PutLe(tail, 0, 2);
+        PutLe(tail, 0, 2);
+        PutLe(tail, 1, 2);
+        PutLe(tail, 1, 2);
+        PutLe(tail, cdSize, 4);
+        PutLe(tail, std::min<quint64>(cdOffset, 0xFFFFFFFFull), 4);
+        PutLe(tail, 0, 2);
+        writeOut(tail);
+        if (!m_out.seek(0))
+            throw KvError(packFailed(m_out.errorString()));
+        writeOut(localHeader(zip64));
+        if (!m_out.flush())
+            throw KvError(packFailed(m_out.errorString()));
+        m_out.close();
         if (!SyncFile(m_part) || !QFile::rename(m_part, m_archive))
             throw KvError(packFailed(QStringLiteral("Nie można zapisać pliku %1.").arg(m_archive)));
         m_renamed = true;
     }
 
 private:
-    static constexpr qsizetype kChunk = 1 << 20;
-    static constexpr size_t kQueued = 16; // chunks waiting at most: the dump waits beyond that
+    static constexpr qsizetype kChunk = 512 << 10;
+    static constexpr int kLocalHeaderSize = 30 + 20;
+
+    struct TPacked {
+        QByteArray data;
+        quint32 crc = 0;
+        qsizetype size = 0;
+    };
 
     QString packFailed(const QString& why) const
     {
@@ -670,91 +701,173 @@ private:
             .arg(QDir::toNativeSeparators(m_archive), why);
     }
 
-    // Passes the collected bytes to the compressing thread, waiting while it is far behind.
-    void hand(bool last)
+    void writeOut(const QByteArray& bytes)
+    {
+        if (m_out.write(bytes) != bytes.size())
+            throw KvError(packFailed(m_out.errorString()));
+    }
+
+    // The sizes field pair and the extra field: 32-bit sizes and a padding field of our own, or
+    // the 64-bit sizes in the ZIP64 field.
+    void putSizes(QByteArray& h, bool zip64) const
+    {
+        PutLe(h, zip64 ? 0xFFFFFFFFull : m_packed, 4);
+        PutLe(h, zip64 ? 0xFFFFFFFFull : m_size, 4);
+        PutLe(h, m_entry.size(), 2);
+        PutLe(h, 20, 2);
+    }
+    void putExtra(QByteArray& h, bool zip64) const
+    {
+        PutLe(h, zip64 ? 0x0001 : 0x4b56, 2);
+        PutLe(h, 16, 2);
+        PutLe(h, zip64 ? m_size : 0, 8);
+        PutLe(h, zip64 ? m_packed : 0, 8);
+    }
+    QByteArray localHeader(bool zip64) const
+    {
+        QByteArray h;
+        PutLe(h, 0x04034b50, 4);
+        PutLe(h, zip64 ? 45 : 20, 2);
+        PutLe(h, 0x0800, 2); // UTF-8 name
+        PutLe(h, 8, 2);      // deflate
+        PutLe(h, m_dosTime, 2);
+        PutLe(h, m_dosDate, 2);
+        PutLe(h, m_crc, 4);
+        putSizes(h, zip64);
+        h += m_entry;
+        putExtra(h, zip64);
+        return h;
+    }
+    QByteArray centralHeader(bool zip64) const
+    {
+        QByteArray h;
+        PutLe(h, 0x02014b50, 4);
+        PutLe(h, 0x0300 | 45, 2); // made on Unix
+        PutLe(h, zip64 ? 45 : 20, 2);
+        PutLe(h, 0x0800, 2);
+        PutLe(h, 8, 2);
+        PutLe(h, m_dosTime, 2);
+        PutLe(h, m_dosDate, 2);
+        PutLe(h, m_crc, 4);
+        putSizes(h, zip64);
+        PutLe(h, 0, 2);                 // comment
+        PutLe(h, 0, 2);                 // disk
+        PutLe(h, 0, 2);                 // internal attributes
+        PutLe(h, 0100600ull << 16, 4);  // a private regular file
+        PutLe(h, 0, 4);                 // the local header's offset
+        h += m_entry;
+        putExtra(h, zip64);
+        return h;
+    }
+
+    // Passes the collected bytes to the workers, writing what they have finished meanwhile and
+    // waiting while too many chunks are on their way.
+    void hand()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < kQueued || m_failed; });
-        if (m_failed) {
-            lock.unlock();
-            m_thread.join();
-            throw KvError(packFailed(m_why.isEmpty() ? QStringLiteral("Nie można zapisać archiwum.") : m_why));
+        if (m_failed)
+            throw KvError(packFailed(QStringLiteral("Nie można skompresować danych.")));
+        if (!m_pending.isEmpty()) {
+            m_todo.emplace_back(m_next++, std::move(m_pending));
+            m_pending = QByteArray();
+            m_pending.reserve(kChunk + (64 << 10));
+            m_changed.notify_all();
         }
-        if (!m_pending.isEmpty())
-            m_queue.push_back(std::move(m_pending));
-        m_pending = QByteArray();
-        m_pending.reserve(kChunk + (64 << 10));
-        if (last)
-            m_ended = true;
-        lock.unlock();
+        drain(lock);
+        const quint64 limit = 3 * m_workers.size();
+        while (m_next - m_written > limit) {
+            m_changed.wait(lock, [this] { return m_done.count(m_written) || m_failed; });
+            if (m_failed)
+                throw KvError(packFailed(QStringLiteral("Nie można skompresować danych.")));
+            drain(lock);
+        }
+    }
+
+    // Writes the finished chunks that come next, in order.
+    void drain(std::unique_lock<std::mutex>& lock)
+    {
+        for (auto it = m_done.find(m_written); it != m_done.end(); it = m_done.find(m_written)) {
+            TPacked p = std::move(it->second);
+            m_done.erase(it);
+            ++m_written;
+            lock.unlock();
+            m_crc = static_cast<quint32>(crc32_combine(m_crc, p.crc, static_cast<z_off_t>(p.size)));
+            m_size += static_cast<quint64>(p.size);
+            writeOut(p.data);
+            lock.lock();
+        }
         m_changed.notify_all();
     }
 
-    // The entry's data as libzip reads it, in the compressing thread.
-    zip_int64_t read(char* out, zip_uint64_t len)
+    void work()
     {
-        zip_uint64_t done = 0;
-        while (done < len) {
-            if (m_current.size() == m_offset) {
+        z_stream z{};
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            std::lock_guard lock(m_mutex);
+            m_failed = true;
+            m_changed.notify_all();
+            return;
+        }
+        for (;;) {
+            std::pair<quint64, QByteArray> job;
+            {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_ended || m_cancelled; });
-                if (m_cancelled) {
-                    m_failed = true;
-                    zip_error_set(&m_error, ZIP_ER_CANCELLED, 0);
-                    return -1;
-                }
-                if (m_queue.empty())
-                    break; // the end of the dump
-                m_current = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_offset = 0;
-                lock.unlock();
-                m_changed.notify_all();
-                if (done > 0)
-                    break; // hand over what there is rather than wait for more
-                continue;
+                m_changed.wait(lock, [this] { return !m_todo.empty() || m_stop; });
+                if (m_todo.empty())
+                    break;
+                job = std::move(m_todo.front());
+                m_todo.pop_front();
             }
-            const zip_uint64_t n = std::min<zip_uint64_t>(len - done, static_cast<zip_uint64_t>(m_current.size() - m_offset));
-            std::memcpy(out + done, m_current.constData() + m_offset, n);
-            done += n;
-            m_offset += static_cast<qsizetype>(n);
+            TPacked p;
+            p.size = job.second.size();
+            p.crc = static_cast<quint32>(
+                crc32(0, reinterpret_cast<const Bytef*>(job.second.constData()), static_cast<uInt>(p.size)));
+            p.data.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(p.size))) + 16);
+            deflateReset(&z);
+            z.next_in = reinterpret_cast<Bytef*>(job.second.data());
+            z.avail_in = static_cast<uInt>(p.size);
+            z.next_out = reinterpret_cast<Bytef*>(p.data.data());
+            z.avail_out = static_cast<uInt>(p.data.size());
+            const int rc = deflate(&z, Z_SYNC_FLUSH);
+            std::lock_guard lock(m_mutex);
+            if (rc != Z_OK || z.avail_in != 0) {
+                m_failed = true;
+            } else {
+                p.data.resize(p.data.size() - static_cast<qsizetype>(z.avail_out));
+                m_done.emplace(job.first, std::move(p));
+            }
+            m_changed.notify_all();
         }
-        return static_cast<zip_int64_t>(done);
+        deflateEnd(&z);
     }
 
-    static zip_int64_t source(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    void stopWorkers()
     {
-        auto* self = static_cast<TZipDumpSink*>(userdata);
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE: return 0;
-        case ZIP_SOURCE_READ: return self->read(static_cast<char*>(data), len);
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->mtime = std::time(nullptr);
-            st->valid |= ZIP_STAT_MTIME;
-            return sizeof(*st);
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_todo.clear();
         }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->m_error, data, len);
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0); return -1;
-        }
+        m_changed.notify_all();
+        for (std::thread& t : m_workers)
+            t.join();
+        m_workers.clear();
     }
 
-    QString m_archive, m_part, m_why;
-    zip_t* m_zip = nullptr;
-    zip_error_t m_error;
-    std::thread m_thread;
+    QString m_archive, m_part;
+    QByteArray m_entry;
+    QFile m_out;
+    quint16 m_dosTime = 0, m_dosDate = 0;
+    std::vector<std::thread> m_workers;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_queue;
-    QByteArray m_pending, m_current;
-    qsizetype m_offset = 0;
-    bool m_ended = false, m_cancelled = false, m_failed = false, m_closed = false, m_renamed = false;
+    std::deque<std::pair<quint64, QByteArray>> m_todo;
+    std::map<quint64, TPacked> m_done;
+    quint64 m_next = 0, m_written = 0;
+    QByteArray m_pending;
+    quint32 m_crc = 0;
+    quint64 m_size = 0, m_packed = 0;
+    bool m_stop = false, m_failed = false, m_renamed = false;
 };
 
 void WriteServerDump(QSqlDatabase& db, TDumpSink& f, const std::function<void(const QString&)>& log,
