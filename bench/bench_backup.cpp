@@ -27,18 +27,20 @@ int documentCount()
     return n > 0 ? n : 100000;
 }
 
+std::unique_ptr<TBenchDb> g_benchDb;
+
 TBenchDb& benchDb()
 {
-    static TBenchDb b;
-    static bool opened = false;
-    if (!opened) {
+    if (!g_benchDb) {
+        g_benchDb = std::make_unique<TBenchDb>();
         TDocGenOptions o;
         o.count = documentCount();
         o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
-        OpenBenchDb(b, QStringLiteral("backup"), o);
-        opened = true;
+        OpenBenchDb(*g_benchDb, QStringLiteral("backup"), o);
+        // Closed while the application (and with it the SQL drivers) is still there.
+        qAddPostRoutine([] { g_benchDb.reset(); });
     }
-    return b;
+    return *g_benchDb;
 }
 
 double ms(const QElapsedTimer& t)
