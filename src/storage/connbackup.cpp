@@ -602,8 +602,10 @@ public:
     {
         QFile::remove(m_part);
         CreatePrivateFile(m_part);
-        if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QFile::remove(m_part);
             throw KvError(packFailed(m_out.errorString()));
+        }
         const QDateTime now = QDateTime::currentDateTime();
         m_dosTime = static_cast<quint16>((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
         m_dosDate = static_cast<quint16>(((std::max(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) |
