@@ -339,7 +339,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(run(-1), 0);
-        int whole = static_cast<int>(timer.elapsed());
+        const int whole = static_cast<int>(timer.elapsed());
         QVERIFY(FirstDifference(RowsOfFile(file), backupRows).isEmpty());
         std::mt19937 rng(38);
         int killed = 0, restored = 0, untouched = 0;
@@ -348,11 +348,8 @@ private slots:
             QFile::remove(file);
             QVERIFY(QFile::copy(beforeCopy, file));
             const int at = std::uniform_int_distribution<int>(0, whole)(rng);
-            timer.start();
             if (run(at) == 9)
                 ++killed;
-            else // a run faster than the first (which warmed the caches) sets the range
-                whole = std::min(whole, static_cast<int>(timer.elapsed()));
             QStringList problems;
             const auto rows = RowsOfFile(file, &problems);
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

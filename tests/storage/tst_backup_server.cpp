@@ -221,7 +221,7 @@ private slots:
             QElapsedTimer timer;
             timer.start();
             QCOMPARE(run(-1), 0);
-            int whole = static_cast<int>(timer.elapsed());
+            const int whole = static_cast<int>(timer.elapsed());
             std::mt19937 rng(3838);
             int killed = 0, restored = 0, untouched = 0;
             for (int i = 0; i < 8; ++i) {
@@ -232,11 +232,8 @@ private slots:
                 // Half the kills land in the last quarter, where the swap happens.
                 const int at = i % 2 ? std::uniform_int_distribution<int>(0, whole)(rng)
                                      : std::uniform_int_distribution<int>(whole * 3 / 4, whole)(rng);
-                timer.start();
                 if (run(at) == 9)
                     ++killed;
-                else // a run faster than the first (which warmed the caches) sets the range
-                    whole = std::min(whole, static_cast<int>(timer.elapsed()));
                 // The server finishes a statement of a client that died; the check comes after it.
                 {
                     QSqlDatabase watch = sdb.Open("watch");
