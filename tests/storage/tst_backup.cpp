@@ -319,7 +319,12 @@ private slots:
         const auto beforeRows = RowsOfFile(file);
         QVERIFY(FirstDifference(beforeRows, backupRows) != QString());
 
+        // The kills are drawn within the shortest whole run seen so far: on a loaded machine a
+        // run's length varies, and a window longer than the run kills nothing.
+        int whole = 0;
         auto run = [&](int killAfterMs) {
+            QElapsedTimer clock;
+            clock.start();
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("KV_RESTORE_CHILD", "1");
@@ -329,21 +334,26 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(), {});
             if (!child.waitForStarted())
                 return -1;
-            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
                 ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                child.waitForFinished(120000);
+                return 9;
+            }
             child.waitForFinished(60000);
-            return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 9;
+            if (child.exitStatus() != QProcess::NormalExit)
+                return 9;
+            const int took = static_cast<int>(clock.elapsed());
+            whole = whole > 0 ? std::min(whole, took) : took;
+            return child.exitCode();
         };
         const QString beforeCopy = f->DataPath() + "before.sqlite";
         QVERIFY(QFile::copy(file, beforeCopy));
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(run(-1), 0);
-        const int whole = static_cast<int>(timer.elapsed());
         QVERIFY(FirstDifference(RowsOfFile(file), backupRows).isEmpty());
         std::mt19937 rng(38);
         int killed = 0, restored = 0, untouched = 0;
-        for (int i = 0; i < 16; ++i) {
+        int runs = 0;
+        for (int i = 0; i < 16 || (killed < 2 && i < 48); ++i, ++runs) {
             // Each run starts from the previous content; what a killed run left beside it stays.
             QFile::remove(file);
             QVERIFY(QFile::copy(beforeCopy, file));
@@ -360,7 +370,7 @@ private slots:
             else
                 QFAIL(qPrintable(QStringLiteral("kill after %1 ms: neither state: %2").arg(at).arg(FirstDifference(rows, beforeRows))));
         }
-        qInfo("killed %d of 16 runs; %d restored, %d untouched", killed, restored, untouched);
+        qInfo("killed %d of %d runs; %d restored, %d untouched", killed, runs, restored, untouched);
         QVERIFY(killed > 0);
     }
 

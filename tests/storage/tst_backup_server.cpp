@@ -203,7 +203,12 @@ private slots:
             f->module->RestoreBackupFile(before);
             f->module->CloseDatabase(main());
 
+            // The kills are drawn within the shortest whole run seen so far: on a loaded machine a
+            // run's length varies, and a window longer than the run kills nothing.
+            int whole = 0;
             auto run = [&](int killAfterMs) {
+                QElapsedTimer clock;
+                clock.start();
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert("KV_RESTORE_CHILD", "1");
@@ -213,18 +218,23 @@ private slots:
                 child.start(QCoreApplication::applicationFilePath(), {});
                 if (!child.waitForStarted())
                     return -1;
-                if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+                if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
                     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                    child.waitForFinished(120000);
+                    return 9;
+                }
                 child.waitForFinished(120000);
-                return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 9;
+                if (child.exitStatus() != QProcess::NormalExit)
+                    return 9;
+                const int took = static_cast<int>(clock.elapsed());
+                whole = whole > 0 ? std::min(whole, took) : took;
+                return child.exitCode();
             };
-            QElapsedTimer timer;
-            timer.start();
             QCOMPARE(run(-1), 0);
-            const int whole = static_cast<int>(timer.elapsed());
             std::mt19937 rng(3838);
             int killed = 0, restored = 0, untouched = 0;
-            for (int i = 0; i < 8; ++i) {
+            int runs = 0;
+            for (int i = 0; i < 8 || (killed < 2 && i < 24); ++i, ++runs) {
                 f->module->OpenDatabase(main(), QString());
                 if (FirstDifference(ExactRows(db(), TDbDialect::MySQL, OpeningSettings()), beforeRows) != QString())
                     f->module->RestoreBackupFile(before);
@@ -266,7 +276,7 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("kill after %1 ms: neither state: %2").arg(at).arg(FirstDifference(rows, beforeRows))));
                 f->module->CloseDatabase(main());
             }
-            qInfo("killed %d of 8 runs; %d restored, %d untouched", killed, restored, untouched);
+            qInfo("killed %d of %d runs; %d restored, %d untouched", killed, runs, restored, untouched);
             QVERIFY(killed > 0);
         });
     }
