@@ -189,9 +189,17 @@ bool CopyPagesUnderReadLock(sqlite3* src, const QString& part, const QString& sh
         ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
     } end{src};
     qint64 pages = 0, pageSize = 0;
-    // The first read takes the shared lock (rolling back what a crashed writer left first).
-    if (!single("SELECT count(*) FROM main.sqlite_master", nullptr, nullptr) ||
-        !single("PRAGMA main.page_count", nullptr, &pages) || !single("PRAGMA main.page_size", nullptr, &pageSize) ||
+    // The first read takes the shared lock (rolling back what a crashed writer left first). A
+    // writer holding the file longer than the connection waits is waited for by the online
+    // backup API, which tries again until it gets through.
+    if (!single("SELECT count(*) FROM main.sqlite_master", nullptr, nullptr)) {
+        const int rc = sqlite3_errcode(src);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            return false;
+        throw KvError(QStringLiteral("Nie udało się odczytać bazy danych do kopii zapasowej."),
+                      QString::fromUtf8(sqlite3_errmsg(src)));
+    }
+    if (!single("PRAGMA main.page_count", nullptr, &pages) || !single("PRAGMA main.page_size", nullptr, &pageSize) ||
         pages <= 0 || pageSize <= 0)
         throw KvError(QStringLiteral("Nie udało się odczytać bazy danych do kopii zapasowej."),
                       QString::fromUtf8(sqlite3_errmsg(src)));

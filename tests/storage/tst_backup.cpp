@@ -217,6 +217,27 @@ private slots:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
+    // A connection inside a transaction of its own is copied by the online backup API; that
+    // copy too gets the record of its bytes, and its restore is recognised by it.
+    void backupInsideTransactionIsRecorded()
+    {
+        FillSampleData(db(), f->DbMain(), 100);
+        const auto before = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
+        Exec(db(), "BEGIN");
+        Exec(db(), "SELECT COUNT(*) FROM dokument");
+        const QString backup = f->module->MakeBackup(main());
+        Exec(db(), "COMMIT");
+        QVERIFY(!backup.isEmpty());
+        QFile in(backup);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(RecordedBackupChecksum(backup), QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256));
+        FillSampleData(db(), f->DbMain(), 5, QStringLiteral("-później"));
+        f->module->RestoreBackupFile(backup);
+        QVERIFY(f->log.contains("BackupRestore: The backup's checksum matches its record."));
+        const QString diff = FirstDifference(before, ExactRows(db(), TDbDialect::SQLite, OpeningSettings()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     // The backup is the last committed state even while another connection is in the middle of
     // writing: the copy holds the file's shared lock, under which no writer reaches the file.
     void backupTakesCommittedStateBesideWriter()
