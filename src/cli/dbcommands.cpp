@@ -608,6 +608,7 @@ CliResult dbBackup(const QStringList& argv)
     s.module->FSQLBackupFolder = args.has(QStringLiteral("--folder"))
                                      ? QDir(args.value(QStringLiteral("--folder"))).absolutePath() + QLatin1Char('/')
                                      : TPathTool::Instance().LocalAppDataPath + QStringLiteral("kopie_zap_sql/");
+    s.module->FPackServerBackups = true;
     s.module->FOnBackupMade = [](const QString& baseId, QString& file) {
         if (baseId == QLatin1String("MySQL"))
             file = PackBackupFile(file);

@@ -49,10 +49,10 @@ int storedVersion(QSqlDatabase& db)
 
 } // namespace
 
-TDbCheck CheckDatabase(QSqlDatabase& db)
+TDbCheck CheckDatabase(QSqlDatabase& db, bool fullIntegrityCheck)
 {
     const TDbDialect dialect(db);
-    if (dialect == TDbDialect::SQLite)
+    if (dialect == TDbDialect::SQLite && fullIntegrityCheck)
         integrityCheck(db);
     QStringList tables;
     try {
