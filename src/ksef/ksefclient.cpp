@@ -174,6 +174,10 @@ struct TKsefClient::Impl {
         QDateTime validTo;
     };
     QHash<QString, Cert> certs;
+    // The certificates came from the file kept beside the program, not from the service in this
+    // run; once they failed, the file is not read again.
+    bool certsFromCache = false;
+    bool cacheDistrusted = false;
     int requests = 0;
     int refreshes = 0;
 
@@ -444,6 +448,28 @@ struct TKsefClient::Impl {
 
     void authenticate()
     {
+        try {
+            authenticateOnce();
+        } catch (const TKsefError& e) {
+            // The service may have changed its keys since they were kept (or another service now
+            // answers at that address): a token sealed with an old key is refused. Once, with the
+            // keys fetched afresh.
+            if (e.kind() != TKsefError::Refused || !certsFromCache)
+                throw;
+            forgetCertCache();
+            authenticateOnce();
+        }
+    }
+
+    void forgetCertCache()
+    {
+        certs.clear();
+        certsFromCache = false;
+        cacheDistrusted = true;
+    }
+
+    void authenticateOnce()
+    {
         if (opt.Token.isEmpty())
             throw TKsefError(TKsefError::Refused, QStringLiteral("Nie podano tokena KSeF (ustawienia KSeF)."));
         static const QRegularExpression nip(QStringLiteral("^\\d{10}$"));
@@ -494,7 +520,7 @@ struct TKsefClient::Impl {
 
     void loadCertCache()
     {
-        if (opt.CertCacheFile.isEmpty() || !certs.isEmpty())
+        if (opt.CertCacheFile.isEmpty() || !certs.isEmpty() || cacheDistrusted)
             return;
         QFile f(opt.CertCacheFile);
         if (!f.open(QIODevice::ReadOnly))
@@ -506,6 +532,7 @@ struct TKsefClient::Impl {
                          {QByteArray::fromBase64(o.value(QLatin1String("certificate")).toString().toLatin1()),
                           JsonTime(o.value(QLatin1String("validTo")))});
         }
+        certsFromCache = !certs.isEmpty();
     }
 
     void saveCertCache()
@@ -542,6 +569,7 @@ struct TKsefClient::Impl {
         THttpAnswer a = call("GET", QStringLiteral("/security/public-key-certificates"), QByteArray(), TAuth::None);
         const QJsonArray list = QJsonDocument::fromJson(a.body).array();
         certs.clear();
+        certsFromCache = false;
         for (const QJsonValue& v : list) {
             const QJsonObject o = v.toObject();
             const QDateTime from = JsonTime(o.value(QLatin1String("validFrom")));
@@ -601,17 +629,29 @@ QByteArray TKsefClient::PublicKeyCertificate(const QString& usage)
 
 QString TKsefClient::OpenSession()
 {
-    const QByteArray cert = d->publicKey(QStringLiteral("SymmetricKeyEncryption"));
-    d->key = KsefCrypto::RandomBytes(32);
-    d->iv = KsefCrypto::RandomBytes(16);
-    const QByteArray wrapped = KsefCrypto::RsaOaepEncrypt(cert, d->key);
-    QJsonObject req{{QStringLiteral("formCode"), QJsonObject{{QStringLiteral("systemCode"), QStringLiteral("FA (3)")},
-                                                             {QStringLiteral("schemaVersion"), QStringLiteral("1-0E")},
-                                                             {QStringLiteral("value"), QStringLiteral("FA")}}},
-                    {QStringLiteral("encryption"),
-                     QJsonObject{{QStringLiteral("encryptedSymmetricKey"), QString::fromLatin1(wrapped.toBase64())},
-                                 {QStringLiteral("initializationVector"), QString::fromLatin1(d->iv.toBase64())}}}};
-    const QJsonObject o = d->callJson("POST", QStringLiteral("/sessions/online"), &req, TAuth::Access);
+    const auto open = [this] {
+        const QByteArray cert = d->publicKey(QStringLiteral("SymmetricKeyEncryption"));
+        d->key = KsefCrypto::RandomBytes(32);
+        d->iv = KsefCrypto::RandomBytes(16);
+        const QByteArray wrapped = KsefCrypto::RsaOaepEncrypt(cert, d->key);
+        QJsonObject req{{QStringLiteral("formCode"), QJsonObject{{QStringLiteral("systemCode"), QStringLiteral("FA (3)")},
+                                                                 {QStringLiteral("schemaVersion"), QStringLiteral("1-0E")},
+                                                                 {QStringLiteral("value"), QStringLiteral("FA")}}},
+                        {QStringLiteral("encryption"),
+                         QJsonObject{{QStringLiteral("encryptedSymmetricKey"), QString::fromLatin1(wrapped.toBase64())},
+                                     {QStringLiteral("initializationVector"), QString::fromLatin1(d->iv.toBase64())}}}};
+        return d->callJson("POST", QStringLiteral("/sessions/online"), &req, TAuth::Access);
+    };
+    QJsonObject o;
+    try {
+        o = open();
+    } catch (const TKsefError& e) {
+        // A session key wrapped with a kept key the service no longer has: once more, fetched afresh.
+        if (e.kind() != TKsefError::Refused || !d->certsFromCache)
+            throw;
+        d->forgetCertCache();
+        o = open();
+    }
     d->session = JsonText(o.value(QLatin1String("referenceNumber")));
     if (d->session.isEmpty())
         throw TKsefError(TKsefError::Refused, QStringLiteral("KSeF nie otworzył sesji."));

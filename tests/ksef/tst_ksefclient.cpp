@@ -133,6 +133,61 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // Keys kept from an earlier service at the same address (its keys since replaced): the token
+    // and the session key sealed with them are refused, so they are fetched again, once, and the
+    // file keeps the new ones.
+    void keptKeysOfAnotherServiceAreFetchedAgain_data()
+    {
+        QTest::addColumn<bool>("tokenKeyWrong");
+        QTest::newRow("both keys replaced: refused at authentication") << true;
+        QTest::newRow("session key replaced: refused at the session") << false;
+    }
+
+    void keptKeysOfAnotherServiceAreFetchedAgain()
+    {
+        QFETCH(bool, tokenKeyWrong);
+        QTemporaryDir dir;
+        TKsefOptions o = options();
+        o.CertCacheFile = dir.filePath(QStringLiteral("keys.json"));
+        {
+            TKsefClient c(o);
+            c.Authenticate();
+        }
+        QFile f(o.CertCacheFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        const QString base = o.Base.toString();
+        QJsonArray list = all.value(base).toArray();
+        QCOMPARE(list.size(), 2);
+        // A usage gets the other's certificate: well-formed and in date, but the wrong key.
+        QJsonObject a = list.at(0).toObject(), b = list.at(1).toObject();
+        if (a.value(QStringLiteral("usage")).toString() != QLatin1String("SymmetricKeyEncryption"))
+            std::swap(a, b);
+        const QJsonValue certA = a.value(QStringLiteral("certificate"));
+        a.insert(QStringLiteral("certificate"), b.value(QStringLiteral("certificate")));
+        if (tokenKeyWrong)
+            b.insert(QStringLiteral("certificate"), certA);
+        all.insert(base, QJsonArray{a, b});
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(all).toJson());
+        f.close();
+
+        TKsefClient c(o);
+        c.Authenticate();
+        const QString session = c.OpenSession();
+        const QString ref = c.SendInvoice(KsefTestInvoice(QStringLiteral("FV/KLUCZE/1")), false);
+        QCOMPARE(c.WaitForInvoice(session, ref).Code, 200);
+        // The next run uses the kept keys again, now the right ones.
+        TKsefClient again(o);
+        again.Authenticate();
+        again.OpenSession();
+        int asked = 0;
+        for (const QJsonValue& r : m_server->stats().value(QLatin1String("requests")).toArray())
+            asked += r.toString() == QLatin1String("GET /security/public-key-certificates");
+        QCOMPARE(asked, 2);
+    }
+
     // Failures of the service on the way: each is waited out and the invoice arrives once.
     void survivesPassingFailures_data()
     {

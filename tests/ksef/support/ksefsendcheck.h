@@ -123,7 +123,10 @@ struct KsefSendCheck {
         QCOMPARE(ids.size(), 3);
         std::unique_ptr<QProcess> child(startCli(ids));
         QVERIFY(child->waitForStarted(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(serverInvoices().size(), 1, 20000);
+        for (int wait = 0; wait < 200 && serverInvoices().size() < 1 && child->state() == QProcess::Running; ++wait)
+            QTest::qWait(100);
+        QVERIFY2(child->state() == QProcess::Running, child->readAllStandardError().constData());
+        QCOMPARE(serverInvoices().size(), 1);
         TKsefStore store(db);
         const TKsefRow pending = *store.Load(ids[0]);
         QCOMPARE(pending.Stan, TKsefStan::Pending);
@@ -163,6 +166,12 @@ struct KsefSendCheck {
         std::unique_ptr<QProcess> a(startCli(ids)), b(startCli(reversed));
         QVERIFY(a->waitForFinished(60000));
         QVERIFY(b->waitForFinished(60000));
+        // One of the two may find documents the other is sending and say so; what they said is
+        // shown when the check below fails.
+        for (QProcess* p : {a.get(), b.get()})
+            if (p->exitCode() != 0)
+                qInfo("exit %d: %s%s", p->exitCode(), p->readAllStandardOutput().constData(),
+                      p->readAllStandardError().constData());
         verifyEachSentOnce(6);
         TKsefStore store(db);
         for (int id : ids)
