@@ -13,7 +13,7 @@
 #include "document/kverror.h"
 #include "document/variablelist.h"
 #include "storage/connsettings.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 #include "storage/sqlquery.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "document/xmlvalues.h"
 #include "output/jpkv7forms.h"
 #include "storage/documentlist.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 namespace ExportText {
 

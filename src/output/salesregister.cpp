@@ -8,7 +8,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "document/vatrates.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/variablelist.h"
-#include "storage/doklists.h"
+#include "storage/payments.h"
 #include "storage/numbering.h"
 #include "storage/settingscatalogue.h"
 

@@ -10,6 +10,7 @@
 #include <QSqlError>
 
 #include "document/kverror.h"
+#include "document/money.h"
 
 namespace {
 
@@ -276,4 +277,49 @@ QDateTime SqlDateTime(const QVariant& v)
     if (!dt.isValid())
         dt = QDateTime::fromString(s, Qt::ISODate);
     return dt;
+}
+
+QString LikeContains(const QString& text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    pattern += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            pattern += QLatin1Char('!');
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values)
+{
+    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
+    const QString pattern = sqlite ? text : LikeContains(text);
+    QStringList conditions;
+    for (const char* c : columns) {
+        conditions << (sqlite ? QStringLiteral("kv_contains(%1, ?)") : QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'"))
+                              .arg(QLatin1String(c));
+        values << pattern;
+    }
+    return conditions;
+}
+
+// An amount for a NUMERIC(precision, decimals) column. A value with more integer digits than
+// the column holds is refused here: SQLite would keep it as it is and a server would refuse or
+// clip it, so the same document must fail the same way on both.
+QVariant NumericValue(Money v, int precision, int decimals)
+{
+    const QString text = v.toString(decimals, QLatin1Char('.'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digits = (point < 0 ? text.size() : point) - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits > precision - decimals)
+        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
+                                     "w bazie danych (najwyżej %2 cyfr przed przecinkiem).")
+                          .arg(v.toString(2, QLatin1Char(',')))
+                          .arg(precision - decimals),
+                      QStringLiteral("NUMERIC(%1,%2): %3").arg(precision).arg(decimals).arg(text));
+    return text;
 }

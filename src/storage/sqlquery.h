@@ -1,10 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariantList>
 
+class Money;
 class QDateTime;
 class QSqlDatabase;
 class QSqlError;
@@ -27,6 +30,11 @@ QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& va
 // A statement without values run as it is (schema changes, PRAGMA, VACUUM: a server does not
 // prepare every one of them); it fails as ExecBound does.
 QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure = {});
+
+// An amount for a NUMERIC(precision, decimals) column as text. A value with more integer digits
+// than the column holds throws KvError: SQLite would keep it as it is and a server would refuse
+// or clip it, so the same value must fail the same way on both.
+QVariant NumericValue(Money v, int precision, int decimals);
 
 // A BOOL column: 0/1, or the words older databases hold ("true", a number as text).
 bool SqlBool(const QVariant& v);
@@ -63,3 +71,14 @@ private:
 
 // Drops the statements kept for a connection (before it is closed).
 void DropCachedStatements(const QSqlDatabase& db);
+
+// A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
+// ESCAPE '!' (a backslash would need doubling in a server's string literal).
+QString LikeContains(const QString& text);
+
+// One condition per column expression, true where that column holds `text` regardless of letter
+// case (Polish letters too), every character literal; their bound values are appended to
+// `values`. SQLite compares through kv_contains (no upper() and LIKE per row); a server folds
+// both sides with its UPPER against an escaped pattern.
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values);

@@ -40,7 +40,7 @@
 #include "output/dokexport.h"
 #include "output/dokform.h"
 #include "storage/connection.h"
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 #include "storage/permissions.h"
 #include "storage/settingsmanager.h"
 

@@ -1,38 +1,10 @@
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "document/kverror.h"
 #include "storage/sqlquery.h"
-
-QString LikeContains(const QString& text)
-{
-    QString pattern;
-    pattern.reserve(text.size() + 4);
-    pattern += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
-            pattern += QLatin1Char('!');
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return pattern;
-}
-
-QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
-                               QVariantList& values)
-{
-    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
-    const QString pattern = sqlite ? text : LikeContains(text);
-    QStringList conditions;
-    for (const char* c : columns) {
-        conditions << (sqlite ? QStringLiteral("kv_contains(%1, ?)") : QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'"))
-                              .arg(QLatin1String(c));
-        values << pattern;
-    }
-    return conditions;
-}
 
 namespace {
 
