@@ -356,7 +356,7 @@ void AddIssuedUnit(QSqlDatabase& db, const QString& unit)
 {
     bool known = false;
     {
-        TCachedQuery q(db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {unit});
+        TCachedQuery q(db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE ") + EqualsIgnoringCase(db, "`tekst`"), {unit});
         known = q->next();
     }
     if (!known)

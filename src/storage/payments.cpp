@@ -55,8 +55,8 @@ void checkPaymentAmount(Money v)
 
 int FindPaymentForm(QSqlDatabase& db, const QString& text)
 {
-    TCachedQuery q(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
-                                      "ORDER BY `forma_id`"),
+    TCachedQuery q(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE %1 ORDER BY `forma_id`")
+                           .arg(EqualsIgnoringCase(db, "`tekst`")),
                    {text.trimmed()});
     return q->next() ? q->value(0).toInt() : -1;
 }
@@ -73,7 +73,8 @@ int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int lang
     {
         // The form and what it records, so that a form issued again as it stands is not rewritten.
         TCachedQuery q(db, QStringLiteral("SELECT `forma_id`, `bank_id`, `zapl_cal`, `termin` FROM `formaplatn` "
-                                          "WHERE UPPER(`tekst`) = UPPER(?) ORDER BY `forma_id`"),
+                                          "WHERE %1 ORDER BY `forma_id`")
+                               .arg(EqualsIgnoringCase(db, "`tekst`")),
                        {text});
         if (q->next()) {
             id = q->value(0).toInt();

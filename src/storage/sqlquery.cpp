@@ -323,3 +323,10 @@ QVariant NumericValue(Money v, int precision, int decimals)
                       QStringLiteral("NUMERIC(%1,%2): %3").arg(precision).arg(decimals).arg(text));
     return text;
 }
+
+QString EqualsIgnoringCase(const QSqlDatabase& db, const char* column)
+{
+    return (db.driverName().startsWith(QLatin1String("QSQLITE")) ? QStringLiteral("%1 = ? COLLATE UTF16NoCase")
+                                                                  : QStringLiteral("%1 = ?"))
+        .arg(QLatin1String(column));
+}

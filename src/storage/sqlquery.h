@@ -82,3 +82,8 @@ QString LikeContains(const QString& text);
 // both sides with its UPPER against an escaped pattern.
 QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
                                QVariantList& values);
+
+// A condition true where `column` equals the bound value regardless of letter case, written so
+// that an index of the column serves it: SQLite compares in UTF16NoCase (Polish letters too, as
+// the program's own upper() does), a server in the column's case-insensitive collation.
+QString EqualsIgnoringCase(const QSqlDatabase& db, const char* column);
