@@ -27,18 +27,20 @@ int documentCount()
     return n > 0 ? n : 100000;
 }
 
+std::unique_ptr<TBenchDb> g_benchDb;
+
 TBenchDb& benchDb()
 {
-    static TBenchDb b;
-    static bool opened = false;
-    if (!opened) {
+    if (!g_benchDb) {
+        g_benchDb = std::make_unique<TBenchDb>();
         TDocGenOptions o;
         o.count = documentCount();
         o.templateFile = QStringLiteral(KV_SOURCE_DIR "/tests/data/documents/faktura_eur.xml");
-        OpenBenchDb(b, QStringLiteral("backup"), o);
-        opened = true;
+        OpenBenchDb(*g_benchDb, QStringLiteral("backup"), o);
+        // Closed while the application (and with it the SQL drivers) is still there.
+        qAddPostRoutine([] { g_benchDb.reset(); });
     }
-    return b;
+    return *g_benchDb;
 }
 
 double ms(const QElapsedTimer& t)
@@ -55,13 +57,21 @@ void BM_SqliteBackupRestore(benchmark::State& state)
     TDbConnection& main = b.module->MainADConnection();
     const QString file = main.Def().Database();
     double backup = 1e18, restore = 1e18, copy = 1e18;
-    QString made;
+    QString made, failure;
+    b.module->FOnConsolePut = [&failure](const QString& text, TConsoleKind kind) {
+        if (kind == ckError)
+            failure = text;
+    };
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             QElapsedTimer t;
             t.start();
             made = b.module->MakeBackup(main);
             backup = std::min(backup, ms(t));
+            if (made.isEmpty()) {
+                state.SkipWithError(failure.toUtf8().constData());
+                return;
+            }
             const QString plain = file + QStringLiteral(".copy");
             QFile::remove(plain);
             t.start();
@@ -72,6 +82,7 @@ void BM_SqliteBackupRestore(benchmark::State& state)
             b.module->RestoreBackupFile(made);
             restore = std::min(restore, ms(t));
             QFile::remove(made);
+            QFile::remove(BackupChecksumFile(made));
         }
     }
     state.counters["backup_ms"] = backup;
@@ -115,7 +126,7 @@ void BM_MariaDbBackupRestore(benchmark::State& state)
     TAnyDacModule module(dir.path() + QLatin1Char('/'), &settings);
     UseApplicationSchema(module);
     module.ConnDefs().Add(def);
-    module.FOnBackupMade = [](const QString&, QString& f) { f = PackBackupFile(f); };
+    module.FPackServerBackups = true;
     module.OpenDatabase(module.MainADConnection(), def.Name());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -72,6 +72,23 @@ void BM_WriteRead(benchmark::State& state)
 }
 BENCHMARK(BM_WriteRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Writing a 100-line invoice: 0 its XML bytes (prolog and document), 1 its database value
+// (the same bytes in a zlib stream).
+void BM_Write(benchmark::State& state)
+{
+    auto d = makeInvoice(100, false);
+    TDokLoader loader;
+    loader.OpenXml(TDokLoader().XmlBytes(false, d->SaveToString()));
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(loader.XmlBytes(false));
+        else
+            benchmark::DoNotOptimize(loader.SaveToStream(false));
+    }
+    state.SetLabel(state.range(0) == 0 ? "xml bytes" : "database value");
+}
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The least any reader of the file must do: one QXmlStreamReader pass that decodes every
 // element's name, attributes and text.
 qsizetype readFloor(const QByteArray& bytes)

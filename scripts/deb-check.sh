@@ -46,7 +46,7 @@ fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for f in usr/bin/kalvero2 usr/bin/kalvero2-cli usr/share/kalvero2/lang/PL.lang.txt usr/share/kalvero2/help/Main.html \
+for f in usr/bin/kalvero2 usr/bin/kalvero2-cli usr/lib/kalvero2/kalvero2-cli-helper usr/share/kalvero2/lang/PL.lang.txt usr/share/kalvero2/help/Main.html \
          usr/share/applications/kalvero2.desktop usr/share/mime/packages/kalvero2-dokument.xml \
          usr/share/icons/hicolor/scalable/apps/kalvero2.svg usr/share/icons/hicolor/48x48/apps/kalvero2.png \
          usr/share/metainfo/pl.orvelt.kalvero2.metainfo.xml usr/share/man/man1/kalvero2.1.gz \
@@ -77,6 +77,13 @@ if "$cli" convert "faktura ąę.xml" "faktura ąę.kv2" 2>convert.err && [[ ! -s
   ok "installed kalvero2-cli summary of a .kv2 file (label files found under usr/share/kalvero2)"
 else
   fail "installed kalvero2-cli summary"; cat convert.err summary.err summary.json 2>/dev/null || true
+fi
+# A command of the helper (lib/kalvero2), started by the installed tool, finds the same label files.
+if "$cli" pdf "faktura ąę.kv2" "faktura ąę.pdf" --text >/dev/null 2>pdf.err &&
+   qpdf --check "faktura ąę.pdf" >/dev/null && pdftotext "faktura ąę.pdf" - | grep -q "Verkäufer / Sprzedawca"; then
+  ok "installed kalvero2-cli pdf (run by the helper in usr/lib/kalvero2)"
+else
+  fail "installed kalvero2-cli pdf"; cat pdf.err 2>/dev/null || true
 fi
 if "$root/usr/bin/kalvero2" --help | grep -q "/Open:FILE"; then ok "installed kalvero2 --help"; else fail "installed kalvero2 --help"; fi
 

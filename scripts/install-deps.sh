@@ -12,7 +12,7 @@ PACKAGES=(
   # Qt's own dialogs in Polish
   qt6-translations-l10n
   # libraries
-  zlib1g-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
+  zlib1g-dev libdeflate-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbenchmark-dev
   # the desktop keyring (Secret Service) for the secrets' key
   libsecret-1-dev
   # servers used by the tests
@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth libxml2-utils qpdf poppler-utils imagemagick
   # the verification QR codes of e-invoices, and their decoding in the tests
   libqrencode-dev zbar-tools
+  # the start-up benchmark watches its private Xvfb display for the mapped window
+  libx11-dev
   # the JPEG encoder of the PDF page pictures
   libjpeg62-turbo-dev
   # desktop integration
@@ -36,6 +38,8 @@ PACKAGES=(
   python3-cryptography
   # source of the country list (scripts/gen-countries.py)
   iso-codes
+  # the XML parser of the export benchmark's floor
+  libexpat1-dev
 )
 
 missing=()

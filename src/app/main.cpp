@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 #include "app/shell/appicons.h"
 #include "app/shell/frmmain.h"
@@ -42,7 +43,6 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("kalvero2"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(AppIcon());
-    const bool qtTranslated = LoadQtTranslations(app);
 
     // Files are named relative to where the user started the program, also when a running
     // instance takes them over.
@@ -55,11 +55,16 @@ int main(int argc, char* argv[])
 
     TfrmMain window(TAppEnvironment::Default());
     InstallDokWindows(window, [&window](TFrmDokBase* w) { window.AddDokWindow(w); });
-    if (!qtTranslated)
-        window.LogInfo(QStringLiteral("Qt"), QStringLiteral("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n); "
-                                                           "okna dialogowe Qt pozostaną po angielsku."));
     window.SetStartArgs(args);
     QObject::connect(&instance, &TSingleInstance::received, &window, &TfrmMain::HandOverReceived);
+    // Qt's own translations are read while the display maps the window: queued before show(),
+    // so they are in force before the start-up work the window queues when it is shown (the
+    // splash, the database, the first dialogs).
+    QTimer::singleShot(0, &window, [&app, &window] {
+        if (!LoadQtTranslations(app))
+            window.LogInfo(QStringLiteral("Qt"), QStringLiteral("Brak polskich tłumaczeń Qt (pakiet qt6-translations-l10n); "
+                                                               "okna dialogowe Qt pozostaną po angielsku."));
+    });
     window.show();
     return QApplication::exec();
 }

@@ -163,8 +163,8 @@ CliResult dbIssue(const QStringList& argv)
     if (args.positional().size() != 2)
         throw CliUsageError{QStringLiteral("Podaj bazę danych i plik dokumentu.")};
     Session s(args.positional().at(0));
-    TNumbering numbering(s.db());
-    auto services = std::make_shared<TDbDokServices>(s.settings.DbSettings(true), &s.settings.RegMain(), &numbering, s.db());
+    auto services = MakeDokServices(s.db(), s.settings.DbSettings(true), &s.settings.RegMain());
+    TNumbering& numbering = *services->Numbering();
     TDokLoader loader(services);
     OpenDocumentFile(loader, args.positional().at(1), args.has(QStringLiteral("--legacy")));
     if (loader.Dok()->Wystawiony())
@@ -609,6 +609,7 @@ CliResult dbBackup(const QStringList& argv)
     s.module->FSQLBackupFolder = args.has(QStringLiteral("--folder"))
                                      ? QDir(args.value(QStringLiteral("--folder"))).absolutePath() + QLatin1Char('/')
                                      : TPathTool::Instance().LocalAppDataPath + QStringLiteral("kopie_zap_sql/");
+    s.module->FPackServerBackups = true;
     s.module->FOnBackupMade = [](const QString& baseId, QString& file) {
         if (baseId == QLatin1String("MySQL"))
             file = PackBackupFile(file);

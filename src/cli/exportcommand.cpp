@@ -10,10 +10,9 @@
 #include "document/kverror.h"
 #include "output/dentalexport.h"
 #include "ksef/ksefjpk.h"
-#include "output/dokexport.h"
+#include "output/export/exporter.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 
 namespace {
 
@@ -61,8 +60,7 @@ CliResult dentalExport(const CliArgs& args)
                                 .arg(region)};
     const QString folder = QFileInfo(args.positional().at(2)).absoluteFilePath();
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         const Dental::TPeriodResult r = Dental::ExportPeriod(db, services, from, to, currency, region, folder, toStderr);
         if (!r.Errors.isEmpty())
             toStderr(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane."));
@@ -84,14 +82,8 @@ CliResult ExportCommand(const QStringList& argv)
     if (kind == QLatin1String("dental"))
         return dentalExport(args);
     TExportParams p;
-    if (kind == QLatin1String("csv"))
-        p.FileType = TExportFileType::Csv;
-    else if (kind == QLatin1String("jpk-fa"))
-        p.FileType = TExportFileType::JpkFa;
-    else if (kind == QLatin1String("jpk-v7m"))
-        p.FileType = TExportFileType::JpkV7M;
-    else if (kind == QLatin1String("jpk-v7k"))
-        p.FileType = TExportFileType::JpkV7K;
+    if (const TExportFormat* format = ExportFormatByKey(kind))
+        p.FileType = format->type;
     else
         throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, dental, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
     p.FromDate = requiredDate(args, QStringLiteral("--from"));
@@ -123,8 +115,7 @@ CliResult ExportCommand(const QStringList& argv)
         throw KvError(QStringLiteral("Nie ma folderu pliku wynikowego: %1").arg(QFileInfo(outPath).absolutePath()));
 
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         if (p.FileType != TExportFileType::Csv
             && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
             throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "

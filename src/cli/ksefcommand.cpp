@@ -11,9 +11,9 @@
 #include "ksef/fa3writer.h"
 #include "ksef/ksefdocument.h"
 #include "output/dokexport.h"
+#include "storage/storeddocument.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/sqlquery.h"
 
 namespace {
@@ -72,8 +72,7 @@ CliResult xmlCommand(const CliArgs& args)
     const int id = docId(p.at(2));
     const QString out = p.at(3);
     return WithDatabase(p.at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         auto loader = storedDocument(db, services, id);
         refuseKind(*loader->Dok());
         saveFile(out, Fa3ForSending(db, *services, *loader->Dok()));
@@ -88,8 +87,7 @@ CliResult qrCommand(const CliArgs& args)
         throw CliUsageError{QStringLiteral("Podaj bazę danych i identyfikator dokumentu.")};
     const int id = docId(p.at(2));
     return WithDatabase(p.at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         auto loader = storedDocument(db, services, id);
         refuseKind(*loader->Dok());
         const QString link = StoredInvoiceLink(db, *services, *loader->Dok());

@@ -19,7 +19,6 @@
 #include "storage/connsettings.h"
 #include "storage/dbsettings.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/sqlquery.h"
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
@@ -91,8 +90,7 @@ CliResult send(const CliArgs& a)
     return WithDatabase(a.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         TKsefSender::Options so;
         so.Client = clientOptions(db, a);
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         // The file is made from the stored document until it has left.
         so.PrepareFile = [&](int id) { Fa3ForSendingStored(db, services, id); };
         TKsefSender sender(db, so);

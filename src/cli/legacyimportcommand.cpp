@@ -7,7 +7,6 @@
 #include "import/legacyimport.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 
 CliResult ImportLegacyCommand(const QStringList& argv)
 {
@@ -16,8 +15,7 @@ CliResult ImportLegacyCommand(const QStringList& argv)
         throw CliUsageError{QStringLiteral("Podaj folder bazy danych poprzedniej wersji i bazę docelową.")};
     const QString folder = args.positional().at(0);
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         QString out;
         TLegacyImportEvents ev;
         ev.Log = [&out](const QString& caption, const QString& text) {

@@ -3,11 +3,12 @@
 #include <functional>
 #include <map>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <memory>
+
+#include <QCoreApplication>
 #include <QStringList>
 
+#include "cli/cliapp.h"
 #include "cli/commands.h"
 #include "document/kverror.h"
 #include "document/lang.h"
@@ -34,12 +35,13 @@ void writeErr(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    // The printout needs fonts and painting: a GUI application on the offscreen platform.
-    const bool needsGui = argc > 1 && (qstrcmp(argv[1], "render") == 0 || qstrcmp(argv[1], "pdf") == 0 ||
-                                       qstrcmp(argv[1], "mail") == 0 || qstrcmp(argv[1], "report") == 0);
-    if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(needsGui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    try {
+        CliHandOver(argc, argv);
+    } catch (const KvError& e) {
+        writeErr(e.message());
+        return 1;
+    }
+    const std::unique_ptr<QCoreApplication> app = CreateCliApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalvero2-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvelt"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));

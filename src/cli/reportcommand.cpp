@@ -14,7 +14,6 @@
 #include "storage/connsettings.h"
 #include "masterdata/dictionaries.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 
 namespace {
 
@@ -153,9 +152,7 @@ CliResult ReportCommand(const QStringList& argv)
     }
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         InstallDictionaryServices(db);
-        TNumbering numbering(db);
-        auto services =
-            std::make_shared<TDbDokServices>(settings.DbSettings(true), &settings.RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         TSalesRegister reg(db, services, p);
         bool errors = false;
         reg.OnReadError = [&errors](const TSalesRow& r) {

@@ -7,20 +7,31 @@
 #include "document/words.h"
 
 namespace {
-// The label set in force: every document reads its captions from here, so printing one
-// document in another language reloads it (ChangeJezykTemp) and the caller restores it.
-TLabels& labels()
+// The label sets: one per language, each built once from the tables' generation it was built
+// from, so that documents of different languages read one after another (an export) switch
+// sets instead of building them again. Printing one document in another language switches
+// (ChangeJezykTemp) and the caller switches back.
+struct LabelSet {
+    TLabels labels;
+    quint64 generation = ~quint64(0);
+};
+
+LabelSet* sets()
 {
-    static TLabels set;
+    static LabelSet all[LangCount];
+    return all;
+}
+
+// The set in force: every document reads its captions from here.
+LabelSet*& current()
+{
+    static LabelSet* set = &sets()[0];
     return set;
 }
 
-// The tables' generation the set was built from; every document object asks for its language,
-// and the set is built again only when that or the tables changed.
-quint64& labelsGeneration()
+const TLabels& labels()
 {
-    static quint64 generation = ~quint64(0);
-    return generation;
+    return current()->labels;
 }
 } // namespace
 
@@ -41,11 +52,14 @@ QString DokSingleLangTable(int index, const QString& key)
 
 void DokLoadLabels(int index)
 {
+    // An index outside the languages counts as the first one.
+    LabelSet& set = sets()[index >= 0 && index < LangCount ? index : 0];
     const TLangTables& tables = std::as_const(LangTables());
-    if (labelsGeneration() == tables.generation() && labels().language() == index)
-        return;
-    labels().LoadLabels(index, tables);
-    labelsGeneration() = tables.generation();
+    if (set.generation != tables.generation()) {
+        set.labels.LoadLabels(index, tables);
+        set.generation = tables.generation();
+    }
+    current() = &set;
 }
 
 int DokLabelsIndex()

@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -52,30 +53,27 @@ namespace DokContainer {
 
 QByteArray CompressDbValue(const QByteArray& xml)
 {
-    // One deflate state per thread, reset for each value: setting one up clears several hundred
-    // kilobytes, more than compressing a document takes. The bytes are those of compress2.
-    struct Deflater {
-        z_stream zs{};
-        bool ready = false;
-        Deflater() { ready = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK; }
-        ~Deflater()
+    // A zlib stream (header, deflate, Adler-32) at the default level 6, which every reader of
+    // the stored form inflates; libdeflate makes it in about half zlib's time. One compressor
+    // per thread: setting one up costs more than compressing a document.
+    struct Compressor {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        ~Compressor()
         {
-            if (ready)
-                deflateEnd(&zs);
+            if (c)
+                libdeflate_free_compressor(c);
         }
     };
-    thread_local Deflater d;
-    if (!d.ready || deflateReset(&d.zs) != Z_OK)
+    thread_local Compressor d;
+    if (!d.c)
         throw KvError(QStringLiteral("Nie można skompresować dokumentu."));
-    uLong bound = deflateBound(&d.zs, static_cast<uLong>(xml.size()));
+    const size_t bound = libdeflate_zlib_compress_bound(d.c, static_cast<size_t>(xml.size()));
     QByteArray out(static_cast<qsizetype>(bound), Qt::Uninitialized);
-    d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.constData()));
-    d.zs.avail_in = static_cast<uInt>(xml.size());
-    d.zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    d.zs.avail_out = static_cast<uInt>(bound);
-    if (deflate(&d.zs, Z_FINISH) != Z_STREAM_END)
+    const size_t written =
+        libdeflate_zlib_compress(d.c, xml.constData(), static_cast<size_t>(xml.size()), out.data(), bound);
+    if (written == 0)
         throw KvError(QStringLiteral("Nie można skompresować dokumentu."));
-    out.resize(static_cast<qsizetype>(d.zs.total_out));
+    out.resize(static_cast<qsizetype>(written));
     return out;
 }
 

@@ -194,10 +194,10 @@ XmlFields<TDokKorekta> TDokKorekta::xmlFields()
     return fields;
 }
 
-void TDokKorekta::WriteData(QString& out) const
+void TDokKorekta::WriteData(QByteArray& out) const
 {
     TDokSprzedazy::WriteData(out);
-    XmlFieldsWrite<TDokKorekta>(out, *this, xmlFields(), u"  ");
+    XmlFieldsWrite<TDokKorekta>(out, *this, xmlFields(), "  ");
     m_towaryBylo->WriteData(out, QStringLiteral("ByloTowar"));
 }
 
@@ -374,10 +374,10 @@ XmlFields<TDokFakturaKor> TDokFakturaKor::xmlFields()
     return fields;
 }
 
-void TDokFakturaKor::WriteData(QString& out) const
+void TDokFakturaKor::WriteData(QByteArray& out) const
 {
     TDokKorekta::WriteData(out);
-    XmlFieldsWrite<TDokFakturaKor>(out, *this, xmlFields(), u"  ");
+    XmlFieldsWrite<TDokFakturaKor>(out, *this, xmlFields(), "  ");
 }
 
 void TDokFakturaKor::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
@@ -439,10 +439,10 @@ XmlFields<TDokFakturaMarzaKor> TDokFakturaMarzaKor::xmlFields()
     return fields;
 }
 
-void TDokFakturaMarzaKor::WriteData(QString& out) const
+void TDokFakturaMarzaKor::WriteData(QByteArray& out) const
 {
     TDokFakturaKor::WriteData(out);
-    XmlFieldsWrite<TDokFakturaMarzaKor>(out, *this, xmlFields(), u"  ");
+    XmlFieldsWrite<TDokFakturaMarzaKor>(out, *this, xmlFields(), "  ");
 }
 
 void TDokFakturaMarzaKor::ReadElement(const QString& name, const QString& text, const QString& typeAttr,

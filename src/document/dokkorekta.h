@@ -39,7 +39,7 @@ public:
     bool IsRabatActive() const override;
     void FirstStawka() override;
 
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     bool ReadStart(TXmlParser& parser, const QString& name) override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;
@@ -89,7 +89,7 @@ public:
     void SetDotyczyMP(bool v);
 
     void SetLangData() override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;
     void Assign(const TDokument* source) override;
@@ -122,7 +122,7 @@ public:
     void SetProceduraMarzy(int v);
 
     void SetLangData() override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;
     void Assign(const TDokument* source) override;

@@ -74,10 +74,12 @@ void TDokFakturaVAT::SetLangData()
     setTitles(DokLabel(titleKey()), Podtytul());
 }
 
-void TDokFakturaVAT::WriteData(QString& out) const
+void TDokFakturaVAT::WriteData(QByteArray& out) const
 {
     TDokSprzedazy::WriteData(out);
-    out += QStringLiteral("  <JestMP>%1</JestMP>\r\n").arg(BoolToXml(m_isMP));
+    out += "  <JestMP>";
+    XmlOut::Bool(out, m_isMP);
+    out += "</JestMP>\r\n";
 }
 
 void TDokFakturaVAT::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)
@@ -173,10 +175,12 @@ void TDokFakturaMarza::SetLangData()
               AppendProceduraMarzy(Podtytul(), m_proceduraMarzy, DokIsBilingual(DokLabelsIndex())));
 }
 
-void TDokFakturaMarza::WriteData(QString& out) const
+void TDokFakturaMarza::WriteData(QByteArray& out) const
 {
     TDokFakturaVAT::WriteData(out);
-    out += QStringLiteral("  <ProceduraMarzy>%1</ProceduraMarzy>\r\n").arg(m_proceduraMarzy);
+    out += "  <ProceduraMarzy>";
+    XmlOut::Int(out, m_proceduraMarzy);
+    out += "</ProceduraMarzy>\r\n";
 }
 
 void TDokFakturaMarza::ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty)

@@ -59,7 +59,7 @@ public:
     void SetIsMP(bool v);
 
     void SetLangData() override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;
     void Assign(const TDokument* source) override;
@@ -128,7 +128,7 @@ public:
     void SetProceduraMarzy(int v);
 
     void SetLangData() override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;
     void Assign(const TDokument* source) override;

@@ -122,6 +122,12 @@ void TDokLoader::InitNew(int DokTyp, int AGrupID, bool provisionalNumber)
     auto dok = DokClassFor(DokTyp);
     if (!dok)
         throw KvError(kBadDocument);
+    initNew(std::move(dok), AGrupID, provisionalNumber);
+}
+
+void TDokLoader::initNew(std::unique_ptr<TDokSprzedazy> dok, int AGrupID, bool provisionalNumber)
+{
+    const int DokTyp = dok->DokTyp();
     const TDokServices& s = *m_services;
     dok->SetJezyk(s.DbInt(QStringLiteral("NewDokJezyk"), 0));
     dok->SetWaluta(s.DbString(QStringLiteral("NewDokWaluta"), QStringLiteral("PLN")));
@@ -216,10 +222,12 @@ void TDokLoader::OpenSimilarTo(const TDokSprzedazy& ADok, int DokTyp)
     d.SetModified(false);
 }
 
-int DokTypeOfXml(const QByteArray& xml)
+namespace {
+
+// The type written on the document element; the scan stops at that element. Raises the
+// loader's messages.
+int rootType(TXmlParser& p)
 {
-    TXmlParser p;
-    p.LoadFromBuffer(xml);
     try {
         while (p.Scan()) {
             if ((p.CurPartType() != TXmlParser::ptStartTag && p.CurPartType() != TXmlParser::ptEmptyTag) ||
@@ -232,7 +240,7 @@ int DokTypeOfXml(const QByteArray& xml)
             const int typ = p.Attr(QStringLiteral("typ")).trimmed().toInt(&ok);
             if (!ok)
                 throw KvError(QStringLiteral("Nieprawidłowy typ dokumentu."));
-            if (typ == 0 || !DokClassFor(typ))
+            if (typ == 0)
                 throw KvError(kBadDocument);
             return typ;
         }
@@ -245,14 +253,29 @@ int DokTypeOfXml(const QByteArray& xml)
     throw KvError(kBadDocument);
 }
 
+} // namespace
+
+int DokTypeOfXml(const QByteArray& xml)
+{
+    TXmlParser p;
+    p.LoadFromBuffer(xml);
+    const int typ = rootType(p);
+    if (!DokClassFor(typ))
+        throw KvError(kBadDocument);
+    return typ;
+}
+
 void TDokLoader::OpenXml(const QByteArray& xml, const QString& fileName)
 {
     m_dok.reset();
-    const int typ = DokTypeOfXml(xml);
-    InitNew(typ, -1, false);
-    ChangeLocales(QStringLiteral("PLN"));
+    // One parser: the type comes from the document element, then the document reads the file.
     TXmlParser parser;
     parser.LoadFromBuffer(xml);
+    auto dok = DokClassFor(rootType(parser));
+    if (!dok)
+        throw KvError(kBadDocument);
+    initNew(std::move(dok), -1, false);
+    ChangeLocales(QStringLiteral("PLN"));
     m_dok->LoadFromXmlParser(parser);
     m_dok->ChangeFileName(fileName);
     m_dok->SetModified(false);
@@ -299,7 +322,7 @@ QByteArray TDokLoader::XmlBytes(bool IncludeDTD, const QString& aXml)
     if (!m_dok)
         throw KvError(QStringLiteral("Brak dokumentu do zapisania."));
     QByteArray bytes(IncludeDTD ? KV2FILE_XMLDTD : KV2FILE_XML);
-    bytes += m_dok->SaveToString().toUtf8();
+    m_dok->SaveToUtf8(bytes);
     return bytes;
 }
 

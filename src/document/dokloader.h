@@ -96,6 +96,9 @@ public:
     bool SaveToFile(const QString& aFileName, bool IncludeDTD);
 
 private:
+    // The new-document defaults on a document object of its type.
+    void initNew(std::unique_ptr<TDokSprzedazy> dok, int AGrupID, bool provisionalNumber);
+
     std::shared_ptr<TDokServices> m_services;
     std::unique_ptr<TDokSprzedazy> m_dok;
 };

@@ -430,13 +430,13 @@ XmlFields<TDokSprzedazy> TDokSprzedazy::xmlFields()
     return fields;
 }
 
-void TDokSprzedazy::WriteData(QString& out) const
+void TDokSprzedazy::WriteData(QByteArray& out) const
 {
     TDokTowarowy::WriteData(out);
     m_sprzedawca->WriteData(out, QStringLiteral("Sprzedawca"));
     m_nabywca->WriteData(out, QStringLiteral("Nabywca"));
     m_odbiorca->WriteData(out, QStringLiteral("Odbiorca"));
-    XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), u"  ");
+    XmlFieldsWrite<TDokSprzedazy>(out, *this, xmlFields(), "  ");
 }
 
 bool TDokSprzedazy::ReadStart(TXmlParser& parser, const QString& name)
@@ -508,9 +508,9 @@ QString TDokSprzedazy::GetValue(const QString& name)
     auto nipLabel = [](const TPodmiot& p) {
         return p.NIP().isEmpty() ? QString() : DokLabel(QStringLiteral("Nip")) + QStringLiteral(": ");
     };
-    // The amount due as printed: a refund without its minus.
-    const bool refund = DoZwrotu();
-    auto due = [refund](Money m) { return refund ? -m : m; };
+    // The amount due as printed: a refund without its minus. Asked only by the values that
+    // print it: it sums every line, and the printout asks for each value of each line.
+    auto due = [this](Money m) { return DoZwrotu() ? -m : m; };
     auto words = [&](int jezyk, const QString& joiner) {
         if (twoCurr)
             return DokAmountInWords(Waluta(), jezyk, due(RoundToGrosz(ObrotNetto(all)))) + QStringLiteral("\r\n") +

@@ -138,7 +138,7 @@ public:
     Money StandingDiscountFor(const TTowary& list) const override;
 
     void SetLangData() override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     bool ReadStart(TXmlParser& parser, const QString& name) override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;

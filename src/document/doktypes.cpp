@@ -1,5 +1,8 @@
 #include "document/doktypes.h"
 
+#include <utility>
+#include <vector>
+
 #include <QFileInfo>
 
 #include "document/doclabels.h"
@@ -100,13 +103,66 @@ const TypeRow* find(int typ)
     return nullptr;
 }
 
+// Where the documents of a type are filed: the JPK files, the e-invoice system, the exports.
+struct FilingRow {
+    DokTyp typ;
+    bool jpkFa, jpkV7, ksef, leftOut;
+};
+
+// clang-format off
+const FilingRow kFiling[] = {
+    //                          JPK_FA JPK_V7 KSeF   left out
+    {DokTyp::Kosztorys,         false, false, false, true},
+    {DokTyp::Zamowienie,        false, false, false, true},
+    {DokTyp::KosztorysNoVat,    false, false, false, true},
+    {DokTyp::Paragon,           false, true,  false, false},
+    {DokTyp::Rachunek,          true,  false, false, false},
+    {DokTyp::FakturaNoVat,      true,  false, true,  false},
+    {DokTyp::FakturaVAT,        true,  true,  true,  false},
+    {DokTyp::FakturaVATUE,      true,  true,  true,  false},
+    {DokTyp::FakturaMarza,      true,  true,  true,  false},
+    {DokTyp::FakturaWewn,       true,  false, false, false},
+    {DokTyp::FakturaPF,         false, false, false, true},
+    {DokTyp::FakturaPFMar,      false, false, false, true},
+    {DokTyp::NotaKsiegowa,      false, false, false, true},
+    {DokTyp::UmowaKS,           false, false, false, true},
+    {DokTyp::RachunekKor,       true,  false, false, false},
+    {DokTyp::FakturaKor,        true,  true,  true,  false},
+    {DokTyp::FakturaUeKor,      true,  true,  true,  false},
+    {DokTyp::FakturaMarzaKor,   true,  true,  true,  false},
+    {DokTyp::FakturaNoVatKor,   true,  false, true,  false},
+};
+// clang-format on
+
+// The catalogue's traits with the filing table's flags, built once.
+struct TraitsTable {
+    std::vector<std::pair<int, DokTypTraits>> rows;
+    TraitsTable()
+    {
+        for (const auto& r : kTypes) {
+            DokTypTraits t = r.traits;
+            for (const auto& f : kFiling)
+                if (IsDokTyp(r.typ, f.typ)) {
+                    t.toJpkFa = f.jpkFa;
+                    t.toJpkV7 = f.jpkV7;
+                    t.toKsef = f.ksef;
+                    t.leftOutOfExports = f.leftOut;
+                }
+            rows.emplace_back(r.typ, t);
+        }
+    }
+};
+
 } // namespace
 
 const DokTypTraits& TraitsOf(int typ)
 {
     static const DokTypTraits none;
-    const TypeRow* r = find(typ);
-    return r ? r->traits : none;
+    static const TraitsTable table;
+    for (const auto& [code, traits] : table.rows)
+        if (code == typ)
+            return traits;
+    return none;
 }
 
 bool IsDokTypKnown(int typ)

@@ -58,6 +58,12 @@ struct DokTypTraits {
     bool receiptMayOmitBuyer = false;        // the DokParagonBezNabywcy setting applies
     bool swapsPartyColumns = false;          // the business is the receiving side: columns change places
     bool symbolSaysNoVat = false;            // automatic numbering symbol ends with "(bez VAT)"
+
+    // Where a type's documents are filed (set from the filing table beside the catalogue).
+    bool toJpkFa = false;                    // goes to the JPK_FA invoice file
+    bool toJpkV7 = false;                    // goes to the sales register of JPK_V7M/K
+    bool toKsef = false;                     // the law sends it to the national e-invoice system
+    bool leftOutOfExports = false;           // no sale: estimates, orders, two proforma kinds, notes, contracts
 };
 
 // The traits of a type code; a code not in the catalogue has none set.

@@ -229,20 +229,36 @@ QString TDokument::GetValue2(const QString& name)
     return GetValue(name);
 }
 
-void TDokument::WriteData(QString& out) const
+void TDokument::WriteData(QByteArray& out) const
 {
-    out += XmlLine2(QStringLiteral("GUID"), XmlEscape(m_guid));
-    out += QStringLiteral("  <DokTyp numer=\"%1\">%2</DokTyp>\r\n").arg(m_dokTyp).arg(XmlEscape(DokTypName(m_dokTyp)));
-    out += QStringLiteral("  <DokJezyk numer=\"%1\">%2</DokJezyk>\r\n").arg(m_jezyk).arg(DokLangCode(m_jezyk));
-    out += QStringLiteral("  <Numer manual=\"%1\" numerid=\"%2\" num=\"%3\" size=\"%4\" prefix=\"%5\" sufix=\"%6\">%7</Numer>\r\n")
-               .arg(BoolToXml(ManualNum))
-               .arg(NumerId)
-               .arg(Num_num)
-               .arg(Num_size)
-               .arg(XmlEscape(Num_prefix), XmlEscape(Num_sufix), XmlEscape(m_numer));
-    out += QStringLiteral("  <Ustawienia>\r\n");
-    out += m_stngs->FormatAsXml(QStringLiteral("    "));
-    out += QStringLiteral("  </Ustawienia>\r\n");
+    XmlOut::Open(out, "  ", "GUID");
+    XmlOut::Escaped(out, m_guid);
+    XmlOut::Close(out, "GUID");
+    out += "  <DokTyp numer=\"";
+    XmlOut::Int(out, m_dokTyp);
+    out += "\">";
+    XmlOut::Escaped(out, DokTypName(m_dokTyp));
+    out += "</DokTyp>\r\n  <DokJezyk numer=\"";
+    XmlOut::Int(out, m_jezyk);
+    out += "\">";
+    XmlOut::Text(out, DokLangCode(m_jezyk));
+    out += "</DokJezyk>\r\n  <Numer manual=\"";
+    XmlOut::Bool(out, ManualNum);
+    out += "\" numerid=\"";
+    XmlOut::Int(out, NumerId);
+    out += "\" num=\"";
+    XmlOut::Int(out, Num_num);
+    out += "\" size=\"";
+    XmlOut::Int(out, Num_size);
+    out += "\" prefix=\"";
+    XmlOut::Escaped(out, Num_prefix);
+    out += "\" sufix=\"";
+    XmlOut::Escaped(out, Num_sufix);
+    out += "\">";
+    XmlOut::Escaped(out, m_numer);
+    out += "</Numer>\r\n  <Ustawienia>\r\n";
+    m_stngs->AppendXml(out, "    ");
+    out += "  </Ustawienia>\r\n";
 }
 
 void TDokument::ScanXml(TXmlParser& parser)
@@ -304,20 +320,33 @@ void TDokument::ReadElement(const QString& name, const QString& text, const QStr
         m_stngs->SetFromXml(name, typeAttr, text);
 }
 
-QString TDokument::SaveToString()
+void TDokument::SaveToUtf8(QByteArray& out)
 {
-    QString out = QStringLiteral("<kalVERO2Dokument wersja=\"%1\" typ=\"%2\" dokid=\"%3\" wydrukowany=\"%4\">\r\n")
-                      .arg(m_wersja)
-                      .arg(m_dokTyp)
-                      .arg(m_id)
-                      .arg(BoolToXml(m_printed));
-    out += QStringLiteral("  <Wersja>%1</Wersja>\r\n").arg(m_wersja);
+    // Most documents fit; a longer one grows the buffer a few times.
+    out.reserve(out.size() + 16 * 1024);
+    out += "<kalVERO2Dokument wersja=\"";
+    XmlOut::Int(out, m_wersja);
+    out += "\" typ=\"";
+    XmlOut::Int(out, m_dokTyp);
+    out += "\" dokid=\"";
+    XmlOut::Int(out, m_id);
+    out += "\" wydrukowany=\"";
+    XmlOut::Bool(out, m_printed);
+    out += "\">\r\n  <Wersja>";
+    XmlOut::Int(out, m_wersja);
+    out += "</Wersja>\r\n";
     WriteData(out);
-    out += QStringLiteral("</kalVERO2Dokument>\r\n");
+    out += "</kalVERO2Dokument>\r\n";
     m_modified = false;
     if (OnChange)
         OnChange(*this);
-    return out;
+}
+
+QString TDokument::SaveToString()
+{
+    QByteArray out;
+    SaveToUtf8(out);
+    return QString::fromUtf8(out);
 }
 
 void TDokument::LoadFromXmlParser(TXmlParser& parser)
@@ -476,13 +505,20 @@ XmlFields<TDokTowarowy> TDokTowarowy::xmlFields()
     return fields;
 }
 
-void TDokTowarowy::WriteData(QString& out) const
+void TDokTowarowy::WriteData(QByteArray& out) const
 {
     TDokument::WriteData(out);
-    XmlFieldsWrite<TDokTowarowy>(out, *this, xmlFields(), u"  ");
-    out += QStringLiteral("  <Waluta kurs=\"%1\" tabela=\"%2\" data=\"%3\">%4</Waluta>\r\n")
-               .arg(MoneyToXml(m_kurs, 4), XmlEscape(m_tabelaWalut),
-                    IsZeroDate(m_dataWaluty) ? QString() : DateToXml(m_dataWaluty), XmlEscape(m_waluta));
+    XmlFieldsWrite<TDokTowarowy>(out, *this, xmlFields(), "  ");
+    out += "  <Waluta kurs=\"";
+    XmlOut::MoneyValue(out, m_kurs, 4);
+    out += "\" tabela=\"";
+    XmlOut::Escaped(out, m_tabelaWalut);
+    out += "\" data=\"";
+    if (!IsZeroDate(m_dataWaluty))
+        XmlOut::Date(out, m_dataWaluty);
+    out += "\">";
+    XmlOut::Escaped(out, m_waluta);
+    out += "</Waluta>\r\n";
     m_towary->WriteData(out, QStringLiteral("Towar"));
 }
 

@@ -95,7 +95,7 @@ public:
     void Changed() override;
 
     virtual void SetLangData();
-    virtual void WriteData(QString& out) const;
+    virtual void WriteData(QByteArray& out) const;
     // Reads the document element's content from the parser's position in one pass (see ReadStart).
     void ScanXml(TXmlParser& parser);
     virtual void Clear();
@@ -105,6 +105,8 @@ public:
 
     // Writes the document element (without prolog) and clears Modified.
     QString SaveToString();
+    // The same text appended to `out` in UTF-8.
+    void SaveToUtf8(QByteArray& out);
     // Reads a document element; the parser holds the whole file.
     void LoadFromXmlParser(TXmlParser& parser);
 
@@ -179,7 +181,7 @@ public:
     // v x Kurs to four places: unit prices in PLN.
     Money PriceToPLN(Money v) const;
 
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     bool ReadStart(TXmlParser& parser, const QString& name) override;
     void ReadElement(const QString& name, const QString& text, const QString& typeAttr, bool empty) override;
     void ReadDone() override;

@@ -56,10 +56,14 @@ XmlFields<TPozycjaNK> TPozycjaNK::xmlFields()
     return fields;
 }
 
-void TPozycjaNK::WriteData(QString& out, const QString& tag) const
+void TPozycjaNK::WriteData(QByteArray& out, const QString& tag) const
 {
-    out += QStringLiteral("  <%1 pozid=\"%2\">\r\n").arg(tag).arg(ID);
-    XmlFieldsWrite<TPozycjaNK>(out, *this, xmlFields(), u"    ");
+    out += "  <";
+    XmlOut::Text(out, tag);
+    out += " pozid=\"";
+    XmlOut::Int(out, ID);
+    out += "\">\r\n";
+    XmlFieldsWrite<TPozycjaNK>(out, *this, xmlFields(), "    ");
 }
 
 void TPozycjaNK::ScanXml(TXmlParser& parser)
@@ -127,11 +131,13 @@ TPozycjaNK* TPozycjeNK::NewPoz(const QString& aTresc, const QString& aTresc2, in
     return raw;
 }
 
-void TPozycjeNK::WriteData(QString& out, const QString& tag) const
+void TPozycjeNK::WriteData(QByteArray& out, const QString& tag) const
 {
     for (const auto& p : m_items) {
         p->WriteData(out, tag);
-        out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+        out += "  </";
+        XmlOut::Text(out, tag);
+        out += ">\r\n";
     }
 }
 
@@ -189,7 +195,7 @@ void TDokNotaKsiegowa::Assign(const TDokument* source)
     TDokSprzedazy::Assign(source);
 }
 
-void TDokNotaKsiegowa::WriteData(QString& out) const
+void TDokNotaKsiegowa::WriteData(QByteArray& out) const
 {
     TDokSprzedazy::WriteData(out);
     m_pozycje->WriteData(out, QStringLiteral("Pozycja"));

@@ -29,7 +29,7 @@ public:
     void SetKwotaObc(Money v);
     void SetKwotaUzn(Money v);
 
-    virtual void WriteData(QString& out, const QString& tag) const;
+    virtual void WriteData(QByteArray& out, const QString& tag) const;
     // Called just after the opening tag; reads up to the closing Pozycja tag.
     virtual void ScanXml(TXmlParser& parser);
     virtual void Assign(const TPozycjaNK* source);
@@ -57,7 +57,7 @@ public:
 
     int CurrentPoz() const { return m_current; }
 
-    void WriteData(QString& out, const QString& tag) const;
+    void WriteData(QByteArray& out, const QString& tag) const;
     // RoundToGrosz of the sum of the debit amounts.
     virtual Money Obrot() const;
 
@@ -77,7 +77,7 @@ public:
     void SetLangData() override;
     void Clear() override;
     void Assign(const TDokument* source) override;
-    void WriteData(QString& out) const override;
+    void WriteData(QByteArray& out) const override;
     bool ReadStart(TXmlParser& parser, const QString& name) override;
     void ReadDone() override;
     QString GetValue(const QString& name) override;

@@ -20,7 +20,7 @@ QString foldPolish(const QString& s)
     return out;
 }
 
-const QStringView kIndent = u"    ";
+constexpr QByteArrayView kIndent = "    ";
 
 } // namespace
 
@@ -101,7 +101,7 @@ XmlFields<TPodmiot> TPodmiot::xmlFields()
     return fields;
 }
 
-void TPodmiot::WriteFields(QString& out) const
+void TPodmiot::WriteFields(QByteArray& out) const
 {
     XmlFieldsWrite<TPodmiot>(out, *this, xmlFields(), kIndent);
 }
@@ -111,11 +111,15 @@ bool TPodmiot::readXmlField(const QString& element, const QString& text)
     return XmlFieldsRead<TPodmiot>(*this, xmlFields(), element, text);
 }
 
-void TPodmiot::WriteData(QString& out, const QString& tag) const
+void TPodmiot::WriteData(QByteArray& out, const QString& tag) const
 {
-    out += QStringLiteral("  <") + tag + QStringLiteral(">\r\n");
+    out += "  <";
+    XmlOut::Text(out, tag);
+    out += ">\r\n";
     WriteFields(out);
-    out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+    out += "  </";
+    XmlOut::Text(out, tag);
+    out += ">\r\n";
 }
 
 void TPodmiot::guarded(TXmlParser& parser, const std::function<void()>& reader)
@@ -171,7 +175,7 @@ void TSprzedawca::SetPrintInfo(bool v)
     notify();
 }
 
-void TSprzedawca::WriteFields(QString& out) const
+void TSprzedawca::WriteFields(QByteArray& out) const
 {
     TPodmiot::WriteFields(out);
     XmlFieldsWrite<TSprzedawca>(out, *this, xmlFields(), kIndent);
@@ -225,7 +229,7 @@ XmlFields<TKontrahent> TKontrahent::xmlFields()
     return fields;
 }
 
-void TKontrahent::WriteFields(QString& out) const
+void TKontrahent::WriteFields(QByteArray& out) const
 {
     TPodmiot::WriteFields(out);
     XmlFieldsWrite<TKontrahent>(out, *this, xmlFields(), kIndent);
@@ -236,11 +240,17 @@ bool TKontrahent::readXmlField(const QString& element, const QString& text)
     return XmlFieldsRead<TKontrahent>(*this, xmlFields(), element, text) || TPodmiot::readXmlField(element, text);
 }
 
-void TKontrahent::WriteData(QString& out, const QString& tag) const
+void TKontrahent::WriteData(QByteArray& out, const QString& tag) const
 {
-    out += QStringLiteral("  <%1 id=\"%2\">\r\n").arg(tag).arg(ID);
+    out += "  <";
+    XmlOut::Text(out, tag);
+    out += " id=\"";
+    XmlOut::Int(out, ID);
+    out += "\">\r\n";
     WriteFields(out);
-    out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+    out += "  </";
+    XmlOut::Text(out, tag);
+    out += ">\r\n";
 }
 
 void TKontrahent::ScanXml(TXmlParser& parser, const QString& tagRef)

@@ -42,8 +42,8 @@ public:
     QString NipCountryCode() const;
     QString NipNumber() const;
 
-    virtual void WriteFields(QString& out) const;
-    virtual void WriteData(QString& out, const QString& tag) const;
+    virtual void WriteFields(QByteArray& out) const;
+    virtual void WriteData(QByteArray& out, const QString& tag) const;
     // Called right after the opening tag of the party was read; reads up to its closing tag.
     virtual void ScanXml(TXmlParser& parser, const QString& tag);
     virtual void Assign(const TPodmiot* source);
@@ -75,7 +75,7 @@ public:
     void SetInfoText(const QString& v);
     void SetPrintInfo(bool v);
 
-    void WriteFields(QString& out) const override;
+    void WriteFields(QByteArray& out) const override;
     void Assign(const TPodmiot* source) override;
 
 protected:
@@ -101,8 +101,8 @@ public:
     int AdrId = 0;    // chosen address record; memory only
     int Termin = 0;   // payment term in days; memory only
 
-    void WriteFields(QString& out) const override;
-    void WriteData(QString& out, const QString& tag) const override;
+    void WriteFields(QByteArray& out) const override;
+    void WriteData(QByteArray& out, const QString& tag) const override;
     void ScanXml(TXmlParser& parser, const QString& tag) override;
     void Assign(const TPodmiot* source) override;
 

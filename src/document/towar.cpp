@@ -246,10 +246,14 @@ XmlFields<TTowar> TTowar::xmlFields()
     return fields;
 }
 
-void TTowar::WriteData(QString& out, const QString& tag) const
+void TTowar::WriteData(QByteArray& out, const QString& tag) const
 {
-    out += QStringLiteral("  <%1 towid=\"%2\">\r\n").arg(tag).arg(m_towID);
-    XmlFieldsWrite<TTowar>(out, *this, xmlFields(), u"    ");
+    out += "  <";
+    XmlOut::Text(out, tag);
+    out += " towid=\"";
+    XmlOut::Int(out, m_towID);
+    out += "\">\r\n";
+    XmlFieldsWrite<TTowar>(out, *this, xmlFields(), "    ");
 }
 
 bool TTowar::readXmlField(const QString& element, const QString& text)
@@ -315,10 +319,10 @@ XmlFields<TTowarBylo> TTowarBylo::xmlFields()
     return fields;
 }
 
-void TTowarBylo::WriteData(QString& out, const QString& tag) const
+void TTowarBylo::WriteData(QByteArray& out, const QString& tag) const
 {
     TTowar::WriteData(out, tag);
-    XmlFieldsWrite<TTowarBylo>(out, *this, xmlFields(), u"    ");
+    XmlFieldsWrite<TTowarBylo>(out, *this, xmlFields(), "    ");
 }
 
 bool TTowarBylo::readXmlField(const QString& element, const QString& text)
@@ -428,11 +432,13 @@ bool TTowary::AnyGTUCode(int gtu) const
     return false;
 }
 
-void TTowary::WriteData(QString& out, const QString& tag) const
+void TTowary::WriteData(QByteArray& out, const QString& tag) const
 {
     for (const auto& t : m_items) {
         t->WriteData(out, tag);
-        out += QStringLiteral("  </") + tag + QStringLiteral(">\r\n");
+        out += "  </";
+        XmlOut::Text(out, tag);
+        out += ">\r\n";
     }
 }
 

@@ -92,7 +92,7 @@ public:
     Money CenaNettoForJPK(bool OdBrutto) const;
     Money CenaBruttoForJPK(bool OdBrutto) const;
 
-    virtual void WriteData(QString& out, const QString& tag) const;
+    virtual void WriteData(QByteArray& out, const QString& tag) const;
     // Called just after the opening tag; reads up to the closing Towar or ByloTowar tag.
     virtual void ScanXml(TXmlParser& parser);
     virtual void Assign(const TTowar* source);
@@ -141,7 +141,7 @@ public:
     void SetDeleted(bool v) { m_deleted = v; }
     void SetChanged(bool v) { m_changed = v; }
 
-    void WriteData(QString& out, const QString& tag) const override;
+    void WriteData(QByteArray& out, const QString& tag) const override;
 
 protected:
     bool readXmlField(const QString& element, const QString& text) override;
@@ -195,7 +195,7 @@ public:
     bool AnyReverseCharge() const;
     bool AnyGTUCode(int gtu) const;
 
-    void WriteData(QString& out, const QString& tag) const;
+    void WriteData(QByteArray& out, const QString& tag) const;
 
     // Totals over the lines with the rate `Stawka` (VatCode::AllRates for every rate); with
     // TylkoUslugi only services take part.

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include "document/kverror.h"
+#include "document/xmlout.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
 
@@ -682,6 +683,27 @@ QString TVariableList::FormatAsXml(const QString& Intend) const
                QStringLiteral("\">") + value + QStringLiteral("</") + d->SName() + QStringLiteral(">\r\n");
     }
     return out;
+}
+
+void TVariableList::AppendXml(QByteArray& out, QByteArrayView indent) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TData* d = Item(i);
+        out += indent;
+        out += '<';
+        XmlOut::Text(out, d->SName());
+        out += " type=\"";
+        XmlOut::Int(out, static_cast<int>(d->SType()));
+        out += "\">";
+        switch (d->SType()) {
+        case stEmpty: break;
+        case stString: XmlOut::EscapedNoQuotes(out, d->GetAsString()); break;
+        default: XmlOut::Text(out, d->GetAsString()); break;
+        }
+        out += "</";
+        XmlOut::Text(out, d->SName());
+        out += ">\r\n";
+    }
 }
 
 void TVariableList::WriteAsXml(QIODevice* stream, const QString& Intend) const

@@ -197,6 +197,8 @@ public:
 
     // One line per item: indent, <Name type="N">value</Name>, CR LF.
     QString FormatAsXml(const QString& Intend) const;
+    // The same lines appended to `out` in UTF-8.
+    void AppendXml(QByteArray& out, QByteArrayView indent) const;
     // The same text as UTF-16LE without a byte-order mark.
     void WriteAsXml(QIODevice* stream, const QString& Intend) const;
     // Reads elements from the parser's position up to the closing tag `endTag`: each element

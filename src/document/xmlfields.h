@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include "document/money.h"
+#include "document/xmlout.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
 
@@ -58,26 +59,26 @@ std::optional<QString> XmlFieldsNamedValue(const T& obj, XmlFields<T> fields, QS
     return obj.**member;
 }
 
-// The field's value in its file form, escaped.
+// The field's value in its file form, escaped, appended to the file's UTF-8 bytes.
 template <class T>
-QString XmlFieldText(const T& obj, const XmlField<T>& f)
+void XmlFieldPut(QByteArray& out, const T& obj, const XmlField<T>& f)
 {
-    return std::visit(
-        [&](auto member) -> QString {
+    std::visit(
+        [&](auto member) {
             const auto& v = obj.*member;
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, QString>)
-                return XmlEscape(v);
+                XmlOut::Escaped(out, v);
             else if constexpr (std::is_same_v<V, bool>)
-                return BoolToXml(v);
+                XmlOut::Bool(out, v);
             else if constexpr (std::is_same_v<V, int>)
-                return QString::number(v);
+                XmlOut::Int(out, v);
             else if constexpr (std::is_same_v<V, double>)
-                return DoubleToXml(v, f.places);
+                XmlOut::Double(out, v, f.places);
             else if constexpr (std::is_same_v<V, Money>)
-                return MoneyToXml(v, f.places);
+                XmlOut::MoneyValue(out, v, f.places);
             else
-                return DateToXml(v);
+                XmlOut::Date(out, v);
         },
         f.member);
 }
@@ -131,15 +132,14 @@ bool XmlFieldsRead(T& obj, XmlFields<T> fields, QStringView element, const QStri
 // Every field the object writes, in table order, as `<element>value</element>` lines under
 // `indent`.
 template <class T>
-void XmlFieldsWrite(QString& out, const T& obj, XmlFields<T> fields, QStringView indent)
+void XmlFieldsWrite(QByteArray& out, const T& obj, XmlFields<T> fields, QByteArrayView indent)
 {
     for (const XmlField<T>& f : fields) {
         if (f.written && !f.written(obj))
             continue;
-        const QLatin1String name(f.element);
-        out += indent;
-        out += QLatin1Char('<') + name + QLatin1Char('>');
-        out += XmlFieldText(obj, f);
-        out += QLatin1String("</") + name + QLatin1String(">\r\n");
+        const QByteArrayView name(f.element);
+        XmlOut::Open(out, indent, name);
+        XmlFieldPut(out, obj, f);
+        XmlOut::Close(out, name);
     }
 }

@@ -16,6 +16,7 @@
 #include "document/money.h"
 #include "document/podmiot.h"
 #include "import/dbftable.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
 #include "storage/sqlquery.h"
@@ -110,7 +111,7 @@ struct TLegacyImport::Impl {
     QSet<int> storedFirstPass;
     // The key the next document row will most likely get; 0: not known yet.
     int nextDokId = 0;
-    bool sqlite = false;
+    bool preparesSavepoints = false;
 
     void log(const QString& caption, const QString& line)
     {
@@ -125,12 +126,13 @@ struct TLegacyImport::Impl {
     // `copy` returns whether it wrote the row.
     void walk(const TDbfTable& t, const QString& file, const QString& caption, const QString& progressText,
               const std::function<QString(int)>& label, const std::function<QString(int)>& failureLabel,
-              const std::function<bool(int)>& copy, bool logDone = true);
+              const std::function<bool(int)>& copy, bool logDone = true,
+              const std::function<bool(int)>& alreadyDone = {});
     void beforeRow(const QString& status, int position, int maximum);
-    // SQLite keeps the statement prepared; a server takes it as it is.
+    // Kept prepared where the dialect allows it; otherwise run as it is.
     void savepoint(const QString& sql)
     {
-        if (sqlite)
+        if (preparesSavepoints)
             TCachedQuery q(db, sql);
         else
             ExecSql(db, sql);
@@ -204,7 +206,8 @@ void TLegacyImport::Impl::beforeRow(const QString& status, int position, int max
 void TLegacyImport::Impl::walk(const TDbfTable& t, const QString& file, const QString& caption,
                                const QString& progressText, const std::function<QString(int)>& label,
                                const std::function<QString(int)>& failureLabel,
-                               const std::function<bool(int)>& copy, bool logDone)
+                               const std::function<bool(int)>& copy, bool logDone,
+                               const std::function<bool(int)>& alreadyDone)
 {
     TLegacyTableCount count;
     count.File = file;
@@ -223,6 +226,9 @@ void TLegacyImport::Impl::walk(const TDbfTable& t, const QString& file, const QS
             continue;
         beforeRow(progressText + safe(label, r), r + 1, n);
         ++count.Rows;
+        // A row an earlier pass stored needs no savepoint: nothing is written for it.
+        if (alreadyDone && alreadyDone(r))
+            continue;
         savepoint(QStringLiteral("SAVEPOINT kv_legacy_row"));
         try {
             if (copy(r))
@@ -679,7 +685,8 @@ void TLegacyImport::Impl::dokumenty()
     // A failing document is logged under the data module's caption, as the program always did.
     auto pass = [&](bool second) {
         walk(t, second ? QStringLiteral("dokument.dbf (przebieg II)") : QStringLiteral("dokument.dbf (przebieg I)"), app,
-             progress, label, failure, [&](int r) { return dokumentRow(r, second); }, false);
+             progress, label, failure, [&](int r) { return dokumentRow(r, second); }, false,
+             [&](int r) { return second && storedFirstPass.contains(r); });
         result.Tables.back().Caption = caption;
     };
     log(caption, QStringLiteral("Przebieg I."));
@@ -699,7 +706,7 @@ TLegacyImportResult TLegacyImport::Run(const QString& folder)
     d->loader = std::make_unique<TDokLoader>(d->services);
     d->storedFirstPass.clear();
     d->nextDokId = 0;
-    d->sqlite = d->db.driverName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive);
+    d->preparesSavepoints = TDbDialect(d->db).PreparesSavepoints();
     try {
         TDbTransaction tr(d->db, true);
         d->openFolder(folder);

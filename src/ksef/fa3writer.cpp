@@ -675,15 +675,12 @@ void TFa3Run::payment()
 
 bool TFa3Writer::IsKsefType(int dokTyp)
 {
-    switch (dokTyp) {
-    case 22: case 30: case 31: case 32: case 230: case 231: case 232: case 233: return true;
-    default: return false;
-    }
+    return TraitsOf(dokTyp).toKsef;
 }
 
 bool TFa3Writer::IsOnDemandType(int dokTyp)
 {
-    return dokTyp == 35 || dokTyp == 235;
+    return IsDokTyp(dokTyp, DokTyp::FakturaVATMOSS) || IsDokTyp(dokTyp, DokTyp::FakturaMOSSKor);
 }
 
 QString TFa3Writer::RefusalMessage(int dokTyp)

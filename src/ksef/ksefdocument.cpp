@@ -12,6 +12,7 @@
 #include "ksef/fa3writer.h"
 #include "ksef/ksefqr.h"
 #include "output/dokexport.h"
+#include "storage/storeddocument.h"
 #include "storage/sqlquery.h"
 
 TKsefSettings KsefSettingsOf(const TDokServices& s)

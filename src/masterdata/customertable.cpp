@@ -7,6 +7,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "masterdata/customers.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -276,8 +277,7 @@ int TCustomerQuery::PositionOf(int kontrId)
 QStringList TCustomerQuery::Plan()
 {
     QVariantList values;
-    const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
-    const QString sql = (sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) +
+    const QString sql = TDbDialect(m_db).ExplainPrefix() +
                         QStringLiteral("SELECT k.`kontr_id`") + fromWhere(values) + orderBy() + QStringLiteral(" LIMIT 40");
     QSqlQuery q = ExecBound(m_db, sql, values, kReadFailure);
     QStringList lines;

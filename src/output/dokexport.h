@@ -9,11 +9,12 @@
 #include <QStringList>
 
 #include "document/money.h"
+#include "storage/storeddocument.h"
 
-class TDokLoader;
 class TDokServices;
 
-// The files the document export writes (the numbers are the export dialog's list positions).
+// The files the document export writes; each has its exporter and its named key
+// (output/export/exporter.h). The numbers are the ones these files have always had.
 enum class TExportFileType { Csv = 0, JpkFa = 1, JpkV7M = 3, JpkV7K = 4 };
 
 enum class TKontrCountry { All, Same, Different, Poland, OnlyEU, OutsideEU };
@@ -50,14 +51,10 @@ struct TExportResult {
     QString LogFile;   // the export log beside the output
 };
 
-// The sales documents every export takes: not estimates, orders, the proforma types 40 and 42,
-// accounting notes or contracts.
+// The sales documents every export takes: not estimates, orders, two proforma kinds, accounting
+// notes or contracts.
 bool IsExportedSalesType(int dokTyp);
 
-// Reads a stored document back for an export; throws KvError when the row has no stored file
-// or the file is another document than the row's ("Nieprawidłowy GUID.").
-std::unique_ptr<TDokLoader> ReadStoredDocument(QSqlDatabase db, std::shared_ptr<TDokServices> services, int dokId,
-                                               const QString& guid);
 
 // What the national e-invoice system holds of a document, for the markers of the VAT register
 // (variant 3): its stored state (0 unsent, 1 pending, 2 accepted, 3 rejected, 4 offline) and

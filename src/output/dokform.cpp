@@ -277,7 +277,15 @@ void TDokReport::WithPrintMode(int printMode, const std::function<void()>& work)
 {
     if (!m_dok)
         return;
-    PrintModeGuard restore{*m_dok, m_dok->PrintMode, [this] { buildAndShow(); }};
+    // The image shown is set aside and put back afterwards rather than built again: the job
+    // changes nothing it shows. A report not built yet is built for the document's own mode.
+    TpgReport::Layout shown = m_report.TakeLayout();
+    PrintModeGuard restore{*m_dok, m_dok->PrintMode, [this, &shown] {
+                               if (shown.Pages.empty())
+                                   buildAndShow();
+                               else
+                                   m_report.RestoreLayout(std::move(shown));
+                           }};
     m_dok->PrintMode = printMode;
     m_dok->ChangeJezykTemp(-1);
     MakeDokReport(m_report, *m_dok, Settings, m_dok->OdCenBrutto());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -256,8 +257,16 @@ QString TpgMemoView::replaceReferences(const QString& line)
 void TpgMemoView::LayoutText()
 {
     TpgReport* report = Report();
-    m_lines.clear();
     const double R = report ? report->PrinterDpiX : 600.0;
+    const double availMm = Rotate90 ? FHeight - 2 * gapy : FWidth - 2 * gapx;
+    LayoutKey key{Memo1, availMm, R, Font, LineSpacing, CharacterSpacing, WordWrap, Shrink, Rotate90};
+    if (m_layoutKey && *m_layoutKey == key) {
+        CalculatedHeight = Rotate90 ? FHeight : double(m_lines.size()) * TextHeight + 2 * gapy;
+        m_laidOut = true;
+        return;
+    }
+    m_layoutKey.reset();
+    m_lines.clear();
     QImage fallback;
     const QImage* canvas = nullptr;
     if (report) {
@@ -268,7 +277,6 @@ void TpgMemoView::LayoutText()
         fallback.setDotsPerMeterY(int(std::lround(R / 0.0254)));
         canvas = &fallback;
     }
-    const double availMm = Rotate90 ? FHeight - 2 * gapy : FWidth - 2 * gapx;
     const double W = pgutil::mmToDeviceF(availMm, R);
     m_fittedSize = (!Rotate90 && Shrink != smNone) ? fitSize(W, *canvas, R) : 0;
     const int spacing = pgutil::mmToDevice(CharacterSpacing, R);
@@ -290,11 +298,13 @@ void TpgMemoView::LayoutText()
     }
     CalculatedHeight = Rotate90 ? FHeight : double(m_lines.size()) * TextHeight + 2 * gapy;
     m_laidOut = true;
+    m_layoutKey = std::move(key);
 }
 
 void TpgMemoView::SetLaidOutLines(std::vector<TpgTextLine> lines)
 {
     recalcGap();
+    m_layoutKey.reset();
     m_lines = std::move(lines);
     Memo1.clear();
     for (const TpgTextLine& l : m_lines)
@@ -567,6 +577,8 @@ void TpgMemoView::Assign(const TpgView& From)
         Memo = m->Memo;
         Memo1 = m->Memo1;
         m_fittedSize = m->m_fittedSize;
+        m_lines = m->m_lines;
+        m_layoutKey = m->m_layoutKey;
         m_laidOut = false;
     }
 }
@@ -1368,6 +1380,37 @@ void TpgReport::ShowReport(int EstimatedProgress)
             DrawingDpi = m_preview->ScreenDpi();
         m_preview->RedrawAll();
         m_preview->SetPage(std::clamp(shown, 1, std::max(1, Pages.Count())));
+    }
+}
+
+TpgReport::Layout TpgReport::TakeLayout()
+{
+    Layout l;
+    l.Pages = std::exchange(Pages.m_items, {});
+    l.Bands = std::exchange(Bands.m_items, {});
+    Pages.CurPage = nullptr;
+    CurrentView = nullptr;
+    l.Margin = Margin;
+    l.DefaultFont = DefaultFont;
+    l.Title = Title;
+    return l;
+}
+
+void TpgReport::RestoreLayout(Layout&& layout)
+{
+    Bands.Clear();
+    CurrentView = nullptr;
+    Bands.m_items = std::move(layout.Bands);
+    Pages.m_items = std::move(layout.Pages);
+    Pages.CurPage = Pages.m_items.empty() ? nullptr : Pages.m_items.back().get();
+    Margin = layout.Margin;
+    DefaultFont = layout.DefaultFont;
+    Title = layout.Title;
+    if (m_preview) {
+        // As ShowReport leaves it: drawing a job's pages set the drawing resolution to theirs.
+        if (Pages.Count() > 0)
+            DrawingDpi = m_preview->ScreenDpi();
+        m_preview->RedrawAll();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QColor>
@@ -195,6 +196,22 @@ private:
     std::vector<TpgTextLine> m_lines;
     bool m_laidOut = false;
     double m_fittedSize = 0;
+    // What m_lines, TextHeight and m_fittedSize were laid out from: the same text in the same
+    // box and font is not measured again (a band is measured before it is placed, and its page
+    // copies are laid out again to be drawn).
+    struct LayoutKey {
+        QStringList Text;
+        double AvailMm = 0;
+        double Dpi = 0;
+        TpgFont Font;
+        double LineSpacing = 0;
+        double CharacterSpacing = 0;
+        bool WordWrap = false;
+        TShrinkMode Shrink = smNone;
+        bool Rotate90 = false;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    std::optional<LayoutKey> m_layoutKey;
 };
 
 class TpgPictureView : public TpgView {
@@ -298,6 +315,7 @@ public:
     void Clear();
 
 private:
+    friend class TpgReport; // sets a layout aside and puts it back (TakeLayout)
     TpgReport* m_report;
     std::vector<std::unique_ptr<TpgBand>> m_items;
 };
@@ -328,6 +346,7 @@ public:
     void Clear();
 
 private:
+    friend class TpgReport;
     TpgReport* m_report;
     std::vector<std::unique_ptr<TpgPage>> m_items;
 };
@@ -388,6 +407,20 @@ public:
 
     void PrepareReport();
     void ShowReport(int EstimatedProgress);
+
+    // A built layout set aside: its bands, the pages laid out from them, the margins, default
+    // font and title. Taking it leaves the report empty; putting it back shows it again as it
+    // was, without laying it out again (the pages' view copies refer to the bands, which move
+    // with them).
+    struct Layout {
+        std::vector<std::unique_ptr<TpgBand>> Bands; // destroyed after the pages
+        std::vector<std::unique_ptr<TpgPage>> Pages;
+        TPageMargin Margin;
+        TpgFont DefaultFont;
+        QString Title;
+    };
+    Layout TakeLayout();
+    void RestoreLayout(Layout&& layout);
     // Throws KvError (with the printing message) on any failure.
     void PrintReport(const QString& aPageNumbers, int Copies);
     void PrintOnCanvas(QPainter* aCanvas, int PageNum, int DPI);

@@ -677,7 +677,7 @@ QString TAnyDacModule::MakeBackup(TDbConnection& conn)
     }
     try {
         QString file = DumpServerDatabase(conn.Db(), FSQLBackupFolder, conn.Def().Server(), conn.Def().Database(),
-                                          [this](const QString& l) { Log(l); }, FOnProgress);
+                                          [this](const QString& l) { Log(l); }, FOnProgress, FPackServerBackups);
         Log(QStringLiteral("MakeBackup: Data saved."));
         if (list)
             list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));

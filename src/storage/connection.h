@@ -92,6 +92,9 @@ public:
     std::function<void(const QString& sender, const QString& text)> FLogInfo;
     // After a server backup was written; may change the file name (packing).
     std::function<void(const QString& driverBaseId, QString& fileName)> FOnBackupMade;
+    // Server backups written straight into their ZIP archive (packed while the dump is read);
+    // FOnBackupMade then receives the archive.
+    bool FPackServerBackups = false;
     // Chooses the backup to restore (the suggested folder comes in `fileName`); an empty name
     // cancels. A server backup comes back as the dump file.
     std::function<void(const QString& driverBaseId, QString& fileName)> FBeforeBackupRestore;

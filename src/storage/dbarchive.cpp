@@ -47,6 +47,11 @@ QString NextFreeFileName(const QString& file)
     }
 }
 
+QString BackupChecksumFile(const QString& backup)
+{
+    return backup + QStringLiteral(".sha256");
+}
+
 bool IsSafeEntryName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -59,6 +64,9 @@ bool IsSafeEntryName(const QString& name)
 
 QString PackBackupFile(const QString& dumpFile)
 {
+    // An archive the dump was written into already.
+    if (dumpFile.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return dumpFile;
     QString dump = dumpFile;
     const QString archive = NextFreeFileName(withSuffix(dump, QStringLiteral(".zip")));
     const QString entryFile = withSuffix(archive, QStringLiteral(".sql"));

@@ -48,11 +48,10 @@ int storedVersion(QSqlDatabase& db)
 
 } // namespace
 
-TDbCheck CheckDatabase(QSqlDatabase& db)
+TDbCheck CheckDatabase(QSqlDatabase& db, bool fullIntegrityCheck)
 {
-    const TDbDialect dialect =
-        db.driverName() == QLatin1String("QSQLITE") ? TDbDialect::SQLite : TDbDialect::MySQL;
-    if (dialect == TDbDialect::SQLite)
+    const TDbDialect dialect(db);
+    if (dialect == TDbDialect::SQLite && fullIntegrityCheck)
         integrityCheck(db);
     QStringList tables;
     try {
@@ -83,6 +82,6 @@ TDbCheck CheckDatabase(QSqlDatabase& db)
 
 void CompactDatabase(QSqlDatabase& db)
 {
-    if (db.driverName() == QLatin1String("QSQLITE"))
+    if (TDbDialect(db).IsSqlite())
         ExecSql(db, QStringLiteral("VACUUM"));
 }

@@ -217,7 +217,15 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
     ReportProgress(FOnProgress, pkScriptImport, ppStarting);
     ReportProgress(FOnProgress, pkScriptImport, ppStageBegin, QFileInfo(file).fileName());
     try {
-        CopySqliteFile(file, fresh, FOnProgress);
+        // A backup this program wrote carries the checksum of its bytes: when the copy has the
+        // same, it is that backup unchanged and need not be checked page by page again. A file
+        // from elsewhere, or one changed since, gets SQLite's full integrity check.
+        QByteArray copied;
+        CopySqliteFile(file, fresh, FOnProgress, &copied);
+        const QByteArray recorded = RecordedBackupChecksum(file);
+        const bool unchanged = !recorded.isEmpty() && recorded == copied;
+        Log(unchanged ? QStringLiteral("BackupRestore: The backup's checksum matches its record.")
+                      : QStringLiteral("BackupRestore: No matching checksum record; checking the whole copy."));
         {
             const QString probe = QStringLiteral("kv_restore_probe_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
             QStringList tables;
@@ -246,11 +254,11 @@ void TAnyDacModule::RestoreSqlite(const QString& file)
         TConnDef def = main.Def();
         def.SetName(QStringLiteral("BackupRestoreCopy"));
         def.SetParam(QStringLiteral("Database"), fresh);
-        // The copy is checked once, in full, below; the openings need not check it again.
+        // The copy is checked once, below; the openings need not check it again.
         const TDeferIntegrityCheck defer;
         OpenSecondary(def);
         try {
-            CheckDatabase(m_sec->Db());
+            CheckDatabase(m_sec->Db(), !unchanged);
         } catch (const KvError& e) {
             throw KvError(QStringLiteral("Kopia zapasowa %1 jest uszkodzona lub nie pochodzi z tego programu: %2")
                               .arg(file, e.message()),

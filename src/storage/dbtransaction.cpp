@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "document/kverror.h"
+#include "storage/dbdialect.h"
 #include "storage/sqlquery.h"
 
 // Kept for the whole process: connections may be closed from static destructors at exit, after
@@ -64,9 +65,10 @@ TDbTransaction::TDbTransaction(QSqlDatabase& db, bool forWriting) : m_db(db)
     }
     if (depth == 0) {
         Log(m_db.connectionName(), "Start transaction.");
-        if (forWriting && m_db.driverName() == QLatin1String("QSQLITE")) {
+        const QString begin = forWriting ? TDbDialect(m_db).BeginWrite() : QString();
+        if (!begin.isEmpty()) {
             // The driver's commit and rollback are plain statements, so beginning by hand is safe.
-            ExecSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+            ExecSql(m_db, begin);
             QMutexLocker lock(&Guard());
             WriteLocked().insert(name);
         } else if (!m_db.transaction()) {

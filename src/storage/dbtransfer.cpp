@@ -276,17 +276,13 @@ void CopyDatabaseContent(QSqlDatabase& source, TDbDialect sourceDialect, QSqlDat
 
     // References are not checked while the tables fill in whatever order: the rows come from
     // a database whose references already hold.
-    if (targetDialect == TDbDialect::SQLite)
-        ExecSql(target, QStringLiteral("PRAGMA foreign_keys = OFF"));
-    else
-        ExecSql(target, QStringLiteral("SET FOREIGN_KEY_CHECKS = 0"));
+    ExecSql(target, targetDialect.ForeignKeyChecks(false));
     struct KeysBack {
         QSqlDatabase& db;
         TDbDialect d;
         ~KeysBack()
         {
-            QSqlQuery(db).exec(d == TDbDialect::SQLite ? QStringLiteral("PRAGMA foreign_keys = ON")
-                                                       : QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+            QSqlQuery(db).exec(d.ForeignKeyChecks(true));
         }
     } keysBack{target, targetDialect};
 

@@ -68,7 +68,7 @@ int TAppDataUpdater::CallNeededUpdates(bool doBackup)
         last = n;
     }
     Log(QStringLiteral("Updating finished."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Log(QStringLiteral("VACUUM started."));
         Exec(QStringLiteral("VACUUM"));
         Log(QStringLiteral("VACUUM finished."));
@@ -232,7 +232,7 @@ static TTableScript TowarWith(bool gtu, bool ukryty)
 void TAppDataUpdater::Update_1()
 {
     Log(QStringLiteral("Update 1. Changing dok_numer index."));
-    Exec(IsSqlite() ? QStringLiteral("DROP INDEX dok_numer") : QStringLiteral("DROP INDEX dok_numer ON dokument"));
+    Exec(m_dialect.DropIndex(QStringLiteral("dok_numer"), QStringLiteral("dokument")));
     Exec(QStringLiteral("CREATE INDEX dok_numer ON dokument(num_rok_mies,num_num,numer,dok_id)"));
 }
 
@@ -240,7 +240,7 @@ void TAppDataUpdater::Update_2()
 {
     Log(QStringLiteral("Update 2. Adding fields (symbol, opis) to \"numer\" table and fields (bank_id, termin, "
                        "zapl_cal) to \"formaplatn\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         RebuildByRename(Base(QStringLiteral("numer"))
                             .WithColumnsAfter(QStringLiteral("num_id"),
@@ -272,7 +272,7 @@ void TAppDataUpdater::Update_2()
 void TAppDataUpdater::Update_3()
 {
     Log(QStringLiteral("Update 3. Changing type of field formaplatn.termin."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         RebuildByRename(FormaplatnV3(), {}, true);
         Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -285,7 +285,7 @@ void TAppDataUpdater::Update_4()
 {
     Log(QStringLiteral("Update 4. Adding fields (waluta_b, dozaplaty_b, pozdozapl_b, data_dost_dok, user_id) to "
                        "\"dokument\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         const TTableScript s =
             Base(QStringLiteral("dokument"))
@@ -320,7 +320,7 @@ void TAppDataUpdater::Update_5()
 void TAppDataUpdater::Update_6()
 {
     Log(QStringLiteral("Update 6. Adding fields (kod, miejscowosc, kraj) to \"kontrahent\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         RebuildThroughScratch(Base(QStringLiteral("kontrahent"))
                                   .WithColumnsAfter(QStringLiteral("adres"),
@@ -339,7 +339,7 @@ void TAppDataUpdater::Update_6()
 void TAppDataUpdater::Update_7()
 {
     Log(QStringLiteral("Update 7. Adding fields (usluga) to \"towar\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         RebuildThroughScratch(TowarWith(false, false), {"usluga"}, {"0"});
         Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -351,7 +351,7 @@ void TAppDataUpdater::Update_7()
 void TAppDataUpdater::Update_8()
 {
     Log(QStringLiteral("Update 8. Adding fields (usluga, ukryty) to \"towar\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         auto logFk = [this] { Log(QStringLiteral("foreign_keys=%1").arg(ForeignKeysPragma()), QStringLiteral("Update_8")); };
         logFk();
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -367,7 +367,7 @@ void TAppDataUpdater::Update_8()
 void TAppDataUpdater::Update_9()
 {
     Log(QStringLiteral("Update 9. Adding fields (gtu) to \"towar\" table."));
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         RebuildThroughScratch(TowarWith(true, true), {"gtu"}, {"0"});
         Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -388,13 +388,8 @@ void TAppDataUpdater::AddStockLotIndex()
     Log(QStringLiteral("Update 10. Adding index (stor_id, prod_id) to \"storeprod\" table."));
     // A database created with the current layout has it already.
     const QString name = QStringLiteral("index_storeprod_prod");
-    QSqlQuery q = IsSqlite()
-                      ? ExecBound(m_db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?"), {name})
-                      : ExecBound(m_db,
-                                  QStringLiteral("SELECT COUNT(*) FROM information_schema.statistics WHERE "
-                                                 "table_schema = DATABASE() AND table_name = 'storeprod' AND index_name = ?"),
-                                  {name});
-    if (q.next() && q.value(0).toInt() > 0)
+    QSqlQuery q = ExecBound(m_db, m_dialect.IndexExistsSql(QStringLiteral("storeprod")), {name});
+    if (q.next())
         return;
     Exec(QStringLiteral("CREATE INDEX `index_storeprod_prod` ON `storeprod` (`stor_id`, `prod_id`, `storeprod_id`)"));
 }
@@ -442,7 +437,7 @@ void TAppDataUpdater::WidenPaymentAmounts()
 {
     Log(QStringLiteral("Update 13. Widening \"amount\" of \"payment\" table."));
     const QString wide = QStringLiteral("`amount` NUMERIC(14,4) NOT NULL");
-    if (IsSqlite()) {
+    if (m_dialect.IsSqlite()) {
         TTableScript s = Base(QStringLiteral("payment"));
         s.columns.replace(s.columns.indexOf(s.ColumnDef(QStringLiteral("amount"))), wide);
         Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -484,17 +479,11 @@ void TAppDataUpdater::AddCaseInsensitiveTextIndexes()
     Log(QStringLiteral("Update 15. Adding indexes of \"tekst\" to \"jm\" and \"formaplatn\" tables."));
     for (const char* table : {"jm", "formaplatn"}) {
         const QString name = QStringLiteral("%1_tekst").arg(QLatin1String(table));
-        QSqlQuery q =
-            IsSqlite() ? ExecBound(m_db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?"),
-                                   {name})
-                       : ExecBound(m_db,
-                                   QStringLiteral("SELECT COUNT(*) FROM information_schema.statistics WHERE "
-                                                  "table_schema = DATABASE() AND table_name = ? AND index_name = ?"),
-                                   {QLatin1String(table), name});
-        if (q.next() && q.value(0).toInt() > 0)
+        if (ExecBound(m_db, m_dialect.IndexExistsSql(QLatin1String(table)), {name}).next())
             continue;
         Exec(QStringLiteral("CREATE INDEX `%1` ON `%2` (`tekst`%3)")
-                 .arg(name, QLatin1String(table), IsSqlite() ? QStringLiteral(" COLLATE UTF16NoCase") : QString()));
+                 .arg(name, QLatin1String(table),
+                      m_dialect.IsSqlite() ? QStringLiteral(" COLLATE UTF16NoCase") : QString()));
     }
 }
 

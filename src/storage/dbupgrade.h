@@ -50,7 +50,6 @@ public:
 private:
     void Log(const QString& text, const QString& sender = QStringLiteral("AppDataUpdater"));
     void Exec(const QString& sql);
-    bool IsSqlite() const { return m_dialect == TDbDialect::SQLite; }
     // SQLite rebuilds (see the .cpp).
     void RebuildByRename(const TTableScript& script, const QStringList& dropIndexes, bool dropAllIndexes);
     void RebuildThroughScratch(const TTableScript& script, const QStringList& newColumns,

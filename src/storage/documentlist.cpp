@@ -11,6 +11,7 @@
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -49,11 +50,6 @@ const SortDef& sortDef(TDokSort s)
         if (d.sort == s)
             return d;
     return sortDefs().first();
-}
-
-bool isSqlite(const QSqlDatabase& db)
-{
-    return db.driverName().startsWith(QLatin1String("QSQLITE"));
 }
 
 std::optional<Money> money(const QVariant& v)
@@ -384,12 +380,12 @@ QStringList TDokListQuery::TotalsPlan()
 QStringList TDokListQuery::explain(const QString& sql, const QVariantList& values)
 {
     QStringList lines;
-    if (isSqlite(m_db)) {
-        QSqlQuery q = ExecBound(m_db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values, kReadFailure);
+    const TDbDialect dialect(m_db);
+    QSqlQuery q = ExecBound(m_db, dialect.ExplainPrefix() + sql, values, kReadFailure);
+    if (dialect.IsSqlite()) {
         while (q.next())
             lines << q.value(3).toString();
     } else {
-        QSqlQuery q = ExecBound(m_db, QStringLiteral("EXPLAIN ") + sql, values, kReadFailure);
         while (q.next()) {
             const QSqlRecord r = q.record();
             lines << QStringLiteral("%1 %2 key=%3 %4")
@@ -449,17 +445,11 @@ bool EnsureDocumentListIndexes(QSqlDatabase& db)
                    {QStringLiteral("`datawyst`"), QStringLiteral("`dok_typ`"), QStringLiteral("`kontr_id`"),
                     QStringLiteral("`waluta`"), QStringLiteral("`dozaplaty`"), QStringLiteral("`pozdozapl`"),
                     QStringLiteral("`termin`"), QStringLiteral("`user_id`")}});
+    const TDbDialect dialect(db);
     bool ok = true;
     for (const IndexDef& d : wanted) {
         const QString& name = d.name;
-        QSqlQuery q = isSqlite(db)
-                          ? ExecBound(db, QStringLiteral("SELECT `name` FROM `sqlite_master` WHERE `type` = 'index' AND "
-                                                         "`name` = ?"),
-                                      {name})
-                          : ExecBound(db, QStringLiteral("SELECT `INDEX_NAME` FROM `information_schema`.`STATISTICS` "
-                                                         "WHERE `TABLE_SCHEMA` = DATABASE() AND `TABLE_NAME` = 'dokument' "
-                                                         "AND `INDEX_NAME` = ?"),
-                                      {name});
+        QSqlQuery q = ExecBound(db, dialect.IndexExistsSql(QStringLiteral("dokument")), {name});
         if (q.next())
             continue;
         // The names come from the fixed lists above, never from outside.

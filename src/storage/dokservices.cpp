@@ -42,6 +42,14 @@ TDbDokServices::TDbDokServices(const TVariableList* dbMain, const TVariableList*
 
 TDbDokServices::~TDbDokServices() = default;
 
+std::shared_ptr<TDbDokServices> MakeDokServices(const QSqlDatabase& db, const TVariableList* dbMain,
+                                                const TVariableList* regMain)
+{
+    auto numbering = std::make_shared<TNumbering>(db);
+    return std::shared_ptr<TDbDokServices>(new TDbDokServices(dbMain, regMain, numbering.get(), db),
+                                           [numbering](TDbDokServices* s) { delete s; });
+}
+
 QString TDbDokServices::DbString(const QString& name, const QString& fallback) const
 {
     const TData* d = item(m_db, name);

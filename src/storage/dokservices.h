@@ -36,6 +36,9 @@ public:
     // The exchange-rate service, when the program has one.
     std::function<void(TDokTowarowy&)> ExchangeRate;
 
+    // The numbering schemes the services number with; may be null.
+    TNumbering* Numbering() const { return m_numbering; }
+
 private:
     const TVariableList* m_db;
     const TVariableList* m_reg;
@@ -46,3 +49,9 @@ private:
     mutable std::unique_ptr<TMemorySettings> m_docSettings;
     mutable quint64 m_docSettingsStamp = 0;
 };
+
+// The document services of a connection, with numbering schemes of their own that live as long as
+// the services: what a window, an export, a report or a command reads and issues documents with.
+// `dbMain` and `regMain` are the database's and the user's settings (either may be null).
+std::shared_ptr<TDbDokServices> MakeDokServices(const QSqlDatabase& db, const TVariableList* dbMain,
+                                                const TVariableList* regMain);

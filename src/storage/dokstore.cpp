@@ -147,11 +147,6 @@ void TDokStore::WriteRemembered(const TRemembered& r)
     }
 }
 
-bool TDokStore::isSqlite() const
-{
-    return m_db.driverName() == QLatin1String("QSQLITE");
-}
-
 int TDokStore::insertedKey(const QSqlQuery& insert)
 {
     const QVariant id = insert.lastInsertId();

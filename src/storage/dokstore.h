@@ -100,7 +100,6 @@ private:
     static void verifyBlob(const QVariant& stored, const QByteArray& written);
     void verify(TDokLoader& loader, const QByteArray& written);
     void paymentRows(TDokSprzedazy& dok, int dokId);
-    bool isSqlite() const;
     // Key of the row an INSERT added; -1 when unknown.
     static int insertedKey(const QSqlQuery& insert);
 

@@ -11,6 +11,7 @@
 #include "document/dokument.h"
 #include "document/kverror.h"
 #include "document/xmlvalues.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/dbupgrade.h"
 #include "storage/sqlquery.h"
@@ -63,11 +64,6 @@ TNumerRow readRow(const QSqlQuery& q)
     r.last_year = optionalInt(q.value(11));
     r.last_month_num = optionalInt(q.value(12));
     return r;
-}
-
-bool isSqliteDb(const QSqlDatabase& db)
-{
-    return db.driverName() == QLatin1String("QSQLITE");
 }
 
 // SQLite has one write lock for the whole file. A write statement takes it (waiting for the
@@ -261,11 +257,6 @@ void TNumerRow::AdvanceForIssue(const QDate& date, int counter)
 
 TNumbering::TNumbering(const QSqlDatabase& db) : m_db(db) {}
 
-bool TNumbering::isSqlite() const
-{
-    return isSqliteDb(m_db);
-}
-
 void TNumbering::Refresh()
 {
     QSqlQuery q = ExecBound(
@@ -303,8 +294,8 @@ std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVari
 {
     QString sql =
         QStringLiteral("SELECT %1 FROM `numer` WHERE %2 ORDER BY `num_id` LIMIT 1").arg(kColumns, where);
-    if (forUpdate && !isSqlite())
-        sql += QStringLiteral(" FOR UPDATE");
+    if (forUpdate)
+        sql += TDbDialect(m_db).ForUpdate();
     TCachedQuery q(m_db, sql, {value});
     if (!q->next())
         return std::nullopt;
@@ -313,11 +304,12 @@ std::optional<TNumerRow> TNumbering::selectRow(const QString& where, const QVari
 
 TNumerRow TNumbering::createForType(int dokTyp)
 {
+    const TDbDialect dialect(m_db);
     std::optional<TServerNamedLock> serverLock;
-    if (!isSqlite())
+    if (!dialect.IsSqlite())
         serverLock.emplace(m_db, (QStringLiteral("kv2.numer.") + m_db.databaseName()).left(64));
     TDbTransaction tr(m_db);
-    if (isSqlite())
+    if (dialect.IsSqlite())
         takeSqliteWriteLock(m_db);
     // Another workstation may have made it meanwhile.
     if (std::optional<TNumerRow> existing = selectRow(QStringLiteral("`dok_typ` = :p1"), dokTyp, false)) {
@@ -451,7 +443,7 @@ std::optional<TIssuedNumber> TNumbering::IssueNumberIfScheme(TDokument& dok)
         result.num_num = dok.Num_num;
         return result;
     }
-    if (isSqlite() && !TDbTransaction::HoldsWriteLock(m_db.connectionName()))
+    if (TDbDialect(m_db).IsSqlite() && !TDbTransaction::HoldsWriteLock(m_db.connectionName()))
         takeSqliteWriteLock(m_db);
     std::optional<TNumerRow> row;
     if (dok.NumerId >= 0)
@@ -634,12 +626,13 @@ TStoreDocNum readOrCreateStoreDocNum(QSqlDatabase& db, int storId, int stordocTy
                                      bool lock)
 {
     const int year = effective(date).year();
-    if (lock && isSqliteDb(db))
+    const TDbDialect dialect(db);
+    if (lock && dialect.IsSqlite())
         ExecBound(db, QStringLiteral("UPDATE `storedocnum` SET `num` = `num` WHERE `num_id` = :p1"), {-1});
     QString sql = QStringLiteral("SELECT `num_id`, `num` FROM `storedocnum` WHERE `stor_id` = :p1 AND "
                                  "`stordoc_type` = :p2 AND `rok_mies` = :p3 ORDER BY `num_id` LIMIT 1");
-    if (lock && !isSqliteDb(db))
-        sql += QStringLiteral(" FOR UPDATE");
+    if (lock)
+        sql += dialect.ForUpdate();
     QSqlQuery q = ExecBound(db, sql, {storId, stordocType, year});
     if (q.next())
         return {q.value(0).toInt(), q.value(1).toInt()};

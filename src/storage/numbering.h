@@ -164,7 +164,6 @@ public:
 private:
     std::optional<TNumerRow> selectRow(const QString& where, const QVariant& value, bool forUpdate);
     TNumerRow createForType(int dokTyp);
-    bool isSqlite() const;
 
     QSqlDatabase m_db;
     std::vector<TNumerRow> m_rows;

@@ -7,6 +7,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -131,19 +132,14 @@ QStringList PaymentFormTexts(QSqlDatabase& db)
 
 namespace {
 
-bool onServer(const QSqlDatabase& db)
-{
-    return db.driverName() == QLatin1String("QMYSQL");
-}
-
 // `locking`: inside a write transaction, the row is read for update; on a server that locks it
 // until the transaction ends and reads its latest state, not the transaction's snapshot.
 std::optional<TDokAmounts> loadDokAmounts(QSqlDatabase& db, int dokId, bool locking)
 {
     QString sql = QStringLiteral("SELECT `waluta`, `waluta_b`, `dozaplaty`, `pozdozapl`, `dozaplaty_b`, "
                                  "`pozdozapl_b`, `kontr_id`, `dok_typ` FROM `dokument` WHERE `dok_id` = ?");
-    if (locking && onServer(db))
-        sql += QStringLiteral(" FOR UPDATE");
+    if (locking)
+        sql += TDbDialect(db).ForUpdate();
     QSqlQuery q = ExecBound(db, sql, {dokId}, QStringLiteral("Nie można odczytać dokumentu z bazy danych."));
     if (!q.next())
         return std::nullopt;
@@ -339,8 +335,7 @@ int paymentDocument(QSqlDatabase& db, int paymId, bool* confirmed = nullptr)
 {
     // Locking reads on a server, so that the transaction's snapshot comes after the document's lock.
     QString sql = QStringLiteral("SELECT `doc_id`, `confirmed` FROM `payment` WHERE `paym_id` = ?");
-    if (onServer(db))
-        sql += QStringLiteral(" FOR UPDATE");
+    sql += TDbDialect(db).ForUpdate();
     int dokId = 0;
     {
         QSqlQuery q = ExecBound(db, sql, {paymId}, QStringLiteral("Nie można odczytać płatności."));

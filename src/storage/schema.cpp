@@ -11,15 +11,6 @@
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
-TDbDialect DialectFromBaseId(const QString& baseId)
-{
-    if (baseId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
-        return TDbDialect::SQLite;
-    if (baseId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0)
-        return TDbDialect::MySQL;
-    throw KvError(QStringLiteral("Nieobsługiwany rodzaj bazy danych: %1").arg(baseId));
-}
-
 // ---------------------------------------------------------------------------------------------
 // TTableScript
 
@@ -38,8 +29,7 @@ QStringList TTableScript::Statements(TDbDialect dialect) const
     QStringList parts = columns;
     parts += constraints;
     QString create = QStringLiteral("CREATE TABLE `%1` (\n  %2\n)").arg(name, parts.join(QStringLiteral(",\n  ")));
-    if (dialect == TDbDialect::MySQL)
-        create += QStringLiteral(" DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci");
+    create += dialect.TableOptions();
     QStringList out{create};
     out += indexes;
     return out;
@@ -237,10 +227,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
 {
     const bool s = d == TDbDialect::SQLite;
     auto S = [s](const char* sqlite, const char* mysql) { return QString::fromUtf8(s ? sqlite : mysql); };
-    auto key = [s](const char* col) {
-        return s ? QStringLiteral("`%1` INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL").arg(QLatin1String(col))
-                 : QStringLiteral("`%1` INTEGER NOT NULL AUTO_INCREMENT").arg(QLatin1String(col));
-    };
+    auto key = [d](const char* col) { return d.AutoIncrementKey(QLatin1String(col)); };
     auto pk = [s](const char* cols) {
         return s ? QStringList{} : QStringList{QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(cols))};
     };
@@ -507,10 +494,7 @@ const TScriptSet& AppScripts(TDbDialect dialect)
 QStringList ExistingTables(const QSqlDatabase& db)
 {
     QSqlDatabase handle = db;
-    QSqlQuery q = ExecSql(handle, db.driverName() == QLatin1String("QSQLITE")
-                                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")
-                                      : QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
-                                                       "WHERE TABLE_SCHEMA = DATABASE()"));
+    QSqlQuery q = ExecSql(handle, TDbDialect(db).TablesSql());
     QStringList out;
     while (q.next())
         out << q.value(0).toString();

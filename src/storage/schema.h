@@ -6,15 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "storage/dbdialect.h"
+
 class QSqlDatabase;
-
-// The two SQL dialects. Every dialect-dependent choice tests the base id of the connection's
-// driver: "SQLite" for the local file, "MySQL" for MySQL and MariaDB servers.
-enum class TDbDialect { SQLite, MySQL };
-
-inline const char* DialectBaseId(TDbDialect d) { return d == TDbDialect::SQLite ? "SQLite" : "MySQL"; }
-// Throws KvError for an unknown base id.
-TDbDialect DialectFromBaseId(const QString& baseId);
 
 // The creation script of one table in one dialect, kept as parts so that upgrade steps can
 // insert column definitions at chosen places and still run the table's own script.

@@ -11,6 +11,7 @@
 
 #include "document/kverror.h"
 #include "document/money.h"
+#include "storage/dbdialect.h"
 
 namespace {
 
@@ -258,8 +259,7 @@ int InsertedId(QSqlDatabase& db, const QSqlQuery& insert)
     const QVariant v = insert.lastInsertId();
     if (v.isValid() && v.toInt() > 0)
         return v.toInt();
-    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
-    QSqlQuery last = ExecSql(db, sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT LAST_INSERT_ID()"));
+    QSqlQuery last = ExecSql(db, TDbDialect(db).LastInsertIdSql());
     return last.next() && last.value(0).toInt() > 0 ? last.value(0).toInt() : -1;
 }
 
@@ -279,29 +279,14 @@ QDateTime SqlDateTime(const QVariant& v)
     return dt;
 }
 
-QString LikeContains(const QString& text)
-{
-    QString pattern;
-    pattern.reserve(text.size() + 4);
-    pattern += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
-            pattern += QLatin1Char('!');
-        pattern += c;
-    }
-    pattern += QLatin1Char('%');
-    return pattern;
-}
-
 QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
                                QVariantList& values)
 {
-    const bool sqlite = db.driverName().startsWith(QLatin1String("QSQLITE"));
-    const QString pattern = sqlite ? text : LikeContains(text);
+    const TDbDialect dialect(db);
+    const QString pattern = dialect.ContainsValue(text);
     QStringList conditions;
     for (const char* c : columns) {
-        conditions << (sqlite ? QStringLiteral("kv_contains(%1, ?)") : QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'"))
-                              .arg(QLatin1String(c));
+        conditions << dialect.ContainsCondition(QLatin1String(c));
         values << pattern;
     }
     return conditions;
@@ -326,7 +311,6 @@ QVariant NumericValue(Money v, int precision, int decimals)
 
 QString EqualsIgnoringCase(const QSqlDatabase& db, const char* column)
 {
-    return (db.driverName().startsWith(QLatin1String("QSQLITE")) ? QStringLiteral("%1 = ? COLLATE UTF16NoCase")
-                                                                  : QStringLiteral("%1 = ?"))
+    return (TDbDialect(db).IsSqlite() ? QStringLiteral("%1 = ? COLLATE UTF16NoCase") : QStringLiteral("%1 = ?"))
         .arg(QLatin1String(column));
 }

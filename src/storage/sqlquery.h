@@ -72,14 +72,9 @@ private:
 // Drops the statements kept for a connection (before it is closed).
 void DropCachedStatements(const QSqlDatabase& db);
 
-// A LIKE pattern that finds `text` anywhere, its %, _ and ! taken literally; use it with
-// ESCAPE '!' (a backslash would need doubling in a server's string literal).
-QString LikeContains(const QString& text);
-
 // One condition per column expression, true where that column holds `text` regardless of letter
 // case (Polish letters too), every character literal; their bound values are appended to
-// `values`. SQLite compares through kv_contains (no upper() and LIKE per row); a server folds
-// both sides with its UPPER against an escaped pattern.
+// `values`. The forms are the dialect's (TDbDialect::ContainsCondition).
 QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
                                QVariantList& values);
 

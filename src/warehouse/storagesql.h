@@ -7,8 +7,6 @@
 
 // Helpers the warehouse's storage code shares; not for windows.
 
-// A server connection (MariaDB/MySQL), where rows are locked with SELECT ... FOR UPDATE.
-bool IsServerDb(const QSqlDatabase& db);
 // Inside a transaction on a server: locks the warehouse row, so the documents of one
 // warehouse are stored one after another (SQLite's write transaction already does that).
 void LockWarehouse(QSqlDatabase& db, int storId);

@@ -6,6 +6,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 #include "warehouse/dokmagazynowy.h"
@@ -177,7 +178,7 @@ TStoreResult TStorDokStore::Store(TDokMagazynowy& dok)
                   kStoreError);
     };
 
-    const QString lock = IsServerDb(m_db) ? QStringLiteral(" FOR UPDATE") : QString();
+    const QString lock = TDbDialect(m_db).ForUpdate();
     for (int i = 0; i < dok.Towary().Count(); ++i) {
         const TTowar* t = dok.Towary().Item(i);
         const auto* mag = dynamic_cast<const TTowarMag*>(t);

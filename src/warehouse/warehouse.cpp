@@ -6,6 +6,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
 #include "storage/sqlquery.h"
@@ -175,7 +176,7 @@ QString StorDokNumber(int kind, const QString& warehouseSymbol, int num, const Q
 
 TStorCounter TakeStorCounter(QSqlDatabase& db, int storId, int kind, int year)
 {
-    const QString lock = IsServerDb(db) ? QStringLiteral(" FOR UPDATE") : QString();
+    const QString lock = TDbDialect(db).ForUpdate();
     QSqlQuery q = ExecBound(db,
                             QStringLiteral("SELECT `num_id`, `num` FROM `storedocnum` WHERE `stor_id` = ? AND "
                                            "`stordoc_type` = ? AND `rok_mies` = ? ORDER BY `num_id`") + lock,
@@ -193,11 +194,6 @@ TStorCounter TakeStorCounter(QSqlDatabase& db, int storId, int kind, int year)
     c.numId = InsertedId(db, ins);
     c.num = 1;
     return c;
-}
-
-bool IsServerDb(const QSqlDatabase& db)
-{
-    return db.driverName() != QLatin1String("QSQLITE");
 }
 
 bool ReadStorageData(QSqlDatabase& db, TDokMagazynowy& dok)
@@ -229,7 +225,7 @@ bool ReadStorageData(QSqlDatabase& db, TDokMagazynowy& dok)
 
 void LockWarehouse(QSqlDatabase& db, int storId)
 {
-    if (IsServerDb(db))
+    if (!TDbDialect(db).IsSqlite())
         ExecBound(db, QStringLiteral("SELECT `stor_id` FROM `storage` WHERE `stor_id` = ? FOR UPDATE"), {storId},
                   QStringLiteral("Nie można zablokować magazynu. Spróbuj ponownie. %1"));
 }

@@ -1,6 +1,9 @@
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -696,6 +699,71 @@ private slots:
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
         QVERIFY(bytes() == before);
+    }
+
+    // The tool loads no Gui, Network or curl for the commands over documents and the database;
+    // the commands that draw, send or fetch run in the helper, which does.
+    void librariesLoaded_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("gui");
+        QTest::newRow("--version") << QStringList{"--version"} << false;
+        QTest::newRow("db init") << QStringList{"db", "init", "DB"} << false;
+        QTest::newRow("db issue") << QStringList{"db", "issue", "DB", doc("faktura_eur.xml")} << false;
+        QTest::newRow("db list") << QStringList{"db", "list", "DB", "--limit", "50"} << false;
+        QTest::newRow("db check") << QStringList{"db", "check", "DB"} << false;
+        QTest::newRow("summary") << QStringList{"summary", doc("faktura_eur.xml")} << false;
+        QTest::newRow("pdf, by the helper") << QStringList{"pdf", doc("faktura_eur.xml"), "OUT", "--text"} << true;
+    }
+    void librariesLoaded()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, gui);
+        static QTemporaryDir dir;
+        args.replaceInStrings(QStringLiteral("DB"), dir.filePath(QStringLiteral("libs ąę.sqlite")));
+        const QString out = dir.filePath(QStringLiteral("wynik ąę.pdf"));
+        args.replaceInStrings(QStringLiteral("OUT"), out);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err.right(2000)));
+        QStringList loaded;
+        for (const QString& line : err.split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QLatin1String("calling init: "));
+            if (at >= 0)
+                loaded << line.mid(at + 14).section(QLatin1Char('/'), -1);
+        }
+        QVERIFY(loaded.size() > 5);
+        const QString all = loaded.join(QLatin1Char(' '));
+        if (gui) {
+            QVERIFY2(!loaded.filter(QLatin1String("libQt6Gui.so")).isEmpty(), qPrintable(all));
+        } else {
+            for (const char* lib : {"libQt6Gui.so", "libQt6Network.so", "libQt6DBus.so", "libcurl", "libgnutls"})
+                QVERIFY2(loaded.filter(QLatin1String(lib)).isEmpty(), qPrintable(QLatin1String(lib) + QStringLiteral(": ") + all));
+        }
+        if (gui)
+            QVERIFY(QFileInfo(out).size() > 1000);
+    }
+
+    // Without its helper the tool says so in Polish and fails, for a command of the helper only.
+    void helperMissing()
+    {
+        QTemporaryDir dir;
+        const QString lone = dir.filePath(QStringLiteral("kalvero2-cli"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), lone));
+        QProcess p;
+        p.start(lone, {QStringLiteral("pdf"), doc("faktura_eur.xml"), dir.filePath(QStringLiteral("x.pdf"))});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Nie znaleziono programu pomocniczego")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
+        p.start(lone, {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
     }
 
     void helpAndVersion()

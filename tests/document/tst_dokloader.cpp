@@ -235,6 +235,9 @@ private slots:
         // Before lines read from a file carry their two flags; copies made by Assign do not.
         again.replace("    <Tow_Deleted>0</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n", "");
         QCOMPARE(again, want);
+        // The bytes a stored value is made of: the same.
+        QCOMPARE(loader.XmlBytes(false).replace("    <Tow_Deleted>0</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n", ""),
+                 want);
         QCOMPARE(loader.Dok()->DoZaplaty(), d->DoZaplaty());
     }
 
@@ -245,7 +248,18 @@ private slots:
         TDokLoader loader;
         // Database value.
         const QByteArray value = loader.SaveToStream(false, xml);
+        // A zlib stream marked as made at the default level.
         QCOMPARE(static_cast<unsigned char>(value.at(0)), 0x78u);
+        QCOMPARE(static_cast<unsigned char>(value.at(1)), 0x9Cu);
+        QCOMPARE(DokContainer::Detect(value), DokContainer::Kind::DbValue);
+        // zlib's own one-call reader, as older builds read the value.
+        QByteArray plain(xml.toUtf8().size() + 16, Qt::Uninitialized);
+        uLongf plainSize = uLongf(plain.size());
+        QCOMPARE(uncompress(reinterpret_cast<Bytef*>(plain.data()), &plainSize,
+                            reinterpret_cast<const Bytef*>(value.constData()), uLong(value.size())),
+                 Z_OK);
+        plain.resize(qsizetype(plainSize));
+        QCOMPARE(plain, xml.toUtf8());
         QCOMPARE(loader.OpenXmlFromStream(value), xml);
         loader.OpenFromStream(value);
         QCOMPARE(loader.Dok()->GUID(), d->GUID());

@@ -36,6 +36,10 @@ bool DokTypTraits::*traitNamed(const QString& name)
         {"receiptMayOmitBuyer", &DokTypTraits::receiptMayOmitBuyer},
         {"swapsPartyColumns", &DokTypTraits::swapsPartyColumns},
         {"symbolSaysNoVat", &DokTypTraits::symbolSaysNoVat},
+        {"toJpkFa", &DokTypTraits::toJpkFa},
+        {"toJpkV7", &DokTypTraits::toJpkV7},
+        {"toKsef", &DokTypTraits::toKsef},
+        {"leftOutOfExports", &DokTypTraits::leftOutOfExports},
     };
     return traits.value(name, nullptr);
 }
@@ -94,6 +98,14 @@ private slots:
         QTest::newRow("party columns swapped") << QStringLiteral("swapsPartyColumns") << QList<int>{34, 60};
         QTest::newRow("numbering symbol without VAT")
             << QStringLiteral("symbolSaysNoVat") << QList<int>{11, 22, 233};
+        QTest::newRow("JPK_FA invoices")
+            << QStringLiteral("toJpkFa") << QList<int>{20, 22, 30, 31, 32, 34, 220, 230, 231, 232, 233};
+        QTest::newRow("JPK_V7 sales register")
+            << QStringLiteral("toJpkV7") << QList<int>{10, 30, 31, 32, 230, 231, 232};
+        QTest::newRow("sent to the e-invoice system")
+            << QStringLiteral("toKsef") << QList<int>{22, 30, 31, 32, 230, 231, 232, 233};
+        QTest::newRow("no sale for the exports")
+            << QStringLiteral("leftOutOfExports") << QList<int>{1, 2, 3, 40, 42, 50, 60};
     }
 
     void traitSets()

@@ -108,8 +108,9 @@ private slots:
         k.SetNIP(QStringLiteral("PL 123-456-32-18"));
         k.SetEmail(QStringLiteral("biuro@example.pl"));
         k.SetRabat(Money::parse(QStringLiteral("2.5")));
-        QString xml;
-        k.WriteData(xml, QStringLiteral("Nabywca"));
+        QByteArray bytes;
+        k.WriteData(bytes, QStringLiteral("Nabywca"));
+        const QString xml = QString::fromUtf8(bytes);
         QCOMPARE(xml, QStringLiteral("  <Nabywca id=\"-1\">\r\n"
                                      "    <Nazwa>Kowalski &amp; Syn &quot;Żółw&quot; &lt;sp. z o.o.&gt;</Nazwa>\r\n"
                                      "    <Adres>ul. Łąkowa 1\r\n00-001 Warszawa</Adres>\r\n"
@@ -138,11 +139,11 @@ private slots:
         TSprzedawca s;
         s.SetName(QStringLiteral("Sklep"));
         s.SetInfoText(QStringLiteral("Konto: 12 3456"));
-        QString xml;
+        QByteArray xml;
         s.WriteData(xml, QStringLiteral("Sprzedawca"));
-        QVERIFY(!xml.contains(QStringLiteral("InfoText")));
+        QVERIFY(!xml.contains("InfoText"));
         TXmlParser p;
-        p.LoadFromBuffer(xml.toUtf8());
+        p.LoadFromBuffer(xml);
         scanToStart(p);
         TSprzedawca r;
         r.ScanXml(p, QStringLiteral("Sprzedawca"));
@@ -152,7 +153,7 @@ private slots:
         s.SetPrintInfo(true);
         xml.clear();
         s.WriteData(xml, QStringLiteral("Sprzedawca"));
-        p.LoadFromBuffer(xml.toUtf8());
+        p.LoadFromBuffer(xml);
         scanToStart(p);
         r.ScanXml(p, QStringLiteral("Sprzedawca"));
         QCOMPARE(r.InfoText(), QStringLiteral("Konto: 12 3456"));

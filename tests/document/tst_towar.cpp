@@ -331,8 +331,9 @@ private slots:
                                   QStringLiteral("Stk."), QStringLiteral("25.94"), 12, 1.5, m("0.1234"), false, false,
                                   6, m("0.23"), m("2.5"), 4, m("4.2512"), QStringLiteral("EUR"),
                                   QStringLiteral("012/A/NBP/2026"), QDate(2026, 1, 19), m("0.0290"), true);
-        QString xml;
-        list.WriteData(xml, QStringLiteral("Towar"));
+        QByteArray bytes;
+        list.WriteData(bytes, QStringLiteral("Towar"));
+        const QString xml = QString::fromUtf8(bytes);
         QVERIFY(xml.startsWith(QStringLiteral("  <Towar towid=\"12\">\r\n    <Tow_Symbol>A&amp;B &lt;1&gt;</Tow_Symbol>\r\n")));
         QVERIFY(xml.contains(QStringLiteral("<Tow_Nazwa1>Śruba &quot;M6&quot; 'ocynk'\r\nlinia 2</Tow_Nazwa1>")));
         QVERIFY(xml.contains(QStringLiteral("    <Tow_Ilosc>1,5000</Tow_Ilosc>\r\n")));
@@ -376,9 +377,9 @@ private slots:
         QCOMPARE(b.Cena(), m("1.5"));
         QVERIFY(b.Deleted());
         QVERIFY(!b.Changed());
-        QString out;
+        QByteArray out;
         b.WriteData(out, QStringLiteral("ByloTowar"));
-        QVERIFY(out.contains(QStringLiteral("    <Tow_Deleted>1</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n")));
+        QVERIFY(out.contains(QByteArrayLiteral("    <Tow_Deleted>1</Tow_Deleted>\r\n    <Tow_Changed>0</Tow_Changed>\r\n")));
     }
 
     void xmlErrors_data()

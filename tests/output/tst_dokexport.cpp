@@ -806,6 +806,40 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).filter(QStringLiteral("PLN.xml")), QStringList{QFileInfo(path).fileName()});
     }
 
+    // Exports read each row through the one stored-document reader: a GUID in other letter case
+    // is the same document; a file of another document stops the export with the row named.
+    void storedDocumentOfAnotherGuid()
+    {
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("SELECT `dok_id`, `guid` FROM `dokument` WHERE `dok_typ` = 30 AND `waluta` = 'PLN' "
+                                      "ORDER BY `dok_id`")));
+        QVERIFY(q.next());
+        const int id = q.value(0).toInt();
+        const QString guid = q.value(1).toString();
+        q.finish();
+        const auto setGuid = [&](const QString& g) {
+            QSqlQuery u(db());
+            u.prepare(QStringLiteral("UPDATE `dokument` SET `guid` = ? WHERE `dok_id` = ?"));
+            u.addBindValue(g);
+            u.addBindValue(id);
+            QVERIFY(u.exec());
+        };
+        setGuid(guid.toLower());
+        QVERIFY(stored(id));
+        QCOMPARE(values(exportFile(TExportFileType::JpkFa, QStringLiteral("PLN")), QStringLiteral("LiczbaFaktur")),
+                 QStringList{QStringLiteral("5")});
+
+        setGuid(QStringLiteral("{00000000-1111-2222-3333-444444444444}"));
+        QVERIFY_THROWS_EXCEPTION(KvError, stored(id));
+        try {
+            exportFile(TExportFileType::JpkFa, QStringLiteral("PLN"));
+            QFAIL("the export went on");
+        } catch (const KvError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Nieprawidłowy GUID.")) && e.message().contains(QString::number(id)),
+                     qPrintable(e.message()));
+        }
+    }
+
     // The command-line tool runs the same export over a database file: the count on stdout,
     // progress and log on stderr, a file the schema accepts; usage errors end with status 2.
     void commandLine_data()

@@ -226,6 +226,52 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // An export in another print mode leaves the image shown as it was, page for page; a
+    // report not built before is left built for the document's own mode.
+    void exportKeepsTheImageShown_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<bool>("builtBefore");
+        QTest::newRow("shown, one page") << QStringLiteral("faktura") << true;
+        QTest::newRow("shown, over pages") << QStringLiteral("faktura_dluga") << true;
+        QTest::newRow("never built") << QStringLiteral("faktura_dluga") << false;
+    }
+    void exportKeepsTheImageShown()
+    {
+        QFETCH(QString, sample);
+        QFETCH(bool, builtBefore);
+        QTemporaryDir dir;
+        auto l = LoadFixture(sample);
+        l->Dok()->PrintMode = pmCopy;
+        // The mark "original" / "copy" is printed, so the two modes differ on the page.
+        l->Dok()->Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
+        TDokReport expected(l->Dok());
+        expected.ReMakeReport();
+        TDokReport rep(l->Dok());
+        if (builtBefore)
+            rep.ReMakeReport();
+        TPdfExportOptions o;
+        o.Text = true;
+        MakePdfFile(rep, dir.filePath(QStringLiteral("t.pdf")), pmOriginal, o);
+        verifyQpdf(dir.filePath(QStringLiteral("t.pdf")));
+        QCOMPARE(l->Dok()->PrintMode, int(pmCopy));
+        QCOMPARE(rep.PagesCount(), expected.PagesCount());
+        for (int i = 0; i < rep.PagesCount(); ++i)
+            QVERIFY2(rep.RenderPage(i, 100) == expected.RenderPage(i, 100), qPrintable(QString::number(i + 1)));
+        // The export itself was made in its own mode, as from a document standing in it.
+        auto own = LoadFixture(sample);
+        own->Dok()->PrintMode = pmOriginal;
+        own->Dok()->Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
+        TDokReport ownRep(own->Dok());
+        ownRep.ReMakeReport();
+        MakePdfFile(ownRep, dir.filePath(QStringLiteral("o.pdf")), pmOriginal, o);
+        auto words = [&](const char* name) {
+            return run(QStringLiteral("pdftotext"), {dir.filePath(QLatin1String(name)), QStringLiteral("-")}).out;
+        };
+        QCOMPARE(words("t.pdf"), words("o.pdf"));
+        QVERIFY(words("t.pdf").contains(QStringLiteral("ORYGINAŁ")));
+    }
+
     // The text form looks like the picture form, page for page, and can be searched.
     void textMatchesRaster_data()
     {

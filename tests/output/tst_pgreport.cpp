@@ -651,6 +651,74 @@ private slots:
         QCOMPARE(copy.FittedSize(), m->FittedSize());
     }
 
+    // A text laid out once and then changed (its text, its box, its font) or copied into
+    // another box is laid out as a view seeing it for the first time would lay it out.
+    void layoutFollowsTextAndBox_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "none";
+        QTest::newRow("narrower box") << "width";
+        QTest::newRow("other text") << "text";
+        QTest::newRow("larger font") << "size";
+        QTest::newRow("bold font") << "bold";
+        QTest::newRow("no wrapping") << "wrap";
+        QTest::newRow("shrinking") << "shrink";
+        QTest::newRow("page copy in a narrower box") << "copy";
+    }
+    void layoutFollowsTextAndBox()
+    {
+        QFETCH(QString, change);
+        TpgReport r;
+        TpgBand* band = r.Bands.NewBand(btNone, 5, true);
+        const QString text = QStringLiteral("Usługa montażu regałów „Żuraw” & syn, 100%% w terminie_do końca miesiąca");
+        auto setUp = [&](TpgMemoView* m, bool changed) {
+            m->Memo1 = QStringList{text};
+            m->FWidth = 40;
+            if (!changed)
+                return;
+            if (change == QLatin1String("width") || change == QLatin1String("copy"))
+                m->FWidth = 22;
+            else if (change == QLatin1String("text"))
+                m->Memo1 = QStringList{QStringLiteral("Krótko"), text + text};
+            else if (change == QLatin1String("size"))
+                m->Font.Size = 14;
+            else if (change == QLatin1String("bold"))
+                m->Font.Bold = true;
+            else if (change == QLatin1String("wrap"))
+                m->WordWrap = false;
+            else if (change == QLatin1String("shrink"))
+                m->Shrink = smLines;
+        };
+        auto lines = [](const TpgMemoView* m) {
+            QStringList got;
+            for (const TpgTextLine& l : m->laidOutLines())
+                got << l.Text + QLatin1Char('@') + QString::number(l.WidthDots);
+            return got;
+        };
+        TpgMemoView* laid = memo(band, QString());
+        setUp(laid, false);
+        laid->CalcViewHeight();
+        const QStringList before = lines(laid);
+        TpgMemoView* target = laid;
+        std::unique_ptr<TpgView> copy;
+        if (change == QLatin1String("copy")) {
+            copy = laid->Create(band);
+            copy->Assign(*laid);
+            target = static_cast<TpgMemoView*>(copy.get());
+        }
+        setUp(target, true);
+        target->CalcViewHeight();
+
+        TpgMemoView* fresh = memo(band, QString());
+        setUp(fresh, true);
+        fresh->CalcViewHeight();
+        QCOMPARE(lines(target), lines(fresh));
+        QCOMPARE(target->TextHeight, fresh->TextHeight);
+        QCOMPARE(target->CalculatedHeight, fresh->CalculatedHeight);
+        QCOMPARE(target->FittedSize(), fresh->FittedSize());
+        QCOMPARE(lines(target) == before, change == QLatin1String("none"));
+    }
+
     void pictures()
     {
         TpgReport r;

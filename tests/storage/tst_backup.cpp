@@ -5,6 +5,7 @@
 #include <random>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlQuery>
 
@@ -74,6 +75,45 @@ void WriteZip(const QString& file, const QList<QPair<QByteArray, QByteArray>>& e
     QVERIFY(zip_close(za) == 0);
 }
 
+// Swaps the first two cells of a filled index's leaf page in `file`: the file opens and reads
+// as before, and only SQLite's full integrity check finds the index out of step with its table.
+void DamageAnIndex(const QString& file)
+{
+    qint64 page = 0, pageSize = 0;
+    {
+        QSqlDatabase db = OpenPlainSqlite(file, QStringLiteral("damage"), false);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        QVERIFY(q.exec("SELECT tbl_name, rootpage FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                       "AND tbl_name NOT IN ('dokument', 'settings') ORDER BY name"));
+        QList<QPair<QString, qint64>> indexes;
+        while (q.next())
+            indexes.append({q.value(0).toString(), q.value(1).toLongLong()});
+        for (const auto& [table, root] : indexes) {
+            QSqlQuery n(db);
+            QVERIFY(n.exec(QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(table)) && n.next());
+            if (n.value(0).toInt() >= 3) {
+                page = root;
+                break;
+            }
+        }
+        q = QSqlQuery();
+        db.close();
+    }
+    RemoveQtConnection(QStringLiteral("damage"));
+    QVERIFY(page > 1);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * pageSize));
+    QByteArray header = f.read(12);
+    QCOMPARE(int(header[0]), 0x0A); // an index leaf: its cell pointers follow the 8-byte header
+    QVERIFY(f.seek((page - 1) * pageSize + 8));
+    const QByteArray pointers = f.read(4);
+    QVERIFY(f.seek((page - 1) * pageSize + 8));
+    f.write(pointers.mid(2, 2) + pointers.left(2));
+}
+
 // The child of the kill test: restores the database named in the environment from the backup.
 int RunRestoreChild()
 {
@@ -123,6 +163,14 @@ private slots:
         QCOMPARE(Mode(backup), QStringLiteral("600"));
         QCOMPARE(Mode(QFileInfo(backup).absolutePath()), QStringLiteral("700"));
         QVERIFY(QDir(QFileInfo(backup).absolutePath()).entryList({"*.part"}, QDir::Files).isEmpty());
+        // The backup's checksum beside it, as sha256sum writes and reads it.
+        {
+            QFile in(backup), sum(BackupChecksumFile(backup));
+            QVERIFY(in.open(QIODevice::ReadOnly) && sum.open(QIODevice::ReadOnly));
+            QCOMPARE(sum.readAll(), QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex() + "  " +
+                                        QFileInfo(backup).fileName().toUtf8() + "\n");
+            QCOMPARE(Mode(sum.fileName()), QStringLiteral("600"));
+        }
 
         FillSampleData(db(), f->DbMain(), 5, QStringLiteral("-później"));
         Exec(db(), "DELETE FROM uwaga WHERE typ = 2");
@@ -137,6 +185,83 @@ private slots:
         for (const char* leftover : {".restore", ".old", ".restore-journal"})
             QVERIFY2(!QFile::exists(file + leftover), leftover);
         QVERIFY(f->log.contains("BackupRestore: Done."));
+        QVERIFY(f->log.contains("BackupRestore: The backup's checksum matches its record."));
+    }
+
+    // Only a file that is byte for byte the backup the program wrote skips the full integrity
+    // check; one changed since (or brought from elsewhere, with no record) is checked page by page
+    // and refused when damaged.
+    void changedBackupIsCheckedInFull_data()
+    {
+        QTest::addColumn<bool>("keepRecord");
+        QTest::newRow("record of the unchanged file") << true;
+        QTest::newRow("no record") << false;
+    }
+    void changedBackupIsCheckedInFull()
+    {
+        QFETCH(bool, keepRecord);
+        FillSampleData(db(), f->DbMain(), 200);
+        const auto before = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
+        const QString backup = f->module->MakeBackup(main());
+        QVERIFY(QFile::exists(BackupChecksumFile(backup)));
+        if (!keepRecord)
+            QVERIFY(QFile::remove(BackupChecksumFile(backup)));
+        DamageAnIndex(backup);
+        if (QTest::currentTestFailed())
+            return;
+        const QString error = ErrorOf([&] { f->module->RestoreBackupFile(backup); });
+        QVERIFY2(error.contains("jest uszkodzona"), qPrintable(error));
+        QVERIFY(f->log.contains("BackupRestore: No matching checksum record; checking the whole copy."));
+        QVERIFY(main().Connected());
+        const QString diff = FirstDifference(before, ExactRows(db(), TDbDialect::SQLite, OpeningSettings()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A connection inside a transaction of its own is copied by the online backup API; that
+    // copy too gets the record of its bytes, and its restore is recognised by it.
+    void backupInsideTransactionIsRecorded()
+    {
+        FillSampleData(db(), f->DbMain(), 100);
+        const auto before = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
+        Exec(db(), "BEGIN");
+        Exec(db(), "SELECT COUNT(*) FROM dokument");
+        const QString backup = f->module->MakeBackup(main());
+        Exec(db(), "COMMIT");
+        QVERIFY(!backup.isEmpty());
+        QFile in(backup);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(RecordedBackupChecksum(backup), QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256));
+        FillSampleData(db(), f->DbMain(), 5, QStringLiteral("-później"));
+        f->module->RestoreBackupFile(backup);
+        QVERIFY(f->log.contains("BackupRestore: The backup's checksum matches its record."));
+        const QString diff = FirstDifference(before, ExactRows(db(), TDbDialect::SQLite, OpeningSettings()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // The backup is the last committed state even while another connection is in the middle of
+    // writing: the copy holds the file's shared lock, under which no writer reaches the file.
+    void backupTakesCommittedStateBesideWriter()
+    {
+        FillSampleData(db(), f->DbMain(), 300);
+        const auto before = ExactRows(db(), TDbDialect::SQLite, OpeningSettings());
+        const QString file = main().Def().Database();
+        QString backup;
+        {
+            QSqlDatabase writer = OpenPlainSqlite(file, QStringLiteral("writer"), false);
+            Exec(writer, "BEGIN IMMEDIATE");
+            Exec(writer, "DELETE FROM uwaga");
+            Exec(writer, "UPDATE dokument SET numer = numer || '-w toku'");
+            backup = f->module->MakeBackup(main());
+            Exec(writer, "COMMIT");
+            writer.close();
+        }
+        RemoveQtConnection(QStringLiteral("writer"));
+        QVERIFY(!backup.isEmpty());
+        QStringList problems;
+        const auto rows = RowsOfFile(backup, &problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        const QString diff = FirstDifference(before, rows);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     void failedRestoreKeepsDatabase_data()
@@ -215,7 +340,12 @@ private slots:
         const auto beforeRows = RowsOfFile(file);
         QVERIFY(FirstDifference(beforeRows, backupRows) != QString());
 
+        // The kills are drawn within the shortest whole run seen so far: on a loaded machine a
+        // run's length varies, and a window longer than the run kills nothing.
+        int whole = 0;
         auto run = [&](int killAfterMs) {
+            QElapsedTimer clock;
+            clock.start();
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("KV_RESTORE_CHILD", "1");
@@ -225,21 +355,26 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(), {});
             if (!child.waitForStarted())
                 return -1;
-            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
                 ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                child.waitForFinished(120000);
+                return 9;
+            }
             child.waitForFinished(60000);
-            return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 9;
+            if (child.exitStatus() != QProcess::NormalExit)
+                return 9;
+            const int took = static_cast<int>(clock.elapsed());
+            whole = whole > 0 ? std::min(whole, took) : took;
+            return child.exitCode();
         };
         const QString beforeCopy = f->DataPath() + "before.sqlite";
         QVERIFY(QFile::copy(file, beforeCopy));
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(run(-1), 0);
-        const int whole = static_cast<int>(timer.elapsed());
         QVERIFY(FirstDifference(RowsOfFile(file), backupRows).isEmpty());
         std::mt19937 rng(38);
         int killed = 0, restored = 0, untouched = 0;
-        for (int i = 0; i < 16; ++i) {
+        int runs = 0;
+        for (int i = 0; i < 16 || (killed < 2 && i < 48); ++i, ++runs) {
             // Each run starts from the previous content; what a killed run left beside it stays.
             QFile::remove(file);
             QVERIFY(QFile::copy(beforeCopy, file));
@@ -256,7 +391,7 @@ private slots:
             else
                 QFAIL(qPrintable(QStringLiteral("kill after %1 ms: neither state: %2").arg(at).arg(FirstDifference(rows, beforeRows))));
         }
-        qInfo("killed %d of 16 runs; %d restored, %d untouched", killed, restored, untouched);
+        qInfo("killed %d of %d runs; %d restored, %d untouched", killed, runs, restored, untouched);
         QVERIFY(killed > 0);
     }
 

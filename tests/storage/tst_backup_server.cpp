@@ -9,6 +9,7 @@
 
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "storage/connbackup.h"
 #include "storage/dbarchive.h"
 #include "support/backuptest.h"
 #include "support/storagetest.h"
@@ -88,6 +89,7 @@ private slots:
     void init()
     {
         f = std::make_unique<TModuleFixture>();
+        f->module->FPackServerBackups = true;
         f->module->FOnBackupMade = [](const QString& baseId, QString& file) {
             if (baseId == QLatin1String("MySQL"))
                 file = PackBackupFile(file);
@@ -109,6 +111,19 @@ private slots:
                      QDate::currentDate().toString("yyyy-MM-dd") + "_127.0.0.1-" + sdb.Name() + ".zip");
             QVERIFY(!QFile::exists(QFileInfo(zip).dir().filePath(QFileInfo(zip).completeBaseName() + ".sql")));
             QCOMPARE(QFile::permissions(zip) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            // The archive packed while the dump was read holds the very dump written to a file.
+            {
+                const QString plain = f->DataPath() + "plain.sql";
+                ExportServerDump(db(), plain, {});
+                const QString copy = f->DataPath() + "copy.zip";
+                QVERIFY(QFile::copy(zip, copy));
+                const QString unpacked = UnpackBackupFile(copy);
+                QFile a(plain), b(unpacked);
+                QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+                QVERIFY(a.size() > (256 << 10));
+                qInfo("dump of %lld bytes", a.size());
+                QVERIFY(a.readAll() == b.readAll());
+            }
 
             FillSampleData(db(), f->DbMain(), 5, QStringLiteral("-później"));
             QSqlQuery(db()).exec("DELETE FROM uwaga WHERE typ = 2");
@@ -121,6 +136,29 @@ private slots:
             QCOMPARE(Databases(db(), sdb.Name() + "\\_kv%"), QStringList());
             QVERIFY(!QFile::exists(QFileInfo(zip).dir().filePath(QFileInfo(zip).completeBaseName() + ".sql")));
             QVERIFY(f->log.contains("MySQL/MariaDB database backup import finished."));
+        });
+    }
+
+    // A server backup stopped halfway leaves no archive and no part of one.
+    void cancelledBackupLeavesNoFile()
+    {
+        guarded([this] {
+            TServerDatabase sdb("bkc");
+            f->module->OpenDatabase(main(), f->AddDef(sdb.Def()));
+            FillSampleData(db(), f->DbMain(), 2000);
+            int steps = 0;
+            f->module->FOnProgress = [&](TProgressKind, TProgressPhase phase, const QString&, qint64, qint64) {
+                return phase != ppProgress || ++steps < 40;
+            };
+            QString error;
+            try {
+                f->module->MakeBackup(main());
+            } catch (const KvError& e) {
+                error = e.message();
+            }
+            QCOMPARE(error, CancelledMessage());
+            QVERIFY(steps >= 40);
+            QCOMPARE(QDir(f->module->FSQLBackupFolder).entryList(QDir::Files), QStringList());
         });
     }
 
@@ -165,7 +203,12 @@ private slots:
             f->module->RestoreBackupFile(before);
             f->module->CloseDatabase(main());
 
+            // The kills are drawn within the shortest whole run seen so far: on a loaded machine a
+            // run's length varies, and a window longer than the run kills nothing.
+            int whole = 0;
             auto run = [&](int killAfterMs) {
+                QElapsedTimer clock;
+                clock.start();
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert("KV_RESTORE_CHILD", "1");
@@ -175,18 +218,23 @@ private slots:
                 child.start(QCoreApplication::applicationFilePath(), {});
                 if (!child.waitForStarted())
                     return -1;
-                if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+                if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs)) {
                     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+                    child.waitForFinished(120000);
+                    return 9;
+                }
                 child.waitForFinished(120000);
-                return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 9;
+                if (child.exitStatus() != QProcess::NormalExit)
+                    return 9;
+                const int took = static_cast<int>(clock.elapsed());
+                whole = whole > 0 ? std::min(whole, took) : took;
+                return child.exitCode();
             };
-            QElapsedTimer timer;
-            timer.start();
             QCOMPARE(run(-1), 0);
-            const int whole = static_cast<int>(timer.elapsed());
             std::mt19937 rng(3838);
             int killed = 0, restored = 0, untouched = 0;
-            for (int i = 0; i < 8; ++i) {
+            int runs = 0;
+            for (int i = 0; i < 8 || (killed < 2 && i < 24); ++i, ++runs) {
                 f->module->OpenDatabase(main(), QString());
                 if (FirstDifference(ExactRows(db(), TDbDialect::MySQL, OpeningSettings()), beforeRows) != QString())
                     f->module->RestoreBackupFile(before);
@@ -228,7 +276,7 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("kill after %1 ms: neither state: %2").arg(at).arg(FirstDifference(rows, beforeRows))));
                 f->module->CloseDatabase(main());
             }
-            qInfo("killed %d of 8 runs; %d restored, %d untouched", killed, restored, untouched);
+            qInfo("killed %d of %d runs; %d restored, %d untouched", killed, runs, restored, untouched);
             QVERIFY(killed > 0);
         });
     }

@@ -172,6 +172,8 @@ void TfrmBackups::Delete()
     if (!QFile::remove(file))
         bsMessageDlg(QStringLiteral("Nie można usunąć pliku %1.").arg(QDir::toNativeSeparators(file)), mtError, QString(),
                      mbOK, this);
+    else
+        QFile::remove(BackupChecksumFile(file));
     Refill();
 }
 

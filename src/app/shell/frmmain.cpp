@@ -171,12 +171,6 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
     if (!m_env.DataHome.isEmpty())
         DesktopIntegration::Install(m_env.DataHome, m_env.ExePath);
 
-    m_printer = std::make_unique<PrinterSetup>(m_env.LocalAppData);
-    try {
-        m_printer->load();
-    } catch (const KvError&) {
-        // An unreadable set-up file is removed by load(); defaults apply.
-    }
 
     wireDatabase();
 
@@ -1013,6 +1007,32 @@ bool TfrmMain::printerInstalled() const
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
+bool TfrmMain::printersForMenus() const
+{
+    // The menus are brought up to date every 300 ms; asking the print system that often costs a
+    // round trip to its server each time, so its answer is kept for a few seconds.
+    if (!m_printersAsked.isValid() || m_printersAsked.hasExpired(5000)) {
+        m_printersSeen = printerInstalled();
+        m_printersAsked.start();
+    }
+    return m_printersSeen;
+}
+
+PrinterSetup& TfrmMain::printerSettings() const
+{
+    // Made at the first use, not while the window is built: the print system is asked for its
+    // default printer here.
+    if (!m_printer) {
+        m_printer = std::make_unique<PrinterSetup>(m_env.LocalAppData);
+        try {
+            m_printer->load();
+        } catch (const KvError&) {
+            // An unreadable set-up file is removed by load(); defaults apply.
+        }
+    }
+    return *m_printer;
+}
+
 void TfrmMain::UpdateMenus()
 {
     if (!m_actions[0] || !m_mdi)
@@ -1020,7 +1040,7 @@ void TfrmMain::UpdateMenus()
     TFrmDokBase* dok = ActiveFrmDok();
     TpgPreview* preview = dok ? dok->Preview() : nullptr;
     const bool ready = Connected() && m_logged;
-    const bool printers = printerInstalled();
+    const bool printers = printersForMenus();
     const bool storage = ready && dbBool(QStringLiteral("DbEnableStorage"), false);
 
     m_menus.value(QStringLiteral("mnuTabele"))->setEnabled(ready);
@@ -1526,14 +1546,14 @@ void TfrmMain::openLocalAppData()
 
 QPrinter* TfrmMain::Printer() const
 {
-    return m_printer ? m_printer->printer() : nullptr;
+    return printerSettings().printer();
 }
 
 void TfrmMain::printerSetup()
 {
-    if (!m_printer || !m_printer->printer())
+    if (!Printer())
         return;
-    TfrmPrinterSetup dlg(m_printer->printer(), QPrinterInfo::availablePrinterNames(), this);
+    TfrmPrinterSetup dlg(Printer(), QPrinterInfo::availablePrinterNames(), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     PrinterChosen();
@@ -1541,6 +1561,7 @@ void TfrmMain::printerSetup()
 
 void TfrmMain::PrinterChosen()
 {
+    m_printersAsked.invalidate();
     if (m_printer) {
         try {
             m_printer->save();

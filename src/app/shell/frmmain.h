@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -224,6 +225,8 @@ private:
     void openLocalAppData();
     void showAbout(bool splash);
     bool printerInstalled() const;
+    bool printersForMenus() const;
+    PrinterSetup& printerSettings() const;
     bool dbBool(const QString& name, bool fallback) const;
     void applyBounds();
     void writeExitFiles();
@@ -233,7 +236,9 @@ private:
     std::unique_ptr<TSettings> m_program;
     std::unique_ptr<TAppConnSettings> m_connSettings;
     std::unique_ptr<TAnyDacModule> m_db;
-    std::unique_ptr<PrinterSetup> m_printer;
+    mutable std::unique_ptr<PrinterSetup> m_printer;
+    mutable QElapsedTimer m_printersAsked;
+    mutable bool m_printersSeen = false;
     TAppLog m_log;
     TFrmDokFactory m_factory;
 

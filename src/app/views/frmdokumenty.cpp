@@ -40,6 +40,7 @@
 #include "output/dokexport.h"
 #include "output/dokform.h"
 #include "storage/connection.h"
+#include "storage/storeddocument.h"
 #include "masterdata/customers.h"
 #include "storage/permissions.h"
 #include "storage/settingsmanager.h"
@@ -704,18 +705,16 @@ void TfrmDokumenty::OpenDocuments()
         }
         try {
             RequireOrderAccess(m_env.Db, m_env.UserId, row.id, false);
-            const QByteArray value = rowValue(row);
             std::unique_ptr<TfrmDok> w;
-            try {
-                w.reset(TfrmDok::CreateFromStream(m_env.DokEnv(), value));
-            } catch (const KvError& e) {
-                throw KvError(QStringLiteral("Nie można otworzyć dokumentu. Nie udało się otworzyć strumienia danych."),
-                              e.message());
-            }
-            if (w->Dok()->GUID() != row.guid)
-                throw KvError(QStringLiteral("Załadowany dokument ma nieprawidłowy GUID: ") + w->Dok()->GUID());
-            if (w->Dok()->ID() != row.id)
-                w->Dok()->SetIDHard(row.id);
+            OpenStoredDocument(m_env.Db, row.id, row.guid, [&](const QByteArray& value) -> TDokSprzedazy& {
+                try {
+                    w.reset(TfrmDok::CreateFromStream(m_env.DokEnv(), value));
+                } catch (const KvError& e) {
+                    throw KvError(QStringLiteral("Nie można otworzyć dokumentu. Nie udało się otworzyć strumienia danych."),
+                                  e.message());
+                }
+                return *w->Dok();
+            });
             m_env.AddWindow(w.release());
             QApplication::processEvents();
             ++opened;
@@ -846,21 +845,14 @@ TDokSprzedazy* TfrmDokumenty::OpenDokToMemory()
     if (!r)
         throw KvError(QStringLiteral("Tabela dokumentów jest pusta."));
     const TDokRow row = *r;
-    const QByteArray value = LoadDocumentValue(m_env.Db, row.id);
     try {
-        if (value.isEmpty())
-            throw KvError(QStringLiteral("empty value"));
-        m_loader->OpenFromStream(value);
+        return &OpenStoredDocument(m_env.Db, row.id, row.guid, [&](const QByteArray& value) -> TDokSprzedazy& {
+            m_loader->OpenFromStream(value);
+            return *m_loader->Dok();
+        });
     } catch (const KvError& e) {
-        throw KvError(QStringLiteral("OpenDokToMemory: Nie można załadować dokumentu. Nie można otworzyć strumienia danych.") +
-                          describe(row),
-                      e.message());
+        throw KvError(QStringLiteral("Nie można otworzyć dokumentu. ") + e.message() + describe(row), e.detail());
     }
-    if (m_loader->Dok()->GUID() != row.guid)
-        throw KvError(QStringLiteral("Nie można otworzyć dokumentu. Niezgodny GUID.") + describe(row));
-    if (m_loader->Dok()->ID() != row.id)
-        m_loader->Dok()->SetIDHard(row.id);
-    return m_loader->Dok();
 }
 
 void TfrmDokumenty::Similar(SimilarKind kind)

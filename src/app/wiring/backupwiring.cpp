@@ -9,6 +9,7 @@
 
 void WireBackups(TAnyDacModule& module, QWidget* window, std::function<TVariableList*()> dbMain)
 {
+    module.FPackServerBackups = true;
     module.FOnBackupMade = [](const QString& baseId, QString& file) {
         if (baseId == QLatin1String("MySQL"))
             file = PackBackupFile(file);

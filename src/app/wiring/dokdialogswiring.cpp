@@ -60,7 +60,7 @@ TDokDialogEnv TDokDialogs::Env() const
     services.WhiteListCache = m_main.Env().LocalAppData + QStringLiteral("whitelist_cache.json");
     services.Cache = db;
     InstallServiceHooks(e, services, const_cast<TDokDialogs*>(this));
-    auto dokServices = std::make_shared<TDbDokServices>(m_main.DbMain(), &m_main.SettingsManager().RegMain(), nullptr, db);
+    auto dokServices = MakeDokServices(db, m_main.DbMain(), &m_main.SettingsManager().RegMain());
     e.TranslatePaymentForm = [dokServices](const QString& form, int jezyk) { return dokServices->TranslatePaymentForm(form, jezyk); };
     const int userId = m_main.UserId();
     // The customer is read with the user's rights: one the user may not browse is not taken.

@@ -21,7 +21,6 @@
 #include "document/doksprzedazy.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
 #include "storage/useradmin.h"
@@ -64,12 +63,7 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     TfrmMain* m = &main;
     if (main.Connected()) {
         e.Db = main.Db().MainADConnection().Db();
-        // The numbering schemes live as long as the services that read them.
-        auto numbering = std::make_shared<TNumbering>(e.Db);
-        auto services = std::shared_ptr<TDbDokServices>(
-            new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), e.Db),
-            [numbering](TDbDokServices* s) { delete s; });
-        e.Services = services;
+        e.Services = MakeDokServices(e.Db, main.DbMain(), &main.SettingsManager().RegMain());
     }
     e.UserId = main.UserId();
     e.SelectCustomer = [m](int currentId) { return ChooseKontrahent(*m, currentId); };

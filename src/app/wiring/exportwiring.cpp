@@ -13,10 +13,10 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "ksef/ksefjpk.h"
+#include "output/export/exporter.h"
 #include "output/jpkv7forms.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/settingsmanager.h"
 
 void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
@@ -31,10 +31,7 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
     if ((dialog.Exec ? dialog.Exec(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
     const TExportParams p = dialog.Params(QDate::currentDate());
-    auto numbering = std::make_shared<TNumbering>(db);
-    auto services = std::shared_ptr<TDbDokServices>(
-        new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), db),
-        [numbering](TDbDokServices* s) { delete s; });
+    auto services = MakeDokServices(db, main.DbMain(), &main.SettingsManager().RegMain());
     const bool fa = p.FileType == TExportFileType::JpkFa;
     if (p.FileType != TExportFileType::Csv) {
         bsMessageDlg(QStringLiteral("Program kalVERO2 nie jest programem finansowo-księgowym.\n\n")
@@ -78,7 +75,7 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
     if (file.isEmpty())
         return;
     const QFileInfo fi(file);
-    file = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + (csv ? QStringLiteral(".csv") : QStringLiteral(".xml"));
+    file = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + ExportFormatOf(p.FileType).extension;
     if (QFileInfo::exists(file)
         && bsMessageDlg(QStringLiteral("Zastąpić istniejący plik: %1 ?").arg(file), mtConfirmation, QStringLiteral("Plik istnieje"),
                         mbYesNo, &main) != mrYes)

@@ -34,13 +34,13 @@
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
 #include "ksef/ksefstore.h"
-#include "output/dokexport.h"
 #include "storage/connection.h"
+#include "storage/dbdialect.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/settingsmanager.h"
 #include "storage/sqlitecollation.h"
 #include "storage/sqlquery.h"
+#include "storage/storeddocument.h"
 
 namespace {
 
@@ -83,8 +83,7 @@ QString ClientOptions(TfrmMain* m, TKsefOptions& o)
 QList<int> PrepareFiles(TfrmMain* m, const QList<int>& ids, QStringList& problems)
 {
     QSqlDatabase db = m->Db().MainADConnection().Db();
-    TNumbering numbering(db);
-    auto services = std::make_shared<TDbDokServices>(m->DbMain(), &m->SettingsManager().RegMain(), &numbering, db);
+    auto services = MakeDokServices(db, m->DbMain(), &m->SettingsManager().RegMain());
     QList<int> ready;
     for (int id : ids) {
         try {
@@ -167,7 +166,7 @@ void StartJob(TfrmMain* m, TJobSetup setup, const QStringList& problems, bool qu
             try {
                 if (!db.open())
                     throw KvError(QStringLiteral("Nie można połączyć się z bazą danych do wysyłki KSeF."), db.lastError().text());
-                if (db.driverName() == QLatin1String("QSQLITE"))
+                if (TDbDialect(db).IsSqlite())
                     RegisterNoCaseCollation(db);
                 TKsefSender sender(db, setup.Options);
                 *results = setup.Resume ? sender.Resume() : sender.Send(setup.Ids);
@@ -387,8 +386,7 @@ void ShowInKsef(TfrmMain& main, int dokId)
         return;
     try {
         QSqlDatabase db = m->Db().MainADConnection().Db();
-        TNumbering numbering(db);
-        auto services = std::make_shared<TDbDokServices>(m->DbMain(), &m->SettingsManager().RegMain(), &numbering, db);
+        auto services = MakeDokServices(db, m->DbMain(), &m->SettingsManager().RegMain());
         QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = :p1"), {dokId});
         if (!q.next())
             throw KvError(QStringLiteral("W bazie danych nie ma dokumentu o identyfikatorze %1.").arg(dokId));

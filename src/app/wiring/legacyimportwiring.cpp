@@ -12,7 +12,6 @@
 #include "storage/connection.h"
 #include "masterdata/dictionaries.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/pathtool.h"
 #include "storage/regsettings.h"
 #include "storage/settingsmanager.h"
@@ -43,10 +42,7 @@ void InstallLegacyImport(TfrmMain& main)
             return;
         TDbTransferEnv env;
         env.Db = m->Db().MainADConnection().Db();
-        auto numbering = std::make_shared<TNumbering>(env.Db);
-        env.Services = std::shared_ptr<TDbDokServices>(
-            new TDbDokServices(m->DbMain(), &m->SettingsManager().RegMain(), numbering.get(), env.Db),
-            [numbering](TDbDokServices* s) { delete s; });
+        env.Services = MakeDokServices(env.Db, m->DbMain(), &m->SettingsManager().RegMain());
         env.UserId = m->UserId();
         env.Folder = LegacyDbFolder(m->Env());
         env.LogFile = m->Env().LocalAppData + QStringLiteral("transferlog.txt");

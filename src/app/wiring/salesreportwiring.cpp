@@ -17,7 +17,6 @@
 #include "output/salesreport.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
-#include "storage/numbering.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
 
@@ -48,10 +47,7 @@ bool RunSalesReport(TfrmMain& main, int kontrahentId)
     params.KontrahentID = kontrahentId;
 
     QSqlDatabase db = main.Db().MainADConnection().Db();
-    auto numbering = std::make_shared<TNumbering>(db);
-    auto services = std::shared_ptr<TDbDokServices>(
-        new TDbDokServices(main.DbMain(), &main.SettingsManager().RegMain(), numbering.get(), db),
-        [numbering](TDbDokServices* s) { delete s; });
+    auto services = MakeDokServices(db, main.DbMain(), &main.SettingsManager().RegMain());
     TSalesRegister reg(db, services, params);
     TSalesReport report(reg, LayoutSettingsFrom(main.ProgramSettings(), main.DbMain()));
     report.Report().SetPrinter(main.Printer());
