@@ -58,7 +58,7 @@ void BM_PdfExport(benchmark::State& state)
         TPdfExportOptions o;
         o.Text = text;
         o.TempFolder = dir.path();
-        MakePdfFile(inv.rep, path, 0, o);
+        MakePdfFile(inv.rep, path, TPrintMode::Original, o);
     }
     state.counters["pages"] = inv.rep.PagesCount();
     state.counters["MB"] = double(QFileInfo(path).size()) / (1 << 20);
@@ -83,7 +83,7 @@ void BM_PdfPageFloor(benchmark::State& state)
     QImage bitmap;
     std::vector<QPicture> recorded;
     if (text) {
-        inv.rep.WithPrintMode(0, [&] {
+        inv.rep.WithPrintMode(TPrintMode::Original, [&] {
             for (int i = 0; i < inv.rep.PagesCount(); ++i) {
                 QPicture pic;
                 QPainter p(&pic);
@@ -103,7 +103,7 @@ void BM_PdfPageFloor(benchmark::State& state)
         TPdfExportOptions o;
         o.Text = text;
         o.TempFolder = dir.path();
-        MakePdfFile(inv.rep, path, 0, o);
+        MakePdfFile(inv.rep, path, TPrintMode::Original, o);
         program.push_back(double(t.nsecsElapsed()) / 1e6 / inv.rep.PagesCount());
 
         t.restart();
@@ -197,7 +197,7 @@ int memoryRun(int pages, bool text)
     TPdfExportOptions o;
     o.Text = text;
     o.TempFolder = dir.path();
-    MakePdfFile(inv.rep, dir.filePath(QStringLiteral("out.pdf")), 0, o);
+    MakePdfFile(inv.rep, dir.filePath(QStringLiteral("out.pdf")), TPrintMode::Original, o);
     std::printf("%.1f %.1f\n", before, statusMb("VmHWM:"));
     return 0;
 }

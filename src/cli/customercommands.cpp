@@ -11,6 +11,7 @@
 #include "cli/jsonwriter.h"
 #include "document/csvlines.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/connsettings.h"
 #include "masterdata/customertable.h"
@@ -23,8 +24,8 @@ namespace {
 int actingUser(QSqlDatabase& db, TBasicConnSettings& settings)
 {
     int id = 0;
-    if (TVariableList* list = settings.DbSettings(true); list && list->Exists(QStringLiteral("LastUserId")))
-        id = list->GetInt(QStringLiteral("LastUserId"));
+    if (TVariableList* list = settings.DbSettings(true); list && list->Exists(Stng::LastUserId))
+        id = list->GetInt(Stng::LastUserId);
     if (id > 0) {
         QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `enabled` FROM `user` WHERE `user_id` = ?"), {id});
         if (q.next() && SqlBool(q.value(0)))

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "output/dentalexport.h"
 #include "ksef/ksefjpk.h"
 #include "output/export/exporter.h"
@@ -117,7 +118,7 @@ CliResult ExportCommand(const QStringList& argv)
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
         if (p.FileType != TExportFileType::Csv
-            && services->DbString(QStringLiteral("SprzedMiejscowosc"), QString()).trimmed().isEmpty())
+            && services->DbString(Stng::SprzedMiejscowosc, QString()).trimmed().isEmpty())
             throw KvError(QStringLiteral("Do wygenerowania pliku JPK niezbędne jest uzupełnienie informacji w Ustawieniach. "
                                          "\r\nWejdź na kartę Sprzedawca i Szczegółowe w oknie Ustawień programu."));
         TExportUi ui;

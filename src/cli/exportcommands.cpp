@@ -19,12 +19,12 @@ namespace {
 const QStringList kModes{QStringLiteral("original"), QStringLiteral("copy"), QStringLiteral("both"),
                          QStringLiteral("unmarked"), QStringLiteral("noconvert")};
 
-int printModeOf(const CliArgs& args)
+TPrintMode printModeOf(const CliArgs& args)
 {
     const int m = int(kModes.indexOf(args.value(QStringLiteral("--mode"), QStringLiteral("original"))));
     if (m < 0)
         throw CliUsageError{QStringLiteral("Tryb wydruku: original, copy, both, unmarked albo noconvert.")};
-    return m;
+    return TPrintMode(m);
 }
 
 } // namespace
@@ -34,7 +34,7 @@ CliResult PdfCommand(const QStringList& argv)
     CliArgs args(argv, {QStringLiteral("--mode")}, {QStringLiteral("--text"), QStringLiteral("--legacy")});
     if (args.positional().size() != 2)
         throw CliUsageError{QStringLiteral("Podaj plik dokumentu i plik PDF.")};
-    const int mode = printModeOf(args);
+    const TPrintMode mode = printModeOf(args);
     TDokLoader loader;
     OpenDocumentFile(loader, args.positional().at(0), args.has(QStringLiteral("--legacy")));
     TDokReport rep(loader.Dok());
@@ -50,7 +50,7 @@ CliResult HtmlCommand(const QStringList& argv)
     CliArgs args(argv, {QStringLiteral("--mode")}, {QStringLiteral("--legacy")});
     if (args.positional().size() != 2)
         throw CliUsageError{QStringLiteral("Podaj plik dokumentu i plik HTML.")};
-    const int mode = printModeOf(args);
+    const TPrintMode mode = printModeOf(args);
     TDokLoader loader;
     OpenDocumentFile(loader, args.positional().at(0), args.has(QStringLiteral("--legacy")));
     SaveHtmlFile(args.positional().at(1), MakeDokHtml(*loader.Dok(), mode, TLayoutSettings()), false);
@@ -67,7 +67,7 @@ CliResult MailCommand(const QStringList& argv)
                  {QStringLiteral("--html"), QStringLiteral("--text"), QStringLiteral("--receipt"), QStringLiteral("--legacy")});
     if (args.positional().size() != 1 || !args.has(QStringLiteral("--to")))
         throw CliUsageError{QStringLiteral("Podaj plik dokumentu i adres --to.")};
-    const int mode = printModeOf(args);
+    const TPrintMode mode = printModeOf(args);
     TDokLoader loader;
     OpenDocumentFile(loader, args.positional().at(0), args.has(QStringLiteral("--legacy")));
     TDokSprzedazy& dok = *loader.Dok();

@@ -12,6 +12,7 @@
 #include "cli/documentio.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
+#include "document/settingnames.h"
 #include "ksef/ksefdocument.h"
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
@@ -60,19 +61,19 @@ TKsefOptions clientOptions(QSqlDatabase& db, const CliArgs& a)
     list.NeedSave(); // reading writes nothing
 
     TKsefOptions o;
-    TKsefEnv env = KsefEnvFromSetting(list.Exists(QStringLiteral("KsefSrodowisko")) ? list.GetInt(QStringLiteral("KsefSrodowisko")) : 2);
+    TKsefEnv env = KsefEnvFromSetting(list.Exists(Stng::KsefSrodowisko) ? list.GetInt(Stng::KsefSrodowisko) : 2);
     if (a.has(QStringLiteral("--env")) && !KsefEnvFromName(a.value(QStringLiteral("--env")), env))
         throw CliUsageError{QStringLiteral("Nieznane środowisko KSeF: %1 (test, demo lub prod)").arg(a.value(QStringLiteral("--env")))};
     o.Base = KsefCheckBase(a.has(QStringLiteral("--url")) ? a.value(QStringLiteral("--url")) : KsefApiBase(env));
     o.CaFile = a.value(QStringLiteral("--ca"));
-    QString nip = list.GetStr(QStringLiteral("KsefNip"));
+    QString nip = list.GetStr(Stng::KsefNip);
     if (nip.trimmed().isEmpty())
-        nip = list.GetStr(QStringLiteral("SprzedNIP"));
+        nip = list.GetStr(Stng::SprzedNIP);
     nip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     o.ContextNip = nip;
     o.Token = qEnvironmentVariable("KALVERO_KSEF_TOKEN");
     if (o.Token.isEmpty())
-        o.Token = list.GetStr(QStringLiteral("KsefToken"));
+        o.Token = list.GetStr(Stng::KsefToken);
     if (o.Token.isEmpty())
         throw KvError(QStringLiteral("Brak tokena KSeF: ustaw go w ustawieniach KSeF albo w zmiennej KALVERO_KSEF_TOKEN."));
     o.CertCacheFile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +

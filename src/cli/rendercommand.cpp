@@ -20,11 +20,11 @@ CliResult RenderCommand(const QStringList& argv)
     if (dpi < 36 || dpi > 1200)
         throw CliUsageError{QStringLiteral("Rozdzielczość musi leżeć między 36 a 1200 dpi.")};
     const QString mode = args.value(QStringLiteral("--mode"), QStringLiteral("both"));
-    int printMode = 2;
+    TPrintMode printMode = TPrintMode::OriginalAndCopy;
     if (mode == QLatin1String("original"))
-        printMode = 0;
+        printMode = TPrintMode::Original;
     else if (mode == QLatin1String("copy"))
-        printMode = 1;
+        printMode = TPrintMode::Copy;
     else if (mode != QLatin1String("both"))
         throw CliUsageError{QStringLiteral("Tryb wydruku: original, copy albo both.")};
     const QString outDir = args.value(QStringLiteral("--png"));

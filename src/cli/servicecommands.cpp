@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/jsonwriter.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "masterdata/nbprates.h"
 #include "masterdata/vies.h"
 #include "masterdata/whitelist.h"
@@ -103,7 +104,7 @@ CliResult WhiteListCommand(const QStringList& args)
         if (account.isEmpty())
             throw KvError(QStringLiteral("Numer rachunku musi mieć 26 cyfr: %1").arg(a.value(QStringLiteral("--account"))));
     }
-    TWhiteListClient client(serviceBase(a, "WhiteListUrl"));
+    TWhiteListClient client(serviceBase(a, Stng::WhiteListUrl));
     trustExtraCa(a, client.client());
     // The program's per-day answers are shared with the real service only: another address
     // (a test server) keeps its answers to this run.

@@ -8,6 +8,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/vatrates.h"
 #include "document/xmlparser.h"
@@ -39,13 +40,13 @@ QString issuedOnWords(int jezyk)
 int KorektaTypeFor(int typ)
 {
     switch (typ) {
-    case 20: return 220;
-    case 22: return 233;
-    case 30: return 230;
-    case 31: return 231;
-    case 32: return 232;
-    case 35: return 235;
-    default: return 0;
+    case DokCode(DokTyp::Rachunek): return DokCode(DokTyp::RachunekKor);
+    case DokCode(DokTyp::FakturaNoVat): return DokCode(DokTyp::FakturaNoVatKor);
+    case DokCode(DokTyp::FakturaVAT): return DokCode(DokTyp::FakturaKor);
+    case DokCode(DokTyp::FakturaVATUE): return DokCode(DokTyp::FakturaUeKor);
+    case DokCode(DokTyp::FakturaMarza): return DokCode(DokTyp::FakturaMarzaKor);
+    case DokCode(DokTyp::FakturaVATMOSS): return DokCode(DokTyp::FakturaMOSSKor);
+    default: return DokCode(DokTyp::Sprzedazy);
     }
 }
 
@@ -59,7 +60,7 @@ TDokKorekta::~TDokKorekta() = default;
 
 int TDokKorekta::TrybKorekty() const
 {
-    return StngBool(QStringLiteral("DokShowKorDwaPodsumowania")) ? 1 : 0;
+    return StngBool(Stng::DokShowKorDwaPodsumowania) ? 1 : 0;
 }
 
 void TDokKorekta::Clear()
@@ -227,7 +228,7 @@ void TDokKorekta::ReadDone()
 {
     TDokSprzedazy::ReadDone();
     if (m_readTryb >= 0)
-        Stngs().SetBool(QStringLiteral("DokShowKorDwaPodsumowania"), m_readTryb == 1);
+        Stngs().SetBool(Stng::DokShowKorDwaPodsumowania, m_readTryb == 1);
     m_readTryb = -1;
     m_towaryBylo->First();
 }
@@ -250,7 +251,7 @@ QString TDokKorekta::stateValue(const QString& key, TKorPodsumowanie state)
     if (key == QLatin1String("KwotaVat")) {
         if (R == VatCode::NoSettlement)
             return {};
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             return inPln(ToPLN(v));
         return withPln(v, ToPLN(v));
     }
@@ -276,7 +277,7 @@ QString TDokKorekta::GetValue(const QString& name)
     } else if (name == QLatin1String("KorRazemObrotNetto")) {
         v = withPln(ObrotNetto(all), plnNetto(all));
     } else if (name == QLatin1String("KorRazemKwotaVat")) {
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             v = inPln(plnVat(all));
         else
             v = withPln(KwotaVat(all), plnVat(all));
@@ -307,7 +308,7 @@ QString TDokKorekta::GetValue(const QString& name)
 
 TDokRachunekKor::TDokRachunekKor()
 {
-    setDokTyp(220);
+    setDokTyp(DokCode(DokTyp::RachunekKor));
     SetLangData();
 }
 
@@ -326,7 +327,7 @@ void TDokRachunekKor::Assign(const TDokument* source)
 
 TDokFakturaNoVatKor::TDokFakturaNoVatKor()
 {
-    setDokTyp(233);
+    setDokTyp(DokCode(DokTyp::FakturaNoVatKor));
     SetLangData();
 }
 
@@ -404,13 +405,13 @@ void TDokFakturaKor::Assign(const TDokument* source)
     }
 }
 
-TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(231)
+TDokFakturaUeKor::TDokFakturaUeKor() : TDokFakturaKor(DokCode(DokTyp::FakturaUeKor))
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
-    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+    Stngs().AddEmptyItem(Stng::DokDefEuStawka);
+    Stngs().AddEmptyItem(Stng::DokUserEuStawka);
 }
 
-TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(232)
+TDokFakturaMarzaKor::TDokFakturaMarzaKor() : TDokFakturaKor(DokCode(DokTyp::FakturaMarzaKor))
 {
     SetLangData();
 }

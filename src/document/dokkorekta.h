@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 #include "document/xmlfields.h"
 
 // Which state a two-summary total is taken from.
@@ -82,7 +83,7 @@ public:
 
 class TDokFakturaKor : public TDokKorekta {
 public:
-    explicit TDokFakturaKor(int typ = 230);
+    explicit TDokFakturaKor(int typ = DokCode(DokTyp::FakturaKor));
 
     bool IsMP() const { return m_isMP; }
     bool DotyczyMP() const { return m_dotyczyMP; }
@@ -111,7 +112,7 @@ public:
 
 class TDokFakturaMOSSKor : public TDokFakturaKor {
 public:
-    TDokFakturaMOSSKor() : TDokFakturaKor(235) {}
+    TDokFakturaMOSSKor() : TDokFakturaKor(DokCode(DokTyp::FakturaMOSSKor)) {}
 };
 
 class TDokFakturaMarzaKor : public TDokFakturaKor {

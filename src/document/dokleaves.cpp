@@ -6,6 +6,7 @@
 #include "document/modelsettings.h"
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
@@ -32,10 +33,10 @@ void TDokFixedTitle::SetLangData()
 
 TDokParagon::TDokParagon(int typ) : TDokFixedTitle(typ, "Paragon")
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokParagonBezNabywcy"));
+    Stngs().AddEmptyItem(Stng::DokParagonBezNabywcy);
 }
 
-TDokParagonNoVat::TDokParagonNoVat() : TDokParagon(11)
+TDokParagonNoVat::TDokParagonNoVat() : TDokParagon(DokCode(DokTyp::ParagonNoVat))
 {
     Nabywca().SetCountryCode(QStringLiteral("PL"));
     SetModified(false);
@@ -102,10 +103,10 @@ void TDokFakturaVAT::Assign(const TDokument* source)
     TDokSprzedazy::Assign(source);
 }
 
-TDokFakturaVATUE::TDokFakturaVATUE() : TDokFakturaVAT(31)
+TDokFakturaVATUE::TDokFakturaVATUE() : TDokFakturaVAT(DokCode(DokTyp::FakturaVATUE))
 {
-    Stngs().AddEmptyItem(QStringLiteral("DokDefEuStawka"));
-    Stngs().AddEmptyItem(QStringLiteral("DokUserEuStawka"));
+    Stngs().AddEmptyItem(Stng::DokDefEuStawka);
+    Stngs().AddEmptyItem(Stng::DokUserEuStawka);
 }
 
 QString TDokFakturaWewn::titleKey() const
@@ -150,7 +151,7 @@ QString AppendProceduraMarzy(const QString& subtitle, int procedura, bool biling
     return out + DokLabel(key);
 }
 
-TDokFakturaMarza::TDokFakturaMarza() : TDokFakturaVAT(32), m_proceduraMarzy(ModelSettings().ProceduraMarzy)
+TDokFakturaMarza::TDokFakturaMarza() : TDokFakturaVAT(DokCode(DokTyp::FakturaMarza)), m_proceduraMarzy(ModelSettings().ProceduraMarzy)
 {
     SetLangData();
 }
@@ -208,7 +209,16 @@ void TDokFakturaMarza::Assign(const TDokument* source)
 bool IsFakturaVATType(int typ)
 {
     switch (typ) {
-    case 30: case 31: case 32: case 34: case 35: case 40: case 42: case 60: case 199: return true;
+    case DokCode(DokTyp::FakturaVAT):
+    case DokCode(DokTyp::FakturaVATUE):
+    case DokCode(DokTyp::FakturaMarza):
+    case DokCode(DokTyp::FakturaWewn):
+    case DokCode(DokTyp::FakturaVATMOSS):
+    case DokCode(DokTyp::FakturaPF):
+    case DokCode(DokTyp::FakturaPFMar):
+    case DokCode(DokTyp::UmowaKS):
+    case DokCode(DokTyp::TymWZ):
+        return true;
     default: return false;
     }
 }
@@ -216,31 +226,31 @@ bool IsFakturaVATType(int typ)
 std::unique_ptr<TDokSprzedazy> DokClassFor(int typ)
 {
     switch (typ) {
-    case 0: return std::make_unique<TDokSprzedazy>();
-    case 1: return std::make_unique<TDokKosztorys>();
-    case 2: return std::make_unique<TDokZamowienie>();
-    case 3: return std::make_unique<TDokKosztorysNoVat>();
-    case 10: return std::make_unique<TDokParagon>();
-    case 11: return std::make_unique<TDokParagonNoVat>();
-    case 20: return std::make_unique<TDokRachunek>();
-    case 22: return std::make_unique<TDokFakturaNoVat>();
-    case 30: return std::make_unique<TDokFakturaVAT>();
-    case 31: return std::make_unique<TDokFakturaVATUE>();
-    case 32: return std::make_unique<TDokFakturaMarza>();
-    case 34: return std::make_unique<TDokFakturaWewn>();
-    case 35: return std::make_unique<TDokFakturaVATMOSS>();
-    case 40: return std::make_unique<TDokFakturaPF>();
-    case 41: return std::make_unique<TDokFakturaPFNoVat>();
-    case 42: return std::make_unique<TDokFakturaPFMar>();
-    case 50: return std::make_unique<TDokNotaKsiegowa>();
-    case 60: return std::make_unique<TDokUmowaKS>();
-    case 199: return std::make_unique<TDokTymWZ>();
-    case 220: return std::make_unique<TDokRachunekKor>();
-    case 230: return std::make_unique<TDokFakturaKor>();
-    case 231: return std::make_unique<TDokFakturaUeKor>();
-    case 232: return std::make_unique<TDokFakturaMarzaKor>();
-    case 233: return std::make_unique<TDokFakturaNoVatKor>();
-    case 235: return std::make_unique<TDokFakturaMOSSKor>();
+    case DokCode(DokTyp::Sprzedazy): return std::make_unique<TDokSprzedazy>();
+    case DokCode(DokTyp::Kosztorys): return std::make_unique<TDokKosztorys>();
+    case DokCode(DokTyp::Zamowienie): return std::make_unique<TDokZamowienie>();
+    case DokCode(DokTyp::KosztorysNoVat): return std::make_unique<TDokKosztorysNoVat>();
+    case DokCode(DokTyp::Paragon): return std::make_unique<TDokParagon>();
+    case DokCode(DokTyp::ParagonNoVat): return std::make_unique<TDokParagonNoVat>();
+    case DokCode(DokTyp::Rachunek): return std::make_unique<TDokRachunek>();
+    case DokCode(DokTyp::FakturaNoVat): return std::make_unique<TDokFakturaNoVat>();
+    case DokCode(DokTyp::FakturaVAT): return std::make_unique<TDokFakturaVAT>();
+    case DokCode(DokTyp::FakturaVATUE): return std::make_unique<TDokFakturaVATUE>();
+    case DokCode(DokTyp::FakturaMarza): return std::make_unique<TDokFakturaMarza>();
+    case DokCode(DokTyp::FakturaWewn): return std::make_unique<TDokFakturaWewn>();
+    case DokCode(DokTyp::FakturaVATMOSS): return std::make_unique<TDokFakturaVATMOSS>();
+    case DokCode(DokTyp::FakturaPF): return std::make_unique<TDokFakturaPF>();
+    case DokCode(DokTyp::FakturaPFNoVat): return std::make_unique<TDokFakturaPFNoVat>();
+    case DokCode(DokTyp::FakturaPFMar): return std::make_unique<TDokFakturaPFMar>();
+    case DokCode(DokTyp::NotaKsiegowa): return std::make_unique<TDokNotaKsiegowa>();
+    case DokCode(DokTyp::UmowaKS): return std::make_unique<TDokUmowaKS>();
+    case DokCode(DokTyp::TymWZ): return std::make_unique<TDokTymWZ>();
+    case DokCode(DokTyp::RachunekKor): return std::make_unique<TDokRachunekKor>();
+    case DokCode(DokTyp::FakturaKor): return std::make_unique<TDokFakturaKor>();
+    case DokCode(DokTyp::FakturaUeKor): return std::make_unique<TDokFakturaUeKor>();
+    case DokCode(DokTyp::FakturaMarzaKor): return std::make_unique<TDokFakturaMarzaKor>();
+    case DokCode(DokTyp::FakturaNoVatKor): return std::make_unique<TDokFakturaNoVatKor>();
+    case DokCode(DokTyp::FakturaMOSSKor): return std::make_unique<TDokFakturaMOSSKor>();
     default: return nullptr;
     }
 }

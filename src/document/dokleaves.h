@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/doksprzedazy.h"
+#include "document/doktypes.h"
 
 // The kinds of sales document: each fixes its type code and printed title; a few add a field,
 // a document setting or a rule.
@@ -19,19 +20,19 @@ private:
 
 class TDokKosztorys : public TDokFixedTitle {
 public:
-    TDokKosztorys() : TDokFixedTitle(1, "Kosztorys") {}
+    TDokKosztorys() : TDokFixedTitle(DokCode(DokTyp::Kosztorys), "Kosztorys") {}
 };
 class TDokZamowienie : public TDokFixedTitle {
 public:
-    TDokZamowienie() : TDokFixedTitle(2, "Zamowienie") {}
+    TDokZamowienie() : TDokFixedTitle(DokCode(DokTyp::Zamowienie), "Zamowienie") {}
 };
 class TDokKosztorysNoVat : public TDokFixedTitle {
 public:
-    TDokKosztorysNoVat() : TDokFixedTitle(3, "Kosztorys") {}
+    TDokKosztorysNoVat() : TDokFixedTitle(DokCode(DokTyp::KosztorysNoVat), "Kosztorys") {}
 };
 class TDokParagon : public TDokFixedTitle {
 public:
-    TDokParagon(int typ = 10);
+    TDokParagon(int typ = DokCode(DokTyp::Paragon));
 };
 class TDokParagonNoVat : public TDokParagon {
 public:
@@ -39,21 +40,21 @@ public:
 };
 class TDokRachunek : public TDokFixedTitle {
 public:
-    TDokRachunek() : TDokFixedTitle(20, "Rachunek") {}
+    TDokRachunek() : TDokFixedTitle(DokCode(DokTyp::Rachunek), "Rachunek") {}
 };
 class TDokFakturaNoVat : public TDokFixedTitle {
 public:
-    TDokFakturaNoVat(int typ = 22, const char* titleKey = "Faktura") : TDokFixedTitle(typ, titleKey) {}
+    TDokFakturaNoVat(int typ = DokCode(DokTyp::FakturaNoVat), const char* titleKey = "Faktura") : TDokFixedTitle(typ, titleKey) {}
 };
 class TDokFakturaPFNoVat : public TDokFakturaNoVat {
 public:
-    TDokFakturaPFNoVat() : TDokFakturaNoVat(41, "FakturaPF") {}
+    TDokFakturaPFNoVat() : TDokFakturaNoVat(DokCode(DokTyp::FakturaPFNoVat), "FakturaPF") {}
 };
 
 // The VAT invoice and its kinds.
 class TDokFakturaVAT : public TDokSprzedazy {
 public:
-    explicit TDokFakturaVAT(int typ = 30);
+    explicit TDokFakturaVAT(int typ = DokCode(DokTyp::FakturaVAT));
 
     bool IsMP() const { return m_isMP; }
     void SetIsMP(bool v);
@@ -80,32 +81,32 @@ public:
 };
 class TDokFakturaVATMOSS : public TDokFakturaVAT {
 public:
-    TDokFakturaVATMOSS() : TDokFakturaVAT(35) {}
+    TDokFakturaVATMOSS() : TDokFakturaVAT(DokCode(DokTyp::FakturaVATMOSS)) {}
 };
 class TDokFakturaWewn : public TDokFakturaVAT {
 public:
-    TDokFakturaWewn() : TDokFakturaVAT(34) {}
+    TDokFakturaWewn() : TDokFakturaVAT(DokCode(DokTyp::FakturaWewn)) {}
 
 protected:
     QString titleKey() const override;
 };
 class TDokFakturaPF : public TDokFakturaVAT {
 public:
-    TDokFakturaPF() : TDokFakturaVAT(40) {}
+    TDokFakturaPF() : TDokFakturaVAT(DokCode(DokTyp::FakturaPF)) {}
 
 protected:
     QString titleKey() const override { return QStringLiteral("FakturaPF"); }
 };
 class TDokFakturaPFMar : public TDokFakturaVAT {
 public:
-    TDokFakturaPFMar() : TDokFakturaVAT(42) {}
+    TDokFakturaPFMar() : TDokFakturaVAT(DokCode(DokTyp::FakturaPFMar)) {}
 
 protected:
     QString titleKey() const override;
 };
 class TDokUmowaKS : public TDokFakturaVAT {
 public:
-    TDokUmowaKS() : TDokFakturaVAT(60) {}
+    TDokUmowaKS() : TDokFakturaVAT(DokCode(DokTyp::UmowaKS)) {}
 
 protected:
     QString titleKey() const override { return QStringLiteral("UmowaKS"); }
@@ -113,7 +114,7 @@ protected:
 // A goods-issue note made from another document: services are not issued from stock.
 class TDokTymWZ : public TDokFakturaVAT {
 public:
-    TDokTymWZ() : TDokFakturaVAT(199) {}
+    TDokTymWZ() : TDokFakturaVAT(DokCode(DokTyp::TymWZ)) {}
     void Assign(const TDokument* source) override;
 
 protected:

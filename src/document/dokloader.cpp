@@ -12,6 +12,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
@@ -27,14 +28,14 @@ struct DocSettingDefault {
 
 // Defaults of the document settings in a new database.
 const DocSettingDefault kDocDefaults[] = {
-    {"DokCurrEnableConvert", true},       {"DokCurrPLNOnlyVAT", false},         {"DokCurrencyInHeaders", false},
-    {"DokCurrConvertAll", false},         {"DokCurrConvertForce2", false},      {"DokShowNettoBrutto", false},
-    {"DokDontShowEmptyPKWIU", true},      {"DokShowSymbol", false},             {"DokShowWZ", false},
-    {"DokShowKwotaSlownie", true},        {"DokShowUwagiWord", true},           {"DokOrigCopyOff", false},
-    {"DokOrigCopyOff2013", true},         {"DokDataZakDostSwitch", true},       {"DokDataZakDostAlwaysVisible", false},
-    {"DokHideCurrencyInfoIfPLN", false},  {"DokShowKorDwaPodsumowania", true},  {"DokAlwaysShowSignatures", false},
-    {"DokShowKalVEROFooter", true},       {"DokParagonBezNabywcy", true},       {"DokKodKrajuWAdresie", true},
-    {"DokUserEuStawka", false},
+    {Stng::DokCurrEnableConvert, true},       {Stng::DokCurrPLNOnlyVAT, false},         {Stng::DokCurrencyInHeaders, false},
+    {Stng::DokCurrConvertAll, false},         {Stng::DokCurrConvertForce2, false},      {Stng::DokShowNettoBrutto, false},
+    {Stng::DokDontShowEmptyPKWIU, true},      {Stng::DokShowSymbol, false},             {Stng::DokShowWZ, false},
+    {Stng::DokShowKwotaSlownie, true},        {Stng::DokShowUwagiWord, true},           {Stng::DokOrigCopyOff, false},
+    {Stng::DokOrigCopyOff2013, true},         {Stng::DokDataZakDostSwitch, true},       {Stng::DokDataZakDostAlwaysVisible, false},
+    {Stng::DokHideCurrencyInfoIfPLN, false},  {Stng::DokShowKorDwaPodsumowania, true},  {Stng::DokAlwaysShowSignatures, false},
+    {Stng::DokShowKalVEROFooter, true},       {Stng::DokParagonBezNabywcy, true},       {Stng::DokKodKrajuWAdresie, true},
+    {Stng::DokUserEuStawka, false},
 };
 
 } // namespace
@@ -89,22 +90,22 @@ void DefaultDocSettings(TVariableList& stngs)
         if (stngs.Exists(name))
             stngs.SetBool(name, d.value);
     }
-    if (stngs.Exists(QStringLiteral("DokDefEuStawka")))
-        stngs.SetDouble(QStringLiteral("DokDefEuStawka"), 0.0);
+    if (stngs.Exists(Stng::DokDefEuStawka))
+        stngs.SetDouble(Stng::DokDefEuStawka, 0.0);
 }
 
 void FillSellerFromSettings(const TDokServices& s, TDokSprzedazy& d)
 {
     TSprzedawca& seller = d.Sprzedawca();
-    seller.SetName(s.DbString(QStringLiteral("SprzedNazwa"), QString()));
-    seller.SetAddress(s.DbString(QStringLiteral("SprzedAdres"), QString()));
-    seller.SetCountryCode(s.DbString(QStringLiteral("SprzedKodKraju"), QString()));
-    seller.SetNIP(s.DbString(QStringLiteral("SprzedNIP"), QString()));
+    seller.SetName(s.DbString(Stng::SprzedNazwa, QString()));
+    seller.SetAddress(s.DbString(Stng::SprzedAdres, QString()));
+    seller.SetCountryCode(s.DbString(Stng::SprzedKodKraju, QString()));
+    seller.SetNIP(s.DbString(Stng::SprzedNIP, QString()));
     seller.SetInfoText(s.DbString(QStringLiteral("SprzedInfo"), seller.InfoText()));
     seller.SetPrintInfo(s.DbBool(QStringLiteral("SprzedPrintInfo"), true));
     // Every VAT invoice kind carries the flag, margin and internal invoices included.
     if (auto* vat = dynamic_cast<TDokFakturaVAT*>(&d))
-        vat->SetIsMP(s.DbBool(QStringLiteral("SprzedVATMP"), false));
+        vat->SetIsMP(s.DbBool(Stng::SprzedVATMP, false));
 }
 
 // --- loader ---
@@ -140,8 +141,8 @@ void TDokLoader::initNew(std::unique_ptr<TDokSprzedazy> dok, int AGrupID, bool p
     }
     if (provisionalNumber)
         s.ProvisionalNumber(*dok, s.LastNumerId());
-    dok->SetWystawil(s.DbString(QStringLiteral("SprzedWystawil"), QString()));
-    dok->SetMiejsceWyst(s.DbString(QStringLiteral("DokMiejsceWyst"), QString()));
+    dok->SetWystawil(s.DbString(Stng::SprzedWystawil, QString()));
+    dok->SetMiejsceWyst(s.DbString(Stng::DokMiejsceWyst, QString()));
     if (TraitsOf(DokTyp).newTakesReverseCharge)
         dok->SetReverseCharge(s.LastReverseCharge());
     const QString forma = s.DbString(QStringLiteral("DokFormaPlatnosci"), QString());
@@ -163,9 +164,9 @@ void TDokLoader::initNew(std::unique_ptr<TDokSprzedazy> dok, int AGrupID, bool p
     if (TraitsOf(DokTyp).hasPayments) {
         std::optional<TDokServices::TPaymentDefaults> bank = pf && pf->bankId > 0 ? pf : s.FirstBankAccount();
         // The default account chosen in the settings wizard comes before the table's first one.
-        const QString konto = s.DbString(QStringLiteral("DokKontoBankowe"), QString());
+        const QString konto = s.DbString(Stng::DokKontoBankowe, QString());
         if (!(pf && pf->bankId > 0) && !konto.isEmpty()) {
-            dok->KontoBankoweId = s.DbInt(QStringLiteral("DokKontoBankoweId"), -1);
+            dok->KontoBankoweId = s.DbInt(Stng::DokKontoBankoweId, -1);
             dok->SetKontoBankowe(konto);
         } else if (bank && bank->bankId > 0) {
             dok->KontoBankoweId = bank->bankId;
@@ -185,7 +186,7 @@ void TDokLoader::OpenNew(int DokTyp, int AGrupID)
 {
     InitNew(DokTyp, AGrupID);
     if (!TraitsOf(DokTyp).buyerCountryStartsEmpty)
-        m_dok->Nabywca().SetCountryCode(m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()));
+        m_dok->Nabywca().SetCountryCode(m_services->DbString(Stng::SprzedKodKraju, QString()));
     m_dok->SetModified(false);
 }
 
@@ -211,7 +212,7 @@ void TDokLoader::OpenSimilarTo(const TDokSprzedazy& ADok, int DokTyp)
     d.SetGUID(TDokument::NewGUID());
     if (source->NumerId >= 0 && source->DokTyp() == typ)
         m_services->ProvisionalNumber(d, source->NumerId);
-    d.SetMiejsceWyst(m_services->DbString(QStringLiteral("DokMiejsceWyst"), QString()));
+    d.SetMiejsceWyst(m_services->DbString(Stng::DokMiejsceWyst, QString()));
     const QDate today = QDate::currentDate();
     d.SetTerminPlatnosci(srcHasDue ? today.addDays(srcIssue.daysTo(srcDue)) : ZeroDate());
     d.SetDataWyst(today);

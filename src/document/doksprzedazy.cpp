@@ -7,6 +7,7 @@
 #include "document/kverror.h"
 #include "document/modelsettings.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "document/vatrates.h"
@@ -199,7 +200,7 @@ void TDokSprzedazy::SetNumerZamow(const QString& v)
 
 QString TDokSprzedazy::AddressWithCC(const TPodmiot& party) const
 {
-    return StngBool(QStringLiteral("DokKodKrajuWAdresie")) ? party.AddressWithCC() : party.Address();
+    return StngBool(Stng::DokKodKrajuWAdresie) ? party.AddressWithCC() : party.Address();
 }
 
 // --- change notification ---
@@ -501,7 +502,7 @@ QString TDokSprzedazy::GetValue(const QString& name)
         return KsefMarks.Numer;
     const Money all = VatCode::AllRates;
     const bool conv = ShowsConversion();
-    const bool convAll = conv && StngBool(QStringLiteral("DokCurrConvertAll"));
+    const bool convAll = conv && StngBool(Stng::DokCurrConvertAll);
     const bool twoCurr = m_dwieWaluty && conv;
     // Looked up only by the values that print an amount.
     auto own = [this] { return WalutaFormat(); };
@@ -567,7 +568,7 @@ QString TDokSprzedazy::GetValue(const QString& name)
     if (name == QLatin1String("S_KwotaVat")) {
         if (R == VatCode::NoSettlement)
             return {};
-        if (conv && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (conv && StngBool(Stng::DokCurrPLNOnlyVAT))
             return inPln(plnVat(R));
         return withPln(KwotaVat(R), plnVat(R));
     }
@@ -625,7 +626,7 @@ QString TDokSprzedazy::GetValue(const QString& name)
     }
     if (name == QLatin1String("SlowoUwagi"))
         return m_uwagi.isEmpty() ? QString() : DokLabel(QStringLiteral("Uwagi")) + QLatin1Char(':');
-    const bool forceSign = StngBool(QStringLiteral("DokAlwaysShowSignatures"));
+    const bool forceSign = StngBool(Stng::DokAlwaysShowSignatures);
     if (name == QLatin1String("WystLabel")) {
         if (forceSign || !m_wystawil.isEmpty() || !ModelSettings().SignFileName.isEmpty())
             return DokLabel(QStringLiteral("Wystawil")) + QLatin1Char(':');

@@ -11,7 +11,7 @@
 namespace {
 
 struct TypeRow {
-    int typ;
+    DokTyp typ;
     const char* name;
     const char* caption;
     const char* code;
@@ -21,75 +21,98 @@ struct TypeRow {
 
 // clang-format off
 const TypeRow kTypes[] = {
-    {0, "Dokument", "Nowy dokument", "D", "Dokument",
+    {DokTyp::Sprzedazy, "Dokument", "Nowy dokument", "D", "Dokument",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatLayout = true,
-      .printsSaleDate = true}},
-    {1, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
-     {.vatLayout = true}},
-    {2, "Zamówienie", "Nowe zamówienie", "Z", "Zamowienie",
-     {.vatLayout = true}},
-    {3, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
-     {}},
-    {10, "Paragon", "Nowy paragon", "P", "Paragon",
+      .printsSaleDate = true,
+      .editsSaleDate = true}},
+    {DokTyp::Kosztorys, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
+     {.vatLayout = true,
+      .editsSaleDate = true}},
+    {DokTyp::Zamowienie, "Zamówienie", "Nowe zamówienie", "Z", "Zamowienie",
+     {.vatLayout = true,
+      .editsSaleDate = true}},
+    {DokTyp::KosztorysNoVat, "Kosztorys", "Nowy kosztorys", "K", "Kosztorys",
+     {.editsSaleDate = true}},
+    {DokTyp::Paragon, "Paragon", "Nowy paragon", "P", "Paragon",
      {.reducesStock = true, .vatPayerOnly = true, .vatLayout = true, .printsSaleDate = true,
-      .receiptMayOmitBuyer = true}},
-    {11, "Paragon", "Nowy paragon", "P", "Paragon",
-     {.reducesStock = true, .printsSaleDate = true, .receiptMayOmitBuyer = true, .symbolSaysNoVat = true}},
-    {20, "Rachunek", "Nowy rachunek", "R", "Rachunek",
+      .receiptMayOmitBuyer = true,
+      .editsSaleDate = true}},
+    {DokTyp::ParagonNoVat, "Paragon", "Nowy paragon", "P", "Paragon",
+     {.reducesStock = true, .printsSaleDate = true, .receiptMayOmitBuyer = true, .symbolSaysNoVat = true,
+      .editsSaleDate = true}},
+    {DokTyp::Rachunek, "Rachunek", "Nowy rachunek", "R", "Rachunek",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
-      .printsSaleDate = true, .printsThreeParties = true}},
-    {22, "Faktura", "Nowa faktura", "F", "Faktura",
+      .printsSaleDate = true, .printsThreeParties = true,
+      .salesMarksEditable = true, .salesMarksShown = true, .editsSaleDate = true}},
+    {DokTyp::FakturaNoVat, "Faktura", "Nowa faktura", "F", "Faktura",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
-      .printsSaleDate = true, .printsThreeParties = true, .symbolSaysNoVat = true}},
-    {30, "Faktura", "Nowa faktura", "F", "Faktura",
+      .printsSaleDate = true, .printsThreeParties = true, .symbolSaysNoVat = true,
+      .salesMarksEditable = true, .salesMarksShown = true, .editsSaleDate = true}},
+    {DokTyp::FakturaVAT, "Faktura", "Nowa faktura", "F", "Faktura",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
       .vatPayerOnly = true, .reverseChargeAllowed = true, .newTakesReverseCharge = true,
       .vatLayout = true, .printsSaleDate = true,
-      .printsThreeParties = true}},
-    {31, "Faktura UE", "Nowa faktura UE", "FEU", "Faktura",
+      .printsThreeParties = true,
+      .salesMarksEditable = true, .salesMarksShown = true, .editsSaleDate = true}},
+    {DokTyp::FakturaVATUE, "Faktura UE", "Nowa faktura UE", "FEU", "Faktura",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
       .vatPayerOnly = true, .reverseChargeAllowed = true, .newTakesReverseCharge = true,
       .buyerCountryStartsEmpty = true, .intraEu = true,
-      .vatLayout = true, .printsSaleDate = true}},
-    {32, "Faktura marża", "Nowa faktura marża", "FM", "FakturaMarza",
+      .vatLayout = true, .printsSaleDate = true,
+      .salesMarksEditable = true, .salesMarksShown = true, .editsSaleDate = true}},
+    {DokTyp::FakturaMarza, "Faktura marża", "Nowa faktura marża", "FM", "FakturaMarza",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .correctable = true,
-      .vatPayerOnly = true, .printsSaleDate = true, .printsThreeParties = true}},
-    {34, "Faktura wewnętrzna", "Nowa faktura wewnętrzna", "FW", "FakturaWewn",
+      .vatPayerOnly = true, .printsSaleDate = true, .printsThreeParties = true,
+      .salesMarksEditable = true, .salesMarksShown = true, .editsSaleDate = true}},
+    {DokTyp::FakturaWewn, "Faktura wewnętrzna", "Nowa faktura wewnętrzna", "FW", "FakturaWewn",
      {.needsBuyer = true, .vatPayerOnly = true, .vatLayout = true, .printsSaleDate = true,
-      .swapsPartyColumns = true}},
-    {35, "Faktura MOSS", "Nowa faktura MOSS", "FMS", "Faktura",
+      .swapsPartyColumns = true,
+      .editsSaleDate = true}},
+    {DokTyp::FakturaVATMOSS, "Faktura MOSS", "Nowa faktura MOSS", "FMS", "Faktura",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatPayerOnly = true,
       .buyerCountryStartsEmpty = true, .moss = true, .vatLayout = true,
-      .printsSaleDate = true}},
-    {40, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
-     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true, .vatLayout = true}},
-    {41, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
-     {.hasPayments = true, .needsBuyer = true}},
-    {42, "Faktura marża pro forma", "Nowa faktura marża pro forma", "PFM", "FakturaPFMar",
-     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true}},
-    {50, "Nota księgowa", "Nowa nota księgowa", "NKS", "NotaKsiegowa",
+      .printsSaleDate = true,
+      .editsSaleDate = true}},
+    {DokTyp::FakturaPF, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
+     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true, .vatLayout = true,
+      .editsSaleDate = true}},
+    {DokTyp::FakturaPFNoVat, "Faktura pro forma", "Nowa faktura pro forma", "PF", "FakturaPF",
+     {.hasPayments = true, .needsBuyer = true,
+      .editsSaleDate = true}},
+    {DokTyp::FakturaPFMar, "Faktura marża pro forma", "Nowa faktura marża pro forma", "PFM", "FakturaPFMar",
+     {.hasPayments = true, .needsBuyer = true, .vatPayerOnly = true,
+      .editsSaleDate = true}},
+    {DokTyp::NotaKsiegowa, "Nota księgowa", "Nowa nota księgowa", "NKS", "NotaKsiegowa",
      {.needsBuyer = true, .vatLayout = true}},
-    {60, "Umowa kupna-sprzedaży", "Nowa umowa kupna-sprzedaży", "UKS", "UmowaKS",
-     {.hasPayments = true, .needsBuyer = true, .swapsPartyColumns = true}},
-    {100, "Dokument magazynowy", "Nowy dokument magazynowy", "MAG", "Dokument",
+    {DokTyp::UmowaKS, "Umowa kupna-sprzedaży", "Nowa umowa kupna-sprzedaży", "UKS", "UmowaKS",
+     {.hasPayments = true, .needsBuyer = true, .swapsPartyColumns = true,
+      .editsSaleDate = true}},
+    {DokTyp::Magazynowy, "Dokument magazynowy", "Nowy dokument magazynowy", "MAG", "Dokument",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .vatLayout = true,
-      .printsSaleDate = true}},
-    {199, "WZ", "Nowe WZ", "WZ", "WZ",
-     {.needsBuyer = true, .printsSaleDate = true}},
-    {220, "Rachunek korygujący", "Nowy rachunek korygujący", "RK", "RachunekKor",
-     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true}},
-    {230, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
-     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
-      .newTakesReverseCharge = true, .vatLayout = true, .printsSaleDate = true}},
-    {231, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
-     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
-      .buyerCountryStartsEmpty = true, .intraEu = true, .vatLayout = true, .printsSaleDate = true}},
-    {232, "Faktura korygująca (marża)", "Nowa faktura korygująca (marża)", "FKM", "FakturaKor",
-     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true}},
-    {233, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+      .printsSaleDate = true,
+      .editsSaleDate = true}},
+    {DokTyp::TymWZ, "WZ", "Nowe WZ", "WZ", "WZ",
+     {.needsBuyer = true, .printsSaleDate = true,
+      .editsSaleDate = true}},
+    {DokTyp::RachunekKor, "Rachunek korygujący", "Nowy rachunek korygujący", "RK", "RachunekKor",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true,
-      .symbolSaysNoVat = true}},
-    {235, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+      .salesMarksShown = true}},
+    {DokTyp::FakturaKor, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
+      .newTakesReverseCharge = true, .vatLayout = true, .printsSaleDate = true,
+      .salesMarksShown = true}},
+    {DokTyp::FakturaUeKor, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .reverseChargeAllowed = true,
+      .buyerCountryStartsEmpty = true, .intraEu = true, .vatLayout = true, .printsSaleDate = true,
+      .salesMarksShown = true}},
+    {DokTyp::FakturaMarzaKor, "Faktura korygująca (marża)", "Nowa faktura korygująca (marża)", "FKM", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true,
+      .salesMarksShown = true}},
+    {DokTyp::FakturaNoVatKor, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
+     {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .printsSaleDate = true,
+      .symbolSaysNoVat = true,
+      .salesMarksShown = true}},
+    {DokTyp::FakturaMOSSKor, "Faktura korygująca", "Nowa faktura korygująca", "FK", "FakturaKor",
      {.hasPayments = true, .needsBuyer = true, .reducesStock = true, .buyerCountryStartsEmpty = true,
       .moss = true, .vatLayout = true, .printsSaleDate = true}},
 };
@@ -98,7 +121,7 @@ const TypeRow kTypes[] = {
 const TypeRow* find(int typ)
 {
     for (const auto& r : kTypes)
-        if (r.typ == typ)
+        if (IsDokTyp(typ, r.typ))
             return &r;
     return nullptr;
 }
@@ -142,13 +165,13 @@ struct TraitsTable {
         for (const auto& r : kTypes) {
             DokTypTraits t = r.traits;
             for (const auto& f : kFiling)
-                if (IsDokTyp(r.typ, f.typ)) {
+                if (r.typ == f.typ) {
                     t.toJpkFa = f.jpkFa;
                     t.toJpkV7 = f.jpkV7;
                     t.toKsef = f.ksef;
                     t.leftOutOfExports = f.leftOut;
                 }
-            rows.emplace_back(r.typ, t);
+            rows.emplace_back(DokCode(r.typ), t);
         }
     }
 };
@@ -196,18 +219,18 @@ QString DokTypTitleKey(int typ)
 
 QString DokTypTitle(int typ)
 {
-    switch (typ) {
-    case 30:
-    case 31:
-    case 35:
+    switch (DokTyp(typ)) {
+    case DokTyp::FakturaVAT:
+    case DokTyp::FakturaVATUE:
+    case DokTyp::FakturaVATMOSS:
         return DokLabel(QStringLiteral("FakturaVat"));
-    case 22:
+    case DokTyp::FakturaNoVat:
         return DokLabel(QStringLiteral("Faktura"));
-    case 230:
-    case 231:
-    case 232:
-    case 233:
-    case 235:
+    case DokTyp::FakturaKor:
+    case DokTyp::FakturaUeKor:
+    case DokTyp::FakturaMarzaKor:
+    case DokTyp::FakturaNoVatKor:
+    case DokTyp::FakturaMOSSKor:
         return DokLabel(QStringLiteral("FakturaKor"));
     default: {
         const QString key = DokTypTitleKey(typ);
@@ -244,15 +267,24 @@ QString DokCaptionLocal(const TDokument& dok)
 int VatVariant(int typ, bool sellerIsVatPayer)
 {
     if (!sellerIsVatPayer) {
-        switch (typ) {
-        case 10: return 11;
-        case 30: case 31: case 32: case 34: case 35: case 40: case 42: return 22;
+        switch (DokTyp(typ)) {
+        case DokTyp::Paragon: return DokCode(DokTyp::ParagonNoVat);
+        case DokTyp::FakturaVAT:
+        case DokTyp::FakturaVATUE:
+        case DokTyp::FakturaMarza:
+        case DokTyp::FakturaWewn:
+        case DokTyp::FakturaVATMOSS:
+        case DokTyp::FakturaPF:
+        case DokTyp::FakturaPFMar:
+            return DokCode(DokTyp::FakturaNoVat);
         default: return typ;
         }
     }
-    switch (typ) {
-    case 11: return 10;
-    case 20: case 22: return 30;
+    switch (DokTyp(typ)) {
+    case DokTyp::ParagonNoVat: return DokCode(DokTyp::Paragon);
+    case DokTyp::Rachunek:
+    case DokTyp::FakturaNoVat:
+        return DokCode(DokTyp::FakturaVAT);
     default: return typ;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QString>
 
 class TDokument;
@@ -39,6 +41,27 @@ constexpr bool IsDokTyp(int typ, DokTyp t)
     return typ == static_cast<int>(t);
 }
 
+// The stored code of a type.
+constexpr int DokCode(DokTyp t)
+{
+    return static_cast<int>(t);
+}
+
+// Corrections have the codes from 200 on, every other document type lies below.
+constexpr bool IsKorektaTyp(int typ)
+{
+    return typ >= 200;
+}
+
+// Whether `typ` is one of `types`.
+constexpr bool IsDokTypIn(int typ, std::initializer_list<DokTyp> types)
+{
+    for (DokTyp t : types)
+        if (typ == static_cast<int>(t))
+            return true;
+    return false;
+}
+
 // What a type implies, one flag per rule. Some flags look alike but differ by a type or two;
 // each keeps the set its rule has always used.
 struct DokTypTraits {
@@ -58,6 +81,11 @@ struct DokTypTraits {
     bool receiptMayOmitBuyer = false;        // the DokParagonBezNabywcy setting applies
     bool swapsPartyColumns = false;          // the business is the receiving side: columns change places
     bool symbolSaysNoVat = false;            // automatic numbering symbol ends with "(bez VAT)"
+
+    // Choices of the document settings window.
+    bool salesMarksEditable = false;         // mail-order sale and buyer-seller relations can be ticked
+    bool salesMarksShown = false;            // those marks are shown as stored (the sales above and their corrections)
+    bool editsSaleDate = false;              // the sale date and continuous sale can be edited
 
     // Where a type's documents are filed (set from the filing table beside the catalogue).
     bool toJpkFa = false;                    // goes to the JPK_FA invoice file

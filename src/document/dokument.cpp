@@ -9,6 +9,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/modelsettings.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/vatrates.h"
 #include "document/xmlparser.h"
@@ -17,13 +18,13 @@
 namespace {
 
 const char* const kDocSettings[] = {
-    "DokCurrConvertForce2",     "DokCurrEnableConvert",      "DokCurrPLNOnlyVAT",
-    "DokCurrencyInHeaders",     "DokCurrConvertAll",         "DokShowNettoBrutto",
-    "DokDontShowEmptyPKWIU",    "DokShowSymbol",             "DokShowWZ",
-    "DokShowKwotaSlownie",      "DokShowUwagiWord",          "DokOrigCopyOff",
-    "DokOrigCopyOff2013",       "DokDataZakDostSwitch",      "DokDataZakDostAlwaysVisible",
-    "DokHideCurrencyInfoIfPLN", "DokShowKorDwaPodsumowania", "DokAlwaysShowSignatures",
-    "DokShowKalVEROFooter",     "DokKodKrajuWAdresie",
+    Stng::DokCurrConvertForce2,     Stng::DokCurrEnableConvert,      Stng::DokCurrPLNOnlyVAT,
+    Stng::DokCurrencyInHeaders,     Stng::DokCurrConvertAll,         Stng::DokShowNettoBrutto,
+    Stng::DokDontShowEmptyPKWIU,    Stng::DokShowSymbol,             Stng::DokShowWZ,
+    Stng::DokShowKwotaSlownie,      Stng::DokShowUwagiWord,          Stng::DokOrigCopyOff,
+    Stng::DokOrigCopyOff2013,       Stng::DokDataZakDostSwitch,      Stng::DokDataZakDostAlwaysVisible,
+    Stng::DokHideCurrencyInfoIfPLN, Stng::DokShowKorDwaPodsumowania, Stng::DokAlwaysShowSignatures,
+    Stng::DokShowKalVEROFooter,     Stng::DokKodKrajuWAdresie,
 };
 
 } // namespace
@@ -172,9 +173,9 @@ bool TDokument::ShowOrigCopy() const
 {
     const QDate issued = IssueDate();
     const bool from2013 = issued.isValid() && issued >= QDate(2013, 1, 1);
-    if (!from2013 && StngBool(QStringLiteral("DokOrigCopyOff")))
+    if (!from2013 && StngBool(Stng::DokOrigCopyOff))
         return false;
-    if (from2013 && StngBool(QStringLiteral("DokOrigCopyOff2013")))
+    if (from2013 && StngBool(Stng::DokOrigCopyOff2013))
         return false;
     return true;
 }
@@ -214,9 +215,9 @@ QString TDokument::GetValue(const QString& name)
         return m_podtytul;
     if (name == QLatin1String("oryg_kopia")) {
         switch (PrintMode) {
-        case pmOriginal: return DokLabel(QStringLiteral("Oryginal"));
-        case pmCopy: return DokLabel(QStringLiteral("Kopia"));
-        case pmOriginalAndCopy:
+        case TPrintMode::Original: return DokLabel(QStringLiteral("Oryginal"));
+        case TPrintMode::Copy: return DokLabel(QStringLiteral("Kopia"));
+        case TPrintMode::OriginalAndCopy:
             return DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"));
         default: return {};
         }
@@ -464,10 +465,10 @@ KV_DOC_SETTER(TDokTowarowy, SetDataWaluty, const QDate&, m_dataWaluty)
 
 bool TDokTowarowy::ShowsConversion() const
 {
-    if (m_waluta == QLatin1String("PLN") || m_kurs <= Money() || !StngBool(QStringLiteral("DokCurrEnableConvert")) ||
-        PrintMode == pmExport)
+    if (m_waluta == QLatin1String("PLN") || m_kurs <= Money() || !StngBool(Stng::DokCurrEnableConvert) ||
+        PrintMode == TPrintMode::Export)
         return false;
-    if (PrintMode == pmOriginal && ModelSettings().DisableCurrencyConvertOneSheet)
+    if (PrintMode == TPrintMode::Original && ModelSettings().DisableCurrencyConvertOneSheet)
         return false;
     return true;
 }
@@ -568,7 +569,7 @@ void TDokTowarowy::ReadDone()
 
 QString TDokTowarowy::plnTwin(Money value, Money pln, bool force2) const
 {
-    if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll"))) {
+    if (ShowsConversion() && StngBool(Stng::DokCurrConvertAll)) {
         QString out = FormatAmount(force2, true, false, value, WalutaFormat());
         out += QStringLiteral("\r\n(") + FormatAmount(force2, true, false, pln, CurrencyFormatOf(QStringLiteral("PLN"))) +
                QLatin1Char(')');
@@ -601,7 +602,7 @@ QString TDokTowarowy::conversionNote(const TTowar& t, int labelIndex) const
 QString TDokTowarowy::lineValue(QStringView n, const TTowar& t, const TTowary& list, bool withGtu)
 {
     const bool gross = m_odCenBrutto;
-    const bool force2 = StngBool(QStringLiteral("DokCurrConvertForce2"));
+    const bool force2 = StngBool(Stng::DokCurrConvertForce2);
     const QString gtu = withGtu && t.GTU() >= 1 ? QStringLiteral(" (GTU_%1)").arg(t.GTU(), 2, 10, QLatin1Char('0'))
                                                 : QString();
     if (n == u"Numer")
@@ -642,9 +643,9 @@ QString TDokTowarowy::lineValue(QStringView n, const TTowar& t, const TTowary& l
         if (t.StawkaVat() == VatCode::NoSettlement)
             return {};
         const Money vat = t.KwotaVat(gross);
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrPLNOnlyVAT")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrPLNOnlyVAT))
             return FormatAmount(true, false, false, ToPLN(vat), CurrencyFormatOf(QStringLiteral("PLN")));
-        if (ShowsConversion() && StngBool(QStringLiteral("DokCurrConvertAll")))
+        if (ShowsConversion() && StngBool(Stng::DokCurrConvertAll))
             return plnTwin(vat, ToPLN(vat), true);
         return FormatAmount(true, false, false, vat, WalutaFormat());
     }

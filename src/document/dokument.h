@@ -10,21 +10,13 @@
 #include "document/currencyformat.h"
 #include "document/documentlink.h"
 #include "document/money.h"
+#include "document/printmode.h"
 #include "document/variablelist.h"
 #include "document/xmlfields.h"
 
 class TTowar;
 class TTowary;
 class TXmlParser;
-
-// Print modes of a document.
-enum TPrintMode : int {
-    pmOriginal = 0,
-    pmCopy = 1,
-    pmOriginalAndCopy = 2,
-    pmUnmarked = 3,
-    pmExport = 4, // unmarked, without currency conversion
-};
 
 // The base of every document: identity, type, language, number, state flags, the settings
 // snapshot and the named values every output reads.
@@ -74,7 +66,7 @@ public:
     bool Loaded = false;
     bool Printed() const { return m_printed; }
     void SetPrinted(bool printed);
-    int PrintMode = pmOriginalAndCopy;
+    TPrintMode PrintMode = TPrintMode::OriginalAndCopy;
     bool Modified() const { return m_modified; }
     void SetModified(bool modified);
 

@@ -1,7 +1,9 @@
 #include "document/notaksiegowa.h"
 
 #include "document/doclabels.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/xmlparser.h"
 #include "document/xmlvalues.h"
 
@@ -153,7 +155,7 @@ Money TPozycjeNK::Obrot() const
 
 TDokNotaKsiegowa::TDokNotaKsiegowa() : m_pozycje(std::make_unique<TPozycjeNK>(this))
 {
-    setDokTyp(50);
+    setDokTyp(DokCode(DokTyp::NotaKsiegowa));
     m_pozycje->OnChange = [this](TPozycjeNK&) { Changed(); };
     clearOwn();
     SetLangData();
@@ -246,7 +248,7 @@ QString TDokNotaKsiegowa::GetValue(const QString& name)
                 v = FormatAmount(true, true, true, p->KwotaUzn(), WalutaFormat());
         }
     } else if (name == QLatin1String("OdebrLabel")) {
-        if (StngBool(QStringLiteral("DokAlwaysShowSignatures")) || !Odebral().isEmpty())
+        if (StngBool(Stng::DokAlwaysShowSignatures) || !Odebral().isEmpty())
             v = DokLabel(QStringLiteral("GlownyKsiegowy")) + QLatin1Char(':');
     }
     if (v.isEmpty())

@@ -83,27 +83,28 @@ struct TColSums {
 
 bool IsKorekta(int typ)
 {
-    return typ == 230 || typ == 231 || typ == 232 || typ == 233 || typ == 235;
+    return IsDokTypIn(typ, {DokTyp::FakturaKor, DokTyp::FakturaUeKor, DokTyp::FakturaMarzaKor, DokTyp::FakturaNoVatKor,
+                           DokTyp::FakturaMOSSKor});
 }
 
 bool IsMarza(int typ)
 {
-    return typ == 32 || typ == 232;
+    return IsDokTypIn(typ, {DokTyp::FakturaMarza, DokTyp::FakturaMarzaKor});
 }
 
 bool IsExemptSeller(int typ)
 {
-    return typ == 22 || typ == 233;
+    return IsDokTypIn(typ, {DokTyp::FakturaNoVat, DokTyp::FakturaNoVatKor});
 }
 
 bool IsIntraEu(int typ)
 {
-    return typ == 31 || typ == 231;
+    return TraitsOf(typ).intraEu;
 }
 
 bool IsOss(int typ)
 {
-    return typ == 35 || typ == 235;
+    return TraitsOf(typ).moss;
 }
 
 int MarginProcedure(const TDokSprzedazy& d)

@@ -9,6 +9,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "ksef/fa3writer.h"
 #include "ksef/ksefqr.h"
 #include "output/dokexport.h"
@@ -18,12 +19,12 @@
 TKsefSettings KsefSettingsOf(const TDokServices& s)
 {
     TKsefSettings k;
-    const int env = s.DbInt(QStringLiteral("KsefSrodowisko"), 2);
+    const int env = s.DbInt(Stng::KsefSrodowisko, 2);
     k.Env = env == 0 ? TKsefEnv::Test : env == 1 ? TKsefEnv::Demo : TKsefEnv::Production;
-    k.Email = s.DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
-    k.Phone = s.DbString(QStringLiteral("SprzedTelefon"), QString()).trimmed();
+    k.Email = s.DbString(Stng::SprzedEmail, QString()).trimmed();
+    k.Phone = s.DbString(Stng::SprzedTelefon, QString()).trimmed();
     k.ExemptionBasis = s.DbString(QStringLiteral("KsefPodstawaZwolnienia"), QString()).trimmed();
-    k.CertFile = s.DbString(QStringLiteral("KsefOfflineCertFile"), QString()).trimmed();
+    k.CertFile = s.DbString(Stng::KsefOfflineCertFile, QString()).trimmed();
     k.KeyFile = s.DbString(QStringLiteral("KsefOfflineKeyFile"), QString()).trimmed();
     return k;
 }

@@ -12,6 +12,7 @@
 #include "document/doktypes.h"
 #include "document/modelsettings.h"
 #include "document/notaksiegowa.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "output/makerep.h"
 
@@ -43,7 +44,7 @@ const char* const kNoteVars[] = {"PNK_Tresc", "PNK_Tresc2", "PNK_KwotaObc", "PNK
 // Restores the document's print mode (and the rebuilt image) however printing ends.
 struct PrintModeGuard {
     TDokSprzedazy& dok;
-    int saved;
+    TPrintMode saved;
     std::function<void()> after;
     ~PrintModeGuard()
     {
@@ -70,7 +71,7 @@ TDokReport::TDokReport(TDokSprzedazy* dok) : m_dok(dok)
         if (!m_dok)
             return nullptr;
         if (before) {
-            if (auto* k = dynamic_cast<TDokKorekta*>(m_dok); k && m_dok->DokTyp() > 200)
+            if (auto* k = dynamic_cast<TDokKorekta*>(m_dok); k && IsKorektaTyp(m_dok->DokTyp()))
                 return &k->TowaryBylo();
         }
         return &m_dok->Towary();
@@ -139,9 +140,9 @@ TDokReport::TDokReport(TDokSprzedazy* dok) : m_dok(dok)
         if (!m_dok || !r->Printer())
             return;
         QString title = r->Title;
-        if (m_dok->PrintMode == pmOriginal)
+        if (m_dok->PrintMode == TPrintMode::Original)
             title += QStringLiteral(" oryginał");
-        else if (m_dok->PrintMode == pmCopy)
+        else if (m_dok->PrintMode == TPrintMode::Copy)
             title += QStringLiteral(" kopia");
         r->SetPrinterDocName(title);
     };
@@ -192,7 +193,7 @@ QString TDokReport::JobTitle() const
 bool TDokReport::ConversionPossible() const
 {
     return m_dok && m_dok->Waluta() != QLatin1String("PLN") && m_dok->Kurs() > Money() &&
-           m_dok->StngBool(QStringLiteral("DokCurrEnableConvert"));
+           m_dok->StngBool(Stng::DokCurrEnableConvert);
 }
 
 void TDokReport::buildAndShow()
@@ -273,7 +274,7 @@ void TDokReport::pause(int ms)
         QThread::msleep(ulong(ms));
 }
 
-void TDokReport::WithPrintMode(int printMode, const std::function<void()>& work)
+void TDokReport::WithPrintMode(TPrintMode printMode, const std::function<void()>& work)
 {
     if (!m_dok)
         return;
@@ -297,7 +298,7 @@ void TDokReport::WithPrintMode(int printMode, const std::function<void()>& work)
     work();
 }
 
-void TDokReport::PrintReport(const QString& pages, int copies, int printMode)
+void TDokReport::PrintReport(const QString& pages, int copies, TPrintMode printMode)
 {
     WithPrintMode(printMode, [&] { m_report.PrintReport(pages, copies); });
 }
@@ -306,22 +307,22 @@ std::vector<TPrintJob> PrintJobs(TPrintChoice choice, int copies, bool firstWith
 {
     switch (choice) {
     case TPrintChoice::OriginalAndCopy:
-        return {{pmOriginal, 1, 0}, {pmCopy, 1, 500}};
+        return {{TPrintMode::Original, 1, 0}, {TPrintMode::Copy, 1, 500}};
     case TPrintChoice::OriginalOnly:
-        return {{pmOriginal, 1, 0}};
+        return {{TPrintMode::Original, 1, 0}};
     case TPrintChoice::CopyOnly:
-        return {{pmCopy, 1, 0}};
+        return {{TPrintMode::Copy, 1, 0}};
     case TPrintChoice::SelfCopy:
-        return {{pmOriginalAndCopy, 1, 0}};
+        return {{TPrintMode::OriginalAndCopy, 1, 0}};
     case TPrintChoice::Copies:
         break;
     }
     const int n = std::max(1, copies);
     if (!firstWithoutConversion || !conversionPossible)
-        return {{pmUnmarked, n, 0}};
-    std::vector<TPrintJob> jobs{{pmExport, 1, 0}};
+        return {{TPrintMode::Unmarked, n, 0}};
+    std::vector<TPrintJob> jobs{{TPrintMode::Export, 1, 0}};
     if (n > 1)
-        jobs.push_back({pmUnmarked, n - 1, 500});
+        jobs.push_back({TPrintMode::Unmarked, n - 1, 500});
     return jobs;
 }
 
@@ -329,11 +330,11 @@ std::vector<TPrintJob> GroupPrintJobs(const TGroupPrintChoice& choice)
 {
     std::vector<TPrintJob> jobs;
     if (choice.SelfCopy)
-        jobs.push_back({pmOriginalAndCopy, 1, 0});
+        jobs.push_back({TPrintMode::OriginalAndCopy, 1, 0});
     else if (choice.Original)
-        jobs.push_back({pmOriginal, 1, 0});
+        jobs.push_back({TPrintMode::Original, 1, 0});
     if (choice.Copies)
-        jobs.push_back({pmCopy, 1, jobs.empty() ? 0 : 50});
+        jobs.push_back({TPrintMode::Copy, 1, jobs.empty() ? 0 : 50});
     return jobs;
 }
 

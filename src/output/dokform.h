@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include "document/printmode.h"
 #include "output/layoutsettings.h"
 #include "output/pgreport.h"
 
@@ -26,7 +27,7 @@ enum class TPrintChoice {
 // One print job of a print command: the print mode, the number of copies and the wait before
 // it (after the previous job).
 struct TPrintJob {
-    int Mode = 0;
+    TPrintMode Mode = TPrintMode::Original;
     int Copies = 1;
     int PauseBefore = 0; // ms
     bool operator==(const TPrintJob&) const = default;
@@ -89,10 +90,10 @@ public:
     // Prints on the report's printer with the document's print mode set to `printMode` for
     // the job and restored afterwards; the layout is rebuilt for the mode, so the mark and the
     // currency columns match it. Throws KvError when printing fails.
-    void PrintReport(const QString& pages, int copies, int printMode);
+    void PrintReport(const QString& pages, int copies, TPrintMode printMode);
     // Lays the document out for `printMode` (mark and currency columns), runs `work` on those
     // pages, then restores the mode and the image shown, however `work` ends.
-    void WithPrintMode(int printMode, const std::function<void()>& work);
+    void WithPrintMode(TPrintMode printMode, const std::function<void()>& work);
     // Inside `work` of WithPrintMode: draws page `page` as PrintOnCanvas does, in the language
     // and number formats the layout already put in force for the whole job.
     void PrintPreparedPage(QPainter* canvas, int page, int dpi);

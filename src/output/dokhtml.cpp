@@ -10,6 +10,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "output/layoutsettings.h"
@@ -36,7 +37,7 @@ class Page {
 public:
     Page(TDokSprzedazy& d, const TLayoutSettings& s) : m_d(d), m_s(s), m_typ(d.DokTyp())
     {
-        m_kor = m_typ > 200 ? dynamic_cast<TDokKorekta*>(&d) : nullptr;
+        m_kor = IsKorektaTyp(m_typ) ? dynamic_cast<TDokKorekta*>(&d) : nullptr;
         m_before2013 = d.DataWyst() < QDate(2013, 1, 1);
     }
 
@@ -101,13 +102,13 @@ private:
             QString caption;
             if (m_before2013)
                 caption = L("DataSprz");
-            else if (m_d.DataWyst() != m_d.DataSprz() || stng("DokDataZakDostAlwaysVisible"))
-                caption = stng("DokDataZakDostSwitch") ? L("DataZakDostawy") : L("DataSprz");
+            else if (m_d.DataWyst() != m_d.DataSprz() || stng(Stng::DokDataZakDostAlwaysVisible))
+                caption = stng(Stng::DokDataZakDostSwitch) ? L("DataZakDostawy") : L("DataSprz");
             if (!caption.isEmpty())
                 headerRow(esc(caption) + QLatin1Char(':'), v(QStringLiteral("DataSprz")));
         }
         const bool pln = m_d.Waluta() == QLatin1String("PLN");
-        if (!pln || (!m_before2013 && !stng("DokHideCurrencyInfoIfPLN"))) {
+        if (!pln || (!m_before2013 && !stng(Stng::DokHideCurrencyInfoIfPLN))) {
             headerRow(L_("Waluta") + QLatin1Char(':'), m_before2013 ? esc(m_d.Waluta()) : v(QStringLiteral("WalutaKurs")));
             if (!pln && m_before2013 && m_d.Kurs() > Money())
                 headerRow(v(QStringLiteral("SlowoKurs")), v(QStringLiteral("Kurs")));
@@ -198,10 +199,10 @@ private:
         TGoodsColumnOptions o;
         o.DokTyp = m_typ;
         o.Gross = m_d.OdCenBrutto();
-        o.Pkwiu = !stng("DokDontShowEmptyPKWIU") || !(m_d.Towary().AllPKWIUEmpty() && (!m_kor || m_kor->TowaryBylo().AllPKWIUEmpty()));
-        o.Symbol = stng("DokShowSymbol");
-        o.WZ = stng("DokShowWZ");
-        o.NettoBrutto = stng("DokShowNettoBrutto");
+        o.Pkwiu = !stng(Stng::DokDontShowEmptyPKWIU) || !(m_d.Towary().AllPKWIUEmpty() && (!m_kor || m_kor->TowaryBylo().AllPKWIUEmpty()));
+        o.Symbol = stng(Stng::DokShowSymbol);
+        o.WZ = stng(Stng::DokShowWZ);
+        o.NettoBrutto = stng(Stng::DokShowNettoBrutto);
         o.RabatActive = m_d.IsRabatActive();
         o.TypRabatu = m_d.TypRabatu();
         const std::vector<TRepColumn> cols = GoodsColumnTable(o);
@@ -291,7 +292,7 @@ private:
         if (ordGross)
             d += QStringLiteral("<br>") + L_("DoZaplCenyBrutto") + QStringLiteral(": ") + v(QStringLiteral("DoZaplCenyBrutto"));
         add(d + QStringLiteral("</div>"));
-        if (stng("DokShowKwotaSlownie"))
+        if (stng(Stng::DokShowKwotaSlownie))
             add(QStringLiteral("<div>") + L_("Slownie") + QStringLiteral(": ") +
                 v((ordGross ? QStringLiteral("Slownie%1CenyBrutto") : QStringLiteral("Slownie%1")).arg(nr)) + QStringLiteral("</div>"));
         if (!TraitsOf(m_typ).hasPayments)
@@ -324,7 +325,7 @@ private:
 
         const QString wyst = v(QStringLiteral("Wystawil"));
         const QString odebr = v(QStringLiteral("Odebral"));
-        const bool always = stng("DokAlwaysShowSignatures");
+        const bool always = stng(Stng::DokAlwaysShowSignatures);
         if (always || !wyst.isEmpty() || !odebr.isEmpty()) {
             add(QStringLiteral("<table width=\"100%\" style=\"margin-top: 12\">"));
             add(QStringLiteral("<tr><td width=\"50%\"><u>") + (always || !wyst.isEmpty() ? L_("Wystawil") + QLatin1Char(':') : QString()) +
@@ -337,7 +338,7 @@ private:
         const QString uwagi = v(QStringLiteral("Uwagi"));
         if (!uwagi.isEmpty())
             add(QStringLiteral("<div align=justify style=\"margin-top: 6\">") +
-                (stng("DokShowUwagiWord") ? QStringLiteral("<b>") + L_("Uwagi") + QStringLiteral(":</b><br>") : QString()) + uwagi +
+                (stng(Stng::DokShowUwagiWord) ? QStringLiteral("<b>") + L_("Uwagi") + QStringLiteral(":</b><br>") : QString()) + uwagi +
                 QStringLiteral("</div>"));
         ksefCodes();
         const QString info = v(QStringLiteral("Info"));
@@ -375,11 +376,11 @@ private:
 
 } // namespace
 
-QString MakeDokHtml(TDokSprzedazy& dok, int printMode, const TLayoutSettings& settings)
+QString MakeDokHtml(TDokSprzedazy& dok, TPrintMode printMode, const TLayoutSettings& settings)
 {
     struct Restore {
         TDokSprzedazy& d;
-        int mode;
+        TPrintMode mode;
         ~Restore()
         {
             d.PrintMode = mode;

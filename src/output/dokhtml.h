@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "document/printmode.h"
+
 class TDokSprzedazy;
 struct TLayoutSettings;
 
@@ -13,7 +15,7 @@ struct TLayoutSettings;
 //
 // The document's print mode is set to `printMode` and its currency's number formats are in
 // force while the page is built; both are restored however it ends. Lines end with CR LF.
-QString MakeDokHtml(TDokSprzedazy& dok, int printMode, const TLayoutSettings& settings);
+QString MakeDokHtml(TDokSprzedazy& dok, TPrintMode printMode, const TLayoutSettings& settings);
 
 // Writes `html` to `path` as UTF-8, with a byte-order mark when asked. Throws KvError.
 void SaveHtmlFile(const QString& path, const QString& html, bool withBom);

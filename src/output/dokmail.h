@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "document/printmode.h"
 #include "output/layoutsettings.h"
 #include "output/mailmessage.h"
 #include "output/smtpsender.h"
@@ -22,7 +23,7 @@ struct TDokMailOptions {
     bool DispositionNotification = false;
     bool Html = false;    // attach the HTML page instead of the PDF
     bool PdfText = false; // the PDF with text rather than page pictures
-    int PrintMode = 0;
+    TPrintMode PrintMode = TPrintMode::Original;
 };
 
 // The program around the message: sender, server, folders.

@@ -4,6 +4,7 @@
 
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 
 QString ExportFileName(const TDokSprzedazy& dok, const QString& fileType)
@@ -16,12 +17,12 @@ QString ExportFileName(const TDokSprzedazy& dok, const QString& fileType)
 
 bool ExportConversionPossible(const TDokSprzedazy& dok)
 {
-    return dok.Waluta() != QLatin1String("PLN") && dok.Kurs() > Money() && dok.StngBool(QStringLiteral("DokCurrEnableConvert"));
+    return dok.Waluta() != QLatin1String("PLN") && dok.Kurs() > Money() && dok.StngBool(Stng::DokCurrEnableConvert);
 }
 
-int ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible)
+TPrintMode ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible)
 {
     if (origCopy)
-        return markIndex >= 0 && markIndex <= 2 ? markIndex : pmUnmarked;
-    return conversionPossible && noConversion ? pmExport : pmUnmarked;
+        return markIndex >= 0 && markIndex <= 2 ? TPrintMode(markIndex) : TPrintMode::Unmarked;
+    return conversionPossible && noConversion ? TPrintMode::Export : TPrintMode::Unmarked;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "document/printmode.h"
+
 class TDokSprzedazy;
 
 // The choices of the document-export dialog that need no window.
@@ -14,4 +16,4 @@ bool ExportConversionPossible(const TDokSprzedazy& dok);
 // The print mode of an export. With the original/copy mark: the chosen index (0 original,
 // 1 copy, 2 both; none chosen gives 3). Without it: 4 (no PLN amounts) when conversion is
 // possible and `noConversion` is checked, 3 otherwise.
-int ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible);
+TPrintMode ExportPrintMode(bool origCopy, int markIndex, bool noConversion, bool conversionPossible);

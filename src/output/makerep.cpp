@@ -16,6 +16,7 @@
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/xmlvalues.h"
 #include "output/layoutsettings.h"
@@ -144,7 +145,7 @@ private:
             return false;
         if (!isPLN())
             return true;
-        return !m_before2013 && !stng("DokHideCurrencyInfoIfPLN");
+        return !m_before2013 && !stng(Stng::DokHideCurrencyInfoIfPLN);
     }
 
     // The sale-date caption, empty when the row is left out.
@@ -154,9 +155,9 @@ private:
             return {};
         if (m_before2013)
             return L("DataSprz");
-        if (m_d.DataWyst() == m_d.DataSprz() && !m_d.SprzedazCiagla() && !stng("DokDataZakDostAlwaysVisible"))
+        if (m_d.DataWyst() == m_d.DataSprz() && !m_d.SprzedazCiagla() && !stng(Stng::DokDataZakDostAlwaysVisible))
             return {};
-        return stng("DokDataZakDostSwitch") ? L("DataZakDostawy") : L("DataSprz");
+        return stng(Stng::DokDataZakDostSwitch) ? L("DataZakDostawy") : L("DataSprz");
     }
 
     bool showTable() const
@@ -365,7 +366,7 @@ private:
             }
         }
         const int buyerCol = m_s.SellerOnRight ? 0 : 1;
-        const bool noBuyer = TraitsOf(m_typ).receiptMayOmitBuyer && stng("DokParagonBezNabywcy");
+        const bool noBuyer = TraitsOf(m_typ).receiptMayOmitBuyer && stng(Stng::DokParagonBezNabywcy);
         auto shown = [&](int col) { return col < n && !(noBuyer && col == buyerCol); };
 
         const bool nota = IsDokTyp(m_typ, DokTyp::NotaKsiegowa);
@@ -512,7 +513,7 @@ private:
 
     bool pkwiuShown() const
     {
-        if (!stng("DokDontShowEmptyPKWIU"))
+        if (!stng(Stng::DokDontShowEmptyPKWIU))
             return true;
         bool empty = m_d.Towary().AllPKWIUEmpty();
         if (m_kor)
@@ -527,22 +528,22 @@ private:
         o.DokTyp = m_typ;
         o.Gross = m_gross;
         o.Pkwiu = pkwiuShown();
-        o.Symbol = stng("DokShowSymbol");
-        o.WZ = stng("DokShowWZ");
-        o.NettoBrutto = stng("DokShowNettoBrutto");
+        o.Symbol = stng(Stng::DokShowSymbol);
+        o.WZ = stng(Stng::DokShowWZ);
+        o.NettoBrutto = stng(Stng::DokShowNettoBrutto);
         o.RabatActive = m_d.IsRabatActive();
         o.TypRabatu = m_d.TypRabatu();
         std::vector<TRepColumn> cols = GoodsColumnTable(o);
         ScaleColumns(cols);
 
         const QString prefix = mode == tmBefore ? QStringLiteral("[TB") : QStringLiteral("[T");
-        const bool marks = conversion() && stng("DokCurrencyInHeaders");
+        const bool marks = conversion() && stng(Stng::DokCurrencyInHeaders);
         auto caption = [&](const TRepColumn& c) {
             QString t = c.Caption;
             if (marks && ((c.Id >= 7 && c.Id <= 12) || c.Id == 16)) {
-                if (c.Id == 16 && stng("DokCurrPLNOnlyVAT"))
+                if (c.Id == 16 && stng(Stng::DokCurrPLNOnlyVAT))
                     t += QStringLiteral("\n(PLN)");
-                else if (stng("DokCurrConvertAll"))
+                else if (stng(Stng::DokCurrConvertAll))
                     t += QStringLiteral("\n([Waluta]/PLN)");
                 else
                     t += QStringLiteral("\n([Waluta])");
@@ -583,7 +584,7 @@ private:
     void vatSummary(int mode, bool foreign)
     {
         static const std::array<double, 5> edges{75, 105, 130, 155, 180};
-        const bool marks = conversion() && stng("DokCurrencyInHeaders");
+        const bool marks = conversion() && stng(Stng::DokCurrencyInHeaders);
         TpgBand* h = band(btDataHeader, true, m_ed + 3);
         h->BandRepeatHeader = true;
         h->StickWithNext = true;
@@ -593,7 +594,7 @@ private:
         for (size_t i = 0; i < 4; ++i) {
             QString t = caps[i];
             if (marks && i > 0)
-                t += (i == 2 && stng("DokCurrPLNOnlyVAT")) ? QStringLiteral("\n(PLN)") : QStringLiteral("\n([Waluta]/PLN)");
+                t += (i == 2 && stng(Stng::DokCurrPLNOnlyVAT)) ? QStringLiteral("\n(PLN)") : QStringLiteral("\n([Waluta]/PLN)");
             headerCell(memo(h, edges[i], edges[i + 1] - edges[i], 2, t, -2));
         }
         TpgBand* d = band(btData, true);
@@ -642,7 +643,7 @@ private:
         dm->Font.Bold = true;
         if (design1)
             dm->HAlign = haRight;
-        if (stng("DokShowKwotaSlownie")) {
+        if (stng(Stng::DokShowKwotaSlownie)) {
             TpgBand* w = band(btNone, true, 0, m_ed + 0.5);
             w->StickWithNext = true;
             const QString name = ordGross ? QStringLiteral("[Slownie%1CenyBrutto]").arg(nr(foreign))
@@ -748,7 +749,7 @@ private:
             p->Picture = sign;
             p->FileName = m_s.SignFileName;
         }
-        if (stng("DokShowUwagiWord")) {
+        if (stng(Stng::DokShowUwagiWord)) {
             TpgBand* w = band(btReportSummary, true, m_ed + 1.5);
             // A heading never stays behind at the foot of a page without its text.
             w->StickWithNext = true;
@@ -758,7 +759,7 @@ private:
         u->SplitAcrossPages = true;
         memo(u, 0, 180, 0, QStringLiteral("[Uwagi]"))->HAlign = haJustify;
         ksefCodes();
-        if (stng("DokShowKalVEROFooter")) {
+        if (stng(Stng::DokShowKalVEROFooter)) {
             TpgBand* f = band(btReportSummary, true, m_ed + 1.5);
             TpgMemoView* fm = memo(f, 0, 180, 0, L("Stopka"), -2);
             fm->Font.Italic = true;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "document/doktypes.h"
+
 class TDokSprzedazy;
 class TpgReport;
 struct TLayoutSettings;
@@ -27,7 +29,7 @@ struct TRepColumn {
 
 // What decides the columns of a goods table.
 struct TGoodsColumnOptions {
-    int DokTyp = 30;
+    int DokTyp = DokCode(DokTyp::FakturaVAT);
     bool Gross = false;       // prices entered gross
     bool Pkwiu = true;        // the PKWiU column is shown
     bool Symbol = false;      // "DokShowSymbol"

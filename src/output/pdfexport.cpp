@@ -129,7 +129,7 @@ void makeText(TDokReport& report, const QString& path, const TPdfExportOptions& 
 
 } // namespace
 
-void MakePdfFile(TDokReport& report, const QString& path, int printMode, const TPdfExportOptions& options)
+void MakePdfFile(TDokReport& report, const QString& path, TPrintMode printMode, const TPdfExportOptions& options)
 {
     if (!report.Dok())
         throw KvError(TPdfWriter::ErrorPrefix() + QStringLiteral("dokument nie zawiera żadnej strony."));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "document/printmode.h"
+
 class TDokReport;
 
 // How a document is exported to PDF.
@@ -26,4 +28,4 @@ inline constexpr int kPdfTextDpi = 600;
 // print mode and the image shown are restored however the export ends. Pictures: a page is
 // drawn while the one before it is encoded to its file, two page bitmaps in all, so memory
 // does not grow with the number of pages. Throws KvError.
-void MakePdfFile(TDokReport& report, const QString& path, int printMode, const TPdfExportOptions& options = {});
+void MakePdfFile(TDokReport& report, const QString& path, TPrintMode printMode, const TPdfExportOptions& options = {});

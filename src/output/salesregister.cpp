@@ -7,6 +7,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/vatrates.h"
 #include "document/countries.h"
 
@@ -30,28 +31,27 @@ QString upperCode(const QString& code)
 const QList<TSalesKind>& SalesRegisterKinds()
 {
     static const QList<TSalesKind> kinds{
-        {30, "Faktura"},
-        {31, "Faktura UE"},
-        {22, "Faktura (bez VAT)"},
-        {20, "Rachunek"},
-        {10, "Paragon"},
-        {11, "Paragon (bez VAT)"},
-        {32, "Faktura marża"},
-        {35, "Faktura MOSS"},
-        {230, "Faktura kor."},
-        {231, "Faktura UE kor."},
-        {233, "Faktura kor. (bez VAT)"},
-        {220, "Rachunek kor."},
-        {232, "Faktura marża kor."},
-        {235, "Faktura MOSS kor."},
+        {DokCode(DokTyp::FakturaVAT), "Faktura"},
+        {DokCode(DokTyp::FakturaVATUE), "Faktura UE"},
+        {DokCode(DokTyp::FakturaNoVat), "Faktura (bez VAT)"},
+        {DokCode(DokTyp::Rachunek), "Rachunek"},
+        {DokCode(DokTyp::Paragon), "Paragon"},
+        {DokCode(DokTyp::ParagonNoVat), "Paragon (bez VAT)"},
+        {DokCode(DokTyp::FakturaMarza), "Faktura marża"},
+        {DokCode(DokTyp::FakturaVATMOSS), "Faktura MOSS"},
+        {DokCode(DokTyp::FakturaKor), "Faktura kor."},
+        {DokCode(DokTyp::FakturaUeKor), "Faktura UE kor."},
+        {DokCode(DokTyp::FakturaNoVatKor), "Faktura kor. (bez VAT)"},
+        {DokCode(DokTyp::RachunekKor), "Rachunek kor."},
+        {DokCode(DokTyp::FakturaMarzaKor), "Faktura marża kor."},
+        {DokCode(DokTyp::FakturaMOSSKor), "Faktura MOSS kor."},
     };
     return kinds;
 }
 
 bool IsNoVatRegisterType(int typ)
 {
-    static const QList<int> types{3, 11, 20, 22, 32, 41, 42, 60, 199, 220, 232, 233};
-    return types.contains(typ);
+    return IsDokTypKnown(typ) && !TraitsOf(typ).vatLayout;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,7 +132,7 @@ TSalesRegister::TSalesRegister(QSqlDatabase db, std::shared_ptr<TDokServices> se
     if (!m_p.Today.isValid())
         m_p.Today = QDate::currentDate();
     m_sellerCountry =
-        upperCode(m_services ? m_services->DbString(QStringLiteral("SprzedKodKraju"), QString()) : QString());
+        upperCode(m_services ? m_services->DbString(Stng::SprzedKodKraju, QString()) : QString());
 }
 
 TSalesRegister::~TSalesRegister() = default;
@@ -149,7 +149,9 @@ TDokFilter TSalesRegister::filter() const
     if (!m_p.Kinds.isEmpty())
         f.types = m_p.Kinds;
     else
-        f.notTypes = {1, 3, 2, 40, 41, 42, 50, 60};
+        f.notTypes = {DokCode(DokTyp::Kosztorys),      DokCode(DokTyp::KosztorysNoVat), DokCode(DokTyp::Zamowienie),
+                      DokCode(DokTyp::FakturaPF),      DokCode(DokTyp::FakturaPFNoVat), DokCode(DokTyp::FakturaPFMar),
+                      DokCode(DokTyp::NotaKsiegowa),   DokCode(DokTyp::UmowaKS)};
     f.languages = m_p.Languages;
     if (m_p.KontrahentID >= 0)
         f.customerId = m_p.KontrahentID;

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "storage/connbackup.h"
 #include "storage/connsettings.h"
 #include "storage/dbtransaction.h"
@@ -209,7 +210,7 @@ void TAnyDacModule::Startup()
     m_defs.Load();
 
     if (m_defs.Count() > 0) {
-        const QString name = m_settings ? m_settings->RegMain().GetStr(QStringLiteral("DbConnDef")) : QString();
+        const QString name = m_settings ? m_settings->RegMain().GetStr(Stng::DbConnDef) : QString();
         if (name.isEmpty())
             return;
         const TConnDef* def = m_defs.Find(name);
@@ -221,7 +222,7 @@ void TAnyDacModule::Startup()
         return;
     }
 
-    bool create = RegBool(m_settings, "DbCreateConnDef", true);
+    bool create = RegBool(m_settings, Stng::DbCreateConnDef, true);
     if (!create && FPrepareDefConnDefNotify)
         FPrepareDefConnDefNotify(create);
     if (!create)
@@ -248,8 +249,8 @@ void TAnyDacModule::DeleteConnDef(const QString& name)
         CloseDatabase(*m_main);
         m_main->m_def = TConnDef();
     }
-    if (m_settings && m_settings->RegMain().GetStr(QStringLiteral("DbConnDef")) == name) {
-        m_settings->RegMain().SetStr(QStringLiteral("DbConnDef"), QString());
+    if (m_settings && m_settings->RegMain().GetStr(Stng::DbConnDef) == name) {
+        m_settings->RegMain().SetStr(Stng::DbConnDef, QString());
         m_settings->SaveRegMain();
     }
     m_defs.Remove(name);
@@ -498,7 +499,7 @@ void TAnyDacModule::AfterConnect(TDbConnection& conn)
         m_backupMade = true;
 
     if (conn.IsMain() && m_settings) {
-        m_settings->RegMain().SetStr(QStringLiteral("DbConnDef"), conn.Def().Name());
+        m_settings->RegMain().SetStr(Stng::DbConnDef, conn.Def().Name());
         m_settings->SaveRegMain();
     }
     if (!SettingsTableName.isEmpty() && m_settings && (conn.IsMain() || !PreventSecConnectionStructureUpdate))
@@ -550,11 +551,11 @@ void TAnyDacModule::MigrateOldSettingsTable(TDbConnection& conn)
     v.SetDateTime(QStringLiteral("now"), QDateTime::currentDateTime());
     v.SetBool(QStringLiteral("no"), false);
     insert("ManagerDbVersion", stInteger, v.Find(QStringLiteral("i0"))->SData());
-    insert("LastUserId", stInteger, v.Find(QStringLiteral("i1"))->SData());
+    insert(Stng::LastUserId, stInteger, v.Find(QStringLiteral("i1"))->SData());
     // A date-time stored as a plain double, as the older release wrote it.
-    insert("LastUserLoginDate", stDouble, v.Find(QStringLiteral("now"))->SData());
-    insert("AutoLoginIfNoPass", stBool, QByteArray(1, '\0'));
-    insert("NewDbFirstRun", stBool, QByteArray(1, '\0'));
+    insert(Stng::LastUserLoginDate, stDouble, v.Find(QStringLiteral("now"))->SData());
+    insert(Stng::AutoLoginIfNoPass, stBool, QByteArray(1, '\0'));
+    insert(Stng::NewDbFirstRun, stBool, QByteArray(1, '\0'));
     ExecSql(db, QStringLiteral("DROP TABLE `settings_old`"));
     tr.Commit();
 }
@@ -590,8 +591,8 @@ void TAnyDacModule::StorageOnOpened(TDbConnection& conn)
     if (!m_settings)
         return;
     TVariableList* list = m_settings->DbSettings(true);
-    if (list && !list->Exists(QStringLiteral("NewDbFirstRun"))) {
-        list->SetBool(QStringLiteral("NewDbFirstRun"), true);
+    if (list && !list->Exists(Stng::NewDbFirstRun)) {
+        list->SetBool(Stng::NewDbFirstRun, true);
         list->Save();
     }
     if (conn.Dialect() != TDbDialect::SQLite)
@@ -615,7 +616,7 @@ void TAnyDacModule::StorageOnClosing(TDbConnection& conn)
     if (!conn.IsMain() || m_onlyUpdate || !m_settings)
         return;
     if (TVariableList* list = m_settings->DbSettings(true))
-        list->SetBool(QStringLiteral("NewDbFirstRun"), false);
+        list->SetBool(Stng::NewDbFirstRun, false);
 }
 
 void TAnyDacModule::Disconnect(TDbConnection& conn)
@@ -671,7 +672,7 @@ QString TAnyDacModule::MakeBackup(TDbConnection& conn)
             return {};
         }
         if (list)
-            list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+            list->SetDateTime(Stng::LastDbBackupDate, QDateTime(QDate::currentDate(), QTime(0, 0)));
         Log(QStringLiteral("MakeBackup: Done."));
         return file;
     }
@@ -680,7 +681,7 @@ QString TAnyDacModule::MakeBackup(TDbConnection& conn)
                                           [this](const QString& l) { Log(l); }, FOnProgress, FPackServerBackups);
         Log(QStringLiteral("MakeBackup: Data saved."));
         if (list)
-            list->SetDateTime(QStringLiteral("LastDbBackupDate"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+            list->SetDateTime(Stng::LastDbBackupDate, QDateTime(QDate::currentDate(), QTime(0, 0)));
         if (FOnBackupMade)
             FOnBackupMade(conn.BaseId(), file);
         Log(QStringLiteral("MakeBackup: Done."));

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -73,8 +74,8 @@ void TConnDbSettings::DeleteStored(const QString& name)
 TBasicConnSettings::TBasicConnSettings()
 {
     // Defaults of the per-user values the connection module reads.
-    m_reg.SetBool(QStringLiteral("DbCreateConnDef"), true);
-    m_reg.SetStr(QStringLiteral("DbConnDef"), QString());
+    m_reg.SetBool(Stng::DbCreateConnDef, true);
+    m_reg.SetStr(Stng::DbConnDef, QString());
     m_reg.SetBool(QStringLiteral("DbAutoConnect"), true);
     m_reg.SetBool(QStringLiteral("DbSequentialReading"), false);
 }
@@ -87,11 +88,11 @@ TVariableList* TBasicConnSettings::OpenDbSettings(QSqlDatabase& db, bool isMain)
     auto list = std::make_unique<TConnDbSettings>(db, TableName);
     // The manager's own database defaults; stored rows override them.
     list->SetInt(QStringLiteral("ManagerDbVersion"), 0);
-    list->SetInt(QStringLiteral("AppDbVersion"), 0);
-    list->SetInt(QStringLiteral("LastUserId"), 0);
-    list->SetDateTimeDays(QStringLiteral("LastUserLoginDate"), 0);
-    list->SetBool(QStringLiteral("AutoLoginIfNoPass"), false);
-    list->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), 0);
+    list->SetInt(Stng::AppDbVersion, 0);
+    list->SetInt(Stng::LastUserId, 0);
+    list->SetDateTimeDays(Stng::LastUserLoginDate, 0);
+    list->SetBool(Stng::AutoLoginIfNoPass, false);
+    list->SetDateTimeDays(Stng::LastDbBackupDate, 0);
     list->Load();
     (isMain ? m_main : m_sec) = std::move(list);
     return (isMain ? m_main : m_sec).get();

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/dbupgrade.h"
 #include "storage/schema.h"
@@ -34,10 +35,10 @@ void integrityCheck(QSqlDatabase& db)
 int storedVersion(QSqlDatabase& db)
 {
     QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `type`, `value` FROM `settings` WHERE `name` = ?"),
-                            {QStringLiteral("AppDbVersion")});
+                            {Stng::AppDbVersion});
     if (!q.next())
         return -1;
-    TData item(QStringLiteral("AppDbVersion"));
+    TData item(Stng::AppDbVersion);
     try {
         item.SetFromBytes(static_cast<TDataType>(q.value(0).toInt()), q.value(1).toByteArray());
         return item.GetAsInteger();

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/dbtransaction.h"
 #include "storage/numbering.h"
@@ -18,7 +19,7 @@ std::function<void(QSqlDatabase&)>& SymbolFiller()
     return filler;
 }
 
-const QString kVersionKey = QStringLiteral("AppDbVersion");
+const QString kVersionKey = Stng::AppDbVersion;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/payments.h"
 #include "storage/numbering.h"
@@ -106,7 +107,7 @@ void TDbDokServices::CopyDocSettings(TVariableList& stngs) const
 
 int TDbDokServices::LastNumerId() const
 {
-    const TData* d = item(m_reg, QStringLiteral("LastNumerId"));
+    const TData* d = item(m_reg, Stng::LastNumerId);
     try {
         return d ? d->GetAsInteger() : -1;
     } catch (const KvError&) {

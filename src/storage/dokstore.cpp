@@ -1,5 +1,6 @@
 #include "storage/dokstore.h"
 
+#include "document/settingnames.h"
 #include "storage/documentlist.h"
 
 #include <algorithm>
@@ -136,14 +137,14 @@ void TDokStore::WriteRemembered(const TRemembered& r)
         }
     };
     if (m_rememberDb) {
-        quietly([&] { m_rememberDb->SetStr(QStringLiteral("DokMiejsceWyst"), r.MiejsceWyst); });
-        quietly([&] { m_rememberDb->SetStr(QStringLiteral("SprzedWystawil"), r.Wystawil); });
+        quietly([&] { m_rememberDb->SetStr(Stng::DokMiejsceWyst, r.MiejsceWyst); });
+        quietly([&] { m_rememberDb->SetStr(Stng::SprzedWystawil, r.Wystawil); });
     }
     if (m_rememberReg) {
         if (r.HasReverseCharge)
             quietly([&] { m_rememberReg->SetBool(QStringLiteral("ReverseCharge"), r.ReverseCharge); });
         if (r.LastNumerId >= 0)
-            quietly([&] { m_rememberReg->SetInt(QStringLiteral("LastNumerId"), r.LastNumerId); });
+            quietly([&] { m_rememberReg->SetInt(Stng::LastNumerId, r.LastNumerId); });
     }
 }
 
@@ -179,11 +180,11 @@ bool TDokStore::CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui)
             ask(QStringLiteral("Nie określono danych sprzedawcy: nazwy, adresu lub kraju. Czy pobrać brakujące dane z "
                                "ustawień programu? "))) {
             if (seller.Name().trimmed().isEmpty())
-                seller.SetName(m_settings.DbString(QStringLiteral("SprzedNazwa"), QString()));
+                seller.SetName(m_settings.DbString(Stng::SprzedNazwa, QString()));
             if (seller.Address().trimmed().isEmpty())
-                seller.SetAddress(m_settings.DbString(QStringLiteral("SprzedAdres"), QString()));
+                seller.SetAddress(m_settings.DbString(Stng::SprzedAdres, QString()));
             if (seller.CountryCode().trimmed().isEmpty())
-                seller.SetCountryCode(m_settings.DbString(QStringLiteral("SprzedKodKraju"), QString()));
+                seller.SetCountryCode(m_settings.DbString(Stng::SprzedKodKraju, QString()));
         }
         if (!sellerComplete())
             return refuse(QStringLiteral("Nie podano danych sprzedawcy: nazwy, adresu lub kraju. Proszę uzupełnić "
@@ -274,7 +275,7 @@ void TDokStore::masterData(TDokSprzedazy& dok)
         if (t.TowID() >= 0) {
             if (reducesStock) {
                 double qty = t.Ilosc();
-                if (typ >= 200 && kor && i < kor->TowaryBylo().Count())
+                if (IsKorektaTyp(typ) && kor && i < kor->TowaryBylo().Count())
                     qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
                 masterWriter().ReduceStock(t.TowID(), qty);
             }

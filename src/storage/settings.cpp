@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "storage/settingscatalogue.h"
 
 namespace {
@@ -46,7 +47,7 @@ void TSettings::forEachField(F&& f)
     f("SignFileName", SignFileName);
     f("AutoAddTowar", AutoAddTowar);
     f("AutoAddKontrahent", AutoAddKontrahent);
-    f("AutoAddOther", AutoAddOther);
+    f(Stng::AutoAddOther, AutoAddOther);
     f("DbfRestrInterval", DbfRestrInterval);
     f("DoNotAskForDbfRestructure", DoNotAskForDbfRestructure);
     f("AutoCreateDB", AutoCreateDB);
@@ -75,7 +76,7 @@ void TSettings::forEachField(F&& f)
     f("PierwszeUruchomienie", PierwszeUruchomienie);
     f("DefaultDokPath", DefaultDokPath);
     f("DefaultHtmlPath", DefaultHtmlPath);
-    f("LastNumerId", LastNumerId);
+    f(Stng::LastNumerId, LastNumerId);
     f("ZamowDoZaplCenaBrutto", ZamowDoZaplCenaBrutto);
     f("DisableCurrencyConvertOneSheet", DisableCurrencyConvertOneSheet);
     f("DisableReports", DisableReports);

@@ -1,5 +1,7 @@
 #include "storage/settingscatalogue.h"
 
+#include "document/doktypes.h"
+#include "document/settingnames.h"
 #include "document/xmlvalues.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -35,8 +37,8 @@ QList<TSettingDef> build()
       << none(S::RegMain, "MaximizeDokForm", stBool)
       << none(S::RegMain, "MainFormMaximized", stBool)
       << none(S::RegMain, "ImportedKV2DbfBase", stDateTime)
-      << def(S::RegMain, "DbCreateConnDef", stBool, L::Connection, true)
-      << empty(S::RegMain, "DbConnDef", stString, L::Connection)
+      << def(S::RegMain, Stng::DbCreateConnDef, stBool, L::Connection, true)
+      << empty(S::RegMain, Stng::DbConnDef, stString, L::Connection)
       << empty(S::RegMain, "Db2ndConnDef", stString, L::Connection)
       << def(S::RegMain, "DbAutoConnect", stBool, L::Connection, true)
       << def(S::RegMain, "DbSequentialReading", stBool, L::Connection, false)
@@ -45,7 +47,7 @@ QList<TSettingDef> build()
     // Outside services: the scheme and host before the service's own path.
     c << def(S::RegMain, "NbpApiUrl", stString, L::Base, QStringLiteral("https://api.nbp.pl"))
       << def(S::RegMain, "ViesUrl", stString, L::Base, QStringLiteral("https://ec.europa.eu"))
-      << def(S::RegMain, "WhiteListUrl", stString, L::Base, QStringLiteral("https://wl-api.mf.gov.pl"));
+      << def(S::RegMain, Stng::WhiteListUrl, stString, L::Base, QStringLiteral("https://wl-api.mf.gov.pl"));
     // Window state.
     c << none(S::RegForms, "DefJM", stString) << none(S::RegForms, "SD_DefStawka", stDouble)
       << none(S::RegForms, "TowarSearchMRU", stString) << none(S::RegForms, "DefPobierzWgDaty", stInteger)
@@ -57,7 +59,7 @@ QList<TSettingDef> build()
       << empty(S::Program, "SignFileName", stString, L::Application)
       << def(S::Program, "AutoAddTowar", stBool, L::Application, true)
       << def(S::Program, "AutoAddKontrahent", stBool, L::Application, true)
-      << def(S::Program, "AutoAddOther", stBool, L::Application, true)
+      << def(S::Program, Stng::AutoAddOther, stBool, L::Application, true)
       << def(S::Program, "DbfRestrInterval", stInteger, L::Application, 3)
       << def(S::Program, "DoNotAskForDbfRestructure", stBool, L::Application, false)
       << def(S::Program, "AutoCreateDB", stBool, L::Application, true)
@@ -86,7 +88,7 @@ QList<TSettingDef> build()
       << none(S::Program, "PierwszeUruchomienie", stDateTime) // the moment of the first start
       << empty(S::Program, "DefaultDokPath", stString, L::Application)
       << empty(S::Program, "DefaultHtmlPath", stString, L::Application)
-      << def(S::Program, "LastNumerId", stInteger, L::Application, -1)
+      << def(S::Program, Stng::LastNumerId, stInteger, L::Application, -1)
       << def(S::Program, "ZamowDoZaplCenaBrutto", stBool, L::Application, false)
       << def(S::Program, "DisableCurrencyConvertOneSheet", stBool, L::Application, false)
       << def(S::Program, "DisableReports", stBool, L::Application, false)
@@ -99,75 +101,75 @@ QList<TSettingDef> build()
       << none(S::Program, "CurrencyConvert", stInteger);
     // Database settings: the manager's own.
     c << def(S::DbMain, "ManagerDbVersion", stInteger, L::Base, 0)
-      << def(S::DbMain, "AppDbVersion", stInteger, L::Base, 0)
-      << none(S::DbMain, "NewDbFirstRun", stBool, L::Base)
-      << def(S::DbMain, "LastUserId", stInteger, L::Base, 0)
-      << def(S::DbMain, "LastUserLoginDate", stDateTime, L::Base, 0.0)
-      << def(S::DbMain, "AutoLoginIfNoPass", stBool, L::Base, false)
-      << def(S::DbMain, "LastDbBackupDate", stDateTime, L::Base, 0.0) // the application sets today
+      << def(S::DbMain, Stng::AppDbVersion, stInteger, L::Base, 0)
+      << none(S::DbMain, Stng::NewDbFirstRun, stBool, L::Base)
+      << def(S::DbMain, Stng::LastUserId, stInteger, L::Base, 0)
+      << def(S::DbMain, Stng::LastUserLoginDate, stDateTime, L::Base, 0.0)
+      << def(S::DbMain, Stng::AutoLoginIfNoPass, stBool, L::Base, false)
+      << def(S::DbMain, Stng::LastDbBackupDate, stDateTime, L::Base, 0.0) // the application sets today
       << none(S::DbMain, "CollationVersion", stString, L::Base); // what the SQLite indexes were built under
     // Database settings: the application's.
     const L A = L::Application;
-    c << def(S::DbMain, "DbEnableStorage", stBool, A, false)
+    c << def(S::DbMain, Stng::DbEnableStorage, stBool, A, false)
       << def(S::DbMain, "ShowToolTips", stBool, A, true) // StartsCount < 3000
       << def(S::DbMain, "NextTipName", stString, A, QStringLiteral("TipSettings"))
       << empty(S::DbMain, "TipNewDok", stBool, A) << empty(S::DbMain, "TipSettings", stBool, A)
-      << def(S::DbMain, "NewDokTyp", stInteger, A, 30)
+      << def(S::DbMain, "NewDokTyp", stInteger, A, DokCode(DokTyp::FakturaVAT))
       << def(S::DbMain, "NewDokWaluta", stString, A, QStringLiteral("PLN"))
       << def(S::DbMain, "NewDokJezyk", stInteger, A, 0)
       << def(S::DbMain, "NewDokOdCenBrutto", stBool, A, true)
       << def(S::DbMain, "NewDokPodatekJakoSuma", stBool, A, false)
-      << empty(S::DbMain, "SprzedNazwa", stString, A, "SellerName")
-      << empty(S::DbMain, "SprzedAdres", stString, A, "SellerAddr")
-      << empty(S::DbMain, "SprzedNIP", stString, A, "SellerNIP")
+      << empty(S::DbMain, Stng::SprzedNazwa, stString, A, "SellerName")
+      << empty(S::DbMain, Stng::SprzedAdres, stString, A, "SellerAddr")
+      << empty(S::DbMain, Stng::SprzedNIP, stString, A, "SellerNIP")
       << def(S::DbMain, "SprzedInfo", stString, A, QString(), "InfoText")
       << def(S::DbMain, "SprzedPrintInfo", stBool, A, true, "PrintInfo")
-      << def(S::DbMain, "SprzedVAT", stBool, A, true, "VatSeller")
-      << def(S::DbMain, "SprzedVATMP", stBool, A, false, "VatMP")
-      << def(S::DbMain, "SprzedVATMarza", stBool, A, false, "VatMargin")
-      << empty(S::DbMain, "SprzedWystawil", stString, A, "Wystawil");
-    for (const char* n : {"SprzedRegon", "SprzedKodKraju", "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina",
-                          "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy",
+      << def(S::DbMain, Stng::SprzedVAT, stBool, A, true, "VatSeller")
+      << def(S::DbMain, Stng::SprzedVATMP, stBool, A, false, "VatMP")
+      << def(S::DbMain, Stng::SprzedVATMarza, stBool, A, false, "VatMargin")
+      << empty(S::DbMain, Stng::SprzedWystawil, stString, A, "Wystawil");
+    for (const char* n : {"SprzedRegon", Stng::SprzedKodKraju, "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina",
+                          Stng::SprzedUlica, Stng::SprzedNrDomu, Stng::SprzedNrLokalu, Stng::SprzedMiejscowosc, Stng::SprzedKodPocztowy,
                           "SprzedPoczta"})
         c << empty(S::DbMain, n, stString, A);
     // The default bank account of new documents (its row and the text a document keeps), as the
     // settings wizard asks for it; the seller's contacts and the e-invoice settings are below.
-    for (const char* n : {"DokKontoBankowe"})
+    for (const char* n : {Stng::DokKontoBankowe})
         c << empty(S::DbMain, n, stString, A);
-    c << def(S::DbMain, "DokKontoBankoweId", stInteger, A, -1);
-    c << def(S::DbMain, "SprzedUrzadSkarbowy", stInteger, A, 0)
+    c << def(S::DbMain, Stng::DokKontoBankoweId, stInteger, A, -1);
+    c << def(S::DbMain, Stng::SprzedUrzadSkarbowy, stInteger, A, 0)
       << def(S::DbMain, "WyglWystawilZPrawej", stBool, A, false)
-      << empty(S::DbMain, "DokMiejsceWyst", stString, A, "MiejsceWyst")
+      << empty(S::DbMain, Stng::DokMiejsceWyst, stString, A, "MiejsceWyst")
       << empty(S::DbMain, "DokFormaPlatnosci", stString, A, "FormaPlatnosci")
       << def(S::DbMain, "DokZaplaconoCalosc", stBool, A, true, "ZaplaconoCalosc")
       << def(S::DbMain, "DokTerminPlatnosci", stInteger, A, 14, "TerminPlatnosci")
       << def(S::DbMain, "DokStalaUwaga", stString, A, QStringLiteral("Dziękujemy i zapraszamy ponownie"), "StalaUwaga")
-      << def(S::DbMain, "DokDefEuStawka", stDouble, A, 0.0, "DefEuStawka")
-      << def(S::DbMain, "DokUserEuStawka", stBool, A, false, "UserEuStawka")
-      << def(S::DbMain, "DokCurrEnableConvert", stBool, A, true, "EnableCurrencyConvert")
-      << def(S::DbMain, "DokCurrPLNOnlyVAT", stBool, A, false, "PLNOnlyVAT")
-      << def(S::DbMain, "DokCurrencyInHeaders", stBool, A, false, "CurrencyInHeaders")
-      << def(S::DbMain, "DokCurrConvertAll", stBool, A, false, "CurrencyConvertAll")
-      << def(S::DbMain, "DokCurrConvertForce2", stBool, A, false, "CurrencyConvertForce2")
-      << def(S::DbMain, "DokShowNettoBrutto", stBool, A, false, "ShowNettoBrutto")
-      << def(S::DbMain, "DokDontShowEmptyPKWIU", stBool, A, true, "DontShowEmptyPKWIU")
-      << def(S::DbMain, "DokShowSymbol", stBool, A, false, "ShowSymbol")
-      << def(S::DbMain, "DokShowWZ", stBool, A, false, "ShowWZ")
-      << def(S::DbMain, "DokShowKwotaSlownie", stBool, A, true, "ShowKwotaSlownie")
-      << def(S::DbMain, "DokShowUwagiWord", stBool, A, true, "ShowUwagiWord")
-      << def(S::DbMain, "DokOrigCopyOff", stBool, A, false, "OrigCopyOff")
-      << def(S::DbMain, "DokOrigCopyOff2013", stBool, A, true, "OrigCopyOff2013")
-      << def(S::DbMain, "DokDataZakDostSwitch", stBool, A, true, "DataZakDostawySwitch")
-      << def(S::DbMain, "DokDataZakDostAlwaysVisible", stBool, A, false, "DataZakDostawyAlwaysVisible")
-      << def(S::DbMain, "DokHideCurrencyInfoIfPLN", stBool, A, false, "HideCurrencyInfoIfPLN")
-      << def(S::DbMain, "DokShowKorDwaPodsumowania", stBool, A, true, "ShowKorDwaPodsumowania")
-      << def(S::DbMain, "DokAlwaysShowSignatures", stBool, A, false, "AlwaysShowSignatures")
-      << def(S::DbMain, "DokShowKalVEROFooter", stBool, A, true, "ShowKalVEROFooter")
-      << def(S::DbMain, "DokParagonBezNabywcy", stBool, A, true, "ParagonBezNabywcy")
-      << def(S::DbMain, "DokKodKrajuWAdresie", stBool, A, true)
+      << def(S::DbMain, Stng::DokDefEuStawka, stDouble, A, 0.0, "DefEuStawka")
+      << def(S::DbMain, Stng::DokUserEuStawka, stBool, A, false, "UserEuStawka")
+      << def(S::DbMain, Stng::DokCurrEnableConvert, stBool, A, true, "EnableCurrencyConvert")
+      << def(S::DbMain, Stng::DokCurrPLNOnlyVAT, stBool, A, false, "PLNOnlyVAT")
+      << def(S::DbMain, Stng::DokCurrencyInHeaders, stBool, A, false, "CurrencyInHeaders")
+      << def(S::DbMain, Stng::DokCurrConvertAll, stBool, A, false, "CurrencyConvertAll")
+      << def(S::DbMain, Stng::DokCurrConvertForce2, stBool, A, false, "CurrencyConvertForce2")
+      << def(S::DbMain, Stng::DokShowNettoBrutto, stBool, A, false, "ShowNettoBrutto")
+      << def(S::DbMain, Stng::DokDontShowEmptyPKWIU, stBool, A, true, "DontShowEmptyPKWIU")
+      << def(S::DbMain, Stng::DokShowSymbol, stBool, A, false, "ShowSymbol")
+      << def(S::DbMain, Stng::DokShowWZ, stBool, A, false, "ShowWZ")
+      << def(S::DbMain, Stng::DokShowKwotaSlownie, stBool, A, true, "ShowKwotaSlownie")
+      << def(S::DbMain, Stng::DokShowUwagiWord, stBool, A, true, "ShowUwagiWord")
+      << def(S::DbMain, Stng::DokOrigCopyOff, stBool, A, false, "OrigCopyOff")
+      << def(S::DbMain, Stng::DokOrigCopyOff2013, stBool, A, true, "OrigCopyOff2013")
+      << def(S::DbMain, Stng::DokDataZakDostSwitch, stBool, A, true, "DataZakDostawySwitch")
+      << def(S::DbMain, Stng::DokDataZakDostAlwaysVisible, stBool, A, false, "DataZakDostawyAlwaysVisible")
+      << def(S::DbMain, Stng::DokHideCurrencyInfoIfPLN, stBool, A, false, "HideCurrencyInfoIfPLN")
+      << def(S::DbMain, Stng::DokShowKorDwaPodsumowania, stBool, A, true, "ShowKorDwaPodsumowania")
+      << def(S::DbMain, Stng::DokAlwaysShowSignatures, stBool, A, false, "AlwaysShowSignatures")
+      << def(S::DbMain, Stng::DokShowKalVEROFooter, stBool, A, true, "ShowKalVEROFooter")
+      << def(S::DbMain, Stng::DokParagonBezNabywcy, stBool, A, true, "ParagonBezNabywcy")
+      << def(S::DbMain, Stng::DokKodKrajuWAdresie, stBool, A, true)
       << def(S::DbMain, "ItfDocDblClick", stInteger, A, 0, "DocDblClick")
-      << def(S::DbMain, "ItfAllowForeignCurrency", stBool, A, true, "AllowForeignCurrency")
-      << def(S::DbMain, "ItfAllowForeignLanguage", stBool, A, true, "AllowForeignLanguage")
+      << def(S::DbMain, Stng::ItfAllowForeignCurrency, stBool, A, true, "AllowForeignCurrency")
+      << def(S::DbMain, Stng::ItfAllowForeignLanguage, stBool, A, true, "AllowForeignLanguage")
       << def(S::DbMain, "ItfAutoCreateNewDok", stBool, A, true, "AutoCreateNewDok")
       << def(S::DbMain, "ItfAutoCloseMadeDok", stBool, A, true, "AutoCloseMadeDok")
       << def(S::DbMain, "ItfShowDokTypeColors", stBool, A, true, "ShowDokTypeColors")
@@ -180,9 +182,9 @@ QList<TSettingDef> build()
     // The e-invoice system: the seller's contact data and basis of VAT exemption on the files,
     // the environment (0 test, 1 pre-production, 2 production) and the offline certificate with
     // its key for KOD II; the key's passphrase lives only in the per-user secret store.
-    c << empty(S::DbMain, "SprzedEmail", stString, A) << empty(S::DbMain, "SprzedTelefon", stString, A)
+    c << empty(S::DbMain, Stng::SprzedEmail, stString, A) << empty(S::DbMain, Stng::SprzedTelefon, stString, A)
       << empty(S::DbMain, "KsefPodstawaZwolnienia", stString, A)
-      << def(S::DbMain, "KsefSrodowisko", stInteger, A, 2) << empty(S::DbMain, "KsefOfflineCertFile", stString, A)
+      << def(S::DbMain, Stng::KsefSrodowisko, stInteger, A, 2) << empty(S::DbMain, Stng::KsefOfflineCertFile, stString, A)
       << empty(S::DbMain, "KsefOfflineKeyFile", stString, A);
     TSettingDef ksefPass = empty(S::DbMain, "KsefOfflineKeyPass", stString, A);
     ksefPass.Secret = true;
@@ -192,14 +194,14 @@ QList<TSettingDef> build()
       << empty(S::DbMain, "DefaultCSVTowPath", stString, A);
     // Sending to the e-invoice system: the context NIP (empty: the seller's NIP), whether issuing
     // sends at once; the token only in the per-user secret store.
-    TSettingDef ksefToken = empty(S::DbMain, "KsefToken", stString, A);
+    TSettingDef ksefToken = empty(S::DbMain, Stng::KsefToken, stString, A);
     ksefToken.Secret = true;
-    c << empty(S::DbMain, "KsefNip", stString, A) << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false) << ksefToken;
+    c << empty(S::DbMain, Stng::KsefNip, stString, A) << def(S::DbMain, "KsefSendAfterIssue", stBool, A, false) << ksefToken;
     // Remembered window state: no defaults.
     for (const char* n : {"DefaultDokIndex", "DefaultDokID", "DefaultDokGridRowSize", "DokTbrSearchShow",
                           "DefaultKontrIndexFields", "DefaultKontrID", "KontrTbrSearchShow",
                           "DefaultTowarIndexFields", "DefaultTowarID", "DefaultTowarGroupID", "TowarTbrSearchShow",
-                          "TowarPnlGroupsVisible", "TowarPnlGroupsWidth", "DefaultStoreID",
+                          "TowarPnlGroupsVisible", "TowarPnlGroupsWidth", Stng::DefaultStoreID,
                           "DefaultStorDokIndexFields", "DefaultStorDokID", "StorDokFilterVisible",
                           "StorDokSearchVisible", "StorDokItemsPnlHeight", "DefaultSendAttachmentFormat",
                           "DefaultSendPrintMode", "DefaultSendCCMailAddress", "DefaultSendCCMailName",
@@ -275,7 +277,7 @@ void DefineApplicationDbDefaults(TVariableList& list, const TSettings& program, 
             setValue(item, d.Type, d.Default);
     }
     list.SetBool(QStringLiteral("ShowToolTips"), startsCount < 3000);
-    list.SetDateTimeDays(QStringLiteral("LastDbBackupDate"), static_cast<double>(ZeroDate().daysTo(today)));
+    list.SetDateTimeDays(Stng::LastDbBackupDate, static_cast<double>(ZeroDate().daysTo(today)));
 }
 
 void InstallApplicationDbDefaults(TDbSettingsManager& manager, const TSettings& program)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 
 class TSettings;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/sqlquery.h"
 
@@ -177,11 +178,11 @@ void TUser::AutoLogin()
     Logout();
     if (!m_settings || !m_db.isOpen())
         return;
-    const int n = m_settings->Exists(QStringLiteral("LastUserId"))
-                      ? m_settings->GetInt(QStringLiteral("LastUserId"))
+    const int n = m_settings->Exists(Stng::LastUserId)
+                      ? m_settings->GetInt(Stng::LastUserId)
                       : 0;
-    const bool allowed = m_settings->Exists(QStringLiteral("AutoLoginIfNoPass")) &&
-                         m_settings->GetBool(QStringLiteral("AutoLoginIfNoPass"));
+    const bool allowed = m_settings->Exists(Stng::AutoLoginIfNoPass) &&
+                         m_settings->GetBool(Stng::AutoLoginIfNoPass);
     if (n <= 0 || !allowed)
         return;
     Account a;
@@ -220,8 +221,8 @@ void TUser::Login(int AUserId, const QString& password)
             .arg(values.size()),
         values);
     if (m_settings) {
-        m_settings->SetInt(QStringLiteral("LastUserId"), AUserId);
-        m_settings->SetDateTime(QStringLiteral("LastUserLoginDate"), now);
+        m_settings->SetInt(Stng::LastUserId, AUserId);
+        m_settings->SetDateTime(Stng::LastUserLoginDate, now);
     }
 }
 

@@ -245,7 +245,7 @@ private slots:
         answer = mrYes;
         dialogButton = QStringLiteral("Drukuj dwa egzemplarze");
         tick = true;
-        const int mode = d.PrintMode;
+        const TPrintMode mode = d.PrintMode;
         QVERIFY(PrintDokWindow(*w, env));
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(pdf));

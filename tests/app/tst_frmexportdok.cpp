@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(db.GetInt(QStringLiteral("DefaultExportPrintMode")), 1);
         QVERIFY(db.GetBool(QStringLiteral("DefaultExportDisableCurrencyConvert")));
         if (l->Dok()->ShowOrigCopy())
-            QCOMPARE(dlg.PrintMode(), 1);
+            QCOMPARE(dlg.PrintMode(), TPrintMode::Copy);
 
         // The next export starts from the remembered folder and choices.
         TfrmExportDok again(QStringLiteral("PDF"), *l->Dok(), &db, QStringLiteral("/nonexistent"));

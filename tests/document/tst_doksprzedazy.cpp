@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(d.Wersja(), quint16(2009));
         QCOMPARE(d.Waluta(), QStringLiteral("PLN"));
         QCOMPARE(d.Kurs(), Money());
-        QCOMPARE(d.PrintMode, 2);
+        QCOMPARE(d.PrintMode, TPrintMode::OriginalAndCopy);
         QCOMPARE(d.ID(), -1);
         QCOMPARE(d.Nabywca().ID, -1);
         QCOMPARE(d.GrupID(), -1);
@@ -304,13 +304,13 @@ private slots:
         QCOMPARE(CurrentCurrencyFormat().Code, QStringLiteral("EUR"));
         d.Stngs().SetBool(QStringLiteral("DokCurrPLNOnlyVAT"), true);
         QCOMPARE(d.GetValue(QStringLiteral("T_KwotaVAT")), QStringLiteral("198,77"));
-        d.PrintMode = pmOriginal;
+        d.PrintMode = TPrintMode::Original;
         TModelSettings s;
         s.DisableCurrencyConvertOneSheet = true;
         SetModelSettings(s);
         QVERIFY(!d.ShowsConversion());
         QCOMPARE(d.GetValue(QStringLiteral("T_WartoscNetto")), QStringLiteral("200,00"));
-        d.PrintMode = pmExport;
+        d.PrintMode = TPrintMode::Export;
         SetModelSettings(TModelSettings());
         QVERIFY(!d.ShowsConversion());
     }

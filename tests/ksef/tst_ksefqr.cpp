@@ -166,9 +166,9 @@ private slots:
     {
         TKsefDocs docs;
         auto kor = docs.Make(230, QStringLiteral("PLN"), false);
-        const QString html = MakeDokHtml(*kor->Dok(), pmOriginal, TLayoutSettings());
+        const QString html = MakeDokHtml(*kor->Dok(), TPrintMode::Original, TLayoutSettings());
         QVERIFY(html.contains(QStringLiteral("Przyczyna korekty: Zwrot towaru &amp; błędna ilość")));
-        kor->Dok()->PrintMode = pmOriginal;
+        kor->Dok()->PrintMode = TPrintMode::Original;
         TDokReport rep(kor->Dok());
         rep.ReMakeReport();
         QVERIFY(rep.PagesCount() >= 1);
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(d.KsefMarks.Link, link);
         QCOMPARE(StoredInvoiceLink(docs.db(), *docs.services, d), link);
 
-        d.PrintMode = pmOriginal;
+        d.PrintMode = TPrintMode::Original;
         // The codes read from the pages of the printout, one line each.
         const auto render = [&](const QString& name) {
             TDokReport rep(&d);
@@ -264,7 +264,7 @@ private slots:
             o.Text = text;
             o.Dpi = 200;
             const QString pdf = m_dir.filePath(QStringLiteral("faktura-%1.pdf").arg(text));
-            MakePdfFile(rep, pdf, pmOriginal, o);
+            MakePdfFile(rep, pdf, TPrintMode::Original, o);
             const QString stem = m_dir.filePath(QStringLiteral("pdf-%1").arg(text));
             QVERIFY(Run("pdftoppm", {"-r", "150", "-png", pdf, stem}));
             QStringList found;
@@ -274,7 +274,7 @@ private slots:
             QCOMPARE(found, QStringList{link});
         }
 
-        const QString html = MakeDokHtml(d, pmOriginal, TLayoutSettings());
+        const QString html = MakeDokHtml(d, TPrintMode::Original, TLayoutSettings());
         QVERIFY(html.contains(QStringLiteral("Numer KSeF: ") + nr));
         const QRegularExpression img(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
         const auto m = img.match(html);
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(ApplyKsefMarks(docs.db(), *docs.services, *off->Dok()), QString());
         QVERIFY(off->Dok()->KsefMarks.CertLink.startsWith("https://qr.ksef.mf.gov.pl/certificate/Nip/5260001246/"));
         TDokReport rep(off->Dok());
-        off->Dok()->PrintMode = pmOriginal;
+        off->Dok()->PrintMode = TPrintMode::Original;
         rep.ReMakeReport();
         QStringList codes;
         for (int i = 0; i < rep.PagesCount(); ++i) {

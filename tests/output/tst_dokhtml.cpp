@@ -20,12 +20,12 @@ private slots:
     {
         auto l = LoadFixture(QStringLiteral("faktura"));
         l->Dok()->Nabywca().SetName(QStringLiteral("Kowalski & Syn <script>alert(1)</script> \"Ząb\""));
-        const QString html = MakeDokHtml(*l->Dok(), 0, TLayoutSettings());
+        const QString html = MakeDokHtml(*l->Dok(), TPrintMode::Original, TLayoutSettings());
         QVERIFY(!html.contains(QLatin1String("<script>")));
         QVERIFY(html.contains(QStringLiteral("Kowalski &amp; Syn &lt;script&gt;alert(1)&lt;/script&gt; &quot;Ząb&quot;")));
         QVERIFY(html.endsWith(QLatin1String("</div></td></tr></table></body></html>\r\n")));
         QVERIFY(!html.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-        QCOMPARE(l->Dok()->PrintMode, 2);
+        QCOMPARE(l->Dok()->PrintMode, TPrintMode::OriginalAndCopy);
     }
 
     void layout_data()
@@ -51,7 +51,7 @@ private slots:
         auto l = LoadFixture(sample);
         TLayoutSettings s;
         s.TranslationLayout = translationLayout;
-        const QString html = MakeDokHtml(*l->Dok(), 3, s);
+        const QString html = MakeDokHtml(*l->Dok(), TPrintMode::Unmarked, s);
         // Captions are the labels of the document's language set; keys stand for them here.
         qsizetype at = 0;
         for (const QString& key : inOrder) {
@@ -93,7 +93,7 @@ private slots:
         auto l = LoadFixture(sample);
         TLayoutSettings s;
         s.SellerOnRight = sellerOnRight;
-        const QString html = MakeDokHtml(*l->Dok(), 0, s);
+        const QString html = MakeDokHtml(*l->Dok(), TPrintMode::Original, s);
         l->Dok()->ChangeJezykTemp(0);
         const qsizetype sellerCap = html.indexOf(QStringLiteral("<u>") + DokLabel(sellerCaption) + QLatin1Char(':'));
         const qsizetype buyerCap = html.indexOf(QStringLiteral("<u>") + DokLabel(buyerCaption) + QLatin1Char(':'));
@@ -124,7 +124,7 @@ private slots:
         d.SetJezyk(jezyk);
         QVERIFY(d.DoZaplaty() < Money());
         QVERIFY(d.DoZwrotu());
-        const QString html = MakeDokHtml(d, 0, TLayoutSettings());
+        const QString html = MakeDokHtml(d, TPrintMode::Original, TLayoutSettings());
         QVERIFY2(html.contains(caption.toHtmlEscaped()), qPrintable(caption));
         QVERIFY(html.contains(QStringLiteral("Do zwrotu:")));
         QVERIFY(!html.contains(QStringLiteral("Do zapłaty:")));

@@ -1020,7 +1020,7 @@ private slots:
         QFETCH(QList<int>, expect);
         QList<int> got;
         for (const TPrintJob& j : PrintJobs(TPrintChoice(choice), copies, noConversion, possible))
-            got << j.Mode << j.Copies << j.PauseBefore;
+            got << int(j.Mode) << j.Copies << j.PauseBefore;
         QCOMPARE(got, expect);
     }
 
@@ -1029,7 +1029,7 @@ private slots:
         auto flat = [](const std::vector<TPrintJob>& jobs) {
             QList<int> out;
             for (const auto& j : jobs)
-                out << j.Mode << j.PauseBefore;
+                out << int(j.Mode) << j.PauseBefore;
             return out;
         };
         QCOMPARE(flat(GroupPrintJobs({true, false, true})), (QList<int>{0, 0, 1, 50}));
@@ -1059,10 +1059,10 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("kopia.pdf"));
         printer.setOutputFileName(file);
         b.r().SetPrinter(&printer);
-        b.rep->PrintReport(InitialPageList(b.rep->PagesCount()), 1, pmCopy);
+        b.rep->PrintReport(InitialPageList(b.rep->PagesCount()), 1, TPrintMode::Copy);
         QVERIFY(b.dok().Printed());
         QCOMPARE(printer.docName(), b.rep->JobTitle() + QStringLiteral(" kopia"));
-        QCOMPARE(b.dok().PrintMode, int(pmOriginalAndCopy));
+        QCOMPARE(b.dok().PrintMode, TPrintMode::OriginalAndCopy);
         const QString text = pdfText(file);
         QVERIFY2(text.contains(DokLabel(QStringLiteral("Kopia"))), qPrintable(text));
         QVERIFY(!text.contains(DokLabel(QStringLiteral("Oryginal"))));
@@ -1073,7 +1073,7 @@ private slots:
         const QString file2 = dir.filePath(QStringLiteral("eur.pdf"));
         printer.setOutputFileName(file2);
         eur.r().SetPrinter(&printer);
-        eur.rep->PrintReport(QString(), 1, pmExport);
+        eur.rep->PrintReport(QString(), 1, TPrintMode::Export);
         const QString noPln = pdfText(file2);
         QVERIFY(noPln.contains(QStringLiteral("3.367,74")));
         QVERIFY2(!noPln.contains(QStringLiteral("/PLN")), qPrintable(noPln));
@@ -1086,8 +1086,8 @@ private slots:
         Built b = build(QStringLiteral("faktura"), TLayoutSettings(), markOn);
         QVERIFY(!b.dok().Printed());
         // Without a printer nothing is printed and the mode is restored.
-        b.rep->PrintReport(QStringLiteral("1"), 1, pmOriginal);
-        QCOMPARE(b.dok().PrintMode, int(pmOriginalAndCopy));
+        b.rep->PrintReport(QStringLiteral("1"), 1, TPrintMode::Original);
+        QCOMPARE(b.dok().PrintMode, TPrintMode::OriginalAndCopy);
         QVERIFY(AllTexts(b.r()).contains(DokLabel(QStringLiteral("Oryginal")) + QStringLiteral(" / ") + DokLabel(QStringLiteral("Kopia"))));
         QVERIFY(!b.dok().Printed());
         // The job title and what AfterPrint does.

@@ -201,15 +201,15 @@ private slots:
         QFETCH(int, pages);
         QTemporaryDir dir;
         auto l = LoadFixture(sample);
-        l->Dok()->PrintMode = 2;
+        l->Dok()->PrintMode = TPrintMode::OriginalAndCopy;
         TDokReport rep(l->Dok());
         rep.ReMakeReport();
         QCOMPARE(rep.PagesCount(), pages);
         const QString path = dir.filePath(QStringLiteral("r.pdf"));
         TPdfExportOptions o;
         o.TempFolder = dir.path();
-        MakePdfFile(rep, path, 1, o);
-        QCOMPARE(l->Dok()->PrintMode, 2);
+        MakePdfFile(rep, path, TPrintMode::Copy, o);
+        QCOMPARE(l->Dok()->PrintMode, TPrintMode::OriginalAndCopy);
         QCOMPARE(rep.PagesCount(), pages);
         verifyQpdf(path);
         const Tool list = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
@@ -242,7 +242,7 @@ private slots:
         QFETCH(bool, builtBefore);
         QTemporaryDir dir;
         auto l = LoadFixture(sample);
-        l->Dok()->PrintMode = pmCopy;
+        l->Dok()->PrintMode = TPrintMode::Copy;
         // The mark "original" / "copy" is printed, so the two modes differ on the page.
         l->Dok()->Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
         TDokReport expected(l->Dok());
@@ -252,19 +252,19 @@ private slots:
             rep.ReMakeReport();
         TPdfExportOptions o;
         o.Text = true;
-        MakePdfFile(rep, dir.filePath(QStringLiteral("t.pdf")), pmOriginal, o);
+        MakePdfFile(rep, dir.filePath(QStringLiteral("t.pdf")), TPrintMode::Original, o);
         verifyQpdf(dir.filePath(QStringLiteral("t.pdf")));
-        QCOMPARE(l->Dok()->PrintMode, int(pmCopy));
+        QCOMPARE(l->Dok()->PrintMode, TPrintMode::Copy);
         QCOMPARE(rep.PagesCount(), expected.PagesCount());
         for (int i = 0; i < rep.PagesCount(); ++i)
             QVERIFY2(rep.RenderPage(i, 100) == expected.RenderPage(i, 100), qPrintable(QString::number(i + 1)));
         // The export itself was made in its own mode, as from a document standing in it.
         auto own = LoadFixture(sample);
-        own->Dok()->PrintMode = pmOriginal;
+        own->Dok()->PrintMode = TPrintMode::Original;
         own->Dok()->Stngs().SetBool(QStringLiteral("DokOrigCopyOff2013"), false);
         TDokReport ownRep(own->Dok());
         ownRep.ReMakeReport();
-        MakePdfFile(ownRep, dir.filePath(QStringLiteral("o.pdf")), pmOriginal, o);
+        MakePdfFile(ownRep, dir.filePath(QStringLiteral("o.pdf")), TPrintMode::Original, o);
         auto words = [&](const char* name) {
             return run(QStringLiteral("pdftotext"), {dir.filePath(QLatin1String(name)), QStringLiteral("-")}).out;
         };
@@ -295,9 +295,9 @@ private slots:
         const QString text = dir.filePath(QStringLiteral("t.pdf"));
         TPdfExportOptions o;
         o.TempFolder = dir.path();
-        MakePdfFile(rep, raster, 0, o);
+        MakePdfFile(rep, raster, TPrintMode::Original, o);
         o.Text = true;
-        MakePdfFile(rep, text, 0, o);
+        MakePdfFile(rep, text, TPrintMode::Original, o);
         verifyQpdf(text);
         QVERIFY(QFileInfo(text).size() * 5 < QFileInfo(raster).size());
 

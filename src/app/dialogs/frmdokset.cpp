@@ -27,10 +27,12 @@
 #include "document/countries.h"
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
+#include "document/doktypes.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/whitelist.h"
@@ -38,11 +40,6 @@
 #include "storage/numbering.h"
 
 namespace {
-
-bool inList(int typ, std::initializer_list<int> list)
-{
-    return std::find(list.begin(), list.end(), typ) != list.end();
-}
 
 QString amountText(Money m)
 {
@@ -303,12 +300,12 @@ QWidget* TfrmDokSet::buildVat()
         --m_fill;
     });
     m_wysylkowa = box(QStringLiteral("Sprzedaż &wysyłkowa"), "chkSprzedazWysylkowa", [this](bool on) {
-        if (inList(typ(), {20, 30, 31, 32}))
+        if (IsDokTypIn(typ(), {DokTyp::Rachunek, DokTyp::FakturaVAT, DokTyp::FakturaVATUE, DokTyp::FakturaMarza}))
             m_dok->SetSprzedazWysylkowa(on);
     });
     m_mpp = box(QStringLiteral("&Mechanizm podzielonej płatności"), "chkMPP", [this](bool on) { m_dok->SetMechPodzielPlatn(on); });
     m_powiazania = box(QStringLiteral("&Powiązania nabywcy ze sprzedawcą"), "chkPowiazania", [this](bool on) {
-        if (inList(typ(), {20, 22, 30, 31, 32}))
+        if (TraitsOf(typ()).salesMarksEditable)
             m_dok->SetPowiazaniaNabSprz(on);
     });
     m_vatInfo = box(QStringLiteral("Uwagi do podatku VAT, np. podstawa &zwolnienia."), "chkVatInfo", [this](bool on) {
@@ -827,13 +824,13 @@ void TfrmDokSet::RefreshData()
     m_odBrutto->setChecked(m_dok->OdCenBrutto());
     m_jakoSuma->setChecked(m_dok->PodatekJakoSuma());
     m_dwieWaluty->setChecked(m_dok->DwieWaluty());
-    const bool rc = inList(t, {30, 31, 230, 231});
+    const bool rc = TraitsOf(t).reverseChargeAllowed;
     m_reverse->setChecked(rc && m_dok->ReverseCharge());
     m_mpp->setChecked(rc && m_dok->MechPodzielPlatn());
-    const bool ds = inList(t, {20, 22, 30, 31, 32, 220, 230, 231, 232, 233});
+    const bool ds = TraitsOf(t).salesMarksShown;
     m_wysylkowa->setChecked(ds && m_dok->SprzedazWysylkowa());
     m_powiazania->setChecked(ds && m_dok->PowiazaniaNabSprz());
-    m_vatInfo->setChecked(t == 31 && !m_dok->VatInfo().isEmpty());
+    m_vatInfo->setChecked(IsDokTyp(t, DokTyp::FakturaVATUE) && !m_dok->VatInfo().isEmpty());
     if (auto* m = dynamic_cast<TDokFakturaMarza*>(m_dok))
         m_marza->setCurrentIndex(m->ProceduraMarzy());
     else if (auto* k = dynamic_cast<TDokFakturaMarzaKor*>(m_dok))
@@ -880,29 +877,29 @@ void TfrmDokSet::enabling()
                               : fetchBySaleDate() ? QStringLiteral("Pobiera kurs w/g daty sprzedaży dokumentu")
                                                   : QStringLiteral("Pobiera kurs w/g daty wystawienia dokumentu"));
     const bool group = m_dok && m_dok->GrupID() >= 0;
-    m_vatInfo->setEnabled(t == 31);
+    m_vatInfo->setEnabled(IsDokTyp(t, DokTyp::FakturaVATUE));
     m_pages->setTabVisible(m_pages->indexOf(m_partyPage), !group);
     m_odreczny->setEnabled(m_dok && !group && !m_dok->Wystawiony());
     m_numer->setEnabled(m_dok && !m_dok->Wystawiony());
-    m_marza->setEnabled(t == 32 || t == 232);
-    const bool noGross = inList(t, {3, 11, 20, 22, 32, 41, 42, 60, 199, 220, 232, 233});
+    m_marza->setEnabled(IsDokTypIn(t, {DokTyp::FakturaMarza, DokTyp::FakturaMarzaKor}));
+    const bool noGross = !TraitsOf(t).vatLayout;
     m_odBrutto->setEnabled(!noGross);
     m_jakoSuma->setEnabled(!noGross);
-    const bool sale = t != 50 && t <= 200;
+    const bool sale = TraitsOf(t).editsSaleDate;
     m_dataSprz->setEnabled(sale);
     m_ciagla->setEnabled(sale);
     m_dwieWaluty->setEnabled(!noGross && !pln);
-    m_reverse->setEnabled(t == 30 || t == 31);
-    m_mpp->setEnabled(t == 30 || t == 31);
-    m_wysylkowa->setEnabled(inList(t, {20, 22, 30, 31, 32}));
-    m_powiazania->setEnabled(inList(t, {20, 22, 30, 31, 32}));
-    const bool pay = !inList(t, {1, 2, 3, 10, 11, 34, 50, 199});
+    m_reverse->setEnabled(IsDokTypIn(t, {DokTyp::FakturaVAT, DokTyp::FakturaVATUE}));
+    m_mpp->setEnabled(IsDokTypIn(t, {DokTyp::FakturaVAT, DokTyp::FakturaVATUE}));
+    m_wysylkowa->setEnabled(TraitsOf(t).salesMarksEditable);
+    m_powiazania->setEnabled(TraitsOf(t).salesMarksEditable);
+    const bool pay = TraitsOf(t).hasPayments;
     m_paymentBlock->setEnabled(m_dok && pay);
-    const bool lang = !m_env.DbMain || !m_env.DbMain->Exists(QStringLiteral("ItfAllowForeignLanguage")) ||
-                      m_env.DbMain->GetBool(QStringLiteral("ItfAllowForeignLanguage"));
+    const bool lang = !m_env.DbMain || !m_env.DbMain->Exists(Stng::ItfAllowForeignLanguage) ||
+                      m_env.DbMain->GetBool(Stng::ItfAllowForeignLanguage);
     m_formaPl2->setEnabled(m_dok && pay && lang && m_dok->Jezyk() != 0);
     m_nip->setEnabled(m_dok && party()->ID <= 0);
-    m_toggle->setEnabled(inList(t, {20, 22, 30, 32}));
+    m_toggle->setEnabled(TraitsOf(t).printsThreeParties);
     m_pobierz->setEnabled(m_dok && !group && bool(m_env.SelectCustomer));
     showPaid();
 }
@@ -1164,8 +1161,8 @@ QString TfrmDokSet::nipCountry() const
 {
     const int k = m_kraj->currentIndex();
     QString country = k >= 0 ? CountryCodeOfItem(m_kraj->itemText(k)) : QString();
-    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(QStringLiteral("SprzedKodKraju")))
-        country = m_env.DbMain->GetStr(QStringLiteral("SprzedKodKraju")).left(2).toUpper();
+    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(Stng::SprzedKodKraju))
+        country = m_env.DbMain->GetStr(Stng::SprzedKodKraju).left(2).toUpper();
     return country;
 }
 

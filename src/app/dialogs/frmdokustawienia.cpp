@@ -19,13 +19,14 @@
 #include "document/countries.h"
 #include "document/doksprzedazy.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 
 namespace {
 
 // Ticked means the setting is false.
-const QString kInverted = QStringLiteral("DokDataZakDostAlwaysVisible");
+const QString kInverted = Stng::DokDataZakDostAlwaysVisible;
 
 QListWidget* checkList(QWidget* parent, const char* name, const QStringList& captions)
 {
@@ -43,23 +44,23 @@ QListWidget* checkList(QWidget* parent, const char* name, const QStringList& cap
 
 const QStringList& TfrmDokUstawienia::CurrencySettings()
 {
-    static const QStringList s{QStringLiteral("DokCurrEnableConvert"), QStringLiteral("DokCurrencyInHeaders"),
-                               QStringLiteral("DokCurrPLNOnlyVAT"), QStringLiteral("DokCurrConvertAll"),
-                               QStringLiteral("DokCurrConvertForce2")};
+    static const QStringList s{Stng::DokCurrEnableConvert, Stng::DokCurrencyInHeaders,
+                               Stng::DokCurrPLNOnlyVAT, Stng::DokCurrConvertAll,
+                               Stng::DokCurrConvertForce2};
     return s;
 }
 
 const QStringList& TfrmDokUstawienia::OtherSettings()
 {
     static const QStringList s{
-        QStringLiteral("DokShowNettoBrutto"),        QStringLiteral("DokDontShowEmptyPKWIU"),
-        QStringLiteral("DokShowSymbol"),             QStringLiteral("DokShowWZ"),
-        QStringLiteral("DokShowKwotaSlownie"),       QStringLiteral("DokShowUwagiWord"),
-        QStringLiteral("DokOrigCopyOff"),            QStringLiteral("DokOrigCopyOff2013"),
-        QStringLiteral("DokDataZakDostSwitch"),      kInverted,
-        QStringLiteral("DokHideCurrencyInfoIfPLN"),  QStringLiteral("DokShowKorDwaPodsumowania"),
-        QStringLiteral("DokAlwaysShowSignatures"),   QStringLiteral("DokShowKalVEROFooter"),
-        QStringLiteral("DokParagonBezNabywcy"),      QStringLiteral("DokKodKrajuWAdresie")};
+        Stng::DokShowNettoBrutto,        Stng::DokDontShowEmptyPKWIU,
+        Stng::DokShowSymbol,             Stng::DokShowWZ,
+        Stng::DokShowKwotaSlownie,       Stng::DokShowUwagiWord,
+        Stng::DokOrigCopyOff,            Stng::DokOrigCopyOff2013,
+        Stng::DokDataZakDostSwitch,      kInverted,
+        Stng::DokHideCurrencyInfoIfPLN,  Stng::DokShowKorDwaPodsumowania,
+        Stng::DokAlwaysShowSignatures,   Stng::DokShowKalVEROFooter,
+        Stng::DokParagonBezNabywcy,      Stng::DokKodKrajuWAdresie};
     return s;
 }
 
@@ -100,7 +101,7 @@ TfrmDokUstawienia::TfrmDokUstawienia(TVariableList* dbMain, QWidget* parent) : Q
     m_pozwol->setObjectName(QStringLiteral("chkUserEuStawka"));
     connect(m_pozwol, &QCheckBox::toggled, this, [this](bool on) {
         if (m_pozwol->isEnabled())
-            m_euStawka->setEnabled(!on && m_dok && m_dok->Stngs().Exists(QStringLiteral("DokDefEuStawka")));
+            m_euStawka->setEnabled(!on && m_dok && m_dok->Stngs().Exists(Stng::DokDefEuStawka));
     });
     auto* eu = new QHBoxLayout;
     auto* euLabel = new QLabel(QStringLiteral("Faktury &EU wystawiaj ze stawką"), general);
@@ -167,15 +168,15 @@ void TfrmDokUstawienia::Fill(TDokSprzedazy* dok)
     m_euStawka->clear();
     for (const TVatRateRow& r : VatRates().Rows())
         m_euStawka->addItem(RateCaption(r), QVariant::fromValue<qlonglong>(r.Stawka.raw()));
-    const bool hasRate = s.Exists(QStringLiteral("DokDefEuStawka"));
+    const bool hasRate = s.Exists(Stng::DokDefEuStawka);
     m_euStawka->setEnabled(hasRate);
     m_euStawka->setCurrentIndex(
         hasRate ? m_euStawka->findData(QVariant::fromValue<qlonglong>(
-                      Money::fromReal(s.GetDouble(QStringLiteral("DokDefEuStawka"))).raw()))
+                      Money::fromReal(s.GetDouble(Stng::DokDefEuStawka)).raw()))
                 : -1);
-    const bool hasUser = s.Exists(QStringLiteral("DokUserEuStawka"));
+    const bool hasUser = s.Exists(Stng::DokUserEuStawka);
     m_pozwol->setEnabled(hasUser);
-    m_pozwol->setChecked(hasUser && s.GetBool(QStringLiteral("DokUserEuStawka")));
+    m_pozwol->setChecked(hasUser && s.GetBool(Stng::DokUserEuStawka));
     if (hasUser && m_pozwol->isChecked())
         m_euStawka->setEnabled(false);
     const TSprzedawca& seller = dok->Sprzedawca();
@@ -183,7 +184,7 @@ void TfrmDokUstawienia::Fill(TDokSprzedazy* dok)
     m_nazwa->setText(seller.Name());
     m_adres->setPlainText(seller.Address());
     m_info->setPlainText(seller.InfoText());
-    const QString kk = m_db && m_db->Exists(QStringLiteral("SprzedKodKraju")) ? m_db->GetStr(QStringLiteral("SprzedKodKraju")) : QString();
+    const QString kk = m_db && m_db->Exists(Stng::SprzedKodKraju) ? m_db->GetStr(Stng::SprzedKodKraju) : QString();
     m_kraj->setCurrentIndex(m_kraj->findText(CountryItem(kk.left(2))));
 }
 
@@ -214,19 +215,19 @@ void TfrmDokUstawienia::Save()
     };
     saveList(m_waluty, CurrencySettings());
     saveList(m_inne, OtherSettings());
-    if (s.Exists(QStringLiteral("DokDefEuStawka"))) {
+    if (s.Exists(Stng::DokDefEuStawka)) {
         const Money rate = m_euStawka->currentIndex() < 0 ? Money() : Money::fromRaw(m_euStawka->currentData().toLongLong());
-        s.SetDouble(QStringLiteral("DokDefEuStawka"), rate.toDouble());
+        s.SetDouble(Stng::DokDefEuStawka, rate.toDouble());
     }
-    if (s.Exists(QStringLiteral("DokUserEuStawka")))
-        s.SetBool(QStringLiteral("DokUserEuStawka"), m_pozwol->isChecked());
+    if (s.Exists(Stng::DokUserEuStawka))
+        s.SetBool(Stng::DokUserEuStawka, m_pozwol->isChecked());
     TSprzedawca& seller = m_dok->Sprzedawca();
     seller.SetNIP(m_nip->text().trimmed());
     seller.SetName(m_nazwa->text().trimmed());
     seller.SetAddress(m_adres->toPlainText());
     seller.SetInfoText(m_info->toPlainText());
     if (m_db) {
-        m_db->SetStr(QStringLiteral("SprzedKodKraju"), m_kraj->currentIndex() < 0 ? QString() : CountryCodeOfItem(m_kraj->currentText()));
+        m_db->SetStr(Stng::SprzedKodKraju, m_kraj->currentIndex() < 0 ? QString() : CountryCodeOfItem(m_kraj->currentText()));
         m_db->Save();
     }
 }

@@ -119,7 +119,7 @@ QString TfrmExportDok::FilePath() const
     return QDir(fi.path()).filePath(fi.completeBaseName() + ext);
 }
 
-int TfrmExportDok::PrintMode() const
+TPrintMode TfrmExportDok::PrintMode() const
 {
     return ExportPrintMode(m_origCopy, m_marks->checkedId(), m_noConversion->isChecked(), m_conversionPossible);
 }

@@ -9,6 +9,7 @@ class QLineEdit;
 class QRadioButton;
 class TDokSprzedazy;
 class TVariableList;
+enum class TPrintMode;
 
 // "Eksportuj dokument": where a document goes as PDF or HTML, with which marking and whether
 // PLN amounts are left out. A PDF is offered as page pictures (exactly the printout) or with
@@ -22,7 +23,7 @@ public:
 
     // The chosen path, its extension made the file type's.
     QString FilePath() const;
-    int PrintMode() const;
+    TPrintMode PrintMode() const;
     bool PdfText() const;
     // The "without conversion" state for the program setting of a marked document.
     bool NoConversion() const;

@@ -18,6 +18,7 @@
 #include "app/widgets/messagedlg.h"
 #include "document/countries.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/vies.h"
@@ -297,8 +298,8 @@ void TfrmKontrProp::CheckNip()
 {
     const int k = m_kraj->currentIndex();
     QString country = k >= 0 ? CountryCodeOfItem(m_kraj->itemText(k)) : QString();
-    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(QStringLiteral("SprzedKodKraju")))
-        country = m_env.DbMain->GetStr(QStringLiteral("SprzedKodKraju")).left(2).toUpper();
+    if (country.isEmpty() && m_env.DbMain && m_env.DbMain->Exists(Stng::SprzedKodKraju))
+        country = m_env.DbMain->GetStr(Stng::SprzedKodKraju).left(2).toUpper();
     const QString nip = m_nip->text();
     if (!PrepareVatCheck(nip, country).checkable && !nip.trimmed().isEmpty()) {
         ShowNipResult(2);

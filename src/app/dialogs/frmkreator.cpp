@@ -26,7 +26,9 @@
 
 #include "app/widgets/exportchoices.h"
 #include "app/widgets/messagedlg.h"
+#include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "ksef/ksefclient.h"
@@ -44,11 +46,12 @@
 namespace {
 
 // The kinds whose numbering the wizard offers.
-constexpr int kSchemeTypes[] = {30, 230, 20, 10};
+constexpr int kSchemeTypes[] = {DokCode(DokTyp::FakturaVAT), DokCode(DokTyp::FakturaKor), DokCode(DokTyp::Rachunek),
+                                DokCode(DokTyp::Paragon)};
 const char* const kSchemeCaptions[] = {"Faktura", "Faktura korygująca", "Rachunek", "Paragon"};
 
 // The token is a secret database setting: the settings keep it in the secret store only.
-const QString kTokenName = QStringLiteral("KsefToken");
+const QString kTokenName = Stng::KsefToken;
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
@@ -171,9 +174,9 @@ QWidget* TfrmKreator::buildTax()
     group->addButton(vat);
     group->addButton(noVat);
     auto* mp = new QCheckBox(QStringLiteral("Mały podatnik (MP)"), page);
-    mp->setObjectName(QStringLiteral("SprzedVATMP"));
+    mp->setObjectName(Stng::SprzedVATMP);
     auto* marza = new QCheckBox(QStringLiteral("Wystawiający faktury marża"), page);
-    marza->setObjectName(QStringLiteral("SprzedVATMarza"));
+    marza->setObjectName(Stng::SprzedVATMarza);
     l->addWidget(vat);
     auto* boxes = new QVBoxLayout;
     boxes->setContentsMargins(24, 0, 0, 0);
@@ -201,7 +204,7 @@ QWidget* TfrmKreator::buildSeller()
     auto* f = new QFormLayout;
     l->addLayout(f);
     auto* nipRow = new QHBoxLayout;
-    QLineEdit* nip = line("SprzedNIP", page, 20);
+    QLineEdit* nip = line(Stng::SprzedNIP, page, 20);
     m_lookupButton = new QPushButton(QStringLiteral("Pobierz dane"), page);
     m_lookupButton->setObjectName(QStringLiteral("btPobierz"));
     m_lookupButton->setAutoDefault(false);
@@ -218,29 +221,29 @@ QWidget* TfrmKreator::buildSeller()
     m_lookupStatus->setWordWrap(true);
     m_lookupStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     f->addRow(QString(), m_lookupStatus);
-    f->addRow(QStringLiteral("Nazwa firmy:"), line("SprzedNazwa", page));
+    f->addRow(QStringLiteral("Nazwa firmy:"), line(Stng::SprzedNazwa, page));
     auto* street = new QHBoxLayout;
-    street->addWidget(line("SprzedUlica", page), 3);
+    street->addWidget(line(Stng::SprzedUlica, page), 3);
     street->addWidget(new QLabel(QStringLiteral("nr"), page));
-    street->addWidget(line("SprzedNrDomu", page, 10), 1);
+    street->addWidget(line(Stng::SprzedNrDomu, page, 10), 1);
     street->addWidget(new QLabel(QStringLiteral("/"), page));
-    street->addWidget(line("SprzedNrLokalu", page, 10), 1);
+    street->addWidget(line(Stng::SprzedNrLokalu, page, 10), 1);
     f->addRow(QStringLiteral("Ulica:"), street);
     auto* city = new QHBoxLayout;
-    QLineEdit* code = line("SprzedKodPocztowy", page, 10);
+    QLineEdit* code = line(Stng::SprzedKodPocztowy, page, 10);
     code->setMaximumWidth(90);
     city->addWidget(code);
-    city->addWidget(line("SprzedMiejscowosc", page), 1);
+    city->addWidget(line(Stng::SprzedMiejscowosc, page), 1);
     f->addRow(QStringLiteral("Kod, miejscowość:"), city);
     auto* office = new QComboBox(page);
-    office->setObjectName(QStringLiteral("SprzedUrzadSkarbowy"));
+    office->setObjectName(Stng::SprzedUrzadSkarbowy);
     office->addItem(QStringLiteral("(nie wybrano)"), 0);
     for (const TTaxOffice& t : TaxOffices())
         office->addItem(QString::fromUtf8(t.Name), t.Code);
     office->setMaxVisibleItems(20);
     f->addRow(QStringLiteral("Urząd skarbowy:"), office);
-    f->addRow(QStringLiteral("E-mail:"), line("SprzedEmail", page));
-    f->addRow(QStringLiteral("Telefon:"), line("SprzedTelefon", page));
+    f->addRow(QStringLiteral("E-mail:"), line(Stng::SprzedEmail, page));
+    f->addRow(QStringLiteral("Telefon:"), line(Stng::SprzedTelefon, page));
     f->addRow(QStringLiteral("Nazwa banku:"), line("edBank", page, 100));
     f->addRow(QStringLiteral("Numer rachunku:"), line("edKonto", page, 100));
     l->addStretch(1);
@@ -303,12 +306,12 @@ QWidget* TfrmKreator::buildKsef()
     l->addLayout(f);
     auto* envBox = new QComboBox(page);
     // The program's environment setting: 0 test, 1 pre-production (demo), 2 production.
-    envBox->setObjectName(QStringLiteral("KsefSrodowisko"));
+    envBox->setObjectName(Stng::KsefSrodowisko);
     envBox->addItem(QStringLiteral("Testowe"), 0);
     envBox->addItem(QStringLiteral("Przedprodukcyjne (demo)"), 1);
     envBox->addItem(QStringLiteral("Produkcyjne"), 2);
     f->addRow(QStringLiteral("Środowisko:"), envBox);
-    f->addRow(QStringLiteral("NIP kontekstu:"), line("KsefNip", page, 20));
+    f->addRow(QStringLiteral("NIP kontekstu:"), line(Stng::KsefNip, page, 20));
     QLineEdit* token = line("edKsefToken", page);
     token->setEchoMode(QLineEdit::Password);
     f->addRow(QStringLiteral("Token:"), token);
@@ -325,10 +328,10 @@ QWidget* TfrmKreator::buildKsef()
     f->addRow(QString(), checkRow);
     connect(check, &QPushButton::clicked, this, [this, check, result] {
         TKsefOptions o;
-        o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(Field<QComboBox>(QStringLiteral("KsefSrodowisko"))->currentData().toInt())));
-        o.ContextNip = Field<QLineEdit>(QStringLiteral("KsefNip"))->text();
+        o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(Field<QComboBox>(Stng::KsefSrodowisko)->currentData().toInt())));
+        o.ContextNip = Field<QLineEdit>(Stng::KsefNip)->text();
         if (o.ContextNip.trimmed().isEmpty())
-            o.ContextNip = Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text();
+            o.ContextNip = Field<QLineEdit>(Stng::SprzedNIP)->text();
         o.ContextNip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
         o.Token = Field<QLineEdit>(QStringLiteral("edKsefToken"))->text().trimmed();
         if (o.Token.isEmpty())
@@ -357,10 +360,10 @@ QWidget* TfrmKreator::buildLanguages()
     l->addWidget(heading(QStringLiteral("Jaki zakres dokumentów?"), page));
     auto* lang =
         new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty w języku angielskim i/lub niemieckim"), page);
-    lang->setObjectName(QStringLiteral("ItfAllowForeignLanguage"));
+    lang->setObjectName(Stng::ItfAllowForeignLanguage);
     auto* curr =
         new QCheckBox(QStringLiteral("Chcę wystawiać dokumenty z rozliczeniem w obcych walutach"), page);
-    curr->setObjectName(QStringLiteral("ItfAllowForeignCurrency"));
+    curr->setObjectName(Stng::ItfAllowForeignCurrency);
     l->addWidget(lang);
     l->addWidget(curr);
     l->addStretch(1);
@@ -410,32 +413,32 @@ void TfrmKreator::Fill()
 {
     TVariableList* db = m_env.DbMain;
     const bool vatPayer =
-        !db || !db->Exists(QStringLiteral("SprzedVAT")) || RememberedBool(db, QStringLiteral("SprzedVAT"));
+        !db || !db->Exists(Stng::SprzedVAT) || RememberedBool(db, Stng::SprzedVAT);
     Field<QRadioButton>(QStringLiteral("rbVat"))->setChecked(vatPayer);
     Field<QRadioButton>(QStringLiteral("rbNoVat"))->setChecked(!vatPayer);
-    Field<QCheckBox>(QStringLiteral("SprzedVATMP"))
-        ->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMP")));
-    Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))
-        ->setChecked(RememberedBool(db, QStringLiteral("SprzedVATMarza")));
-    Field<QCheckBox>(QStringLiteral("ItfAllowForeignCurrency"))
-        ->setChecked(RememberedBool(db, QStringLiteral("ItfAllowForeignCurrency")));
-    Field<QCheckBox>(QStringLiteral("ItfAllowForeignLanguage"))
-        ->setChecked(RememberedBool(db, QStringLiteral("ItfAllowForeignLanguage")));
+    Field<QCheckBox>(Stng::SprzedVATMP)
+        ->setChecked(RememberedBool(db, Stng::SprzedVATMP));
+    Field<QCheckBox>(Stng::SprzedVATMarza)
+        ->setChecked(RememberedBool(db, Stng::SprzedVATMarza));
+    Field<QCheckBox>(Stng::ItfAllowForeignCurrency)
+        ->setChecked(RememberedBool(db, Stng::ItfAllowForeignCurrency));
+    Field<QCheckBox>(Stng::ItfAllowForeignLanguage)
+        ->setChecked(RememberedBool(db, Stng::ItfAllowForeignLanguage));
     const bool autoCreate = !m_env.Program || m_env.Program->AutoCreateDB;
     Field<QRadioButton>(QStringLiteral("rbAutoCreate"))->setChecked(autoCreate);
     Field<QRadioButton>(QStringLiteral("rbNoAutoCreate"))->setChecked(!autoCreate);
 
     for (const char* n :
-         {"SprzedNIP", "SprzedNazwa", "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu", "SprzedKodPocztowy",
-          "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon", "KsefNip"})
+         {Stng::SprzedNIP, Stng::SprzedNazwa, Stng::SprzedUlica, Stng::SprzedNrDomu, Stng::SprzedNrLokalu, Stng::SprzedKodPocztowy,
+          Stng::SprzedMiejscowosc, Stng::SprzedEmail, Stng::SprzedTelefon, Stng::KsefNip})
         Field<QLineEdit>(QLatin1String(n))->setText(RememberedStr(db, QLatin1String(n)));
     // A name of several lines is kept on one.
-    QLineEdit* name = Field<QLineEdit>(QStringLiteral("SprzedNazwa"));
+    QLineEdit* name = Field<QLineEdit>(Stng::SprzedNazwa);
     name->setText(name->text()
                       .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                       .replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    auto* office = Field<QComboBox>(QStringLiteral("SprzedUrzadSkarbowy"));
-    const int oi = office->findData(RememberedInt(db, QStringLiteral("SprzedUrzadSkarbowy"), 0));
+    auto* office = Field<QComboBox>(Stng::SprzedUrzadSkarbowy);
+    const int oi = office->findData(RememberedInt(db, Stng::SprzedUrzadSkarbowy, 0));
     office->setCurrentIndex(oi < 0 ? 0 : oi);
     m_lookupStatus->clear();
 
@@ -444,7 +447,7 @@ void TfrmKreator::Fill()
     QLineEdit* konto = Field<QLineEdit>(QStringLiteral("edKonto"));
     bank->clear();
     konto->clear();
-    const int bankId = RememberedInt(db, QStringLiteral("DokKontoBankoweId"), -1);
+    const int bankId = RememberedInt(db, Stng::DokKontoBankoweId, -1);
     if (bankId > 0 && m_env.Db.isOpen()) {
         try {
             for (const TBankAccount& a : LoadBankAccounts(m_env.Db))
@@ -475,9 +478,9 @@ void TfrmKreator::Fill()
         e.Size->setValue(row ? row->size : fresh.size);
     }
 
-    auto* envBox = Field<QComboBox>(QStringLiteral("KsefSrodowisko"));
-    const int ei = envBox->findData(db && db->Exists(QStringLiteral("KsefSrodowisko")) && !db->IsEmpty(QStringLiteral("KsefSrodowisko"))
-                                        ? db->GetInt(QStringLiteral("KsefSrodowisko"))
+    auto* envBox = Field<QComboBox>(Stng::KsefSrodowisko);
+    const int ei = envBox->findData(db && db->Exists(Stng::KsefSrodowisko) && !db->IsEmpty(Stng::KsefSrodowisko)
+                                        ? db->GetInt(Stng::KsefSrodowisko)
                                         : 2);
     envBox->setCurrentIndex(ei < 0 ? 2 : ei);
     bool hasToken = false;
@@ -489,7 +492,7 @@ void TfrmKreator::Fill()
     token->clear();
     token->setPlaceholderText(hasToken ? QStringLiteral("(zapisany - wpisz nowy, aby zmienić)") : QString());
     // The page was filled before when its context or token is stored.
-    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!RememberedStr(db, QStringLiteral("KsefNip")).isEmpty() ||
+    Field<QCheckBox>(QStringLiteral("cbKsef"))->setChecked(!RememberedStr(db, Stng::KsefNip).isEmpty() ||
                                                           hasToken);
 
     m_pages->setCurrentIndex(Witaj);
@@ -510,13 +513,13 @@ void TfrmKreator::updateButtons()
 void TfrmKreator::updateTaxBoxes()
 {
     const bool vat = Field<QRadioButton>(QStringLiteral("rbVat"))->isChecked();
-    Field<QWidget>(QStringLiteral("SprzedVATMP"))->setVisible(vat);
-    Field<QWidget>(QStringLiteral("SprzedVATMarza"))->setVisible(vat);
+    Field<QWidget>(Stng::SprzedVATMP)->setVisible(vat);
+    Field<QWidget>(Stng::SprzedVATMarza)->setVisible(vat);
 }
 
 void TfrmKreator::updateNipWarning()
 {
-    const QString nip = Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text().trimmed();
+    const QString nip = Field<QLineEdit>(Stng::SprzedNIP)->text().trimmed();
     const bool foreign = nip.size() >= 2 && nip.at(0).isLetter() && nip.at(1).isLetter() &&
                          !nip.startsWith(QLatin1String("PL"), Qt::CaseInsensitive);
     const bool bad = !nip.isEmpty() && !foreign && !IsValidNIP(nip);
@@ -549,7 +552,7 @@ void TfrmKreator::updatePreviews()
 void TfrmKreator::updateKsef()
 {
     const bool on = Field<QCheckBox>(QStringLiteral("cbKsef"))->isChecked();
-    for (const char* n : {"KsefSrodowisko", "KsefNip", "edKsefToken"})
+    for (const char* n : {Stng::KsefSrodowisko, Stng::KsefNip, "edKsefToken"})
         Field<QWidget>(QLatin1String(n))->setEnabled(on);
 }
 
@@ -566,9 +569,9 @@ void TfrmKreator::Next()
     }
     // The context of the e-invoice system is the seller's NIP unless another is typed.
     if (p == Sprzedawca) {
-        QLineEdit* ctx = Field<QLineEdit>(QStringLiteral("KsefNip"));
+        QLineEdit* ctx = Field<QLineEdit>(Stng::KsefNip);
         if (ctx->text().trimmed().isEmpty())
-            ctx->setText(NormaliseWlNip(Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text()));
+            ctx->setText(NormaliseWlNip(Field<QLineEdit>(Stng::SprzedNIP)->text()));
     }
     m_pages->setCurrentIndex(p + 1);
     updateButtons();
@@ -596,7 +599,7 @@ void TfrmKreator::done(int result)
 
 void TfrmKreator::lookup()
 {
-    const QString nip = Field<QLineEdit>(QStringLiteral("SprzedNIP"))->text();
+    const QString nip = Field<QLineEdit>(Stng::SprzedNIP)->text();
     if (!m_whiteList) {
         try {
             m_whiteList = std::make_unique<TWhiteListClient>(m_env.WhiteListBase);
@@ -632,13 +635,13 @@ void TfrmKreator::lookupDone(const TWlResult& r)
     if (!r.Subject)
         return;
     const TWlSubject& s = *r.Subject;
-    Field<QLineEdit>(QStringLiteral("SprzedNazwa"))->setText(s.Name);
+    Field<QLineEdit>(Stng::SprzedNazwa)->setText(s.Name);
     const TWlAddress a = SplitWlAddress(s.WorkingAddress.isEmpty() ? s.ResidenceAddress : s.WorkingAddress);
-    Field<QLineEdit>(QStringLiteral("SprzedUlica"))->setText(a.Street);
-    Field<QLineEdit>(QStringLiteral("SprzedNrDomu"))->setText(a.House);
-    Field<QLineEdit>(QStringLiteral("SprzedNrLokalu"))->setText(a.Flat);
-    Field<QLineEdit>(QStringLiteral("SprzedKodPocztowy"))->setText(a.PostCode);
-    Field<QLineEdit>(QStringLiteral("SprzedMiejscowosc"))->setText(a.City);
+    Field<QLineEdit>(Stng::SprzedUlica)->setText(a.Street);
+    Field<QLineEdit>(Stng::SprzedNrDomu)->setText(a.House);
+    Field<QLineEdit>(Stng::SprzedNrLokalu)->setText(a.Flat);
+    Field<QLineEdit>(Stng::SprzedKodPocztowy)->setText(a.PostCode);
+    Field<QLineEdit>(Stng::SprzedMiejscowosc)->setText(a.City);
     QLineEdit* konto = Field<QLineEdit>(QStringLiteral("edKonto"));
     if (konto->text().trimmed().isEmpty() && !s.AccountNumbers.isEmpty())
         konto->setText(s.AccountNumbers.first());
@@ -655,10 +658,10 @@ void TfrmKreator::lookupDone(const TWlResult& r)
 QString TfrmKreator::composedAddress() const
 {
     const auto text = [this](const char* n) { return Field<QLineEdit>(QLatin1String(n))->text().trimmed(); };
-    const QString street = text("SprzedUlica");
-    const QString house = text("SprzedNrDomu");
-    const QString flat = text("SprzedNrLokalu");
-    const QString city = text("SprzedMiejscowosc");
+    const QString street = text(Stng::SprzedUlica);
+    const QString house = text(Stng::SprzedNrDomu);
+    const QString flat = text(Stng::SprzedNrLokalu);
+    const QString city = text(Stng::SprzedMiejscowosc);
     QString number = house;
     if (!flat.isEmpty())
         number += QLatin1Char('/') + flat;
@@ -666,7 +669,7 @@ QString TfrmKreator::composedAddress() const
     QString first = street.isEmpty() ? city : street;
     if (!number.isEmpty())
         first += QLatin1Char(' ') + number;
-    const QString code = text("SprzedKodPocztowy");
+    const QString code = text(Stng::SprzedKodPocztowy);
     const QString second = !code.isEmpty()    ? (code + QLatin1Char(' ') + city).trimmed()
                            : street.isEmpty() ? QString()
                                               : city;
@@ -696,8 +699,8 @@ void TfrmKreator::storeBank()
     TBankAccount a;
     a.Bank = bank;
     a.Konto = konto;
-    m_env.DbMain->SetInt(QStringLiteral("DokKontoBankoweId"), id);
-    m_env.DbMain->SetStr(QStringLiteral("DokKontoBankowe"), a.DokText());
+    m_env.DbMain->SetInt(Stng::DokKontoBankoweId, id);
+    m_env.DbMain->SetStr(Stng::DokKontoBankowe, a.DokText());
 }
 
 void TfrmKreator::storeNumbering()
@@ -731,7 +734,7 @@ bool TfrmKreator::Finish()
     TVariableList* db = m_env.DbMain;
     const auto text = [this](const char* n) { return Field<QLineEdit>(QLatin1String(n))->text().trimmed(); };
     const bool ksef = Field<QCheckBox>(QStringLiteral("cbKsef"))->isChecked();
-    const QString ctx = text("KsefNip");
+    const QString ctx = text(Stng::KsefNip);
     if (ksef && !ctx.isEmpty() && NormaliseWlNip(ctx).isEmpty()) {
         m_pages->setCurrentIndex(Ksef);
         updateButtons();
@@ -742,29 +745,29 @@ bool TfrmKreator::Finish()
     try {
         if (db) {
             const bool vat = Field<QRadioButton>(QStringLiteral("rbVat"))->isChecked();
-            db->SetBool(QStringLiteral("SprzedVAT"), vat);
-            db->SetBool(QStringLiteral("SprzedVATMP"),
-                        vat && Field<QCheckBox>(QStringLiteral("SprzedVATMP"))->isChecked());
-            db->SetBool(QStringLiteral("SprzedVATMarza"),
-                        vat && Field<QCheckBox>(QStringLiteral("SprzedVATMarza"))->isChecked());
-            db->SetBool(QStringLiteral("ItfAllowForeignCurrency"),
-                        Field<QCheckBox>(QStringLiteral("ItfAllowForeignCurrency"))->isChecked());
-            db->SetBool(QStringLiteral("ItfAllowForeignLanguage"),
-                        Field<QCheckBox>(QStringLiteral("ItfAllowForeignLanguage"))->isChecked());
-            for (const char* n : {"SprzedNIP", "SprzedNazwa", "SprzedUlica", "SprzedNrDomu", "SprzedNrLokalu",
-                                  "SprzedKodPocztowy", "SprzedMiejscowosc", "SprzedEmail", "SprzedTelefon"})
+            db->SetBool(Stng::SprzedVAT, vat);
+            db->SetBool(Stng::SprzedVATMP,
+                        vat && Field<QCheckBox>(Stng::SprzedVATMP)->isChecked());
+            db->SetBool(Stng::SprzedVATMarza,
+                        vat && Field<QCheckBox>(Stng::SprzedVATMarza)->isChecked());
+            db->SetBool(Stng::ItfAllowForeignCurrency,
+                        Field<QCheckBox>(Stng::ItfAllowForeignCurrency)->isChecked());
+            db->SetBool(Stng::ItfAllowForeignLanguage,
+                        Field<QCheckBox>(Stng::ItfAllowForeignLanguage)->isChecked());
+            for (const char* n : {Stng::SprzedNIP, Stng::SprzedNazwa, Stng::SprzedUlica, Stng::SprzedNrDomu, Stng::SprzedNrLokalu,
+                                  Stng::SprzedKodPocztowy, Stng::SprzedMiejscowosc, Stng::SprzedEmail, Stng::SprzedTelefon})
                 db->SetStr(QLatin1String(n), text(n));
-            db->SetStr(QStringLiteral("SprzedAdres"), composedAddress());
+            db->SetStr(Stng::SprzedAdres, composedAddress());
             if (RememberedStr(db, QStringLiteral("SprzedPoczta")).isEmpty())
-                db->SetStr(QStringLiteral("SprzedPoczta"), text("SprzedMiejscowosc"));
-            if (RememberedStr(db, QStringLiteral("SprzedKodKraju")).isEmpty())
-                db->SetStr(QStringLiteral("SprzedKodKraju"), QStringLiteral("PL"));
-            db->SetInt(QStringLiteral("SprzedUrzadSkarbowy"),
-                       Field<QComboBox>(QStringLiteral("SprzedUrzadSkarbowy"))->currentData().toInt());
+                db->SetStr(QStringLiteral("SprzedPoczta"), text(Stng::SprzedMiejscowosc));
+            if (RememberedStr(db, Stng::SprzedKodKraju).isEmpty())
+                db->SetStr(Stng::SprzedKodKraju, QStringLiteral("PL"));
+            db->SetInt(Stng::SprzedUrzadSkarbowy,
+                       Field<QComboBox>(Stng::SprzedUrzadSkarbowy)->currentData().toInt());
             if (ksef) {
-                db->SetInt(QStringLiteral("KsefSrodowisko"),
-                           Field<QComboBox>(QStringLiteral("KsefSrodowisko"))->currentData().toInt());
-                db->SetStr(QStringLiteral("KsefNip"), NormaliseWlNip(ctx));
+                db->SetInt(Stng::KsefSrodowisko,
+                           Field<QComboBox>(Stng::KsefSrodowisko)->currentData().toInt());
+                db->SetStr(Stng::KsefNip, NormaliseWlNip(ctx));
                 const QString token = Field<QLineEdit>(QStringLiteral("edKsefToken"))->text().trimmed();
                 if (!token.isEmpty())
                     db->SetStr(kTokenName, token);

@@ -13,6 +13,7 @@
 
 #include "document/currencyformat.h"
 #include "document/doktypes.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/settings.h"
 
@@ -123,7 +124,7 @@ void TfrmNewDok::Prepare()
         const QString name = QLatin1String(n);
         return m_db && m_db->Exists(name) && !m_db->IsEmpty(name) ? m_db->GetInt(name) : fallback;
     };
-    SelectedDokTyp = VatVariant(dbInt("NewDokTyp", 30), vat);
+    SelectedDokTyp = VatVariant(dbInt("NewDokTyp", DokCode(DokTyp::FakturaVAT)), vat);
     const QString waluta = m_db && m_db->Exists(QStringLiteral("NewDokWaluta")) ? m_db->GetStr(QStringLiteral("NewDokWaluta"))
                                                                              : QStringLiteral("PLN");
 
@@ -141,25 +142,29 @@ void TfrmNewDok::Prepare()
     m_taxSum->setChecked(dbBool(QStringLiteral("NewDokPodatekJakoSuma"), false));
 
     // The type list in its fixed order.
-    const bool marza = dbBool(QStringLiteral("SprzedVATMarza"), false);
+    const bool marza = dbBool(Stng::SprzedVATMarza, false);
     const bool zaliczkowa = m_program && m_program->ReplaceVATUEwithZaliczkowa;
     QList<QPair<QString, int>> entries;
-    entries.append({DokTypName(30), 30});
+    auto add = [&entries](DokTyp t) { entries.append({DokTypName(DokCode(t)), DokCode(t)}); };
+    add(DokTyp::FakturaVAT);
     if (vat) {
-        entries.append({zaliczkowa ? QStringLiteral("Faktura zaliczkowa") : DokTypName(31), 31});
+        if (zaliczkowa)
+            entries.append({QStringLiteral("Faktura zaliczkowa"), DokCode(DokTyp::FakturaVATUE)});
+        else
+            add(DokTyp::FakturaVATUE);
         if (marza)
-            entries.append({DokTypName(32), 32});
-        entries.append({DokTypName(40), 40});
+            add(DokTyp::FakturaMarza);
+        add(DokTyp::FakturaPF);
         if (marza)
-            entries.append({DokTypName(42), 42});
-        entries.append({DokTypName(34), 34});
-        entries.append({DokTypName(35), 35});
+            add(DokTyp::FakturaPFMar);
+        add(DokTyp::FakturaWewn);
+        add(DokTyp::FakturaVATMOSS);
     } else {
-        entries.append({DokTypName(40), 40});
-        entries.append({DokTypName(20), 20});
+        add(DokTyp::FakturaPF);
+        add(DokTyp::Rachunek);
     }
-    for (int t : {10, 50, 60, 1})
-        entries.append({DokTypName(t), t});
+    for (DokTyp t : {DokTyp::Paragon, DokTyp::NotaKsiegowa, DokTyp::UmowaKS, DokTyp::Kosztorys})
+        add(t);
     m_types->blockSignals(true);
     m_types->clear();
     for (const auto& e : entries) {
@@ -171,11 +176,11 @@ void TfrmNewDok::Prepare()
     SelectTyp(SelectedDokTyp);
     m_types->setFocus();
 
-    const bool foreignCurrency = dbBool(QStringLiteral("ItfAllowForeignCurrency"), true);
+    const bool foreignCurrency = dbBool(Stng::ItfAllowForeignCurrency, true);
     m_currency->setEnabled(foreignCurrency);
     if (!foreignCurrency)
         m_currency->setEditText(QStringLiteral("PLN"));
-    const bool foreignLanguage = dbBool(QStringLiteral("ItfAllowForeignLanguage"), true);
+    const bool foreignLanguage = dbBool(Stng::ItfAllowForeignLanguage, true);
     m_language->setEnabled(foreignLanguage);
     m_languageLabel->setEnabled(foreignLanguage);
     if (!foreignLanguage)
@@ -203,29 +208,29 @@ int TfrmNewDok::DialogTyp()
     const bool vat = vatPayer();
     QListWidgetItem* item = m_types->currentItem();
     if (!item) {
-        const int typ = vat ? 30 : 22;
+        const int typ = DokCode(vat ? DokTyp::FakturaVAT : DokTyp::FakturaNoVat);
         SelectTyp(typ);
         return typ;
     }
     const int code = item->data(Qt::UserRole).toInt();
     if (vat)
         return code;
-    switch (code) {
-    case 1: return 3;
-    case 10: return 11;
-    case 30: return 22;
-    case 40: return 41;
+    switch (DokTyp(code)) {
+    case DokTyp::Kosztorys: return DokCode(DokTyp::KosztorysNoVat);
+    case DokTyp::Paragon: return DokCode(DokTyp::ParagonNoVat);
+    case DokTyp::FakturaVAT: return DokCode(DokTyp::FakturaNoVat);
+    case DokTyp::FakturaPF: return DokCode(DokTyp::FakturaPFNoVat);
     default: return code;
     }
 }
 
 void TfrmNewDok::SelectTyp(int typ)
 {
-    switch (typ) {
-    case 3: typ = 1; break;
-    case 11: typ = 10; break;
-    case 22: typ = 30; break;
-    case 41: typ = 40; break;
+    switch (DokTyp(typ)) {
+    case DokTyp::KosztorysNoVat: typ = DokCode(DokTyp::Kosztorys); break;
+    case DokTyp::ParagonNoVat: typ = DokCode(DokTyp::Paragon); break;
+    case DokTyp::FakturaNoVat: typ = DokCode(DokTyp::FakturaVAT); break;
+    case DokTyp::FakturaPFNoVat: typ = DokCode(DokTyp::FakturaPF); break;
     default: break;
     }
     for (int i = 0; i < m_types->count(); ++i)
@@ -260,9 +265,9 @@ void TfrmNewDok::ShowLanguageCode(int code)
 void TfrmNewDok::typeSelected()
 {
     const QListWidgetItem* item = m_types->currentItem();
-    const int code = item ? item->data(Qt::UserRole).toInt() : 30;
-    m_gross->setEnabled(vatPayer() && code != 32 && code != 42 && code != 50);
-    const bool lang = dbBool(QStringLiteral("ItfAllowForeignLanguage"), true);
+    const int code = item ? item->data(Qt::UserRole).toInt() : DokCode(DokTyp::FakturaVAT);
+    m_gross->setEnabled(vatPayer() && !IsDokTypIn(code, {DokTyp::FakturaMarza, DokTyp::FakturaPFMar, DokTyp::NotaKsiegowa}));
+    const bool lang = dbBool(Stng::ItfAllowForeignLanguage, true);
     m_language->setEnabled(lang);
     m_pair->setEnabled(lang && m_language->currentIndex() > 0);
 }
@@ -270,8 +275,8 @@ void TfrmNewDok::typeSelected()
 void TfrmNewDok::accept()
 {
     SelectedDokTyp = DialogTyp();
-    if (m_program && m_program->ZamowDoZaplCenaBrutto && SelectedDokTyp == 1)
-        SelectedDokTyp = 2;
+    if (m_program && m_program->ZamowDoZaplCenaBrutto && IsDokTyp(SelectedDokTyp, DokTyp::Kosztorys))
+        SelectedDokTyp = DokCode(DokTyp::Zamowienie);
     if (m_db) {
         m_db->SetInt(QStringLiteral("NewDokTyp"), SelectedDokTyp);
         m_db->SetStr(QStringLiteral("NewDokWaluta"), Currency());

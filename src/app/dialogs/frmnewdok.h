@@ -6,6 +6,8 @@
 #include <QList>
 
 #include "app/docwindow/dokdialogenv.h"
+#include "document/doktypes.h"
+#include "document/settingnames.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +25,7 @@ public:
 
     // Kept between showings: the type of the last OK, and the group whose template is started
     // (-1 for an ordinary document).
-    int SelectedDokTyp = 30;
+    int SelectedDokTyp = DokCode(DokTyp::FakturaVAT);
     int GrupID = -1;
     // F1 and the help button.
     TDialogHooks Hooks;
@@ -62,7 +64,7 @@ protected:
 private:
     void typeSelected();
     bool dbBool(const QString& name, bool fallback) const;
-    bool vatPayer() const { return dbBool(QStringLiteral("SprzedVAT"), true); }
+    bool vatPayer() const { return dbBool(Stng::SprzedVAT, true); }
 
     TVariableList* m_db;
     TSettings* m_program;

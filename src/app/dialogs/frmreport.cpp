@@ -18,6 +18,7 @@
 
 #include "app/widgets/messagedlg.h"
 #include "app/widgets/pgpreview.h"
+#include "app/widgets/windowcommands.h"
 #include "document/kverror.h"
 #include "output/salesreport.h"
 
@@ -83,37 +84,44 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("pgPreview"));
     root->addWidget(m_preview, 1);
 
-    auto add = [&](const char* name, const QString& caption, std::function<void()> run,
-                   QKeySequence key = {}) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, run] {
-            run();
-            UpdateCommands();
-        });
-        bar->addAction(a);
-        addAction(a);
-        m_actions << a;
-        return a;
+    using C = TReportCmd;
+    using W = TfrmReport;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Drukuj, "actDrukuj", "&Drukuj...", CmdKey(Qt::CTRL | Qt::Key_P), [](W& w) { w.Print(); }},
+        {C::Pdf, "actPdf", "Eksport do &PDF...", 0, [](W& w) { w.ExportPdf(); }},
+        {C::Szerokosc, "actSzerokosc", "Szerokość strony", 0, [](W& w) { w.m_preview->PageWidthMode(); }},
+        {C::Jedna, "actJedna", "Jedna strona", 0, [](W& w) { w.m_preview->OnePageMode(); }},
+        {C::Dwie, "actDwie", "Dwie strony", 0, [](W& w) { w.m_preview->TwoPagesMode(); }},
+        {C::Zoom50, "actZoom50", "50%", 0, [](W& w) { w.m_preview->SetScale(0.5); }},
+        {C::Zoom75, "actZoom75", "75%", 0, [](W& w) { w.m_preview->SetScale(0.75); }},
+        {C::Zoom100, "actZoom100", "100%", 0, [](W& w) { w.m_preview->SetScale(1.0); }},
+        {C::Zoom150, "actZoom150", "150%", 0, [](W& w) { w.m_preview->SetScale(1.5); }},
+        {C::Zoom200, "actZoom200", "200%", 0, [](W& w) { w.m_preview->SetScale(2.0); }},
+        {C::Poprzednia, "actPoprzednia", "Poprzednia strona", CmdKey(Qt::Key_PageUp), [](W& w) { w.m_preview->Prev(); }},
+        {C::Nastepna, "actNastepna", "Następna strona", CmdKey(Qt::Key_PageDown), [](W& w) { w.m_preview->Next(); }},
+        {C::Pomoc, "actPomoc", "Pomoc", CmdKey(Qt::Key_F1), [](W& w) {
+             if (w.m_env.ShowHelp)
+                 w.m_env.ShowHelp(QStringLiteral("untReport.html"));
+         }},
+        {C::Zamknij, "actZamknij", "Zamknij", 0, [](W& w) { w.reject(); }},
     };
-    add(
-        "actDrukuj", QStringLiteral("&Drukuj..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
-    add("actPdf", QStringLiteral("Eksport do &PDF..."), [this] { ExportPdf(); });
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { bsMessageDlg(m, mtError, windowTitle(), mbOK, this); },
+                                       [this] { UpdateCommands(); }});
+    m_commands->Build(kCommands, *this);
+    for (C c : {C::Szerokosc, C::Jedna, C::Dwie})
+        Command(c)->setCheckable(true);
+    auto put = [&](std::initializer_list<C> cmds) {
+        for (C c : cmds)
+            bar->addAction(Command(c));
+    };
+    put({C::Drukuj, C::Pdf});
     bar->addSeparator();
-    add("actSzerokosc", QStringLiteral("Szerokość strony"), [this] {
-        m_preview->PageWidthMode();
-    })->setCheckable(true);
-    add("actJedna", QStringLiteral("Jedna strona"), [this] { m_preview->OnePageMode(); })->setCheckable(true);
-    add("actDwie", QStringLiteral("Dwie strony"), [this] { m_preview->TwoPagesMode(); })->setCheckable(true);
-    for (int zoom : {50, 75, 100, 150, 200})
-        add(QStringLiteral("actZoom%1").arg(zoom).toLatin1().constData(), QStringLiteral("%1%").arg(zoom),
-            [this, zoom] { m_preview->SetScale(zoom / 100.0); });
+    put({C::Szerokosc, C::Jedna, C::Dwie, C::Zoom50, C::Zoom75, C::Zoom100, C::Zoom150, C::Zoom200});
     bar->addSeparator();
-    add(
-        "actPoprzednia", QStringLiteral("Poprzednia strona"), [this] { m_preview->Prev(); },
-        QKeySequence(Qt::Key_PageUp));
+    put({C::Poprzednia});
     m_page = new QSpinBox(this);
     m_page->setObjectName(QStringLiteral("edStrona"));
     m_page->setMinimum(1);
@@ -123,18 +131,9 @@ TfrmReport::TfrmReport(TSalesReport& report, TEnv env, QWidget* parent)
             m_preview->SetPage(p);
         UpdateCommands();
     });
-    add(
-        "actNastepna", QStringLiteral("Następna strona"), [this] { m_preview->Next(); },
-        QKeySequence(Qt::Key_PageDown));
+    put({C::Nastepna});
     bar->addSeparator();
-    add(
-        "actPomoc", QStringLiteral("Pomoc"),
-        [this] {
-            if (m_env.ShowHelp)
-                m_env.ShowHelp(QStringLiteral("untReport.html"));
-        },
-        QKeySequence(Qt::Key_F1));
-    add("actZamknij", QStringLiteral("Zamknij"), [this] { reject(); });
+    put({C::Pomoc, C::Zamknij});
     connect(m_preview, &TpgPreview::pageChanged, this, [this] { UpdateCommands(); });
     connect(m_preview, &TpgPreview::scaleChanged, this, [this] { UpdateCommands(); });
 
@@ -157,10 +156,12 @@ TfrmReport::~TfrmReport()
 
 QAction* TfrmReport::Command(const QString& objectName) const
 {
-    for (QAction* a : m_actions)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmReport::Command(TReportCmd cmd) const
+{
+    return (*m_commands)[cmd];
 }
 
 void TfrmReport::UpdateCommands()
@@ -168,14 +169,14 @@ void TfrmReport::UpdateCommands()
     const int page = m_preview->Page();
     const int pages = m_preview->AllPages();
     const TpgScaleMode mode = m_preview->Mode();
-    Command(QStringLiteral("actPoprzednia"))->setEnabled(page > 1);
-    Command(QStringLiteral("actNastepna"))->setEnabled(page < pages);
-    Command(QStringLiteral("actDrukuj"))->setEnabled(m_env.PrinterInstalled && pages > 0);
-    Command(QStringLiteral("actPdf"))->setEnabled(pages > 0);
-    Command(QStringLiteral("actSzerokosc"))->setChecked(mode == mdPageWidth);
-    Command(QStringLiteral("actJedna"))->setChecked(mode == mdOnePage);
-    Command(QStringLiteral("actDwie"))->setChecked(mode == mdTwoPages);
-    Command(QStringLiteral("actDwie"))->setEnabled(pages > 1);
+    Command(TReportCmd::Poprzednia)->setEnabled(page > 1);
+    Command(TReportCmd::Nastepna)->setEnabled(page < pages);
+    Command(TReportCmd::Drukuj)->setEnabled(m_env.PrinterInstalled && pages > 0);
+    Command(TReportCmd::Pdf)->setEnabled(pages > 0);
+    Command(TReportCmd::Szerokosc)->setChecked(mode == mdPageWidth);
+    Command(TReportCmd::Jedna)->setChecked(mode == mdOnePage);
+    Command(TReportCmd::Dwie)->setChecked(mode == mdTwoPages);
+    Command(TReportCmd::Dwie)->setEnabled(pages > 1);
     m_page->blockSignals(true);
     m_page->setMaximum(std::max(1, pages));
     m_page->setValue(std::max(1, page));

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <functional>
 
 #include <QDialog>
 
 class QAction;
+class TWindowCommands;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +32,13 @@ private:
     QLineEdit* m_pages;
 };
 
+
+// The report window's commands; their actions keep the object names of the table.
+enum class TReportCmd {
+    Drukuj, Pdf, Szerokosc, Jedna, Dwie, Zoom50, Zoom75, Zoom100, Zoom150, Zoom200,
+    Poprzednia, Nastepna, Pomoc, Zamknij,
+};
+
 // The report window: the laid-out report in the preview with the view modes, zoom, paging,
 // printing and the PDF export.
 class TfrmReport : public QDialog {
@@ -49,6 +59,7 @@ public:
 
     TpgPreview* Preview() const { return m_preview; }
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TReportCmd cmd) const;
     QSpinBox* PageBox() const { return m_page; }
 
     void Print();
@@ -60,5 +71,5 @@ private:
     TEnv m_env;
     TpgPreview* m_preview;
     QSpinBox* m_page;
-    QList<QAction*> m_actions;
+    std::unique_ptr<TWindowCommands> m_commands;
 };

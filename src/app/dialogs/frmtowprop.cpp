@@ -20,6 +20,7 @@
 #include "app/widgets/messagedlg.h"
 #include "document/currencyformat.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/dbtransaction.h"
@@ -140,7 +141,7 @@ void TfrmTowCena::Fill(const TGoodsPrice& price, const QString& symbol)
     m_waluta->setCurrentIndex(i);
     if (i < 0)
         m_waluta->setEditText(code);
-    const bool foreign = m_env.Flag(QStringLiteral("ItfAllowForeignCurrency"), true);
+    const bool foreign = m_env.Flag(Stng::ItfAllowForeignCurrency, true);
     if (!foreign) {
         const int pln = m_waluta->findText(QStringLiteral("PLN"), Qt::MatchStartsWith);
         m_waluta->setCurrentIndex(pln);
@@ -398,7 +399,7 @@ QString TfrmTowProp::title() const
 void TfrmTowProp::enabling()
 {
     const bool service = m_usluga->isChecked();
-    m_ilosc->setEnabled(!service && !m_env.Flag(QStringLiteral("DbEnableStorage"), false));
+    m_ilosc->setEnabled(!service && !m_env.Flag(Stng::DbEnableStorage, false));
     m_limit->setEnabled(!service);
     const bool prices = !m_priceRows.isEmpty();
     m_priceButtons[1]->setEnabled(prices);
@@ -488,7 +489,7 @@ int TfrmTowProp::Edit(const TGoods& goods)
     setWindowTitle(title());
     fillPrices();
     fillNames();
-    m_pages->setTabVisible(2, m_env.Flag(QStringLiteral("ItfAllowForeignLanguage"), false));
+    m_pages->setTabVisible(2, m_env.Flag(Stng::ItfAllowForeignLanguage, false));
     {
         QSignalBlocker block(m_pages);
         m_pages->setCurrentIndex(0);
@@ -664,7 +665,7 @@ void TfrmTowProp::restoreMode()
     m_ok->show();
     m_cancel->setText(QStringLiteral("&Anuluj"));
     for (int i = 0; i < m_pages->count(); ++i)
-        m_pages->setTabVisible(i, i != 2 || m_env.Flag(QStringLiteral("ItfAllowForeignLanguage"), false));
+        m_pages->setTabVisible(i, i != 2 || m_env.Flag(Stng::ItfAllowForeignLanguage, false));
 }
 
 void TfrmTowProp::pricesOnly(int towarId)

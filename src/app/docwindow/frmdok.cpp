@@ -25,6 +25,7 @@
 #include "app/docwindow/printdialogs.h"
 #include "app/widgets/messagedlg.h"
 #include "app/widgets/pgpreview.h"
+#include "app/widgets/windowcommands.h"
 #include "document/dokkorekta.h"
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
@@ -33,6 +34,7 @@
 #include "document/kverror.h"
 #include "document/modelsettings.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
 #include "ksef/fa3writer.h"
@@ -65,25 +67,25 @@ int SimilarTypeFor(SimilarKind kind, bool vatPayer)
     case SimilarKind::SameType:
         return 0;
     case SimilarKind::Faktura:
-        return vatPayer ? 30 : 22;
+        return DokCode(vatPayer ? DokTyp::FakturaVAT : DokTyp::FakturaNoVat);
     case SimilarKind::FakturaUE:
-        return 31;
+        return DokCode(DokTyp::FakturaVATUE);
     case SimilarKind::FakturaMarza:
-        return 32;
+        return DokCode(DokTyp::FakturaMarza);
     case SimilarKind::ProForma:
-        return vatPayer ? 40 : 41;
+        return DokCode(vatPayer ? DokTyp::FakturaPF : DokTyp::FakturaPFNoVat);
     case SimilarKind::ProFormaMarza:
-        return 42;
+        return DokCode(DokTyp::FakturaPFMar);
     case SimilarKind::Wewnetrzna:
-        return 34;
+        return DokCode(DokTyp::FakturaWewn);
     case SimilarKind::Rachunek:
-        return 20;
+        return DokCode(DokTyp::Rachunek);
     case SimilarKind::Kosztorys:
-        return vatPayer ? 1 : 3;
+        return DokCode(vatPayer ? DokTyp::Kosztorys : DokTyp::KosztorysNoVat);
     case SimilarKind::NotaKsiegowa:
-        return 50;
+        return DokCode(DokTyp::NotaKsiegowa);
     case SimilarKind::WZ:
-        return 199;
+        return DokCode(DokTyp::TymWZ);
     }
     return 0;
 }
@@ -189,26 +191,6 @@ void TfrmDok::loaded()
 // ---------------------------------------------------------------------------------------------
 // Window
 
-QAction* TfrmDok::addCommand(const QString& name, const QString& caption, const QKeySequence& key,
-                             std::function<void()> handler)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
-        try {
-            handler();
-        } catch (const KvError& e) {
-            error(e.message());
-        }
-    });
-    addAction(a);
-    m_commands << a;
-    return a;
-}
-
 void TfrmDok::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
@@ -222,29 +204,38 @@ void TfrmDok::buildUi()
     m_preview->SetReport(&m_report->Report());
     connect(m_preview, &TpgPreview::pageChanged, this, &TFrmDokBase::statusChanged);
 
-    QAction* dane = addCommand(QStringLiteral("actDaneDokumentu"), QStringLiteral("&Dane dokumentu"),
-                               QKeySequence(Qt::CTRL | Qt::Key_D), [this] { runTask(QStringLiteral("DaneDokumentu")); });
-    QAction* dodaj = addCommand(QStringLiteral("actDodajTowar"), QStringLiteral("D&odaj towar"),
-                                QKeySequence(Qt::Key_Insert), [this] { runTask(QStringLiteral("DodajTowar")); });
-    QAction* towary = addCommand(QStringLiteral("actTowary"), QStringLiteral("&Towary"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_T), [this] { runTask(QStringLiteral("Towary")); });
-    QAction* gotowe = addCommand(QStringLiteral("actGotowe"), QStringLiteral("&Gotowe"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { Gotowe(); });
-    QAction* korekta = addCommand(QStringLiteral("actKorekta"), QStringLiteral("&Korekta"),
-                                  QKeySequence(Qt::CTRL | Qt::Key_K), [this] { Korekta(); });
-    QAction* help = addCommand(QStringLiteral("actHelp"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1),
-                               [this] { runTask(QStringLiteral("Help")); });
-    QAction* find = addCommand(QStringLiteral("actZnajdzNabywce"), QStringLiteral("Znajdź &nabywcę"), QKeySequence(),
-                               [this] { ShowBuyerSearch(); });
-    QAction* next = addCommand(QStringLiteral("actNastepny"), QStringLiteral("Następny"), QKeySequence(),
-                               [this] { NextBuyer(); });
+    // clang-format off
+    static constexpr TWindowCmd<TDokCmd, TfrmDok> kCommands[] = {
+        {TDokCmd::DaneDokumentu, "actDaneDokumentu", "&Dane dokumentu", CmdKey(Qt::CTRL | Qt::Key_D),
+         [](TfrmDok& w) { w.runTask(TDokTask::DaneDokumentu); }},
+        {TDokCmd::DodajTowar, "actDodajTowar", "D&odaj towar", CmdKey(Qt::Key_Insert),
+         [](TfrmDok& w) { w.runTask(TDokTask::DodajTowar); }},
+        {TDokCmd::Towary, "actTowary", "&Towary", CmdKey(Qt::CTRL | Qt::Key_T), [](TfrmDok& w) { w.runTask(TDokTask::Towary); }},
+        {TDokCmd::Gotowe, "actGotowe", "&Gotowe", CmdKey(Qt::CTRL | Qt::Key_Return), [](TfrmDok& w) { w.Gotowe(); }},
+        {TDokCmd::Korekta, "actKorekta", "&Korekta", CmdKey(Qt::CTRL | Qt::Key_K), [](TfrmDok& w) { w.Korekta(); }},
+        {TDokCmd::Help, "actHelp", "Pomoc", CmdKey(Qt::Key_F1), [](TfrmDok& w) { w.runTask(TDokTask::Help); }},
+        {TDokCmd::ZnajdzNabywce, "actZnajdzNabywce", "Znajdź &nabywcę", 0, [](TfrmDok& w) { w.ShowBuyerSearch(); }},
+        {TDokCmd::Nastepny, "actNastepny", "Następny", 0, [](TfrmDok& w) { w.NextBuyer(); }},
+        {TDokCmd::BlankietWplaty, "actBlankietWplaty", "&Blankiet wpłaty", CmdKey(Qt::CTRL | Qt::Key_B),
+         [](TfrmDok& w) { w.BlankietWplaty(); }},
+        {TDokCmd::Wyslij, "actWyslij", "&Wyślij pocztą e-mail", CmdKey(Qt::CTRL | Qt::Key_W),
+         [](TfrmDok& w) { w.runTask(TDokTask::Wyslij); }},
+        {TDokCmd::UstawieniaDokumentu, "actUstawieniaDokumentu", "&Ustawienia dokumentu", CmdKey(Qt::CTRL | Qt::Key_U),
+         [](TfrmDok& w) { w.runTask(TDokTask::UstawieniaDokumentu); }},
+    };
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { error(m); }, {}, Qt::WidgetWithChildrenShortcut});
+    m_commands->Build(kCommands, *this);
+    QAction* dane = Command(TDokCmd::DaneDokumentu);
+    QAction* dodaj = Command(TDokCmd::DodajTowar);
+    QAction* towary = Command(TDokCmd::Towary);
+    QAction* gotowe = Command(TDokCmd::Gotowe);
+    QAction* korekta = Command(TDokCmd::Korekta);
+    QAction* help = Command(TDokCmd::Help);
+    QAction* find = Command(TDokCmd::ZnajdzNabywce);
+    QAction* next = Command(TDokCmd::Nastepny);
     next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_F3)});
-    QAction* blankiet = addCommand(QStringLiteral("actBlankietWplaty"), QStringLiteral("&Blankiet wpłaty"),
-                                   QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BlankietWplaty(); });
-    QAction* wyslij = addCommand(QStringLiteral("actWyslij"), QStringLiteral("&Wyślij pocztą e-mail"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_W), [this] { runTask(QStringLiteral("Wyślij")); });
-    QAction* ustaw = addCommand(QStringLiteral("actUstawieniaDokumentu"), QStringLiteral("&Ustawienia dokumentu"),
-                                QKeySequence(Qt::CTRL | Qt::Key_U), [this] { runTask(QStringLiteral("UstawieniaDokumentu")); });
 
     m_similar = new QMenu(QStringLiteral("Utwórz podobny"), this);
     m_similar->setObjectName(QStringLiteral("mnuPodobny"));
@@ -255,8 +246,8 @@ void TfrmDok::buildUi()
                                    "&Nota księgowa",      "&WZ"};
     for (int i = 0; i < int(std::size(similar)); ++i) {
         const auto kind = SimilarKind(i);
-        QAction* a = addCommand(QStringLiteral("actPodobny%1").arg(i), QString::fromUtf8(similar[i]), QKeySequence(),
-                                [this, kind] { Similar(kind); });
+        QAction* a = m_commands->Add(QStringLiteral("actPodobny%1").arg(i), QString::fromUtf8(similar[i]),
+                                     [this, kind] { Similar(kind); });
         a->setData(QVariant::fromValue(kind));
         m_similar->addAction(a);
     }
@@ -284,30 +275,32 @@ void TfrmDok::buildUi()
         m_context->addAction(a);
     m_context->addSeparator();
     m_context->addMenu(m_similar);
-    m_context->addAction(blankiet);
-    m_context->addAction(wyslij);
-    m_context->addAction(ustaw);
+    m_context->addAction(Command(TDokCmd::BlankietWplaty));
+    m_context->addAction(Command(TDokCmd::Wyslij));
+    m_context->addAction(Command(TDokCmd::UstawieniaDokumentu));
 
     connect(m_preview, &TpgPreview::doubleClicked, this, [this] {
         const int mode = m_loader->Services().DbInt(QStringLiteral("ItfDocDblClick"), 0);
-        static const char* names[] = {"actDodajTowar", "actTowary", "actDaneDokumentu"};
+        static constexpr TDokCmd cmds[] = {TDokCmd::DodajTowar, TDokCmd::Towary, TDokCmd::DaneDokumentu};
         if (mode >= 0 && mode <= 2)
-            if (QAction* a = Command(QLatin1String(names[mode])); a && a->isEnabled())
+            if (QAction* a = Command(cmds[mode]); a && a->isEnabled())
                 a->trigger();
     });
 }
 
 QAction* TfrmDok::Command(const QString& objectName) const
 {
-    for (QAction* a : m_commands)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmDok::Command(TDokCmd cmd) const
+{
+    return (*m_commands)[cmd];
 }
 
 bool TfrmDok::vatPayer() const
 {
-    return m_loader->Services().DbBool(QStringLiteral("SprzedVAT"), true);
+    return m_loader->Services().DbBool(Stng::SprzedVAT, true);
 }
 
 void TfrmDok::UpdateCommands()
@@ -315,22 +308,20 @@ void TfrmDok::UpdateCommands()
     TDokSprzedazy* d = Dok();
     const int typ = d ? d->DokTyp() : 0;
     const bool issued = d && d->Wystawiony();
-    auto hasTask = [this](const char* task) {
-        return m_env.RunTask && (!m_env.HasTask || m_env.HasTask(QLatin1String(task)));
-    };
-    Command(QStringLiteral("actDaneDokumentu"))->setEnabled(d && hasTask("DaneDokumentu"));
-    Command(QStringLiteral("actDodajTowar"))->setEnabled(d && hasTask("DodajTowar"));
-    Command(QStringLiteral("actTowary"))->setEnabled(d && hasTask("Towary"));
-    Command(QStringLiteral("actWyslij"))->setEnabled(d && hasTask("Wyślij"));
-    Command(QStringLiteral("actUstawieniaDokumentu"))->setEnabled(d && hasTask("UstawieniaDokumentu"));
-    Command(QStringLiteral("actHelp"))->setEnabled(hasTask("Help"));
-    Command(QStringLiteral("actGotowe"))->setEnabled(d != nullptr && m_env.Db.isValid());
-    Command(QStringLiteral("actKorekta"))->setEnabled(issued && TraitsOf(typ).correctable);
-    Command(QStringLiteral("actBlankietWplaty"))->setEnabled(d != nullptr);
-    Command(QStringLiteral("actNastepny"))->setEnabled(!m_matches.isEmpty());
+    auto hasTask = [this](TDokTask task) { return m_env.RunTask && (!m_env.HasTask || m_env.HasTask(task)); };
+    Command(TDokCmd::DaneDokumentu)->setEnabled(d && hasTask(TDokTask::DaneDokumentu));
+    Command(TDokCmd::DodajTowar)->setEnabled(d && hasTask(TDokTask::DodajTowar));
+    Command(TDokCmd::Towary)->setEnabled(d && hasTask(TDokTask::Towary));
+    Command(TDokCmd::Wyslij)->setEnabled(d && hasTask(TDokTask::Wyslij));
+    Command(TDokCmd::UstawieniaDokumentu)->setEnabled(d && hasTask(TDokTask::UstawieniaDokumentu));
+    Command(TDokCmd::Help)->setEnabled(hasTask(TDokTask::Help));
+    Command(TDokCmd::Gotowe)->setEnabled(d != nullptr && m_env.Db.isValid());
+    Command(TDokCmd::Korekta)->setEnabled(issued && TraitsOf(typ).correctable);
+    Command(TDokCmd::BlankietWplaty)->setEnabled(d != nullptr);
+    Command(TDokCmd::Nastepny)->setEnabled(!m_matches.isEmpty());
 
     const bool vat = vatPayer();
-    const bool below200 = d && typ < 200;
+    const bool notKorekta = d && !IsKorektaTyp(typ);
     const bool sameTypeList = TraitsOf(typ).vatPayerOnly;
     for (QAction* a : m_similar->actions()) {
         const auto kind = a->data().value<SimilarKind>();
@@ -339,13 +330,13 @@ void TfrmDok::UpdateCommands()
                              kind == SimilarKind::Wewnetrzna;
         a->setVisible(vat ? kind != SimilarKind::Rachunek : !vatOnly);
         if (kind == SimilarKind::SameType)
-            a->setEnabled(below200 && (vat ? sameTypeList : !sameTypeList));
+            a->setEnabled(notKorekta && (vat ? sameTypeList : !sameTypeList));
         else
-            a->setEnabled(below200);
+            a->setEnabled(notKorekta);
     }
 }
 
-void TfrmDok::runTask(const QString& task)
+void TfrmDok::runTask(TDokTask task)
 {
     if (m_env.RunTask)
         m_env.RunTask(this, task);
@@ -721,15 +712,15 @@ void TfrmDok::defaultAfterIssue()
     lay->addWidget(hint);
     struct Task {
         const char* caption;
-        const char* task;
+        TDokTask task;
         QList<QKeySequence> keys;
     };
-    const Task tasks[] = {{"Drukuj", "Drukuj", {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_P)}},
-                          {"Wyślij", "Wyślij", {QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_W)}},
-                          {"Eksportuj PDF", "Eksportuj PDF", {QKeySequence(Qt::Key_F3)}},
-                          {"Eksportuj HTML", "Eksportuj HTML", {QKeySequence(Qt::Key_F4)}}};
+    const Task tasks[] = {{"Drukuj", TDokTask::Drukuj, {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_P)}},
+                          {"Wyślij", TDokTask::Wyslij, {QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_W)}},
+                          {"Eksportuj PDF", TDokTask::EksportujPdf, {QKeySequence(Qt::Key_F3)}},
+                          {"Eksportuj HTML", TDokTask::EksportujHtml, {QKeySequence(Qt::Key_F4)}}};
     for (const Task& t : tasks) {
-        const QString task = QString::fromUtf8(t.task);
+        const TDokTask task = t.task;
         auto* b = new QPushButton(QString::fromUtf8(t.caption) + QStringLiteral(" (") + t.keys.first().toString()
                                       + QLatin1Char(')'),
                                   &dlg);
@@ -787,7 +778,7 @@ TfrmDok* TfrmDok::openSimilar(int typ, bool euRates)
     }
     if (euRates) {
         TDokSprzedazy& nd = *w->Dok();
-        const Money rate = Money::fromReal(nd.Stngs().GetDouble(QStringLiteral("DokDefEuStawka")));
+        const Money rate = Money::fromReal(nd.Stngs().GetDouble(Stng::DokDefEuStawka));
         for (int i = 0; i < nd.Towary().Count(); ++i)
             nd.Towary().Item(i)->SetStawkaVat(rate);
         nd.SetModified(false);
@@ -800,7 +791,7 @@ TfrmDok* TfrmDok::openSimilar(int typ, bool euRates)
 TfrmDok* TfrmDok::Similar(SimilarKind kind)
 {
     TDokSprzedazy* d = Dok();
-    if (!d || d->DokTyp() >= 200)
+    if (!d || IsKorektaTyp(d->DokTyp()))
         return nullptr;
     const int typ = SimilarTypeFor(kind, vatPayer());
     return openSimilar(typ == 0 ? d->DokTyp() : typ, kind == SimilarKind::FakturaUE);
@@ -828,7 +819,7 @@ QString TfrmDok::BlankietWplaty()
 
 void TfrmDok::ShowBuyerSearch()
 {
-    Command(QStringLiteral("actZnajdzNabywce"))->setVisible(false);
+    Command(TDokCmd::ZnajdzNabywce)->setVisible(false);
     m_searchBoxAction->setVisible(true);
     m_search->clear();
     m_search->setFocus();
@@ -915,6 +906,6 @@ bool TfrmDok::takeBuyer(int kontrId, const TRights& rights)
         d->SetTerminPlatnosci(d->DataWyst().addDays(b.Termin));
     b.Termin = std::max(b.Termin, 0);
     d->SetModified(true);
-    runTask(QStringLiteral("OdswiezDane"));
+    runTask(TDokTask::OdswiezDane);
     return true;
 }

@@ -24,12 +24,42 @@ class TDokServices;
 class TNumbering;
 class TSettings;
 class TVariableList;
+class TWindowCommands;
 class TfrmDok;
 struct TGroupPrintChoice;
 struct TLayoutSettings;
 
 // What a document window needs from the program around it. Hooks left empty switch their
 // commands off (the dialogs of later windows install theirs).
+// What a document window has done for it by the main window and the dialogs it shares.
+enum class TDokTask {
+    Drukuj,
+    Wyslij,
+    EksportujPdf,
+    EksportujHtml,
+    DaneDokumentu,
+    DodajTowar,
+    Towary,
+    UstawieniaDokumentu,
+    Help,
+    OdswiezDane, // the buyer changed: an open data dialog shows it again
+};
+
+// The document window's commands; their actions keep the object names of the table.
+enum class TDokCmd {
+    DaneDokumentu,
+    DodajTowar,
+    Towary,
+    Gotowe,
+    Korekta,
+    Help,
+    ZnajdzNabywce,
+    Nastepny,
+    BlankietWplaty,
+    Wyslij,
+    UstawieniaDokumentu,
+};
+
 struct TFrmDokEnv {
     QSqlDatabase Db;
     std::shared_ptr<TDokServices> Services;
@@ -42,11 +72,9 @@ struct TFrmDokEnv {
 
     // Shows a newly made document window (similar document, correction) in the main window.
     std::function<void(TFrmDokBase*)> AddWindow;
-    // Commands run for this window by other windows: "Drukuj", "Wyślij", "Eksportuj PDF",
-    // "Eksportuj HTML", "DaneDokumentu", "DodajTowar", "Towary", "UstawieniaDokumentu", "Help",
-    // and "OdswiezDane" (the buyer changed: an open data dialog shows it again).
-    std::function<void(TfrmDok*, const QString& task)> RunTask;
-    std::function<bool(const QString& task)> HasTask;
+    // Tasks run for this window by other windows.
+    std::function<void(TfrmDok*, TDokTask task)> RunTask;
+    std::function<bool(TDokTask task)> HasTask;
     // Picks a customer for the buyer (the customers table for selection); -1 when cancelled.
     std::function<int(int currentId)> SelectCustomer;
     // The dialog after an issue; the default shows "Dokument wystawiony".
@@ -134,6 +162,7 @@ public:
     QLineEdit* SearchBox() const { return m_search; }
 
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TDokCmd cmd) const;
     // Recomputes the commands' enabling and visibility.
     void UpdateCommands();
 
@@ -150,9 +179,7 @@ private:
     bool takeBuyer(int kontrId, const TRights& rights);
     void loaded();
     void buildUi();
-    QAction* addCommand(const QString& name, const QString& caption, const QKeySequence& key,
-                        std::function<void()> handler);
-    void runTask(const QString& task);
+    void runTask(TDokTask task);
     bool ask(const QString& question);
     void warn(const QString& message);
     void error(const QString& message);
@@ -179,7 +206,7 @@ private:
     QAction* m_searchBoxAction = nullptr;
     QTimer* m_refresh = nullptr;
     QTimer* m_searchTimer = nullptr;
-    QList<QAction*> m_commands;
+    std::unique_ptr<TWindowCommands> m_commands;
     QList<int> m_matches;
     int m_matchIndex = -1;
     bool NeedSearch = false;

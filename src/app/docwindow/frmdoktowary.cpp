@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/csvlines.h"
 #include "document/currencyformat.h"
 #include "document/dokkorekta.h"
@@ -31,6 +32,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
@@ -40,17 +42,6 @@
 #include "masterdata/goods.h"
 
 namespace {
-
-// Types whose lines carry no VAT.
-bool noVatType(int typ)
-{
-    switch (typ) {
-    case 3: case 11: case 20: case 22: case 32: case 41: case 42: case 60: case 199: case 220: case 232: case 233:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void info(QWidget* focus, const QString& text, const QString& caption = QString())
 {
@@ -76,12 +67,12 @@ QLineEdit* numberEdit(QWidget* parent, const char* name)
 // proposal of the next domestic invoice).
 bool domesticRates(int typ, bool vatPayer)
 {
-    return vatPayer && !noVatType(typ) && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
+    return vatPayer && TraitsOf(typ).vatLayout && !TraitsOf(typ).intraEu && !TraitsOf(typ).moss;
 }
 
 Money defEuStawka(const TDokSprzedazy* dok, const TVariableList* db)
 {
-    const QString n = QStringLiteral("DokDefEuStawka");
+    const QString n = Stng::DokDefEuStawka;
     if (dok && dok->Stngs().Exists(n))
         return Money::fromReal(dok->Stngs().GetDouble(n));
     return db && db->Exists(n) ? Money::fromReal(db->GetDouble(n)) : Money();
@@ -445,10 +436,10 @@ Money TfrmDokTowar::selectedRate() const
 void TfrmDokTowar::fillRates()
 {
     m_stawka->clear();
-    const int typ = m_dok ? m_dok->DokTyp() : 30;
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
-    const bool euOnly = (typ == 31 || typ == 231) && !userEu && vat;
+    const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
+    const bool userEu = m_dok && ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
+    const bool euOnly = TraitsOf(typ).intraEu && !userEu && vat;
     const Money eu = defEuStawka(m_dok, m_env.DbMain);
     // The highest rate first: the one most lines carry; the codes (ZW, NP, ...) last.
     std::vector<TVatRateRow> rows = VatRates().Rows();
@@ -477,8 +468,8 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
     if (units.isEmpty())
         units = {QStringLiteral("sztuka"), QStringLiteral("kg"), QStringLiteral("godz."), QStringLiteral("usługa")};
     m_jm->addItems(units);
-    const int typ = dok ? dok->DokTyp() : 30;
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const int typ = dok ? dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
     if (towar) {
         m_symbol->setText(towar->Symbol());
         m_towId = towar->TowID();
@@ -515,9 +506,9 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
         m_prev.DataPublikacji = QDate::currentDate().addDays(-1);
         Cena = Money();
         IsBrutto = dok && dok->OdCenBrutto();
-        if (typ == 31 || typ == 231)
+        if (TraitsOf(typ).intraEu)
             selectRate(defEuStawka(dok, m_env.DbMain));
-        else if (!vat || noVatType(typ))
+        else if (!vat || !TraitsOf(typ).vatLayout)
             selectRate(VatCode::NoSettlement);
         else {
             // The standard rate first (the list's highest); a remembered positive rate instead.
@@ -558,18 +549,18 @@ void TfrmDokTowar::Fill(const TTowar* towar, TDokSprzedazy* dok, const TTowar* b
 
 void TfrmDokTowar::enabling()
 {
-    const int typ = m_dok ? m_dok->DokTyp() : 30;
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    const int typ = m_dok ? m_dok->DokTyp() : DokCode(DokTyp::FakturaVAT);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
     bool rate = true;
-    if (typ == 31 || typ == 231)
-        rate = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
-    if (noVatType(typ) || !vat)
+    if (TraitsOf(typ).intraEu)
+        rate = m_dok && ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
+    if (!TraitsOf(typ).vatLayout || !vat)
         rate = false;
     m_stawka->setEnabled(rate);
     const bool foreign = !m_prev.Waluta.isEmpty() && m_dok && m_prev.Waluta != m_dok->Waluta() && !m_prev.Cena.isZero();
     m_netto->setEnabled(!foreign);
     m_brutto->setEnabled(!foreign);
-    const bool wz = m_dok && ListBool(&m_dok->Stngs(), QStringLiteral("DokShowWZ"), false);
+    const bool wz = m_dok && ListBool(&m_dok->Stngs(), Stng::DokShowWZ, false);
     m_wz->setVisible(wz);
     m_wzLabel->setVisible(wz);
     m_tlumaczenie->setVisible(m_dok && m_dok->Jezyk() != 0);
@@ -627,7 +618,7 @@ void TfrmDokTowar::calculator()
     m_prev = m_calc->Result();
     IsBrutto = m_calc->ResultIsBrutto();
     Cena = m_prev.Cena * m_prev.Kurs;
-    const bool force2 = ListBool(&m_dok->Stngs(), QStringLiteral("DokCurrConvertForce2"), false);
+    const bool force2 = ListBool(&m_dok->Stngs(), Stng::DokCurrConvertForce2, false);
     m_writing = true;
     m_netto->clear();
     m_brutto->clear();
@@ -750,17 +741,17 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     if (!m_dok)
         return;
     const int typ = m_dok->DokTyp();
-    const bool vat = ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
-    const bool userEu = ListBool(&m_dok->Stngs(), QStringLiteral("DokUserEuStawka"), false);
+    const bool vat = ListBool(m_env.DbMain, Stng::SprzedVAT, true);
+    const bool userEu = ListBool(&m_dok->Stngs(), Stng::DokUserEuStawka, false);
     // The rate is set without recomputing; the price below recomputes once.
     const auto selectRate = [this](Money rate) {
         m_writing = true;
         this->selectRate(rate);
         m_writing = false;
     };
-    if (typ == 31 && !userEu)
+    if (IsDokTyp(typ, DokTyp::FakturaVATUE) && !userEu)
         selectRate(defEuStawka(m_dok, m_env.DbMain));
-    else if ((typ == 30 && !vat) || noVatType(typ))
+    else if ((IsDokTyp(typ, DokTyp::FakturaVAT) && !vat) || !TraitsOf(typ).vatLayout)
         selectRate(VatCode::NoSettlement);
     else
         selectRate(row.stawkaVat);
@@ -777,7 +768,7 @@ void TfrmDokTowar::applyPrice(const TGoodsPrice& row)
     }
     Money price;
     bool brutto = row.jestBrutto;
-    if (typ == 31 && !userEu) {
+    if (IsDokTyp(typ, DokTyp::FakturaVATUE) && !userEu) {
         price = row.Netto();
         brutto = false;
     } else {
@@ -936,7 +927,7 @@ void TfrmDokTowar::accept()
             recent << m_szukaj->itemText(i);
         m_env.RegForms->SetStr(QStringLiteral("TowarSearchMRU"), recent.join(QLatin1Char('\n')));
         m_env.RegForms->SetStr(QStringLiteral("DefJM"), m_jm->currentText().trimmed());
-        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, QStringLiteral("SprzedVAT"), true)))
+        if (m_dok && domesticRates(m_dok->DokTyp(), ListBool(m_env.DbMain, Stng::SprzedVAT, true)))
             m_env.RegForms->SetDouble(QStringLiteral("SD_DefStawka"), Stawka.toDouble());
     }
     QDialog::accept();
@@ -1047,40 +1038,29 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("Towary umieszczone w dokumencie"));
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    struct Def {
-        const char* name;
-        const char* caption;
-        QList<QKeySequence> keys;
-        std::function<void()> run;
+    using C = TDokTowaryCmd;
+    using W = TfrmDokTowary;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Zmien, "actZmien", "Zmień", CmdKey(Qt::Key_Return), [](W& w) { w.Zmien(); }},
+        {C::Dodaj, "actDodaj", "Dodaj", CmdKey(Qt::Key_Insert), [](W& w) { w.Dodaj(); }},
+        {C::Usun, "actUsun", "Usuń", CmdKey(Qt::Key_Delete), [](W& w) { w.Usun(); }},
+        {C::Duplikuj, "actDuplikuj", "Duplikuj", CmdKey(Qt::CTRL | Qt::Key_D), [](W& w) { w.Duplikuj(); }},
+        {C::WGore, "actWGore", "W górę", CmdKey(Qt::CTRL | Qt::Key_Up), [](W& w) { w.Przesun(-1); }},
+        {C::WDol, "actWDol", "W dół", CmdKey(Qt::CTRL | Qt::Key_Down), [](W& w) { w.Przesun(1); }},
+        {C::ImportCSV, "actImportCSV", "Importuj CSV", CmdKey(Qt::CTRL | Qt::Key_I), [](W& w) { w.ImportCsv(); }},
     };
-    const Def defs[] = {
-        {"actZmien", "Zmień", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, [this] { Zmien(); }},
-        {"actDodaj", "Dodaj", {QKeySequence(Qt::Key_Insert)}, [this] { Dodaj(); }},
-        {"actUsun", "Usuń", {QKeySequence(Qt::Key_Delete)}, [this] { Usun(); }},
-        {"actDuplikuj", "Duplikuj", {QKeySequence(Qt::CTRL | Qt::Key_D)}, [this] { Duplikuj(); }},
-        {"actWGore", "W górę", {QKeySequence(Qt::CTRL | Qt::Key_Up)}, [this] { Przesun(-1); }},
-        {"actWDol", "W dół", {QKeySequence(Qt::CTRL | Qt::Key_Down)}, [this] { Przesun(1); }},
-        {"actImportCSV", "Importuj CSV", {QKeySequence(Qt::CTRL | Qt::Key_I)}, [this] { ImportCsv(); }},
-    };
-    for (const Def& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.caption), this);
-        a->setObjectName(QLatin1String(d.name));
-        a->setShortcuts(d.keys);
-        // Not WidgetWithChildren: the line dialogs are children of this window.
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setToolTip(QString::fromUtf8(d.caption) + QStringLiteral(" (") +
-                      d.keys.first().toString(QKeySequence::NativeText) + QLatin1Char(')'));
-        const auto run = d.run;
-        connect(a, &QAction::triggered, this, [this, run] {
-            try {
-                run();
-            } catch (const KvError& e) {
-                bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
-            }
-        });
-        addAction(a);
+    // clang-format on
+    // Not WidgetWithChildren: the line dialogs are children of this window.
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { bsMessageDlg(m, mtError, QString(), mbOK, this); }, {},
+                                       Qt::WindowShortcut});
+    m_commands->Build(kCommands, *this);
+    Command(C::Zmien)->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    for (QAction* a : m_commands->Actions()) {
+        a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
         bar->addAction(a);
-        m_commands << a;
     }
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstTowary"));
@@ -1105,12 +1085,16 @@ TfrmDokTowary::TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent) : QDialo
     updateCommands();
 }
 
+TfrmDokTowary::~TfrmDokTowary() = default;
+
 QAction* TfrmDokTowary::Command(const QString& name) const
 {
-    for (QAction* a : m_commands)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+    return m_commands->Find(name);
+}
+
+QAction* TfrmDokTowary::Command(TDokTowaryCmd cmd) const
+{
+    return (*m_commands)[cmd];
 }
 
 void TfrmDokTowary::SetDok(TDokSprzedazy* dok, std::function<void()> rebuild)
@@ -1191,13 +1175,13 @@ void TfrmDokTowary::updateCommands()
     const int n = m_list->count();
     const bool sel = m_dok && i >= 0 && i < n;
     const bool kor = lockedCount() > 0 || dynamic_cast<TDokKorekta*>(m_dok);
-    Command(QStringLiteral("actZmien"))->setEnabled(sel);
-    Command(QStringLiteral("actDodaj"))->setEnabled(m_dok != nullptr);
-    Command(QStringLiteral("actUsun"))->setEnabled(sel && i >= lockedCount());
-    Command(QStringLiteral("actDuplikuj"))->setEnabled(sel);
-    Command(QStringLiteral("actWGore"))->setEnabled(sel && i > 0 && !kor);
-    Command(QStringLiteral("actWDol"))->setEnabled(sel && i < n - 1 && !kor);
-    Command(QStringLiteral("actImportCSV"))->setEnabled(m_dok != nullptr && !isNota());
+    Command(TDokTowaryCmd::Zmien)->setEnabled(sel);
+    Command(TDokTowaryCmd::Dodaj)->setEnabled(m_dok != nullptr);
+    Command(TDokTowaryCmd::Usun)->setEnabled(sel && i >= lockedCount());
+    Command(TDokTowaryCmd::Duplikuj)->setEnabled(sel);
+    Command(TDokTowaryCmd::WGore)->setEnabled(sel && i > 0 && !kor);
+    Command(TDokTowaryCmd::WDol)->setEnabled(sel && i < n - 1 && !kor);
+    Command(TDokTowaryCmd::ImportCSV)->setEnabled(m_dok != nullptr && !isNota());
 }
 
 void TfrmDokTowary::changed(int select)
@@ -1210,7 +1194,7 @@ void TfrmDokTowary::changed(int select)
 void TfrmDokTowary::Zmien()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || i < 0 || !Command(QStringLiteral("actZmien"))->isEnabled())
+    if (!m_dok || i < 0 || !Command(TDokTowaryCmd::Zmien)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok)) {
         TPozycjaNK* p = nota->Pozycje().Item(i);
@@ -1255,7 +1239,7 @@ void TfrmDokTowary::Dodaj()
 void TfrmDokTowary::Usun()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || !Command(QStringLiteral("actUsun"))->isEnabled())
+    if (!m_dok || !Command(TDokTowaryCmd::Usun)->isEnabled())
         return;
     if (bsMessageDlg(QStringLiteral("Czy usunąć wybraną pozycję z dokumentu?"), mtConfirmation, windowTitle(), mbYesNo, this) !=
         mrYes)
@@ -1270,7 +1254,7 @@ void TfrmDokTowary::Usun()
 void TfrmDokTowary::Duplikuj()
 {
     const int i = m_list->currentRow();
-    if (!m_dok || !Command(QStringLiteral("actDuplikuj"))->isEnabled())
+    if (!m_dok || !Command(TDokTowaryCmd::Duplikuj)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok)) {
         const TPozycjaNK* p = nota->Pozycje().Item(i);
@@ -1289,8 +1273,7 @@ void TfrmDokTowary::Duplikuj()
 void TfrmDokTowary::Przesun(int delta)
 {
     const int i = m_list->currentRow();
-    const char* name = delta < 0 ? "actWGore" : "actWDol";
-    if (!m_dok || !Command(QLatin1String(name))->isEnabled())
+    if (!m_dok || !Command(delta < 0 ? TDokTowaryCmd::WGore : TDokTowaryCmd::WDol)->isEnabled())
         return;
     if (auto* nota = dynamic_cast<TDokNotaKsiegowa*>(m_dok))
         nota->Pozycje().Move(i, i + delta);

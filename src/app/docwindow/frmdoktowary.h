@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDialog>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "document/money.h"
 
 class QAction;
+class TWindowCommands;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -206,12 +208,17 @@ private:
     QLineEdit* m_tresc2;
 };
 
+
+// The lines list's commands; their actions keep the object names of the table.
+enum class TDokTowaryCmd { Zmien, Dodaj, Usun, Duplikuj, WGore, WDol, ImportCSV };
+
 // "Towary umieszczone w dokumencie": the lines (or an accounting note's positions) of the active
 // document window, with the commands to add, change, delete, duplicate, move and import them.
 class TfrmDokTowary : public QDialog {
     Q_OBJECT
 public:
     TfrmDokTowary(const TDokDialogEnv& env, QWidget* parent = nullptr);
+    ~TfrmDokTowary() override;
 
     // Shows the lines of a document (nullptr: none); `rebuild` redraws its image after a change.
     void SetDok(TDokSprzedazy* dok, std::function<void()> rebuild);
@@ -228,6 +235,7 @@ public:
 
     QListWidget* List() const { return m_list; }
     QAction* Command(const QString& name) const;
+    QAction* Command(TDokTowaryCmd cmd) const;
     TfrmDokTowar* LineDialog() const { return m_line; }
     TfrmPozNK* PositionDialog() const { return m_poz; }
     // The file dialog of the import; tests answer here.
@@ -244,7 +252,7 @@ private:
     TDokSprzedazy* m_dok = nullptr;
     std::function<void()> m_rebuild;
     QListWidget* m_list;
-    QList<QAction*> m_commands;
+    std::unique_ptr<TWindowCommands> m_commands;
     TfrmDokTowar* m_line;
     TfrmPozNK* m_poz;
 };

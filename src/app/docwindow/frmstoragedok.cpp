@@ -24,6 +24,7 @@
 #include "document/currencyformat.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
@@ -332,8 +333,8 @@ void TfrmStorageDok::Open()
     m_dok.SetMagDokTyp(m_kind);
     setWindowTitle(QStringLiteral("Nowy dokument: ") + StorDokTypName(m_kind));
     TVariableList* db = m_env.DbMain;
-    if (db && db->Exists(QStringLiteral("DefaultStoreID")) && !db->IsEmpty(QStringLiteral("DefaultStoreID")))
-        m_dok.Magazyn().SetID(db->GetInt(QStringLiteral("DefaultStoreID")));
+    if (db && db->Exists(Stng::DefaultStoreID) && !db->IsEmpty(Stng::DefaultStoreID))
+        m_dok.Magazyn().SetID(db->GetInt(Stng::DefaultStoreID));
     m_waluta->clear();
     m_waluta->addItems(GetAllWal(m_env.Db));
     m_stawka->clear();
@@ -342,7 +343,7 @@ void TfrmStorageDok::Open()
     for (const TVatRateRow& row : rows)
         if (row.Enabled)
             m_stawka->addItem(RateCaption(row), QVariant::fromValue<qlonglong>(row.Stawka.raw()));
-    m_dok.SetWystawil(dbStr(db, "SprzedWystawil"));
+    m_dok.SetWystawil(dbStr(db, Stng::SprzedWystawil));
     m_dok.Kontrahent().ID = -1;
     clearPanel();
     const int chosen = PrepareStorageCombo(m_store, m_env.Db, m_dok.Magazyn().ID());
@@ -375,7 +376,7 @@ void TfrmStorageDok::ChooseStore(int index)
     const int key = index < 0 ? 0 : m_store->itemData(index).toInt();
     m_dok.Magazyn().SetID(key);
     if (TVariableList* db = m_env.DbMain) {
-        db->SetInt(QStringLiteral("DefaultStoreID"), key);
+        db->SetInt(Stng::DefaultStoreID, key);
         try {
             db->Save();
         } catch (const KvError&) {

@@ -17,6 +17,7 @@
 
 #include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "storage/connection.h"
 #include "storage/connsettings.h"
 
@@ -349,12 +350,12 @@ bool TfrmConnDef::TryAccept()
             // The main connection keeps a copy of its definition: drop it with the old entry so
             // that reopening takes the edited parameters.
             const bool wasDefault = m_module.Settings() &&
-                                    m_module.Settings()->RegMain().GetStr(QStringLiteral("DbConnDef")) == m_editName;
+                                    m_module.Settings()->RegMain().GetStr(Stng::DbConnDef) == m_editName;
             m_module.DeleteConnDef(m_editName);
             defs.Add(def);
             defs.Save();
             if (wasDefault) {
-                m_module.Settings()->RegMain().SetStr(QStringLiteral("DbConnDef"), def.Name());
+                m_module.Settings()->RegMain().SetStr(Stng::DbConnDef, def.Name());
                 m_module.Settings()->SaveRegMain();
             }
             m_storedName = def.Name();

@@ -30,6 +30,7 @@
 #include "app/widgets/messagedlg.h"
 #include "document/countries.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
@@ -280,8 +281,8 @@ QWidget* TfrmSettings::buildSellerBasic()
     pl->addLayout(f);
     pl->addStretch(1);
 
-    auto* name = textBox(QStringLiteral("SprzedNazwa"), page, 2);
-    auto* addr = textBox(QStringLiteral("SprzedAdres"), page, 2);
+    auto* name = textBox(Stng::SprzedNazwa, page, 2);
+    auto* addr = textBox(Stng::SprzedAdres, page, 2);
     for (QPlainTextEdit* e : {name, addr}) {
         const QString n = e->objectName();
         m_bindings.push_back({[this, e, n] { e->setPlainText(dbStr(n)); },
@@ -290,7 +291,7 @@ QWidget* TfrmSettings::buildSellerBasic()
     f->addRow(QStringLiteral("Nazwa (imię i nazwisko):"), name);
     f->addRow(QStringLiteral("Adres (siedziba):"), addr);
 
-    QLineEdit* nip = dbLine(QStringLiteral("SprzedNIP"), page);
+    QLineEdit* nip = dbLine(Stng::SprzedNIP, page);
     m_nipWarning = new QLabel(page);
     m_nipWarning->setObjectName(QStringLiteral("NipWarning"));
     m_nipWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
@@ -309,13 +310,13 @@ QWidget* TfrmSettings::buildSellerBasic()
 
     auto* vat = new QGroupBox(QStringLiteral("Podatek VAT"), page);
     auto* vl = new QVBoxLayout(vat);
-    QCheckBox* exempt = dbCheck(QStringLiteral("SprzedVAT"), QStringLiteral("Zwolnienie z podatku VAT"), vat, true);
+    QCheckBox* exempt = dbCheck(Stng::SprzedVAT, QStringLiteral("Zwolnienie z podatku VAT"), vat, true);
     vl->addWidget(exempt);
-    vl->addWidget(dbCheck(QStringLiteral("SprzedVATMP"), QStringLiteral("Mały podatnik (metoda kasowa)"), vat));
-    vl->addWidget(dbCheck(QStringLiteral("SprzedVATMarza"), QStringLiteral("Wystawiający faktury marża"), vat));
+    vl->addWidget(dbCheck(Stng::SprzedVATMP, QStringLiteral("Mały podatnik (metoda kasowa)"), vat));
+    vl->addWidget(dbCheck(Stng::SprzedVATMarza, QStringLiteral("Wystawiający faktury marża"), vat));
     connect(exempt, &QCheckBox::toggled, this, &TfrmSettings::updateEnabling);
     f->addRow(vat);
-    f->addRow(QStringLiteral("Wystawił:"), dbLine(QStringLiteral("SprzedWystawil"), page));
+    f->addRow(QStringLiteral("Wystawił:"), dbLine(Stng::SprzedWystawil, page));
     return page;
 }
 
@@ -329,13 +330,13 @@ QWidget* TfrmSettings::buildSellerDetails()
     f->addRow(QStringLiteral("REGON:"), dbLine(QStringLiteral("SprzedRegon"), page));
 
     auto* country = new QComboBox(page);
-    country->setObjectName(QStringLiteral("SprzedKodKraju"));
+    country->setObjectName(Stng::SprzedKodKraju);
     country->addItem(QString());
     country->addItems(CountryItems());
     country->setMaxVisibleItems(20);
     m_bindings.push_back({[this, country] {
                               // Like every country picker, it offers Poland while nothing is stored.
-                              QString code = dbStr(QStringLiteral("SprzedKodKraju")).trimmed().toUpper();
+                              QString code = dbStr(Stng::SprzedKodKraju).trimmed().toUpper();
                               if (code.isEmpty())
                                   code = QStringLiteral("PL");
                               QString item = CountryItem(code);
@@ -347,39 +348,39 @@ QWidget* TfrmSettings::buildSellerDetails()
                               country->setCurrentIndex(item.isEmpty() ? 0 : country->findText(item));
                           },
                           [this, country] {
-                              putStr(QStringLiteral("SprzedKodKraju"), CountryCodeOfItem(country->currentText()));
+                              putStr(Stng::SprzedKodKraju, CountryCodeOfItem(country->currentText()));
                           },
                           true});
     f->addRow(QStringLiteral("Kraj:"), country);
 
     const std::pair<const char*, const char*> parts[] = {
         {"SprzedWojewodztwo", "Województwo:"}, {"SprzedPowiat", "Powiat:"},
-        {"SprzedGmina", "Gmina:"},             {"SprzedUlica", "Ulica:"},
-        {"SprzedNrDomu", "Nr domu:"},          {"SprzedNrLokalu", "Nr lokalu:"},
-        {"SprzedMiejscowosc", "Miejscowość:"}, {"SprzedKodPocztowy", "Kod pocztowy:"},
+        {"SprzedGmina", "Gmina:"},             {Stng::SprzedUlica, "Ulica:"},
+        {Stng::SprzedNrDomu, "Nr domu:"},          {Stng::SprzedNrLokalu, "Nr lokalu:"},
+        {Stng::SprzedMiejscowosc, "Miejscowość:"}, {Stng::SprzedKodPocztowy, "Kod pocztowy:"},
         {"SprzedPoczta", "Poczta:"},
     };
     for (const auto& [name, caption] : parts)
         f->addRow(QString::fromUtf8(caption), dbLine(QLatin1String(name), page));
 
     auto* office = new QComboBox(page);
-    office->setObjectName(QStringLiteral("SprzedUrzadSkarbowy"));
+    office->setObjectName(Stng::SprzedUrzadSkarbowy);
     office->addItem(QStringLiteral("(nie wybrano)"), 0);
     for (const TTaxOffice& t : TaxOffices())
         office->addItem(QString::fromUtf8(t.Name), t.Code);
     office->setMaxVisibleItems(20);
     m_bindings.push_back({[this, office] {
-                              const int i = office->findData(dbInt(QStringLiteral("SprzedUrzadSkarbowy"), 0));
+                              const int i = office->findData(dbInt(Stng::SprzedUrzadSkarbowy, 0));
                               office->setCurrentIndex(i < 0 ? 0 : i);
                           },
-                          [this, office] { putInt(QStringLiteral("SprzedUrzadSkarbowy"), office->currentData().toInt()); },
+                          [this, office] { putInt(Stng::SprzedUrzadSkarbowy, office->currentData().toInt()); },
                           true});
     f->addRow(QStringLiteral("Urząd skarbowy:"), office);
-    f->addRow(QStringLiteral("E-mail:"), dbLine(QStringLiteral("SprzedEmail"), page));
-    f->addRow(QStringLiteral("Telefon:"), dbLine(QStringLiteral("SprzedTelefon"), page));
+    f->addRow(QStringLiteral("E-mail:"), dbLine(Stng::SprzedEmail, page));
+    f->addRow(QStringLiteral("Telefon:"), dbLine(Stng::SprzedTelefon, page));
     // The account new documents propose when their payment form names none.
     auto* bank = new QComboBox(page);
-    bank->setObjectName(QStringLiteral("DokKontoBankoweId"));
+    bank->setObjectName(Stng::DokKontoBankoweId);
     QList<TBankAccount> accounts;
     if (m_bankAccounts) {
         try {
@@ -393,21 +394,21 @@ QWidget* TfrmSettings::buildSellerDetails()
                               bank->addItem(QStringLiteral("< pierwsze z tabeli kont >"), -1);
                               for (const TBankAccount& a : accounts)
                                   bank->addItem(a.Nazwa + QStringLiteral(" - ") + a.Konto, a.Id);
-                              const int stored = dbInt(QStringLiteral("DokKontoBankoweId"), -1);
+                              const int stored = dbInt(Stng::DokKontoBankoweId, -1);
                               if (stored > 0 && bank->findData(stored) < 0)
-                                  bank->addItem(dbStr(QStringLiteral("DokKontoBankowe")).replace(QLatin1Char('\n'), QStringLiteral(" - ")),
+                                  bank->addItem(dbStr(Stng::DokKontoBankowe).replace(QLatin1Char('\n'), QStringLiteral(" - ")),
                                                 stored);
                               const int i = bank->findData(stored);
                               bank->setCurrentIndex(i < 0 ? 0 : i);
                           },
                           [this, bank, accounts] {
                               const int id = bank->currentData().toInt();
-                              putInt(QStringLiteral("DokKontoBankoweId"), id);
+                              putInt(Stng::DokKontoBankoweId, id);
                               for (const TBankAccount& a : accounts)
                                   if (a.Id == id)
-                                      putStr(QStringLiteral("DokKontoBankowe"), a.DokText());
+                                      putStr(Stng::DokKontoBankowe, a.DokText());
                               if (id <= 0)
-                                  putStr(QStringLiteral("DokKontoBankowe"), QString());
+                                  putStr(Stng::DokKontoBankowe, QString());
                           },
                           true});
     f->addRow(QStringLiteral("Domyślne konto bankowe:"), bank);
@@ -518,7 +519,7 @@ QWidget* TfrmSettings::buildDocument()
     auto* outer = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* f = new QFormLayout;
-    f->addRow(QStringLiteral("Miejsce wystawienia:"), dbLine(QStringLiteral("DokMiejsceWyst"), page));
+    f->addRow(QStringLiteral("Miejsce wystawienia:"), dbLine(Stng::DokMiejsceWyst, page));
 
     auto* form = new QComboBox(page);
     form->setObjectName(QStringLiteral("DokFormaPlatnosci"));
@@ -545,7 +546,7 @@ QWidget* TfrmSettings::buildDocument()
     auto* el = new QHBoxLayout(eu);
     el->addWidget(new QLabel(QStringLiteral("Faktury EU wystawiaj ze stawką"), eu));
     auto* rate = new QComboBox(eu);
-    rate->setObjectName(QStringLiteral("DokDefEuStawka"));
+    rate->setObjectName(Stng::DokDefEuStawka);
     for (const TVatRateRow& r : VatRates().Rows())
         if (r.Enabled)
             rate->addItem(r.Skrot.trimmed().isEmpty() || r.Skrot.trimmed() == r.Opis
@@ -553,7 +554,7 @@ QWidget* TfrmSettings::buildDocument()
                               : r.Skrot.trimmed() + QStringLiteral(" (") + r.Opis + QLatin1Char(')'),
                           r.Stawka.toDouble());
     m_bindings.push_back({[this, rate] {
-                              const double v = dbDouble(QStringLiteral("DokDefEuStawka"), 0.0);
+                              const double v = dbDouble(Stng::DokDefEuStawka, 0.0);
                               int i = rate->findData(v);
                               if (i < 0) {
                                   rate->addItem(QString::number(v * 100) + QLatin1Char('%'), v);
@@ -561,11 +562,11 @@ QWidget* TfrmSettings::buildDocument()
                               }
                               rate->setCurrentIndex(i);
                           },
-                          [this, rate] { putDouble(QStringLiteral("DokDefEuStawka"), rate->currentData().toDouble()); },
+                          [this, rate] { putDouble(Stng::DokDefEuStawka, rate->currentData().toDouble()); },
                           true});
     el->addWidget(rate);
     el->addWidget(new QLabel(QStringLiteral("albo"), eu));
-    QCheckBox* userRate = dbCheck(QStringLiteral("DokUserEuStawka"), QStringLiteral("pozwól wybrać"), eu);
+    QCheckBox* userRate = dbCheck(Stng::DokUserEuStawka, QStringLiteral("pozwól wybrać"), eu);
     el->addWidget(userRate);
     el->addStretch(1);
     connect(userRate, &QCheckBox::toggled, this, &TfrmSettings::updateEnabling);
@@ -573,15 +574,15 @@ QWidget* TfrmSettings::buildDocument()
 
     auto* cur = new QGroupBox(QStringLiteral("Przeliczanie walut obcych na PLN"), page);
     auto* cl = new QVBoxLayout(cur);
-    QCheckBox* enable = dbCheck(QStringLiteral("DokCurrEnableConvert"), QStringLiteral("Włącz przeliczanie"), cur);
+    QCheckBox* enable = dbCheck(Stng::DokCurrEnableConvert, QStringLiteral("Włącz przeliczanie"), cur);
     cl->addWidget(enable);
-    cl->addWidget(dbCheck(QStringLiteral("DokCurrConvertAll"), QStringLiteral("Przelicz wszystkie kwoty"), cur));
-    QCheckBox* onlyVat = dbCheck(QStringLiteral("DokCurrPLNOnlyVAT"), QStringLiteral("Podatek VAT tylko w PLN"), cur);
+    cl->addWidget(dbCheck(Stng::DokCurrConvertAll, QStringLiteral("Przelicz wszystkie kwoty"), cur));
+    QCheckBox* onlyVat = dbCheck(Stng::DokCurrPLNOnlyVAT, QStringLiteral("Podatek VAT tylko w PLN"), cur);
     cl->addWidget(onlyVat);
     QCheckBox* headers =
-        dbCheck(QStringLiteral("DokCurrencyInHeaders"), QStringLiteral("Oznaczenia walut w nagłówkach tabeli"), cur);
+        dbCheck(Stng::DokCurrencyInHeaders, QStringLiteral("Oznaczenia walut w nagłówkach tabeli"), cur);
     cl->addWidget(headers);
-    cl->addWidget(dbCheck(QStringLiteral("DokCurrConvertForce2"),
+    cl->addWidget(dbCheck(Stng::DokCurrConvertForce2,
                           QStringLiteral("Zawsze zaokrąglaj do drugiego miejsca po przecinku"), cur));
     connect(enable, &QCheckBox::toggled, this, &TfrmSettings::updateEnabling);
     // VAT in PLN alone needs the currency named in the headings.
@@ -596,22 +597,22 @@ QWidget* TfrmSettings::buildDocument()
     auto* other = new QGroupBox(QStringLiteral("Inne ustawienia dokumentów"), page);
     auto* ol = new QVBoxLayout(other);
     const std::tuple<const char*, const char*, bool> checks[] = {
-        {"DokShowNettoBrutto", "Pokazuj kolumny \"Wartość netto\" i \"Wartość brutto\" jednocześnie", false},
-        {"DokDontShowEmptyPKWIU", "Nie pokazuj kolumny PKWiU jeśli jest pusta", false},
-        {"DokShowSymbol", "Pokazuj kolumnę \"Symbol\"", false},
-        {"DokShowWZ", "Pokazuj kolumnę \"WZ\"", false},
-        {"DokShowKwotaSlownie", "Pokazuj kwotę słownie", false},
-        {"DokShowUwagiWord", "Pokazuj słowo \"Uwagi\" gdy wprowadzone zostały uwagi", false},
-        {"DokOrigCopyOff", "Wyłącz napis \"oryginał/kopia\" na fakturach do 2012 roku", false},
-        {"DokOrigCopyOff2013", "Wyłącz napis \"oryginał/kopia\" na fakturach od 2013 roku", false},
-        {"DokDataZakDostSwitch", "Pokazuj \"Data zakończ. dostawy...\" zamiast \"Data sprzedaży\"", false},
-        {"DokDataZakDostAlwaysVisible", "Ukrywaj datę zakończenia dostawy gdy jest równa dacie wystawienia", true},
-        {"DokHideCurrencyInfoIfPLN", "Ukrywaj w nagłówku informację o walucie gdy wybrano PLN", false},
-        {"DokShowKorDwaPodsumowania", "Na dokumencie korygującym dwie tabele podsumowujące", false},
-        {"DokAlwaysShowSignatures", "Zawsze pokazuj pola na podpisy", false},
-        {"DokShowKalVEROFooter", "Pokazuj stopkę programu kalVERO", false},
-        {"DokParagonBezNabywcy", "Paragon bez danych nabywcy", false},
-        {"DokKodKrajuWAdresie", "Pokazuj kod kraju w adresach", false},
+        {Stng::DokShowNettoBrutto, "Pokazuj kolumny \"Wartość netto\" i \"Wartość brutto\" jednocześnie", false},
+        {Stng::DokDontShowEmptyPKWIU, "Nie pokazuj kolumny PKWiU jeśli jest pusta", false},
+        {Stng::DokShowSymbol, "Pokazuj kolumnę \"Symbol\"", false},
+        {Stng::DokShowWZ, "Pokazuj kolumnę \"WZ\"", false},
+        {Stng::DokShowKwotaSlownie, "Pokazuj kwotę słownie", false},
+        {Stng::DokShowUwagiWord, "Pokazuj słowo \"Uwagi\" gdy wprowadzone zostały uwagi", false},
+        {Stng::DokOrigCopyOff, "Wyłącz napis \"oryginał/kopia\" na fakturach do 2012 roku", false},
+        {Stng::DokOrigCopyOff2013, "Wyłącz napis \"oryginał/kopia\" na fakturach od 2013 roku", false},
+        {Stng::DokDataZakDostSwitch, "Pokazuj \"Data zakończ. dostawy...\" zamiast \"Data sprzedaży\"", false},
+        {Stng::DokDataZakDostAlwaysVisible, "Ukrywaj datę zakończenia dostawy gdy jest równa dacie wystawienia", true},
+        {Stng::DokHideCurrencyInfoIfPLN, "Ukrywaj w nagłówku informację o walucie gdy wybrano PLN", false},
+        {Stng::DokShowKorDwaPodsumowania, "Na dokumencie korygującym dwie tabele podsumowujące", false},
+        {Stng::DokAlwaysShowSignatures, "Zawsze pokazuj pola na podpisy", false},
+        {Stng::DokShowKalVEROFooter, "Pokazuj stopkę programu kalVERO", false},
+        {Stng::DokParagonBezNabywcy, "Paragon bez danych nabywcy", false},
+        {Stng::DokKodKrajuWAdresie, "Pokazuj kod kraju w adresach", false},
     };
     for (const auto& [name, caption, inverted] : checks)
         ol->addWidget(dbCheck(QLatin1String(name), QString::fromUtf8(caption), other, inverted));
@@ -643,8 +644,8 @@ QWidget* TfrmSettings::buildInterface()
 
     auto* group = new QGroupBox(QStringLiteral("Zachowanie programu"), page);
     auto* gl = new QVBoxLayout(group);
-    gl->addWidget(dbCheck(QStringLiteral("ItfAllowForeignCurrency"), QStringLiteral("Korzystaj z obcych walut"), group));
-    gl->addWidget(dbCheck(QStringLiteral("ItfAllowForeignLanguage"), QStringLiteral("Korzystaj z obcych języków"), group));
+    gl->addWidget(dbCheck(Stng::ItfAllowForeignCurrency, QStringLiteral("Korzystaj z obcych walut"), group));
+    gl->addWidget(dbCheck(Stng::ItfAllowForeignLanguage, QStringLiteral("Korzystaj z obcych języków"), group));
     gl->addWidget(dbCheck(QStringLiteral("ItfAutoCreateNewDok"), QStringLiteral("Po uruchomieniu otwórz nowy dokument"), group));
     gl->addWidget(dbCheck(QStringLiteral("ItfAutoCloseMadeDok"), QStringLiteral("Zamykaj dokument po jego wystawieniu"), group));
     gl->addWidget(dbCheck(QStringLiteral("ItfShowDokTypeColors"),
@@ -668,7 +669,7 @@ QWidget* TfrmSettings::buildDatabase()
     al->addWidget(progCheck(QStringLiteral("AutoAddKontrahent"),
                             QStringLiteral("Automatycznie umieszczaj nowego kontrahenta w bazie"), m_program.AutoAddKontrahent,
                             add));
-    al->addWidget(progCheck(QStringLiteral("AutoAddOther"),
+    al->addWidget(progCheck(Stng::AutoAddOther,
                             QStringLiteral("Automatycznie umieszczaj w bazie nowe jednostki miar, formy płatności i waluty"),
                             m_program.AutoAddOther, add));
     l->addWidget(add);
@@ -702,7 +703,7 @@ QWidget* TfrmSettings::buildDatabase()
 
     auto* store = new QGroupBox(QStringLiteral("Magazyn"), page);
     auto* sl = new QVBoxLayout(store);
-    sl->addWidget(dbCheck(QStringLiteral("DbEnableStorage"), QStringLiteral("Włącz magazyn"), store));
+    sl->addWidget(dbCheck(Stng::DbEnableStorage, QStringLiteral("Włącz magazyn"), store));
     l->addWidget(store);
     l->addStretch(1);
     return page;
@@ -968,15 +969,15 @@ QWidget* TfrmSettings::buildKsef()
     auto* system = new QGroupBox(QStringLiteral("Krajowy System e-Faktur"), page);
     auto* sf = new QFormLayout(system);
     auto* env = new QComboBox(system);
-    env->setObjectName(QStringLiteral("KsefSrodowisko"));
+    env->setObjectName(Stng::KsefSrodowisko);
     env->addItems({QStringLiteral("testowe"), QStringLiteral("przedprodukcyjne (demo)"), QStringLiteral("produkcyjne")});
-    m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(QStringLiteral("KsefSrodowisko"), 2), 0, 2)); },
-                          [this, env] { putInt(QStringLiteral("KsefSrodowisko"), env->currentIndex()); }, true});
+    m_bindings.push_back({[this, env] { env->setCurrentIndex(std::clamp(dbInt(Stng::KsefSrodowisko, 2), 0, 2)); },
+                          [this, env] { putInt(Stng::KsefSrodowisko, env->currentIndex()); }, true});
     sf->addRow(QStringLiteral("Ś&rodowisko:"), env);
-    QLineEdit* nip = dbLine(QStringLiteral("KsefNip"), system);
+    QLineEdit* nip = dbLine(Stng::KsefNip, system);
     nip->setPlaceholderText(QStringLiteral("NIP sprzedawcy"));
     sf->addRow(QStringLiteral("NIP kontekstu:"), nip);
-    QLineEdit* token = dbLine(QStringLiteral("KsefToken"), system);
+    QLineEdit* token = dbLine(Stng::KsefToken, system);
     token->setEchoMode(QLineEdit::Password);
     sf->addRow(QStringLiteral("Token KSeF:"), token);
     sf->addRow(QString(), dbCheck(QStringLiteral("KsefSendAfterIssue"), QStringLiteral("Wysyłaj fakturę do KSeF po wystawieniu"), system));
@@ -1011,7 +1012,7 @@ QWidget* TfrmSettings::buildKsef()
         h->addWidget(browse);
         of->addRow(caption + QLatin1Char(':'), row);
     };
-    fileRow(QStringLiteral("KsefOfflineCertFile"), QStringLiteral("Plik certyfikatu"),
+    fileRow(Stng::KsefOfflineCertFile, QStringLiteral("Plik certyfikatu"),
             QStringLiteral("Certyfikaty (*.pem *.crt *.cer *.der);;Wszystkie pliki (*)"));
     fileRow(QStringLiteral("KsefOfflineKeyFile"), QStringLiteral("Plik klucza prywatnego"),
             QStringLiteral("Klucze (*.pem *.key);;Wszystkie pliki (*)"));
@@ -1036,34 +1037,34 @@ QWidget* TfrmSettings::buildKsef()
 
 void TfrmSettings::updateNipWarning()
 {
-    const QString nip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"))->text().trimmed();
+    const QString nip = findChild<QLineEdit*>(Stng::SprzedNIP)->text().trimmed();
     const bool bad = !nip.isEmpty() && !isForeignVatNumber(nip) && !IsValidNIP(nip);
     m_nipWarning->setText(bad ? QStringLiteral("Numer NIP jest nieprawidłowy (błędna cyfra kontrolna).") : QString());
 }
 
 void TfrmSettings::updateEnabling()
 {
-    const bool exempt = findChild<QCheckBox*>(QStringLiteral("SprzedVAT"))->isChecked();
-    findChild<QWidget*>(QStringLiteral("SprzedVATMP"))->setHidden(exempt);
-    findChild<QWidget*>(QStringLiteral("SprzedVATMarza"))->setHidden(exempt);
-    findChild<QWidget*>(QStringLiteral("DokDefEuStawka"))
-        ->setEnabled(m_db && !findChild<QCheckBox*>(QStringLiteral("DokUserEuStawka"))->isChecked());
-    const bool convert = findChild<QCheckBox*>(QStringLiteral("DokCurrEnableConvert"))->isChecked();
-    for (const char* n : {"DokCurrConvertAll", "DokCurrPLNOnlyVAT", "DokCurrencyInHeaders", "DokCurrConvertForce2"})
+    const bool exempt = findChild<QCheckBox*>(Stng::SprzedVAT)->isChecked();
+    findChild<QWidget*>(Stng::SprzedVATMP)->setHidden(exempt);
+    findChild<QWidget*>(Stng::SprzedVATMarza)->setHidden(exempt);
+    findChild<QWidget*>(Stng::DokDefEuStawka)
+        ->setEnabled(m_db && !findChild<QCheckBox*>(Stng::DokUserEuStawka)->isChecked());
+    const bool convert = findChild<QCheckBox*>(Stng::DokCurrEnableConvert)->isChecked();
+    for (const char* n : {Stng::DokCurrConvertAll, Stng::DokCurrPLNOnlyVAT, Stng::DokCurrencyInHeaders, Stng::DokCurrConvertForce2})
         findChild<QWidget*>(QLatin1String(n))->setEnabled(m_db && convert);
     if (!m_db) {
         // Nothing to edit without a database: its values are shown disabled.
-        for (const char* n : {"SprzedNazwa", "SprzedAdres", "SprzedNIP", "SprzedInfo", "SprzedPrintInfo", "SprzedVAT",
-                              "SprzedVATMP", "SprzedVATMarza", "SprzedWystawil", "SprzedRegon", "SprzedKodKraju",
-                              "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina", "SprzedUlica", "SprzedNrDomu",
-                              "SprzedNrLokalu", "SprzedMiejscowosc", "SprzedKodPocztowy", "SprzedPoczta",
-                              "SprzedUrzadSkarbowy", "SprzedEmail", "SprzedTelefon", "DokMiejsceWyst",
+        for (const char* n : {Stng::SprzedNazwa, Stng::SprzedAdres, Stng::SprzedNIP, "SprzedInfo", "SprzedPrintInfo", Stng::SprzedVAT,
+                              Stng::SprzedVATMP, Stng::SprzedVATMarza, Stng::SprzedWystawil, "SprzedRegon", Stng::SprzedKodKraju,
+                              "SprzedWojewodztwo", "SprzedPowiat", "SprzedGmina", Stng::SprzedUlica, Stng::SprzedNrDomu,
+                              Stng::SprzedNrLokalu, Stng::SprzedMiejscowosc, Stng::SprzedKodPocztowy, "SprzedPoczta",
+                              Stng::SprzedUrzadSkarbowy, Stng::SprzedEmail, Stng::SprzedTelefon, Stng::DokMiejsceWyst,
                               "DokFormaPlatnosci", "DokTerminPlatnosci",
-                              "DokZaplaconoCalosc", "DokStalaUwaga", "DokUserEuStawka", "DokCurrEnableConvert",
-                              "ItfDocDblClick", "DbEnableStorage", "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
+                              "DokZaplaconoCalosc", "DokStalaUwaga", Stng::DokUserEuStawka, Stng::DokCurrEnableConvert,
+                              "ItfDocDblClick", Stng::DbEnableStorage, "WyglWystawilZPrawej", "MailSMTPHost", "MailSMTPPort",
                               "MailSMTPUseTLS", "MailSMTPUser", "MailSMTPPass", "MailFromName", "MailFromAddr",
-                              "SprzedEmail", "SprzedTelefon", "KsefPodstawaZwolnienia", "KsefSrodowisko", "KsefOfflineCertFile",
-                              "KsefOfflineKeyFile", "KsefOfflineKeyPass", "KsefNip", "KsefToken", "KsefSendAfterIssue",
+                              Stng::SprzedEmail, Stng::SprzedTelefon, "KsefPodstawaZwolnienia", Stng::KsefSrodowisko, Stng::KsefOfflineCertFile,
+                              "KsefOfflineKeyFile", "KsefOfflineKeyPass", Stng::KsefNip, Stng::KsefToken, "KsefSendAfterIssue",
                               "btnKsefCheck"})
             findChild<QWidget*>(QLatin1String(n))->setEnabled(false);
         for (QCheckBox* c : findChildren<QCheckBox*>())
@@ -1103,18 +1104,18 @@ bool TfrmSettings::Apply()
         const int p = port->text().trimmed().toInt(&ok);
         if (!ok || p < 1 || p > 65535)
             return refuse(port, QStringLiteral("Port serwera poczty musi być liczbą od 1 do 65535."));
-        auto* email = findChild<QLineEdit*>(QStringLiteral("SprzedEmail"));
+        auto* email = findChild<QLineEdit*>(Stng::SprzedEmail);
         const QString e = email->text().trimmed();
         if (!e.isEmpty() && (e.size() < 3 || !e.contains(QLatin1Char('@')) || e.startsWith(QLatin1Char('@')) ||
                              e.endsWith(QLatin1Char('@'))))
             return refuse(email, QStringLiteral("Adres e-mail sprzedawcy \"%1\" jest nieprawidłowy.").arg(e));
-        for (const char* n : {"KsefOfflineCertFile", "KsefOfflineKeyFile"}) {
+        for (const char* n : {Stng::KsefOfflineCertFile, "KsefOfflineKeyFile"}) {
             auto* file = findChild<QLineEdit*>(QLatin1String(n));
             const QString path = file->text().trimmed();
             if (!path.isEmpty() && !QFileInfo(path).isFile())
                 return refuse(file, QStringLiteral("Nie ma pliku \"%1\".").arg(path));
         }
-        auto* nip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"));
+        auto* nip = findChild<QLineEdit*>(Stng::SprzedNIP);
         if (!m_nipWarning->text().isEmpty()
             && bsMessageDlg(QStringLiteral("Numer NIP \"%1\" jest nieprawidłowy (błędna cyfra kontrolna).\r\n"
                                            "Czy mimo to zapisać ustawienia?")
@@ -1164,13 +1165,13 @@ void TfrmSettings::checkKsefConnection()
     auto* button = findChild<QPushButton*>(QStringLiteral("btnKsefCheck"));
     auto* result = findChild<QLabel*>(QStringLiteral("lblKsefCheck"));
     TKsefOptions o;
-    const int env = findChild<QComboBox*>(QStringLiteral("KsefSrodowisko"))->currentIndex();
+    const int env = findChild<QComboBox*>(Stng::KsefSrodowisko)->currentIndex();
     o.Base = QUrl(KsefApiBase(KsefEnvFromSetting(env)));
-    o.ContextNip = findChild<QLineEdit*>(QStringLiteral("KsefNip"))->text().trimmed();
+    o.ContextNip = findChild<QLineEdit*>(Stng::KsefNip)->text().trimmed();
     if (o.ContextNip.isEmpty())
-        o.ContextNip = findChild<QLineEdit*>(QStringLiteral("SprzedNIP"))->text();
+        o.ContextNip = findChild<QLineEdit*>(Stng::SprzedNIP)->text();
     o.ContextNip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    o.Token = findChild<QLineEdit*>(QStringLiteral("KsefToken"))->text().trimmed();
+    o.Token = findChild<QLineEdit*>(Stng::KsefToken)->text().trimmed();
     o.TimeoutMs = 15000;
     o.Retries = 1;
     if (AdjustKsefCheck)

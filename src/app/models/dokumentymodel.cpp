@@ -162,10 +162,29 @@ int FilterAfterYearChosen(int filter, int year, const QDate& today)
 std::optional<QColor> DokTypeColor(int typ)
 {
     static const QHash<int, QRgb> colors{
-        {1, 0xFDD9D2},   {3, 0xFDD9D2},   {2, 0xCDF2FF},   {10, 0xD5F7EE},  {11, 0xD5F7EE},  {20, 0xFCFCFB},
-        {22, 0xFCFCFB},  {30, 0xFCFCFB},  {31, 0xCDD5FF},  {32, 0xEADFD4},  {34, 0x9CDDFB},  {35, 0x77F3D4},
-        {40, 0xFDF8D2},  {41, 0xFDF8D2},  {42, 0xFDF8D2},  {50, 0xD5CDFF},  {60, 0xD5CDFF},  {220, 0xFDD6F7},
-        {230, 0xFDD6F7}, {231, 0xFDD6F7}, {232, 0xFDD6F7}, {233, 0xFDD6F7}, {235, 0xFDD6F7},
+        {DokCode(DokTyp::Kosztorys), 0xFDD9D2},
+        {DokCode(DokTyp::KosztorysNoVat), 0xFDD9D2},
+        {DokCode(DokTyp::Zamowienie), 0xCDF2FF},
+        {DokCode(DokTyp::Paragon), 0xD5F7EE},
+        {DokCode(DokTyp::ParagonNoVat), 0xD5F7EE},
+        {DokCode(DokTyp::Rachunek), 0xFCFCFB},
+        {DokCode(DokTyp::FakturaNoVat), 0xFCFCFB},
+        {DokCode(DokTyp::FakturaVAT), 0xFCFCFB},
+        {DokCode(DokTyp::FakturaVATUE), 0xCDD5FF},
+        {DokCode(DokTyp::FakturaMarza), 0xEADFD4},
+        {DokCode(DokTyp::FakturaWewn), 0x9CDDFB},
+        {DokCode(DokTyp::FakturaVATMOSS), 0x77F3D4},
+        {DokCode(DokTyp::FakturaPF), 0xFDF8D2},
+        {DokCode(DokTyp::FakturaPFNoVat), 0xFDF8D2},
+        {DokCode(DokTyp::FakturaPFMar), 0xFDF8D2},
+        {DokCode(DokTyp::NotaKsiegowa), 0xD5CDFF},
+        {DokCode(DokTyp::UmowaKS), 0xD5CDFF},
+        {DokCode(DokTyp::RachunekKor), 0xFDD6F7},
+        {DokCode(DokTyp::FakturaKor), 0xFDD6F7},
+        {DokCode(DokTyp::FakturaUeKor), 0xFDD6F7},
+        {DokCode(DokTyp::FakturaMarzaKor), 0xFDD6F7},
+        {DokCode(DokTyp::FakturaNoVatKor), 0xFDD6F7},
+        {DokCode(DokTyp::FakturaMOSSKor), 0xFDD6F7},
     };
     const auto it = colors.find(typ);
     if (it == colors.end())

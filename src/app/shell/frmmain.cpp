@@ -67,6 +67,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/lang.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/vatrates.h"
 #include "document/xmlvalues.h"
@@ -627,7 +628,7 @@ void TfrmMain::FirstShow()
             bsMessageDlg(kLegacyFirstRunQuestion, mtConfirmation, QString(), mbYesNo, this) == 6) {
             AnyDacFirstTryToImportKV2DBF = true;
             // The new database is made after the question of the default connection.
-            reg.SetBool(QStringLiteral("DbCreateConnDef"), false);
+            reg.SetBool(Stng::DbCreateConnDef, false);
             try {
                 m_settings->RegMain().Save();
             } catch (const KvError& e) {
@@ -672,7 +673,7 @@ void TfrmMain::processStartArgs()
         ShellCommand(print ? QStringLiteral("Print") : QStringLiteral("Open"), file);
     }
     // A database without a seller asks for the set-up first: a document needs the seller.
-    if (HasHandler(Cmd::Wizard) && RememberedStr(DbMain(), QStringLiteral("SprzedNazwa")).trimmed().isEmpty())
+    if (HasHandler(Cmd::Wizard) && RememberedStr(DbMain(), Stng::SprzedNazwa).trimmed().isEmpty())
         runCommand(Cmd::Wizard);
     const int starts = m_program->IloscUruchomien;
     if (starts == 1) {
@@ -811,7 +812,7 @@ void TfrmMain::connectionNotify(TDbConnection& conn, int status)
 
 void TfrmMain::offerLegacyTransfer()
 {
-    if (!dbBool(QStringLiteral("NewDbFirstRun"), false) || !HasHandler(Cmd::ToolImport215))
+    if (!dbBool(Stng::NewDbFirstRun, false) || !HasHandler(Cmd::ToolImport215))
         return;
     bool run = AnyDacFirstTryToImportKV2DBF;
     AnyDacFirstTryToImportKV2DBF = false;
@@ -1041,7 +1042,7 @@ void TfrmMain::UpdateMenus()
     TpgPreview* preview = dok ? dok->Preview() : nullptr;
     const bool ready = Connected() && m_logged;
     const bool printers = printersForMenus();
-    const bool storage = ready && dbBool(QStringLiteral("DbEnableStorage"), false);
+    const bool storage = ready && dbBool(Stng::DbEnableStorage, false);
 
     m_menus.value(QStringLiteral("mnuTabele"))->setEnabled(ready);
     m_menus.value(QStringLiteral("mnuNarzedzia"))->setEnabled(ready);
@@ -1052,8 +1053,8 @@ void TfrmMain::UpdateMenus()
     for (QAction* a : mag->actions())
         a->setVisible(storage);
     TVariableList* db = DbMain();
-    if (db && db->Exists(QStringLiteral("ItfAllowForeignCurrency")))
-        Action(Cmd::TableWaluty)->setVisible(dbBool(QStringLiteral("ItfAllowForeignCurrency"), true));
+    if (db && db->Exists(Stng::ItfAllowForeignCurrency))
+        Action(Cmd::TableWaluty)->setVisible(dbBool(Stng::ItfAllowForeignCurrency, true));
 
     const int page = preview ? preview->Page() : 0;
     const int pages = preview ? preview->AllPages() : 0;
@@ -1110,11 +1111,11 @@ void TfrmMain::UpdateMenus()
             enabled = false;
             break;
         case Cmd::ToolImport215:
-            enabled = ready && dbBool(QStringLiteral("NewDbFirstRun"), false);
+            enabled = ready && dbBool(Stng::NewDbFirstRun, false);
             break;
         case Cmd::TableTowary:
             // The warehouse's catalogue takes the place of the goods table.
-            enabled = ready && !dbBool(QStringLiteral("DbEnableStorage"), false);
+            enabled = ready && !dbBool(Stng::DbEnableStorage, false);
             a->setVisible(enabled && HasHandler(d.Id));
             break;
         case Cmd::PrinterSetup:
@@ -1652,8 +1653,8 @@ void TfrmMain::OfferBackup()
         return;
     double last = 0;
     try {
-        last = db->Exists(QStringLiteral("LastDbBackupDate")) && !db->IsEmpty(QStringLiteral("LastDbBackupDate"))
-                   ? db->GetDateTimeDays(QStringLiteral("LastDbBackupDate"))
+        last = db->Exists(Stng::LastDbBackupDate) && !db->IsEmpty(Stng::LastDbBackupDate)
+                   ? db->GetDateTimeDays(Stng::LastDbBackupDate)
                    : 0.0;
     } catch (const KvError&) {
     }
@@ -1681,7 +1682,7 @@ void TfrmMain::OfferBackup()
         file = m_db->MakeBackup(conn);
         if (!file.isEmpty()) {
             LogInfo(QStringLiteral("TfrmMain"), QStringLiteral("Kopia zapasowa: ") + file);
-            db->SetDateTimeDays(QStringLiteral("LastDbBackupDate"), static_cast<double>(today));
+            db->SetDateTimeDays(Stng::LastDbBackupDate, static_cast<double>(today));
             db->Save();
         }
     } catch (const KvError& e) {

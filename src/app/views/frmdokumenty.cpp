@@ -29,10 +29,12 @@
 #include "app/models/dokumentymodel.h"
 #include "app/widgets/gridlayout.h"
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "ksef/ksefstore.h"
@@ -137,7 +139,7 @@ TfrmDokumenty::TfrmDokumenty(TDokumentyEnv env, int kontrId, QWidget* parent)
     if (const std::optional<int> stored = number(m_env.DbMain, QStringLiteral("DefaultDokGridRowSize")))
         rowHeight = std::clamp(*stored, 14, 100);
     m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    if (!flag(m_env.DbMain, QStringLiteral("NewDbFirstRun"), false))
+    if (!flag(m_env.DbMain, Stng::NewDbFirstRun, false))
         loadLayout();
     if (m_kontrId > 0)
         ApplyFilter(6, 0);
@@ -152,111 +154,111 @@ TfrmDokumenty::TfrmDokumenty(TDokumentyEnv env, int kontrId, QWidget* parent)
 
 TfrmDokumenty::~TfrmDokumenty() = default;
 
-QAction* TfrmDokumenty::addCommand(const QString& name, const QString& caption, const QKeySequence& key,
-                                   std::function<void()> handler)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
-        handler();
-        UpdateCommands();
-    });
-    addAction(a);
-    m_commands << a;
-    return a;
-}
-
 QAction* TfrmDokumenty::Command(const QString& objectName) const
 {
-    for (QAction* a : m_commands)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmDokumenty::Command(TDokumentyCmd cmd) const
+{
+    return (*m_commands)[cmd];
+}
+
+void TfrmDokumenty::moveTo(int row)
+{
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return;
+    m_grid->setCurrentIndex(m_model->index(std::clamp(row, 0, count - 1), std::max(0, m_grid->currentIndex().column())));
+    m_grid->scrollTo(m_grid->currentIndex());
 }
 
 void TfrmDokumenty::buildUi()
 {
-    QAction* open = addCommand(QStringLiteral("actOtworz"), QStringLiteral("Otwórz"), QKeySequence(Qt::CTRL | Qt::Key_O),
-                               [this] { OpenDocuments(); });
-    QAction* print = addCommand(QStringLiteral("actDrukuj"), QStringLiteral("Drukuj"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                                [this] { PrintDocuments(); });
-    QAction* details = addCommand(QStringLiteral("actSzczegoly"), QStringLiteral("Szczegóły"),
-                                  QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { Details(); });
-    QAction* customer = addCommand(QStringLiteral("actPokazKontrahenta"), QStringLiteral("Pokaż kontrahenta"),
-                                   QKeySequence(Qt::CTRL | Qt::Key_K), [this] { ShowCustomer(); });
-    QAction* remove = addCommand(QStringLiteral("actUsun"), QStringLiteral("Usuń"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-                                 [this] { DeleteDocument(); });
-    QAction* correction = addCommand(QStringLiteral("actKorekta"), QStringLiteral("Korekta"), QKeySequence(),
-                                     [this] { Correction(); });
-    QAction* copy = addCommand(QStringLiteral("actKopiuj"), QStringLiteral("&Kopiuj"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-        const QModelIndex i = m_grid->currentIndex();
-        if (i.isValid())
-            QApplication::clipboard()->setText(m_model->data(i, Qt::DisplayRole).toString());
-    });
-    QAction* search = addCommand(QStringLiteral("actSzukaj"), QStringLiteral("&Szukaj"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        m_searchBar->setHidden(!m_searchBar->isHidden());
-        if (!m_searchBar->isHidden()) {
-            m_searchLabel->setText(QStringLiteral("Wpisz tekst do wyszukania"));
-            m_search->setFocus();
-        } else {
-            m_grid->setFocus();
-        }
-    });
-    QAction* columns = addCommand(QStringLiteral("actKolumny"), QStringLiteral("Kolumny"), QKeySequence(),
-                                  [this] { ChooseColumns(); });
-    auto move = [this](int to) {
-        const int count = m_model->rowCount();
-        if (count == 0)
-            return;
-        const int row = std::clamp(to, 0, count - 1);
-        m_grid->setCurrentIndex(m_model->index(row, std::max(0, m_grid->currentIndex().column())));
-        m_grid->scrollTo(m_grid->currentIndex());
+    using C = TDokumentyCmd;
+    using W = TfrmDokumenty;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Otworz, "actOtworz", "Otwórz", CmdKey(Qt::CTRL | Qt::Key_O), [](W& w) { w.OpenDocuments(); }},
+        {C::Drukuj, "actDrukuj", "Drukuj", CmdKey(Qt::CTRL | Qt::Key_P), [](W& w) { w.PrintDocuments(); }},
+        {C::Szczegoly, "actSzczegoly", "Szczegóły", CmdKey(Qt::CTRL | Qt::Key_Return), [](W& w) { w.Details(); }},
+        {C::PokazKontrahenta, "actPokazKontrahenta", "Pokaż kontrahenta", CmdKey(Qt::CTRL | Qt::Key_K),
+         [](W& w) { w.ShowCustomer(); }},
+        {C::Usun, "actUsun", "Usuń", CmdKey(Qt::CTRL | Qt::Key_Delete), [](W& w) { w.DeleteDocument(); }},
+        {C::Korekta, "actKorekta", "Korekta", 0, [](W& w) { w.Correction(); }},
+        {C::Kopiuj, "actKopiuj", "&Kopiuj", CmdKey(Qt::CTRL | Qt::Key_C), [](W& w) {
+             const QModelIndex i = w.m_grid->currentIndex();
+             if (i.isValid())
+                 QApplication::clipboard()->setText(w.m_model->data(i, Qt::DisplayRole).toString());
+         }},
+        {C::Szukaj, "actSzukaj", "&Szukaj", CmdKey(Qt::CTRL | Qt::Key_F), [](W& w) {
+             w.m_searchBar->setHidden(!w.m_searchBar->isHidden());
+             if (!w.m_searchBar->isHidden()) {
+                 w.m_searchLabel->setText(QStringLiteral("Wpisz tekst do wyszukania"));
+                 w.m_search->setFocus();
+             } else {
+                 w.m_grid->setFocus();
+             }
+         }},
+        {C::Kolumny, "actKolumny", "Kolumny", 0, [](W& w) { w.ChooseColumns(); }},
+        {C::Pierwszy, "actPierwszy", "Pierwszy", 0, [](W& w) { w.moveTo(0); }},
+        {C::Poprzedni, "actPoprzedni", "Poprzedni", 0, [](W& w) { w.moveTo(w.m_grid->currentIndex().row() - 1); }},
+        {C::Nastepny, "actNastepny", "Następny", 0, [](W& w) { w.moveTo(w.m_grid->currentIndex().row() + 1); }},
+        {C::Ostatni, "actOstatni", "Ostatni", 0, [](W& w) { w.moveTo(w.m_model->rowCount() - 1); }},
+        {C::ZapiszDoPliku, "actZapiszDoPliku", "Zapisz do pliku", CmdKey(Qt::CTRL | Qt::Key_S), [](W& w) { w.SaveToFile(); }},
+        {C::Wypakuj, "actWypakuj", "Zapisz zawartość pola", CmdKey(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+         [](W& w) { w.ExtractValue(); }},
+        {C::EdytujXml, "actEdytujXml", "Edytuj XML", CmdKey(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](W& w) { w.EditXml(); }},
+        {C::EksportKZBV, "actEksportKZBV", "Eksportuj KZBV/VDZI XML", CmdKey(Qt::CTRL | Qt::SHIFT | Qt::Key_X),
+         [](W& w) { w.DentalExport(); }},
+        {C::WyslijKsef, "actWyslijKsef", "Wyślij do KSeF", 0, [](W& w) { w.SendToKsef(); }},
+        {C::PobierzUpo, "actPobierzUpo", "Pobierz UPO", 0, [](W& w) {
+             if (w.m_env.KsefUpo && w.CurrentDokId() > 0)
+                 w.m_env.KsefUpo(w.CurrentDokId());
+         }},
+        {C::PokazWKsef, "actPokazWKsef", "Pokaż w KSeF", 0, [](W& w) {
+             if (w.m_env.KsefShow && w.CurrentDokId() > 0)
+                 w.m_env.KsefShow(w.CurrentDokId());
+         }},
+        {C::Pomoc, "actPomoc", "Pomoc", CmdKey(Qt::Key_F1), [](W& w) {
+             if (w.m_env.ShowHelp)
+                 w.m_env.ShowHelp(QStringLiteral("Dokumenty"));
+         }},
+        {C::SzukajDalej, "actSzukajDalej", "Szukaj", CmdKey(Qt::Key_F3), [](W& w) { w.ApplySearch(); }},
     };
-    QAction* first = addCommand(QStringLiteral("actPierwszy"), QStringLiteral("Pierwszy"), QKeySequence(),
-                                [move] { move(0); });
-    QAction* prev = addCommand(QStringLiteral("actPoprzedni"), QStringLiteral("Poprzedni"), QKeySequence(),
-                               [this, move] { move(m_grid->currentIndex().row() - 1); });
-    QAction* next = addCommand(QStringLiteral("actNastepny"), QStringLiteral("Następny"), QKeySequence(),
-                               [this, move] { move(m_grid->currentIndex().row() + 1); });
-    QAction* last = addCommand(QStringLiteral("actOstatni"), QStringLiteral("Ostatni"), QKeySequence(),
-                               [this, move] { move(m_model->rowCount() - 1); });
-    addCommand(QStringLiteral("actZapiszDoPliku"), QStringLiteral("Zapisz do pliku"), QKeySequence(Qt::CTRL | Qt::Key_S),
-               [this] { SaveToFile(); });
-    addCommand(QStringLiteral("actWypakuj"), QStringLiteral("Zapisz zawartość pola"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { ExtractValue(); });
-    addCommand(QStringLiteral("actEdytujXml"), QStringLiteral("Edytuj XML"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
-               [this] { EditXml(); });
-    QAction* dental = addCommand(QStringLiteral("actEksportKZBV"), QStringLiteral("Eksportuj KZBV/VDZI XML"),
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { DentalExport(); });
-    QAction* ksef = addCommand(QStringLiteral("actWyslijKsef"), QStringLiteral("Wyślij do KSeF"), QKeySequence(),
-                               [this] { SendToKsef(); });
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { error(m); }, [this] { UpdateCommands(); },
+                                       Qt::WidgetWithChildrenShortcut});
+    m_commands->Build(kCommands, *this);
+    QAction* open = Command(C::Otworz);
+    QAction* print = Command(C::Drukuj);
+    QAction* details = Command(C::Szczegoly);
+    QAction* customer = Command(C::PokazKontrahenta);
+    QAction* remove = Command(C::Usun);
+    QAction* correction = Command(C::Korekta);
+    QAction* copy = Command(C::Kopiuj);
+    QAction* search = Command(C::Szukaj);
+    QAction* columns = Command(C::Kolumny);
+    QAction* first = Command(C::Pierwszy);
+    QAction* prev = Command(C::Poprzedni);
+    QAction* next = Command(C::Nastepny);
+    QAction* last = Command(C::Ostatni);
+    QAction* dental = Command(C::EksportKZBV);
+    QAction* ksef = Command(C::WyslijKsef);
     ksef->setVisible(bool(m_env.SendToKsef));
-    QAction* upo = addCommand(QStringLiteral("actPobierzUpo"), QStringLiteral("Pobierz UPO"), QKeySequence(), [this] {
-        if (m_env.KsefUpo && CurrentDokId() > 0)
-            m_env.KsefUpo(CurrentDokId());
-    });
+    QAction* upo = Command(C::PobierzUpo);
     upo->setVisible(bool(m_env.KsefUpo));
-    QAction* showKsef = addCommand(QStringLiteral("actPokazWKsef"), QStringLiteral("Pokaż w KSeF"), QKeySequence(), [this] {
-        if (m_env.KsefShow && CurrentDokId() > 0)
-            m_env.KsefShow(CurrentDokId());
-    });
+    QAction* showKsef = Command(C::PokazWKsef);
     showKsef->setVisible(bool(m_env.KsefShow));
-    QAction* help = addCommand(QStringLiteral("actPomoc"), QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
-        if (m_env.ShowHelp)
-            m_env.ShowHelp(QStringLiteral("Dokumenty"));
-    });
-    addCommand(QStringLiteral("actSzukajDalej"), QStringLiteral("Szukaj"), QKeySequence(Qt::Key_F3), [this] { ApplySearch(); });
+    QAction* help = Command(C::Pomoc);
 
     m_similar = new QMenu(QStringLiteral("Utwórz podobny"), this);
     m_similar->setObjectName(QStringLiteral("mnuPodobny"));
     for (const SimilarItem& s : kSimilar) {
         const SimilarKind kind = s.kind;
-        QAction* a = addCommand(QStringLiteral("actPodobny%1").arg(int(kind)), QString::fromUtf8(s.caption), QKeySequence(),
-                                [this, kind] { Similar(kind); });
+        QAction* a = m_commands->Add(QStringLiteral("actPodobny%1").arg(int(kind)), QString::fromUtf8(s.caption),
+                                     [this, kind] { Similar(kind); });
         a->setData(QVariant::fromValue(kind));
         m_similar->addAction(a);
     }
@@ -600,7 +602,7 @@ void TfrmDokumenty::UpdateFooter()
 
 bool TfrmDokumenty::vatPayer() const
 {
-    return flag(m_env.DbMain, QStringLiteral("SprzedVAT"), true);
+    return flag(m_env.DbMain, Stng::SprzedVAT, true);
 }
 
 void TfrmDokumenty::UpdateCommands()
@@ -608,25 +610,25 @@ void TfrmDokumenty::UpdateCommands()
     const TDokRow* r = CurrentRow();
     const bool any = m_model->rowCount() > 0 && r;
     const bool isOpen = r && m_env.OpenWindow && m_env.OpenWindow(r->guid);
-    Command(QStringLiteral("actOtworz"))->setEnabled(any && !isOpen);
-    Command(QStringLiteral("actDrukuj"))->setEnabled(any && !isOpen);
-    Command(QStringLiteral("actSzczegoly"))->setEnabled(any);
-    Command(QStringLiteral("actPokazKontrahenta"))->setEnabled(any);
-    Command(QStringLiteral("actUsun"))->setEnabled(any && !isOpen && !flag(m_env.RegMain, QStringLiteral("DisableDokDelete"), false));
-    Command(QStringLiteral("actKorekta"))->setEnabled(any && TraitsOf(r->type).correctable);
-    Command(QStringLiteral("actKopiuj"))->setEnabled(m_grid->currentIndex().isValid());
-    Command(QStringLiteral("actZapiszDoPliku"))->setEnabled(any);
-    Command(QStringLiteral("actWypakuj"))->setEnabled(any);
-    Command(QStringLiteral("actEdytujXml"))->setEnabled(any);
-    Command(QStringLiteral("actWyslijKsef"))->setEnabled(any && m_env.SendToKsef);
-    Command(QStringLiteral("actPobierzUpo"))->setEnabled(any && m_env.KsefUpo);
-    Command(QStringLiteral("actPokazWKsef"))->setEnabled(any && m_env.KsefShow);
+    Command(TDokumentyCmd::Otworz)->setEnabled(any && !isOpen);
+    Command(TDokumentyCmd::Drukuj)->setEnabled(any && !isOpen);
+    Command(TDokumentyCmd::Szczegoly)->setEnabled(any);
+    Command(TDokumentyCmd::PokazKontrahenta)->setEnabled(any);
+    Command(TDokumentyCmd::Usun)->setEnabled(any && !isOpen && !flag(m_env.RegMain, QStringLiteral("DisableDokDelete"), false));
+    Command(TDokumentyCmd::Korekta)->setEnabled(any && TraitsOf(r->type).correctable);
+    Command(TDokumentyCmd::Kopiuj)->setEnabled(m_grid->currentIndex().isValid());
+    Command(TDokumentyCmd::ZapiszDoPliku)->setEnabled(any);
+    Command(TDokumentyCmd::Wypakuj)->setEnabled(any);
+    Command(TDokumentyCmd::EdytujXml)->setEnabled(any);
+    Command(TDokumentyCmd::WyslijKsef)->setEnabled(any && m_env.SendToKsef);
+    Command(TDokumentyCmd::PobierzUpo)->setEnabled(any && m_env.KsefUpo);
+    Command(TDokumentyCmd::PokazWKsef)->setEnabled(any && m_env.KsefShow);
     const bool dental = flag(m_env.RegMain, QStringLiteral("EnableKZBV_VDZI_XML_Export"), false);
-    Command(QStringLiteral("actEksportKZBV"))->setVisible(dental);
-    Command(QStringLiteral("actEksportKZBV"))->setEnabled(dental && any);
+    Command(TDokumentyCmd::EksportKZBV)->setVisible(dental);
+    Command(TDokumentyCmd::EksportKZBV)->setEnabled(dental && any);
     const bool vat = vatPayer();
     const int typ = r ? r->type : 0;
-    const bool below200 = any && typ < 200;
+    const bool notKorekta = any && !IsKorektaTyp(typ);
     const bool vatOnlyType = TraitsOf(typ).vatPayerOnly;
     for (QAction* a : m_similar->actions()) {
         const auto kind = a->data().value<SimilarKind>();
@@ -635,9 +637,9 @@ void TfrmDokumenty::UpdateCommands()
                                  kind == SimilarKind::Wewnetrzna;
         a->setVisible(vat ? kind != SimilarKind::Rachunek : !vatOnlyKind);
         if (kind == SimilarKind::SameType)
-            a->setEnabled(below200 && (vat ? vatOnlyType : !vatOnlyType));
+            a->setEnabled(notKorekta && (vat ? vatOnlyType : !vatOnlyType));
         else
-            a->setEnabled(below200);
+            a->setEnabled(notKorekta);
     }
 }
 
@@ -780,7 +782,7 @@ void TfrmDokumenty::Details()
     TPaymentsEnv env;
     env.Db = m_env.Db;
     env.UserId = m_env.UserId;
-    env.AutoAddOther = flag(m_env.RegMain, QStringLiteral("AutoAddOther"), true);
+    env.AutoAddOther = flag(m_env.RegMain, Stng::AutoAddOther, true);
     env.ExecAdd = m_env.ExecAdd;
     env.ShowCustomer = [this](int) { ShowCustomer(); };
     env.AfterChange = [this, id = row.id] {
@@ -1001,7 +1003,7 @@ TfrmDentalExport* TfrmDokumenty::DentalDialog()
 
 void TfrmDokumenty::DentalExport()
 {
-    if (!Command(QStringLiteral("actEksportKZBV"))->isEnabled())
+    if (!Command(TDokumentyCmd::EksportKZBV)->isEnabled())
         return;
     TfrmDentalExport& dlg = *DentalDialog();
     dlg.Reset(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));

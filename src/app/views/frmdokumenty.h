@@ -10,6 +10,7 @@
 #include "storage/documentlist.h"
 
 class QAction;
+class TWindowCommands;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,13 @@ struct TDokumentyEnv {
     std::function<void(int id)> KsefShow;
 };
 
+// The documents table's commands; their actions keep the object names of the table.
+enum class TDokumentyCmd {
+    Otworz, Drukuj, Szczegoly, PokazKontrahenta, Usun, Korekta, Kopiuj, Szukaj, Kolumny,
+    Pierwszy, Poprzedni, Nastepny, Ostatni, ZapiszDoPliku, Wypakuj, EdytujXml, EksportKZBV,
+    WyslijKsef, PobierzUpo, PokazWKsef, Pomoc, SzukajDalej,
+};
+
 // "Tabela dokumentów": every issued document, filtered by period, payment state, type, buyer
 // or text and sorted along an index, read page by page; opening, printing, similar documents,
 // corrections, details with payments, deleting and the stored document's file and XML.
@@ -73,6 +81,7 @@ public:
     TDokumentyModel& Model() const { return *m_model; }
     QTableView* Grid() const { return m_grid; }
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TDokumentyCmd cmd) const;
     QComboBox* FilterBox() const { return m_filter; }
     QComboBox* YearBox() const { return m_year; }
     QComboBox* SortBox() const { return m_sort; }
@@ -132,8 +141,7 @@ protected:
 
 private:
     void buildUi();
-    QAction* addCommand(const QString& name, const QString& caption, const QKeySequence& key,
-                        std::function<void()> handler);
+    void moveTo(int row);
     QList<int> handledRows(bool currentFirst) const;
     QByteArray rowValue(const TDokRow& row);
     bool vatPayer() const;
@@ -162,7 +170,7 @@ private:
     QLabel* m_footer = nullptr;
     QMenu* m_context = nullptr;
     QMenu* m_similar = nullptr;
-    QList<QAction*> m_commands;
+    std::unique_ptr<TWindowCommands> m_commands;
     std::unique_ptr<TDokLoader> m_loader;
     TfrmDentalExport* m_dental = nullptr;
     QDate m_today;

@@ -21,6 +21,7 @@
 
 #include "app/docwindow/dokdialogenv.h"
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/kverror.h"
 
 namespace {
@@ -60,45 +61,39 @@ TfrmGrupy::TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDoc
     setWindowTitle(QStringLiteral("Grupy kontrahentów"));
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const char* name, const QString& caption, QList<QKeySequence> keys, std::function<void()> f) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, f);
-        addAction(a);
-        bar->addAction(a);
-        m_actions << a;
-        return a;
+    using C = TGrupyCmd;
+    using W = TfrmGrupy;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Edytuj, "actEdytuj", "&Edytuj", CmdKey(Qt::CTRL | Qt::Key_Return), [](W& w) { w.Edit(); }},
+        {C::Dodaj, "actDodaj", "&Dodaj", CmdKey(Qt::Key_Insert), [](W& w) { w.Add(); }},
+        {C::Usun, "actUsun", "&Usuń", CmdKey(Qt::CTRL | Qt::Key_Delete), [](W& w) { w.Delete(); }},
+        {C::Kopiuj, "actKopiuj", "&Kopiuj", CmdKey(Qt::CTRL | Qt::Key_C), [](W& w) {
+             if (QTableWidgetItem* i = w.m_grid->currentItem())
+                 QApplication::clipboard()->setText(i->text());
+         }},
+        {C::UtworzDok, "actUtworzDok", "Utwórz dokument...", 0, [](W& w) { w.NewDocument(); }},
+        {C::First, "actFirst", "|◀", 0, [](W& w) { w.step(0); }},
+        {C::Prior, "actPrior", "◀", 0, [](W& w) { w.step(1); }},
+        {C::Next, "actNext", "▶", 0, [](W& w) { w.step(2); }},
+        {C::Last, "actLast", "▶|", 0, [](W& w) { w.step(3); }},
+        {C::Pomoc, "actPomoc", "Pomoc", CmdKey(Qt::Key_F1), [](W& w) {
+             if (w.m_env.Hooks.ShowHelp)
+                 w.m_env.Hooks.ShowHelp(QStringLiteral("GrupyKontr"));
+         }},
     };
-    add("actEdytuj", QStringLiteral("&Edytuj"), {QKeySequence(Qt::CTRL | Qt::Key_Return)}, [this] { Edit(); });
-    add("actDodaj", QStringLiteral("&Dodaj"), {QKeySequence(Qt::Key_Insert)}, [this] { Add(); });
-    add("actUsun", QStringLiteral("&Usuń"), {QKeySequence(Qt::CTRL | Qt::Key_Delete)}, [this] { Delete(); });
-    add("actKopiuj", QStringLiteral("&Kopiuj"), {QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] {
-        if (QTableWidgetItem* i = m_grid->currentItem())
-            QApplication::clipboard()->setText(i->text());
-    });
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { error(m); }, {}, Qt::WidgetWithChildrenShortcut});
+    m_commands->Build(kCommands, *this);
+    Command(C::UtworzDok)->setToolTip(QStringLiteral("Pozwala wystawić dokument seryjny dla całej grupy"));
+    for (C c : {C::Edytuj, C::Dodaj, C::Usun, C::Kopiuj})
+        bar->addAction(Command(c));
     bar->addSeparator();
-    add("actUtworzDok", QStringLiteral("Utwórz dokument..."), {}, [this] { NewDocument(); })
-        ->setToolTip(QStringLiteral("Pozwala wystawić dokument seryjny dla całej grupy"));
+    bar->addAction(Command(C::UtworzDok));
     bar->addSeparator();
-    auto nav = [&](const char* name, const QString& caption, int kind) {
-        add(name, caption, {}, [this, kind] {
-            const int rows = m_grid->rowCount();
-            if (rows == 0)
-                return;
-            const int cur = std::max(m_grid->currentRow(), 0);
-            m_grid->selectRow(kind == 0 ? 0 : kind == 1 ? std::max(cur - 1, 0) : kind == 2 ? std::min(cur + 1, rows - 1) : rows - 1);
-        });
-    };
-    nav("actFirst", QStringLiteral("|◀"), 0);
-    nav("actPrior", QStringLiteral("◀"), 1);
-    nav("actNext", QStringLiteral("▶"), 2);
-    nav("actLast", QStringLiteral("▶|"), 3);
-    add("actPomoc", QStringLiteral("Pomoc"), {QKeySequence(Qt::Key_F1)}, [this] {
-        if (m_env.Hooks.ShowHelp)
-            m_env.Hooks.ShowHelp(QStringLiteral("GrupyKontr"));
-    });
+    for (C c : {C::First, C::Prior, C::Next, C::Last, C::Pomoc})
+        bar->addAction(Command(c));
     m_grid = table(this, QStringLiteral("dbgGrupy"),
                    {QStringLiteral("ID"), QStringLiteral("Nazwa"), QStringLiteral("Data dodania"), QStringLiteral("Uwagi")},
                    {41, 133, 96, 140});
@@ -117,12 +112,26 @@ TfrmGrupy::TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDoc
     Refresh();
 }
 
+TfrmGrupy::~TfrmGrupy() = default;
+
 QAction* TfrmGrupy::Command(const QString& objectName) const
 {
-    for (QAction* a : m_actions)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmGrupy::Command(TGrupyCmd cmd) const
+{
+    return (*m_commands)[cmd];
+}
+
+// First, previous, next or last row (0..3).
+void TfrmGrupy::step(int kind)
+{
+    const int rows = m_grid->rowCount();
+    if (rows == 0)
+        return;
+    const int cur = std::max(m_grid->currentRow(), 0);
+    m_grid->selectRow(kind == 0 ? 0 : kind == 1 ? std::max(cur - 1, 0) : kind == 2 ? std::min(cur + 1, rows - 1) : rows - 1);
 }
 
 int TfrmGrupy::CurrentId() const
@@ -160,9 +169,9 @@ void TfrmGrupy::Refresh(int grupaId)
 void TfrmGrupy::UpdateCommands()
 {
     const bool any = !m_groups.isEmpty();
-    for (const char* n : {"actEdytuj", "actUsun", "actUtworzDok"})
-        Command(QLatin1String(n))->setEnabled(any);
-    Command(QStringLiteral("actUtworzDok"))->setEnabled(any && bool(m_newDocument));
+    for (TGrupyCmd c : {TGrupyCmd::Edytuj, TGrupyCmd::Usun, TGrupyCmd::UtworzDok})
+        Command(c)->setEnabled(any);
+    Command(TGrupyCmd::UtworzDok)->setEnabled(any && bool(m_newDocument));
 }
 
 bool TfrmGrupy::eventFilter(QObject* watched, QEvent* event)

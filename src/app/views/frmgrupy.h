@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDialog>
 
@@ -13,6 +14,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TWindowCommands;
+
+// The customer groups table's commands; their actions keep the object names of the table.
+enum class TGrupyCmd { Edytuj, Dodaj, Usun, Kopiuj, UtworzDok, First, Prior, Next, Last, Pomoc };
 
 // "Grupy kontrahentów": the customer groups, their dialog and a serial document for a group.
 class TfrmGrupy : public QDialog {
@@ -20,9 +25,11 @@ class TfrmGrupy : public QDialog {
 public:
     // `newDocument` runs the new-document dialog for a group: true when a document window was made.
     TfrmGrupy(TKontrahenciEnv env, std::function<bool(int grupId)> newDocument, QWidget* parent = nullptr);
+    ~TfrmGrupy() override;
 
     QTableWidget* Grid() const { return m_grid; }
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TGrupyCmd cmd) const;
     int CurrentId() const;
 
     void Refresh(int grupaId = -1);
@@ -40,11 +47,12 @@ private:
     void runProp(const TGroupRecord& group);
     void error(const QString& message);
     bool ask(const QString& question);
+    void step(int kind);
 
     TKontrahenciEnv m_env;
     std::function<bool(int)> m_newDocument;
     QTableWidget* m_grid = nullptr;
-    QList<QAction*> m_actions;
+    std::unique_ptr<TWindowCommands> m_commands;
     QList<TGroupRecord> m_groups;
 };
 

@@ -24,6 +24,7 @@
 #include "app/models/customersmodel.h"
 #include "app/widgets/gridlayout.h"
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/kverror.h"
 #include "document/variablelist.h"
 
@@ -64,83 +65,71 @@ void TfrmKontrahenci::buildUi()
     bar->setObjectName(QStringLiteral("tbrKontr"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(this);
-    auto add = [&](const char* name, const QString& caption, QList<QKeySequence> keys, void (TfrmKontrahenci::*slot)(),
-                   bool onBar = true) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        addAction(a);
-        if (onBar)
-            bar->addAction(a);
-        menu->addAction(a);
-        m_actions << a;
-        return a;
+    using C = TKontrahenciCmd;
+    using W = TfrmKontrahenci;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Wybierz, "actWybierz", "&Wybierz", 0, [](W& w) { w.Choose(); }},
+        {C::Edytuj, "actEdytuj", "&Edytuj", CmdKey(Qt::CTRL | Qt::Key_Return), [](W& w) { w.Edit(); }},
+        {C::Dodaj, "actDodaj", "&Dodaj", CmdKey(Qt::Key_Insert), [](W& w) { w.Add(); }},
+        {C::Usun, "actUsun", "&Usuń", CmdKey(Qt::CTRL | Qt::Key_Delete), [](W& w) { w.Delete(); }},
+        {C::Kopiuj, "actKopiuj", "&Kopiuj", CmdKey(Qt::CTRL | Qt::Key_C), [](W& w) {
+             const QModelIndex i = w.m_grid->currentIndex();
+             if (i.isValid())
+                 QApplication::clipboard()->setText(w.m_model->data(i, Qt::DisplayRole).toString());
+         }},
+        {C::Dokumenty, "actDokumenty", "Dokumenty", CmdKey(Qt::CTRL | Qt::Key_D), [](W& w) { w.Documents(); }},
+        {C::Raport, "actRaport", "Raport sprzedaży", CmdKey(Qt::CTRL | Qt::Key_R), [](W& w) { w.SalesReport(); }},
+        {C::Kolumny, "actKolumny", "Kolumny", 0, [](W& w) { w.ChooseColumns(); }},
+        {C::SzukajBar, "actSzukajBar", "&Szukaj", CmdKey(Qt::CTRL | Qt::Key_F), [](W& w) {
+             const bool show = w.m_searchBar->isHidden();
+             w.m_searchBar->setVisible(show);
+             if (show) {
+                 w.m_search->setFocus();
+                 w.m_search->selectAll();
+             } else {
+                 w.m_search->clear();
+                 w.Search();
+                 w.m_grid->setFocus();
+             }
+         }},
+        {C::Szukaj, "actSzukaj", "Szukaj", CmdKey(Qt::Key_F3), [](W& w) { w.Search(); }},
+        {C::First, "actFirst", "|◀", 0, [](W& w) { w.step(0); }},
+        {C::Prior, "actPrior", "◀", 0, [](W& w) { w.step(1); }},
+        {C::Next, "actNext", "▶", 0, [](W& w) { w.step(2); }},
+        {C::Last, "actLast", "▶|", 0, [](W& w) { w.step(3); }},
+        {C::Pomoc, "actPomoc", "Pomoc", CmdKey(Qt::Key_F1), [](W& w) {
+             if (w.m_env.Hooks.ShowHelp)
+                 w.m_env.Hooks.ShowHelp(QStringLiteral("Kontrahenci"));
+         }},
     };
-    add("actWybierz", QStringLiteral("&Wybierz"), {}, &TfrmKontrahenci::Choose)->setVisible(m_choosing);
-    add("actEdytuj", QStringLiteral("&Edytuj"), {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
-        &TfrmKontrahenci::Edit);
-    add("actDodaj", QStringLiteral("&Dodaj"), {QKeySequence(Qt::Key_Insert)}, &TfrmKontrahenci::Add);
-    add("actUsun", QStringLiteral("&Usuń"), {QKeySequence(Qt::CTRL | Qt::Key_Delete)}, &TfrmKontrahenci::Delete);
-    auto* copy = new QAction(QStringLiteral("&Kopiuj"), this);
-    copy->setObjectName(QStringLiteral("actKopiuj"));
-    copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QAction::triggered, this, [this] {
-        const QModelIndex i = m_grid->currentIndex();
-        if (i.isValid())
-            QApplication::clipboard()->setText(m_model->data(i, Qt::DisplayRole).toString());
-    });
-    addAction(copy);
-    bar->addAction(copy);
-    menu->addAction(copy);
-    m_actions << copy;
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { error(m); }, {}, Qt::WidgetWithChildrenShortcut});
+    m_commands->Build(kCommands, *this);
+    Command(C::Wybierz)->setVisible(m_choosing);
+    Command(C::Edytuj)->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    Command(C::Kopiuj)->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    for (C c : {C::First, C::Prior, C::Next, C::Last}) {
+        // The moves act on the grid only: no shortcut, and no part of the window's own actions.
+        removeAction(Command(c));
+        Command(c)->setToolTip(Command(c)->text());
+    }
+    for (C c : {C::Wybierz, C::Edytuj, C::Dodaj, C::Usun, C::Kopiuj})
+        menu->addAction(Command(c));
     menu->addSeparator();
+    for (C c : {C::Dokumenty, C::Raport, C::Kolumny, C::Szukaj})
+        menu->addAction(Command(c));
+    for (C c : {C::Wybierz, C::Edytuj, C::Dodaj, C::Usun, C::Kopiuj})
+        bar->addAction(Command(c));
     bar->addSeparator();
-    add("actDokumenty", QStringLiteral("Dokumenty"), {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TfrmKontrahenci::Documents);
-    add("actRaport", QStringLiteral("Raport sprzedaży"), {QKeySequence(Qt::CTRL | Qt::Key_R)}, &TfrmKontrahenci::SalesReport);
-    add("actKolumny", QStringLiteral("Kolumny"), {}, &TfrmKontrahenci::ChooseColumns);
-    auto* toggle = new QAction(QStringLiteral("&Szukaj"), this);
-    toggle->setObjectName(QStringLiteral("actSzukajBar"));
-    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    toggle->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(toggle);
-    bar->addAction(toggle);
-    m_actions << toggle;
-    add("actSzukaj", QStringLiteral("Szukaj"), {QKeySequence(Qt::Key_F3)}, &TfrmKontrahenci::Search, false);
+    for (C c : {C::Dokumenty, C::Raport, C::Kolumny, C::SzukajBar})
+        bar->addAction(Command(c));
     bar->addSeparator();
-    auto nav = [&](const char* name, const QString& caption, int rowOf) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(caption);
-        connect(a, &QAction::triggered, this, [this, rowOf] {
-            const int rows = m_model->rowCount();
-            if (rows == 0)
-                return;
-            const int cur = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
-            const int to = rowOf == 0 ? 0 : rowOf == 1 ? std::max(cur - 1, 0) : rowOf == 2 ? std::min(cur + 1, rows - 1) : rows - 1;
-            m_grid->setCurrentIndex(m_model->index(to, std::max(m_grid->currentIndex().column(), 0)));
-        });
-        bar->addAction(a);
-        m_actions << a;
-    };
-    nav("actFirst", QStringLiteral("|◀"), 0);
-    nav("actPrior", QStringLiteral("◀"), 1);
-    nav("actNext", QStringLiteral("▶"), 2);
-    nav("actLast", QStringLiteral("▶|"), 3);
+    for (C c : {C::First, C::Prior, C::Next, C::Last})
+        bar->addAction(Command(c));
     bar->addSeparator();
-    auto* help = new QAction(QStringLiteral("Pomoc"), this);
-    help->setObjectName(QStringLiteral("actPomoc"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(help, &QAction::triggered, this, [this] {
-        if (m_env.Hooks.ShowHelp)
-            m_env.Hooks.ShowHelp(QStringLiteral("Kontrahenci"));
-    });
-    addAction(help);
-    bar->addAction(help);
-    m_actions << help;
+    bar->addAction(Command(C::Pomoc));
 
     auto* sortRow = new QHBoxLayout;
     sortRow->addWidget(new QLabel(QStringLiteral("Sortowanie:"), this));
@@ -183,18 +172,6 @@ void TfrmKontrahenci::buildUi()
     typing->setInterval(200);
     connect(typing, &QTimer::timeout, this, &TfrmKontrahenci::Search);
     connect(m_search, &QLineEdit::textEdited, typing, qOverload<>(&QTimer::start));
-    connect(toggle, &QAction::triggered, this, [this] {
-        const bool show = m_searchBar->isHidden();
-        m_searchBar->setVisible(show);
-        if (show) {
-            m_search->setFocus();
-            m_search->selectAll();
-        } else {
-            m_search->clear();
-            Search();
-            m_grid->setFocus();
-        }
-    });
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dbgKontr"));
@@ -249,10 +226,23 @@ void TfrmKontrahenci::buildUi()
 
 QAction* TfrmKontrahenci::Command(const QString& objectName) const
 {
-    for (QAction* a : m_actions)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmKontrahenci::Command(TKontrahenciCmd cmd) const
+{
+    return (*m_commands)[cmd];
+}
+
+// First, previous, next or last row (0..3).
+void TfrmKontrahenci::step(int kind)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const int cur = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    const int to = kind == 0 ? 0 : kind == 1 ? std::max(cur - 1, 0) : kind == 2 ? std::min(cur + 1, rows - 1) : rows - 1;
+    m_grid->setCurrentIndex(m_model->index(to, std::max(m_grid->currentIndex().column(), 0)));
 }
 
 int TfrmKontrahenci::CurrentId() const
@@ -349,17 +339,13 @@ bool TfrmKontrahenci::eventFilter(QObject* watched, QEvent* event)
 void TfrmKontrahenci::UpdateCommands()
 {
     const bool rows = m_model->rowCount() > 0;
-    auto set = [this](const char* name, bool on) {
-        if (QAction* a = Command(QLatin1String(name)))
-            a->setEnabled(on);
-    };
-    set("actWybierz", rows);
-    set("actEdytuj", rows);
-    set("actUsun", rows);
-    set("actKopiuj", rows);
-    set("actDodaj", m_rights.Has(Perm::CreateCustomers));
-    set("actDokumenty", rows && !m_choosing && bool(m_env.ShowDocuments));
-    set("actRaport", rows && !m_choosing && bool(m_env.SalesReport));
+    Command(TKontrahenciCmd::Wybierz)->setEnabled(rows);
+    Command(TKontrahenciCmd::Edytuj)->setEnabled(rows);
+    Command(TKontrahenciCmd::Usun)->setEnabled(rows);
+    Command(TKontrahenciCmd::Kopiuj)->setEnabled(rows);
+    Command(TKontrahenciCmd::Dodaj)->setEnabled(m_rights.Has(Perm::CreateCustomers));
+    Command(TKontrahenciCmd::Dokumenty)->setEnabled(rows && !m_choosing && bool(m_env.ShowDocuments));
+    Command(TKontrahenciCmd::Raport)->setEnabled(rows && !m_choosing && bool(m_env.SalesReport));
     if (auto* b = findChild<QPushButton*>(QStringLiteral("btnWybierz")))
         b->setEnabled(rows);
 }

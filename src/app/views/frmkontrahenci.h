@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <functional>
 
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include "storage/permissions.h"
 
 class QAction;
+class TWindowCommands;
 class QLabel;
 class QComboBox;
 class QLineEdit;
@@ -43,6 +46,13 @@ struct TKontrahenciEnv {
     std::function<int(QDialog&)> Exec;
 };
 
+
+// The customers table's commands; their actions keep the object names of the table.
+enum class TKontrahenciCmd {
+    Wybierz, Edytuj, Dodaj, Usun, Kopiuj, Dokumenty, Raport, Kolumny, SzukajBar, Szukaj,
+    First, Prior, Next, Last, Pomoc,
+};
+
 // "Tabela kontrahentów": browsing (edit on Enter) or choosing a customer ("&Wybierz" shown, the
 // chosen one is ChosenId() after OK). What the user may see and change follows the rights.
 class TfrmKontrahenci : public QDialog {
@@ -60,6 +70,7 @@ public:
     TCustomersModel* Model() const { return m_model; }
     QTableView* Grid() const { return m_grid; }
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TKontrahenciCmd cmd) const;
     QComboBox* SortBox() const { return m_sort; }
     QLineEdit* SearchBox() const { return m_search; }
 
@@ -101,7 +112,8 @@ private:
     QWidget* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_info = nullptr;
-    QList<QAction*> m_actions;
+    std::unique_ptr<TWindowCommands> m_commands;
+    void step(int kind);
 };
 
 // The customers window for choosing, as the document dialogs and the group dialog use it: the

@@ -22,6 +22,7 @@
 #include "app/views/frmtowary.h"
 #include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/dbtransaction.h"
 #include "warehouse/dokmagazynowy.h"
@@ -387,8 +388,8 @@ void TfrmStorage::Open()
     m_opening = true;
     TVariableList* db = m_env.Goods.DbMain;
     auto stored = [db](const char* n) { return db && db->Exists(QLatin1String(n)) && !db->IsEmpty(QLatin1String(n)); };
-    if (stored("DefaultStoreID"))
-        m_storeId = db->GetInt(QStringLiteral("DefaultStoreID"));
+    if (stored(Stng::DefaultStoreID))
+        m_storeId = db->GetInt(Stng::DefaultStoreID);
     if (stored("DefaultTowarGroupID"))
         m_groupId = db->GetInt(QStringLiteral("DefaultTowarGroupID"));
     if (stored("TowarPnlGroupsVisible") && !db->GetBool(QStringLiteral("TowarPnlGroupsVisible"))) {
@@ -437,7 +438,7 @@ void TfrmStorage::ChooseStore(int index)
 {
     m_storeId = index < 0 ? 0 : m_store->itemData(index).toInt();
     if (TVariableList* db = m_env.Goods.DbMain) {
-        db->SetInt(QStringLiteral("DefaultStoreID"), m_storeId);
+        db->SetInt(Stng::DefaultStoreID, m_storeId);
         try {
             db->Save();
         } catch (const KvError&) {

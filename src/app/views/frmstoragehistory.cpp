@@ -14,6 +14,7 @@
 
 #include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "warehouse/dokmagazynowy.h"
 
@@ -47,7 +48,7 @@ TfrmStorageHistory::TfrmStorageHistory(QSqlDatabase db, TVariableList* dbMain, Q
             return;
         m_storeId = i < 0 ? 0 : m_store->itemData(i).toInt();
         if (m_dbMain) {
-            m_dbMain->SetInt(QStringLiteral("DefaultStoreID"), m_storeId);
+            m_dbMain->SetInt(Stng::DefaultStoreID, m_storeId);
             try {
                 m_dbMain->Save();
             } catch (const KvError&) {
@@ -133,7 +134,7 @@ void TfrmStorageHistory::Open(int storeId)
     auto stored = [this](const char* n) {
         return m_dbMain && m_dbMain->Exists(QLatin1String(n)) && !m_dbMain->IsEmpty(QLatin1String(n));
     };
-    m_storeId = storeId > 0 ? storeId : (stored("DefaultStoreID") ? m_dbMain->GetInt(QStringLiteral("DefaultStoreID")) : 0);
+    m_storeId = storeId > 0 ? storeId : (stored(Stng::DefaultStoreID) ? m_dbMain->GetInt(Stng::DefaultStoreID) : 0);
     m_store->clear();
     for (const TWarehouse& w : LoadWarehouses(m_db))
         m_store->addItem(WarehouseItemText(w), w.id);

@@ -23,8 +23,10 @@
 #include "app/docwindow/frmdoktowary.h"
 #include "app/widgets/gridlayout.h"
 #include "app/widgets/messagedlg.h"
+#include "app/widgets/windowcommands.h"
 #include "document/currencyformat.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/connection.h"
@@ -267,67 +269,59 @@ TfrmTowary::TfrmTowary(const TGoodsEnv& env, QWidget* parent) : QDialog(parent),
 
 TfrmTowary::~TfrmTowary() = default;
 
-QAction* TfrmTowary::command(const char* name, const QString& caption, const QKeySequence& key, std::function<void()> fn)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QLatin1String(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-    }
-    connect(a, &QAction::triggered, this, [this, fn] {
-        try {
-            fn();
-        } catch (const KvError& e) {
-            bsMessageDlg(e.message(), mtError, QString(), mbOK, this);
-        }
-    });
-    addAction(a);
-    m_commands << a;
-    return a;
-}
-
 QAction* TfrmTowary::Command(const QString& objectName) const
 {
-    for (QAction* a : m_commands)
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
+    return m_commands->Find(objectName);
+}
+
+QAction* TfrmTowary::Command(TTowaryCmd cmd) const
+{
+    return (*m_commands)[cmd];
 }
 
 void TfrmTowary::buildUi()
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->addAction(command("actWybierz", QStringLiteral("&Wybierz"), {}, [this] { Wybierz(); }));
-    m_toolbar->addAction(command("actDodaj", QStringLiteral("&Dodaj"), QKeySequence(Qt::Key_Insert), [this] { Dodaj(); }));
-    m_toolbar->addAction(command("actEdytuj", QStringLiteral("&Edytuj"), QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { Edytuj(); }));
-    m_toolbar->addAction(command("actUsun", QStringLiteral("&Usuń"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Usun(); }));
+    using C = TTowaryCmd;
+    using W = TfrmTowary;
+    // clang-format off
+    static constexpr TWindowCmd<C, W> kCommands[] = {
+        {C::Wybierz, "actWybierz", "&Wybierz", 0, [](W& w) { w.Wybierz(); }},
+        {C::Dodaj, "actDodaj", "&Dodaj", CmdKey(Qt::Key_Insert), [](W& w) { w.Dodaj(); }},
+        {C::Edytuj, "actEdytuj", "&Edytuj", CmdKey(Qt::CTRL | Qt::Key_Return), [](W& w) { w.Edytuj(); }},
+        {C::Usun, "actUsun", "&Usuń", CmdKey(Qt::CTRL | Qt::Key_Delete), [](W& w) { w.Usun(); }},
+        {C::Szukaj, "actSzukaj", "&Szukaj", CmdKey(Qt::CTRL | Qt::Key_F), [](W& w) {
+             w.m_searchBar->setVisible(w.m_searchBar->isHidden());
+             if (!w.m_searchBar->isHidden())
+                 w.m_search->setFocus();
+         }},
+        {C::Grupy, "actGrupy", "&Grupy", CmdKey(Qt::CTRL | Qt::Key_G), [](W& w) { w.ShowGroups(w.m_groupsPanel->isHidden()); }},
+        {C::UsunZGrupy, "actUsunZGrupy", "Usuń z bieżącej grupy", CmdKey(Qt::CTRL | Qt::Key_R), [](W& w) { w.UsunZGrupy(); }},
+        {C::Kopiuj, "actKopiuj", "&Kopiuj", CmdKey(Qt::CTRL | Qt::Key_C), [](W& w) {
+             const QModelIndex i = w.m_grid->currentIndex();
+             if (i.isValid())
+                 QApplication::clipboard()->setText(i.data().toString());
+         }},
+        {C::Pomoc, "actPomoc", "Pomoc", CmdKey(Qt::Key_F1), [](W& w) {
+             if (w.m_env.Hooks.ShowHelp)
+                 w.m_env.Hooks.ShowHelp(QStringLiteral("Towary"));
+         }},
+        {C::SzukajDalej, "actSzukajDalej", "Szukaj", CmdKey(Qt::Key_F3), [](W& w) { w.Szukaj(); }},
+        {C::Zamknij, "actZamknij", "&Zamknij", 0, [](W& w) { w.reject(); }},
+    };
+    // clang-format on
+    m_commands = std::make_unique<TWindowCommands>(
+        this, TWindowCommands::Options{[this](const QString& m) { bsMessageDlg(m, mtError, QString(), mbOK, this); }, {}});
+    m_commands->Build(kCommands, *this);
+    Command(C::Grupy)->setToolTip(QStringLiteral("Pokaż grupy towarów"));
+    for (C c : {C::Wybierz, C::Dodaj, C::Edytuj, C::Usun})
+        m_toolbar->addAction(Command(c));
     m_toolbar->addSeparator();
-    QAction* search = command("actSzukaj", QStringLiteral("&Szukaj"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        m_searchBar->setVisible(m_searchBar->isHidden());
-        if (!m_searchBar->isHidden())
-            m_search->setFocus();
-    });
-    m_toolbar->addAction(search);
-    QAction* groups = command("actGrupy", QStringLiteral("&Grupy"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                              [this] { ShowGroups(m_groupsPanel->isHidden()); });
-    groups->setToolTip(QStringLiteral("Pokaż grupy towarów"));
-    m_toolbar->addAction(groups);
-    m_toolbar->addAction(
-        command("actUsunZGrupy", QStringLiteral("Usuń z bieżącej grupy"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { UsunZGrupy(); }));
-    command("actKopiuj", QStringLiteral("&Kopiuj"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-        const QModelIndex i = m_grid->currentIndex();
-        if (i.isValid())
-            QApplication::clipboard()->setText(i.data().toString());
-    });
-    m_toolbar->addAction(command("actPomoc", QStringLiteral("Pomoc"), QKeySequence(Qt::Key_F1), [this] {
-        if (m_env.Hooks.ShowHelp)
-            m_env.Hooks.ShowHelp(QStringLiteral("Towary"));
-    }));
-    command("actSzukajDalej", QStringLiteral("Szukaj"), QKeySequence(Qt::Key_F3), [this] { Szukaj(); });
+    for (C c : {C::Szukaj, C::Grupy, C::UsunZGrupy, C::Pomoc})
+        m_toolbar->addAction(Command(c));
     m_toolbar->addSeparator();
-    m_toolbar->addAction(command("actZamknij", QStringLiteral("&Zamknij"), {}, [this] { reject(); }));
+    m_toolbar->addAction(Command(C::Zamknij));
     auto* options = new QHBoxLayout;
     auto* sortLabel = new QLabel(QStringLiteral("S&ortowanie:"), this);
     options->addWidget(sortLabel);
@@ -497,7 +491,7 @@ void TfrmTowary::Open()
             db->Delete(QStringLiteral("DefaultTowarIndex"));
     }
     auto stored = [db](const char* n) { return db && db->Exists(QLatin1String(n)) && !db->IsEmpty(QLatin1String(n)); };
-    setWindowTitle(m_env.Flag(QStringLiteral("DbEnableStorage"), false) ? QStringLiteral("Katalog towarów i usług")
+    setWindowTitle(m_env.Flag(Stng::DbEnableStorage, false) ? QStringLiteral("Katalog towarów i usług")
                                                                           : QStringLiteral("Tabela towarów i usług"));
     m_groupId = stored("DefaultTowarGroupID") ? db->GetInt(QStringLiteral("DefaultTowarGroupID")) : 0;
     int sort = 0;
@@ -521,7 +515,7 @@ void TfrmTowary::Open()
     m_groupsPanel->setVisible(groupsVisible);
     const bool searchShown = stored("TowarTbrSearchShow") && db->GetBool(QStringLiteral("TowarTbrSearchShow"));
     m_searchBar->setVisible(searchShown);
-    Command(QStringLiteral("actWybierz"))->setVisible(Choosing);
+    Command(TTowaryCmd::Wybierz)->setVisible(Choosing);
     m_chooseInfo->setVisible(Choosing);
     loadLayout();
     PlaceDialog(this, m_env.Hooks);
@@ -666,10 +660,10 @@ void TfrmTowary::ShowPrice(int step)
 void TfrmTowary::updateCommands()
 {
     const bool rows = m_model->rowCount() > 0;
-    Command(QStringLiteral("actEdytuj"))->setEnabled(rows);
-    Command(QStringLiteral("actUsun"))->setEnabled(rows);
-    Command(QStringLiteral("actWybierz"))->setEnabled(rows);
-    Command(QStringLiteral("actUsunZGrupy"))->setEnabled(rows && !m_groupsPanel->isHidden() && m_groupId > 0);
+    Command(TTowaryCmd::Edytuj)->setEnabled(rows);
+    Command(TTowaryCmd::Usun)->setEnabled(rows);
+    Command(TTowaryCmd::Wybierz)->setEnabled(rows);
+    Command(TTowaryCmd::UsunZGrupy)->setEnabled(rows && !m_groupsPanel->isHidden() && m_groupId > 0);
     // Stepping needs a second price; the price list needs a record.
     m_prevPrice->setEnabled(m_prices.size() > 1);
     m_nextPrice->setEnabled(m_prices.size() > 1);
@@ -888,7 +882,7 @@ void TfrmTowary::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && m_grid->hasFocus()) {
-        Command(QStringLiteral("actUsun"))->trigger();
+        Command(TTowaryCmd::Usun)->trigger();
         return;
     }
     if (e->key() == Qt::Key_F2 && m_tree->hasFocus()) {

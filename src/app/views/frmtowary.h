@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <optional>
 
 #include <QAbstractTableModel>
@@ -10,6 +12,7 @@
 #include "masterdata/goods.h"
 
 class QAction;
+class TWindowCommands;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -75,6 +78,12 @@ private:
     bool accepts(QDropEvent* e) const;
 };
 
+
+// The goods catalogue's commands; their actions keep the object names of the table.
+enum class TTowaryCmd {
+    Wybierz, Dodaj, Edytuj, Usun, Szukaj, Grupy, UsunZGrupy, Kopiuj, Pomoc, SzukajDalej, Zamknij,
+};
+
 // The goods table: browsing from the menu, choosing goods, or choosing goods with a price.
 class TfrmTowary : public QDialog {
     Q_OBJECT
@@ -105,6 +114,7 @@ public:
     QLabel* SearchLabel() const { return m_searchLabel; }
     QLabel* PriceLabel() const { return m_priceInfo; }
     QAction* Command(const QString& objectName) const;
+    QAction* Command(TTowaryCmd cmd) const;
     TfrmTowProp* PropDialog() const { return m_prop; }
     int CurrentId() const;
     bool MoveTo(int towarId);
@@ -137,7 +147,6 @@ private:
     void saveLayout();
     void saveState(int result);
     bool editRecord(TGoods goods, int linkGroup);
-    QAction* command(const char* name, const QString& caption, const QKeySequence& key, std::function<void()> fn);
 
     TGoodsEnv m_env;
     TGoodsModel* m_model;
@@ -147,7 +156,7 @@ private:
     bool m_shown = false;
 
     QToolBar* m_toolbar;
-    QList<QAction*> m_commands;
+    std::unique_ptr<TWindowCommands> m_commands;
     QComboBox* m_sort;
     QComboBox* m_filter;
     QWidget* m_searchBar;

@@ -22,6 +22,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "storage/connection.h"
 #include "masterdata/customers.h"
 #include "masterdata/customertable.h"
@@ -56,7 +57,7 @@ TDokDialogEnv TDokDialogs::Env() const
     const TVariableList& reg = m_main.SettingsManager().RegMain();
     services.NbpBase = reg.GetStr(QStringLiteral("NbpApiUrl"));
     services.ViesBase = reg.GetStr(QStringLiteral("ViesUrl"));
-    services.WhiteListBase = reg.GetStr(QStringLiteral("WhiteListUrl"));
+    services.WhiteListBase = reg.GetStr(Stng::WhiteListUrl);
     services.WhiteListCache = m_main.Env().LocalAppData + QStringLiteral("whitelist_cache.json");
     services.Cache = db;
     InstallServiceHooks(e, services, const_cast<TDokDialogs*>(this));
@@ -152,11 +153,18 @@ TfrmNewDok* TDokDialogs::NewDokDialog()
     return m_newDok;
 }
 
-bool TDokDialogs::Handles(const QString& task)
+bool TDokDialogs::Handles(TDokTask task)
 {
-    static const QStringList tasks{QStringLiteral("DaneDokumentu"), QStringLiteral("DodajTowar"), QStringLiteral("Towary"),
-                                   QStringLiteral("UstawieniaDokumentu"), QStringLiteral("OdswiezDane")};
-    return tasks.contains(task);
+    switch (task) {
+    case TDokTask::DaneDokumentu:
+    case TDokTask::DodajTowar:
+    case TDokTask::Towary:
+    case TDokTask::UstawieniaDokumentu:
+    case TDokTask::OdswiezDane:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TDokDialogs::target(TfrmDok* w)
@@ -197,21 +205,21 @@ void TDokDialogs::follow()
         target(w);
 }
 
-void TDokDialogs::Run(TfrmDok* w, const QString& task)
+void TDokDialogs::Run(TfrmDok* w, TDokTask task)
 {
     if (!w || !w->Dok())
         return;
-    if (task == QLatin1String("OdswiezDane")) {
+    if (task == TDokTask::OdswiezDane) {
         if (m_data && m_data->isVisible() && m_window.data() == static_cast<QObject*>(w))
             m_data->RefreshData();
         return;
     }
-    if (task == QLatin1String("UstawieniaDokumentu")) {
+    if (task == TDokTask::UstawieniaDokumentu) {
         if (SettingsDialog()->Execute(w->Dok()))
             w->ReMakeReport();
         return;
     }
-    if (task == QLatin1String("DaneDokumentu")) {
+    if (task == TDokTask::DaneDokumentu) {
         TfrmDokSet* d = DataDialog();
         target(w);
         d->show();
@@ -228,7 +236,7 @@ void TDokDialogs::Run(TfrmDok* w, const QString& task)
     l->raise();
     l->activateWindow();
     l->List()->setFocus();
-    if (task == QLatin1String("DodajTowar"))
+    if (task == TDokTask::DodajTowar)
         l->Dodaj();
 }
 

@@ -8,6 +8,7 @@
 #include "app/docwindow/dokdialogenv.h"
 
 class TfrmDok;
+enum class TDokTask;
 class TfrmDokSet;
 class TfrmDokTowary;
 class TfrmDokUstawienia;
@@ -23,10 +24,10 @@ public:
     explicit TDokDialogs(TfrmMain& main);
     ~TDokDialogs() override;
 
-    // The document window's tasks: "DaneDokumentu", "DodajTowar", "Towary",
-    // "UstawieniaDokumentu", "OdswiezDane".
-    static bool Handles(const QString& task);
-    void Run(TfrmDok* window, const QString& task);
+    // The document window's tasks done by these dialogs: its data, lines and settings, and
+    // showing the buyer again.
+    static bool Handles(TDokTask task);
+    void Run(TfrmDok* window, TDokTask task);
 
     // "&Nowy dokument...": the dialog, then the quick new command on OK.
     void NewDok();

@@ -18,6 +18,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "ksef/fa3writer.h"
@@ -77,7 +78,7 @@ void exportDok(TfrmMain* m, const QString& fileType)
     TPdfExportOptions o;
     o.Text = dlg.PdfText();
     o.TempFolder = TPathTool::Instance().TempPath;
-    o.Author = RememberedStr(m->DbMain(), QStringLiteral("SprzedWystawil"));
+    o.Author = RememberedStr(m->DbMain(), Stng::SprzedWystawil);
     MakePdfFile(w->Report(), dlg.FilePath(), dlg.PrintMode(), o);
 }
 
@@ -95,7 +96,7 @@ TDokMailEnv mailEnv(TfrmMain* m, const QString& dataFolder)
     env.Smtp.Password = RememberedStr(db, QStringLiteral("MailSMTPPass")).trimmed();
     env.DataFolder = dataFolder;
     env.TempFolder = TPathTool::Instance().TempPath;
-    env.Author = RememberedStr(db, QStringLiteral("SprzedWystawil"));
+    env.Author = RememberedStr(db, Stng::SprzedWystawil);
     return env;
 }
 
@@ -226,7 +227,7 @@ void exportKsef(TfrmMain* m, bool offline)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(fa3) != fa3.size() || !f.commit())
         throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(QDir::toNativeSeparators(path)));
-    if (offline && RememberedStr(m->DbMain(), QStringLiteral("KsefOfflineCertFile")).trimmed().isEmpty())
+    if (offline && RememberedStr(m->DbMain(), Stng::KsefOfflineCertFile).trimmed().isEmpty())
         bsMessageDlg(QStringLiteral("W ustawieniach (strona KSeF) nie wskazano certyfikatu KSeF typu Offline: na wydruku "
                                     "nie będzie kodu QR „CERTYFIKAT”."),
                      mtWarning, QString(), mbOK, m);

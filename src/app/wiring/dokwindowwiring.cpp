@@ -28,17 +28,15 @@
 namespace {
 
 // The main-window command behind each after-issue task.
-std::optional<Cmd> commandFor(const QString& task)
+std::optional<Cmd> commandFor(TDokTask task)
 {
-    if (task == QLatin1String("Drukuj"))
-        return Cmd::Print;
-    if (task == QLatin1String("Wyślij"))
-        return Cmd::Mail;
-    if (task == QLatin1String("Eksportuj PDF"))
-        return Cmd::ExportPdf;
-    if (task == QLatin1String("Eksportuj HTML"))
-        return Cmd::ExportHtml;
-    return std::nullopt;
+    switch (task) {
+    case TDokTask::Drukuj: return Cmd::Print;
+    case TDokTask::Wyslij: return Cmd::Mail;
+    case TDokTask::EksportujPdf: return Cmd::ExportPdf;
+    case TDokTask::EksportujHtml: return Cmd::ExportHtml;
+    default: return std::nullopt;
+    }
 }
 
 // The print command's surroundings in the main window.
@@ -82,21 +80,21 @@ TFrmDokEnv MakeFrmDokEnv(TfrmMain& main, std::function<void(TFrmDokBase*)> addWi
     e.FillLayoutSettings = [m](TLayoutSettings& s) { s = LayoutSettingsFrom(m->ProgramSettings(), m->DbMain()); };
     e.GroupPrintDialog = [m](TGroupPrintChoice& choice) { return AskGroupPrint(choice, printEnv(m)); };
     e.Issued = [m](TfrmDok* w) { SendAfterIssue(*m, *w); };
-    e.HasTask = [m](const QString& task) {
-        if (task == QLatin1String("Help"))
+    e.HasTask = [m](TDokTask task) {
+        if (task == TDokTask::Help)
             return true;
         if (TDokDialogs::Handles(task))
             return m->findChild<TDokDialogs*>() != nullptr;
         const std::optional<Cmd> c = commandFor(task);
         return c && m->HasHandler(*c);
     };
-    e.RunTask = [m](TfrmDok* w, const QString& task) {
+    e.RunTask = [m](TfrmDok* w, TDokTask task) {
         if (TDokDialogs::Handles(task)) {
             if (auto* d = m->findChild<TDokDialogs*>())
                 d->Run(w, task);
             return;
         }
-        if (task == QLatin1String("Help")) {
+        if (task == TDokTask::Help) {
             m->ShowHelp(QStringLiteral("DokForm"));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/frmkreator.h"
 #include "app/shell/frmmain.h"
+#include "document/settingnames.h"
 #include "storage/connection.h"
 #include "storage/settingsmanager.h"
 
@@ -13,7 +14,7 @@ bool RunKreator(TfrmMain& main)
     if (main.Connected())
         env.Db = main.Db().MainADConnection().Db();
     env.Secrets = &main.SettingsManager().SecretStore();
-    env.WhiteListBase = main.SettingsManager().RegMain().GetStr(QStringLiteral("WhiteListUrl"));
+    env.WhiteListBase = main.SettingsManager().RegMain().GetStr(Stng::WhiteListUrl);
     env.WhiteListCache = main.Env().LocalAppData + QStringLiteral("whitelist_cache.json");
     TfrmKreator dlg(env, &main);
     // Centred over the main window.

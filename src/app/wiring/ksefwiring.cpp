@@ -30,6 +30,7 @@
 #include "app/widgets/messagedlg.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "ksef/ksefdocument.h"
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
@@ -59,14 +60,14 @@ struct TJobSetup {
 QString ClientOptions(TfrmMain* m, TKsefOptions& o)
 {
     TVariableList* db = m->DbMain();
-    const TKsefEnv env = KsefEnvFromSetting(RememberedInt(db, QStringLiteral("KsefSrodowisko"), 2));
+    const TKsefEnv env = KsefEnvFromSetting(RememberedInt(db, Stng::KsefSrodowisko, 2));
     o.Base = QUrl(KsefApiBase(env));
-    QString nip = RememberedStr(db, QStringLiteral("KsefNip")).trimmed();
+    QString nip = RememberedStr(db, Stng::KsefNip).trimmed();
     if (nip.isEmpty())
-        nip = RememberedStr(db, QStringLiteral("SprzedNIP"));
+        nip = RememberedStr(db, Stng::SprzedNIP);
     nip.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     o.ContextNip = nip;
-    o.Token = RememberedStr(db, QStringLiteral("KsefToken")).trimmed();
+    o.Token = RememberedStr(db, Stng::KsefToken).trimmed();
     o.CertCacheFile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                       QStringLiteral("/kalvero2/ksef-keys-%1.json").arg(KsefEnvName(env));
     if (g_adjust)

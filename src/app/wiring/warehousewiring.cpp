@@ -16,6 +16,7 @@
 #include "app/wiring/dokdialogswiring.h"
 #include "app/wiring/goodswiring.h"
 #include "document/kverror.h"
+#include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/connection.h"
 #include "storage/settingsmanager.h"
@@ -38,10 +39,10 @@ TStorDokIssuer issuer(TfrmMain& main)
     TStorDokIssuer i;
     if (TVariableList* db = main.DbMain()) {
         auto str = [db](const char* n) { return db->Exists(QLatin1String(n)) ? db->GetStr(QLatin1String(n)) : QString(); };
-        i.Nazwa = str("SprzedNazwa");
-        i.Adres = str("SprzedAdres");
-        i.Nip = str("SprzedNIP");
-        i.Miejsce = str("DokMiejsceWyst");
+        i.Nazwa = str(Stng::SprzedNazwa);
+        i.Adres = str(Stng::SprzedAdres);
+        i.Nip = str(Stng::SprzedNIP);
+        i.Miejsce = str(Stng::DokMiejsceWyst);
     }
     return i;
 }
@@ -93,8 +94,8 @@ TStorageEnv storageEnv(TfrmMain& main)
 bool StorageEnabled(TfrmMain& main)
 {
     TVariableList* db = main.DbMain();
-    return main.Connected() && db && db->Exists(QStringLiteral("DbEnableStorage")) &&
-           db->GetBool(QStringLiteral("DbEnableStorage"));
+    return main.Connected() && db && db->Exists(Stng::DbEnableStorage) &&
+           db->GetBool(Stng::DbEnableStorage);
 }
 
 bool CheckStorageExists(TfrmMain& main)
@@ -122,7 +123,7 @@ void StorDokCreateModal(TfrmMain& main, int kind, int storeId)
         return;
     TfrmMain* m = &main;
     if (storeId > 0 && main.DbMain()) {
-        main.DbMain()->SetInt(QStringLiteral("DefaultStoreID"), storeId);
+        main.DbMain()->SetInt(Stng::DefaultStoreID, storeId);
         try {
             main.DbMain()->Save();
         } catch (const KvError&) {

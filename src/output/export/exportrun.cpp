@@ -8,6 +8,7 @@
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "output/export/csvexporter.h"
 #include "output/export/exporter.h"
 #include "output/export/exportout.h"
@@ -219,9 +220,9 @@ TExportResult TDokExport::Run(const TExportParams& params, const QString& outPat
         out.write("\xEF\xBB\xBF");
         const TDokServices& s = *m_services;
         TExportEnv env{m_db, std::make_shared<TExportDokServices>(m_services), params, log, m_ksef,
-                       {NipNumber(s.DbString(QStringLiteral("SprzedNIP"), QString())),
-                        s.DbString(QStringLiteral("SprzedNazwa"), QString()),
-                        s.DbString(QStringLiteral("SprzedKodKraju"), QString()).trimmed().toUpper()}};
+                       {NipNumber(s.DbString(Stng::SprzedNIP, QString())),
+                        s.DbString(Stng::SprzedNazwa, QString()),
+                        s.DbString(Stng::SprzedKodKraju, QString()).trimmed().toUpper()}};
         const std::unique_ptr<TDocExporter> exporter = MakeDocExporter(params.FileType, env);
         ExportRun run(env, *exporter, ui);
         run.write(out);

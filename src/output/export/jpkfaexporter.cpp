@@ -9,6 +9,7 @@
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "output/export/exportout.h"
 #include "output/export/exportrules.h"
@@ -85,7 +86,7 @@ void TJpkFaExporter::header(TExportOut& x)
     x.el(QStringLiteral("tns:DataOd"), p.FromDate.toString(Qt::ISODate));
     x.el(QStringLiteral("tns:DataDo"), p.ToDate.toString(Qt::ISODate));
     x.el(QStringLiteral("tns:KodUrzedu"),
-         QStringLiteral("%1").arg(s.DbInt(QStringLiteral("SprzedUrzadSkarbowy"), 0), 4, 10, QLatin1Char('0')));
+         QStringLiteral("%1").arg(s.DbInt(Stng::SprzedUrzadSkarbowy, 0), 4, 10, QLatin1Char('0')));
     x.close(QStringLiteral("tns:Naglowek"));
     x.setDepth(0);
     x.blank();

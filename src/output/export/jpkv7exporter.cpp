@@ -4,6 +4,7 @@
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/podmiot.h"
+#include "document/settingnames.h"
 #include "document/towar.h"
 #include "output/export/exportout.h"
 #include "output/export/exportrules.h"
@@ -49,7 +50,7 @@ void TJpkV7Exporter::header(TExportOut& x)
     x.el(QStringLiteral("tns:NazwaSystemu"), TDokExport::SystemName());
     x.line(QStringLiteral("<tns:CelZlozenia poz=\"P_7\">1</tns:CelZlozenia>"));
     x.el(QStringLiteral("tns:KodUrzedu"),
-         QStringLiteral("%1").arg(m_env.services->DbInt(QStringLiteral("SprzedUrzadSkarbowy"), 0), 4, 10, QLatin1Char('0')));
+         QStringLiteral("%1").arg(m_env.services->DbInt(Stng::SprzedUrzadSkarbowy, 0), 4, 10, QLatin1Char('0')));
     x.el(QStringLiteral("tns:Rok"), QString::number(p.ToDate.year()));
     x.el(QStringLiteral("tns:Miesiac"), QString::number(p.ToDate.month()));
     x.close(QStringLiteral("tns:Naglowek"));
@@ -67,7 +68,7 @@ void TJpkV7Exporter::header(TExportOut& x)
 
 QString TJpkV7Exporter::sellerEmail()
 {
-    const QString email = m_env.services->DbString(QStringLiteral("SprzedEmail"), QString()).trimmed();
+    const QString email = m_env.services->DbString(Stng::SprzedEmail, QString()).trimmed();
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     if (at > 0 && at < email.size() - 1 && email.size() <= 255)
         return email;
