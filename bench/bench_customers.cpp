@@ -11,7 +11,7 @@
 #include "app/models/customersmodel.h"
 #include "docgen.h"
 #include "storage/connection.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "document/lang.h"
 #include "storage/connection.h"
 #include "storage/dbtransaction.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 #include "storage/sqlquery.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "document/lang.h"
 #include "output/salesregister.h"
 #include "storage/connection.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "storage/documentlist.h"
 #include "storage/dokservices.h"
 #include "storage/numbering.h"

@@ -14,7 +14,7 @@
 #include "document/settingnames.h"
 #include "document/variablelist.h"
 #include "storage/connsettings.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 #include "storage/sqlquery.h"
 
 namespace {

@@ -173,6 +173,7 @@ CliResult dbIssue(const QStringList& argv)
     if (loader.Dok()->NumerId < 0 && !loader.Dok()->ManualNum)
         numbering.ProvisionalNumber(*loader.Dok(), -1, loader.Dok()->DataWyst());
     TDokStore store(s.db(), numbering, *services, 1);
+    store.SetRememberIn(s.settings.DbSettings(true), &s.settings.RegMain());
     QString refusal;
     TIssueUi ui{[&](const QString& m) { refusal = m; }, [](const QString&) { return true; }};
     const TIssueResult r = store.Issue(loader, ui);

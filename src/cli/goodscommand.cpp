@@ -6,7 +6,7 @@
 #include "document/csvlines.h"
 #include "document/kverror.h"
 #include "storage/dbtransaction.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 namespace {
 

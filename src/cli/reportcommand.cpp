@@ -12,7 +12,7 @@
 #include "output/salesregister.h"
 #include "output/salesreport.h"
 #include "storage/connsettings.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "storage/dokservices.h"
 
 namespace {

@@ -32,3 +32,18 @@ QString CountryItem(const QString& code)
             return c + QStringLiteral("  ") + QString::fromUtf8(country.Name);
     return {};
 }
+
+bool IsEuMember(const QString& code, bool countryCode)
+{
+    static const QStringList members = {
+        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("HR"), QStringLiteral("CY"),
+        QStringLiteral("CZ"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("FI"), QStringLiteral("FR"),
+        QStringLiteral("DE"), QStringLiteral("EL"), QStringLiteral("HU"), QStringLiteral("IE"), QStringLiteral("IT"),
+        QStringLiteral("LV"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("MT"), QStringLiteral("NL"),
+        QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"), QStringLiteral("SK"), QStringLiteral("SI"),
+        QStringLiteral("ES"), QStringLiteral("SE"), QStringLiteral("GB")};
+    QString c = code.trimmed().toUpper();
+    if (countryCode && c == QLatin1String("GR"))
+        c = QStringLiteral("EL");
+    return members.contains(c);
+}

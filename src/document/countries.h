@@ -19,3 +19,6 @@ QStringList CountryItems();
 QString CountryCodeOfItem(const QString& item);
 // The item of a code, empty for an unknown code.
 QString CountryItem(const QString& code);
+// A two-letter member code of the EU. `countryCode` true for a country (GR counts as EL),
+// false for the prefix of a VAT number (GR is not a prefix).
+bool IsEuMember(const QString& code, bool countryCode);

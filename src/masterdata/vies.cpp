@@ -5,7 +5,7 @@
 #include <QXmlStreamWriter>
 
 #include "document/textutils.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QStringEncoder>
 
 #include "document/textutils.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 namespace {
 

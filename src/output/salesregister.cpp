@@ -9,7 +9,7 @@
 #include "document/podmiot.h"
 #include "document/settingnames.h"
 #include "document/vatrates.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 namespace {
 

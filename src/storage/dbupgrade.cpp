@@ -99,6 +99,7 @@ void TAppDataUpdater::RunStep(int n)
         case 12: Update_12(); break;
         case 13: Update_13(); break;
         case 14: Update_14(); break;
+        case 15: Update_15(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -464,6 +465,27 @@ void TAppDataUpdater::ReplaceObsoleteCurrencyCodes()
         any(QStringLiteral("SELECT 1 FROM `tow_cena` WHERE `waluta` = 'BYR'")))
         return;
     Exec(QStringLiteral("UPDATE `waluta` SET `oznaczenie` = 'BYN' WHERE `oznaczenie` = 'BYR'"));
+}
+
+void TAppDataUpdater::Update_15()
+{
+    AddCaseInsensitiveTextIndexes();
+}
+
+// Issuing looks up every unit and payment form of a document by its text regardless of letter
+// case, along these indexes (SQLite's compare in UTF16NoCase, a server's in the column's
+// case-insensitive collation). A database created with the current layout has them already.
+void TAppDataUpdater::AddCaseInsensitiveTextIndexes()
+{
+    Log(QStringLiteral("Update 15. Adding indexes of \"tekst\" to \"jm\" and \"formaplatn\" tables."));
+    for (const char* table : {"jm", "formaplatn"}) {
+        const QString name = QStringLiteral("%1_tekst").arg(QLatin1String(table));
+        if (ExecBound(m_db, m_dialect.IndexExistsSql(QLatin1String(table)), {name}).next())
+            continue;
+        Exec(QStringLiteral("CREATE INDEX `%1` ON `%2` (`tekst`%3)")
+                 .arg(name, QLatin1String(table),
+                      m_dialect.IsSqlite() ? QStringLiteral(" COLLATE UTF16NoCase") : QString()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 14;
+    static constexpr int AppDbVersion = 15;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -41,6 +41,7 @@ public:
     void Update_12();
     void Update_13();
     void Update_14();
+    void Update_15();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
@@ -59,6 +60,9 @@ private:
     void WidenPaymentAmounts();
     // Step 14: the obsolete currency code BYR becomes BYN where nothing uses it.
     void ReplaceObsoleteCurrencyCodes();
+    // Step 15: units and payment forms found by their text regardless of letter case along an
+    // index.
+    void AddCaseInsensitiveTextIndexes();
 
     QSqlDatabase m_db;
     TVariableList* m_settings;

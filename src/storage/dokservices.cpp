@@ -7,7 +7,7 @@
 #include "document/lang.h"
 #include "document/settingnames.h"
 #include "document/variablelist.h"
-#include "storage/doklists.h"
+#include "storage/payments.h"
 #include "storage/numbering.h"
 #include "storage/settingscatalogue.h"
 

@@ -13,14 +13,17 @@
 #include "document/dokleaves.h"
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
+#include "document/countries.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
 #include "document/lang.h"
 #include "document/notaksiegowa.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "document/variablelist.h"
 #include "document/xmlvalues.h"
 #include "storage/dbtransaction.h"
+#include "storage/masterdatawriter.h"
 #include "storage/permissions.h"
 #include "storage/numbering.h"
 #include "storage/payments.h"
@@ -30,32 +33,15 @@ namespace {
 
 const QString kPaymentFormError = QStringLiteral("Nie udało się zapisać w bazie danych rodzaju płatności.");
 
-// An amount for a NUMERIC(precision, decimals) column. A value with more integer digits than
-// the column holds is refused here: SQLite would keep it as it is and a server would refuse or
-// clip it, so the same document must fail the same way on both.
-QVariant moneyValue(Money v, int precision, int decimals)
-{
-    const QString text = v.toString(decimals, QLatin1Char('.'));
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype digits = (point < 0 ? text.size() : point) - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
-    if (digits > precision - decimals)
-        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
-                                     "w bazie danych (najwyżej %2 cyfr przed przecinkiem).")
-                          .arg(v.toString(2, QLatin1Char(',')))
-                          .arg(precision - decimals),
-                      QStringLiteral("NUMERIC(%1,%2): %3").arg(precision).arg(decimals).arg(text));
-    return text;
-}
-
 // Columns of amounts: documents hold grosze, prices and payments four places.
 QVariant amount2(Money v)
 {
-    return moneyValue(v, 12, 2);
+    return NumericValue(v, 12, 2);
 }
 
 QVariant amount4(Money v)
 {
-    return moneyValue(v, 12, 4);
+    return NumericValue(v, 12, 4);
 }
 
 // A currency code as the tables hold it: three capital letters.
@@ -128,25 +114,38 @@ struct DocIds {
 
 } // namespace
 
-bool IsEuMember(const QString& code, bool countryCode)
-{
-    static const QStringList members = {
-        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("HR"), QStringLiteral("CY"),
-        QStringLiteral("CZ"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("FI"), QStringLiteral("FR"),
-        QStringLiteral("DE"), QStringLiteral("EL"), QStringLiteral("HU"), QStringLiteral("IE"), QStringLiteral("IT"),
-        QStringLiteral("LV"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("MT"), QStringLiteral("NL"),
-        QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"), QStringLiteral("SK"), QStringLiteral("SI"),
-        QStringLiteral("ES"), QStringLiteral("SE"), QStringLiteral("GB")};
-    QString c = code.trimmed().toUpper();
-    if (countryCode && c == QLatin1String("GR"))
-        c = QStringLiteral("EL");
-    return members.contains(c);
-}
-
 TDokStore::TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices& settings, int userId,
                      TIssueOptions options)
     : m_db(std::move(db)), m_numbering(numbering), m_settings(settings), m_userId(userId), m_options(options)
 {
+}
+
+TDokStore::~TDokStore() = default;
+
+void TDokStore::SetRememberIn(TVariableList* dbMain, TVariableList* regMain)
+{
+    m_rememberDb = dbMain;
+    m_rememberReg = regMain;
+}
+
+void TDokStore::WriteRemembered(const TRemembered& r)
+{
+    auto quietly = [](auto&& f) {
+        try {
+            f();
+        } catch (const KvError&) {
+        }
+    };
+    if (m_rememberDb) {
+        quietly([&] { m_rememberDb->SetStr(Stng::DokMiejsceWyst, r.MiejsceWyst); });
+        quietly([&] { m_rememberDb->SetStr(Stng::SprzedWystawil, r.Wystawil); });
+    }
+    if (m_rememberReg) {
+        if (r.HasReverseCharge)
+            quietly([&] { m_rememberReg->SetBool(QStringLiteral("ReverseCharge"), r.ReverseCharge); });
+        if (r.LastNumerId >= 0)
+            quietly([&] { m_rememberReg->SetInt(Stng::LastNumerId, r.LastNumerId); });
+    }
 }
 
 int TDokStore::insertedKey(const QSqlQuery& insert)
@@ -256,89 +255,14 @@ void TDokStore::addJM(const QString& text)
     if (m_unitsDone.contains(text))
         return;
     m_unitsDone.insert(text);
-    bool known = false;
-    {
-        TCachedQuery q(m_db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE UPPER(`tekst`) = UPPER(?)"), {text});
-        known = q->next();
-    }
-    if (!known)
-        TCachedQuery insert(m_db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {text});
+    masterWriter().AddIssuedUnit(text);
 }
 
-void TDokStore::addTowar(TTowar& t, const QString& waluta, int jezyk)
+TMasterDataWriter& TDokStore::masterWriter()
 {
-    if (t.TowID() >= 0)
-        return;
-    // A line typed again (the same file issued twice, a copy of a document) names goods the table
-    // already holds: that record is used rather than a second one. The column compares without
-    // case and symbols, so the match is made exact here.
-    {
-        TCachedQuery q(m_db, QStringLiteral("SELECT `towar_id`, `symbol`, `nazwa` FROM `towar` WHERE `nazwa` = ?"),
-                       {t.Nazwa1()});
-        while (q->next()) {
-            if (q->value(1).toString() == t.Symbol() && q->value(2).toString() == t.Nazwa1()) {
-                t.SetTowID(q->value(0).toInt());
-                return;
-            }
-        }
-    }
-    int towId = -1;
-    {
-        TCachedQuery insert(m_db,
-                            QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                            {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
-        towId = insertedKey(*insert);
-    }
-    if (towId < 0)
-        throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
-    if (jezyk != 0 && !t.Nazwa2().isEmpty())
-        TCachedQuery name(m_db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
-                     {towId, LangCode(jezyk), t.Nazwa2()});
-    TCachedQuery price(m_db,
-         QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
-                        "VALUES (?, ?, ?, ?, ?)"),
-         {towId, amount4(t.Cena()), t.IsCenaBrutto(), waluta, moneyValue(t.StawkaVat(), 6, 4)});
-    t.SetTowID(towId);
-}
-
-int TDokStore::addKontrahent(TPodmiot& party, int id, Money rabat)
-{
-    if (id > 0) {
-        bool exists = false;
-        {
-            TCachedQuery q(m_db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
-            exists = q->next();
-        }
-        if (exists) {
-            TCachedQuery update(m_db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
-                 {party.Name(), party.Address(), party.CountryCode(), id});
-            return id;
-        }
-        id = -1;
-    }
-    if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
-        // The same buyer typed again is the customer already stored, not a second one.
-        {
-            TCachedQuery q(
-                m_db, QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip` FROM `kontrahent` WHERE `nazwa` = ?"),
-                {party.Name().left(200)});
-            while (q->next()) {
-                if (q->value(1).toString() == party.Name().left(200) &&
-                    q->value(2).toString() == party.Address().left(200) && q->value(3).toString() == party.CountryCode() &&
-                    q->value(4).toString() == party.NIP())
-                    return q->value(0).toInt();
-            }
-        }
-        TCachedQuery insert(m_db,
-             QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`, `owner_id`) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
-              party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate(),
-              m_userId > 0 ? QVariant(m_userId) : nullInt()});
-        id = insertedKey(*insert);
-    }
-    return id;
+    if (!m_master)
+        m_master = NewMasterDataWriter(m_db);
+    return *m_master;
 }
 
 void TDokStore::masterData(TDokSprzedazy& dok)
@@ -353,18 +277,18 @@ void TDokStore::masterData(TDokSprzedazy& dok)
                 double qty = t.Ilosc();
                 if (IsKorektaTyp(typ) && kor && i < kor->TowaryBylo().Count())
                     qty = t.Ilosc() - kor->TowaryBylo().Item(i)->Ilosc();
-                TCachedQuery stock(m_db,
-                     QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),
-                     {qty, t.TowID()});
+                masterWriter().ReduceStock(t.TowID(), qty);
             }
         } else if (m_options.AutoAddTowar) {
-            addTowar(t, dok.Waluta(), dok.Jezyk());
+            if (t.TowID() < 0)
+                masterWriter().AddIssuedGoods(t, dok.Waluta(), dok.Jezyk());
         }
         addJM(t.JM1());
     }
     if (m_options.AutoAddKontrahent && dok.GrupID() < 0) {
-        dok.Nabywca().ID = addKontrahent(dok.Nabywca(), dok.Nabywca().ID, dok.Nabywca().Rabat());
-        dok.Odbiorca().ID = addKontrahent(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat());
+        const int owner = m_userId > 0 ? m_userId : 0;
+        dok.Nabywca().ID = masterWriter().StoreIssuedParty(dok.Nabywca(), dok.Nabywca().ID, dok.Nabywca().Rabat(), owner);
+        dok.Odbiorca().ID = masterWriter().StoreIssuedParty(dok.Odbiorca(), dok.Odbiorca().ID, dok.Odbiorca().Rabat(), owner);
     }
     if (m_options.AutoAddOther && TraitsOf(typ).hasPayments) {
         m_issueForm = AddPlatnosc(dok.FormaPl1(), dok.KontoBankoweId, dok.Jezyk(), dok.FormaPl2(), dok.ZaplaconoCalosc(),
@@ -478,13 +402,11 @@ void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
         if (forma < 1)
             throw KvError(kPaymentFormError);
         const QVariant when(dok.DataWyst().startOfDay());
-        TCachedQuery payment(m_db,
-             QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
-                            "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {forma, m_userId, dokId, nullInt(), dok.Nabywca().ID > 0 ? QVariant(dok.Nabywca().ID) : nullInt(), when,
-              amount4(amount), currency, confirmed ? when : QVariant(QMetaType(QMetaType::QDateTime)),
-              confirmed ? QVariant(m_userId) : nullInt(), QStringLiteral("Dodano w chwili zapisania dokumentu")});
+        InsertPaymentRow(m_db, {forma, m_userId, dokId, dok.Nabywca().ID > 0 ? QVariant(dok.Nabywca().ID) : nullInt(),
+                                when, amount4(amount), currency,
+                                confirmed ? when : QVariant(QMetaType(QMetaType::QDateTime)),
+                                confirmed ? QVariant(m_userId) : nullInt(),
+                                QStringLiteral("Dodano w chwili zapisania dokumentu")});
     };
     const Money paid = dok.Zaplacono();
     const Money paidB = dok.ZaplaconoB();
@@ -690,6 +612,7 @@ TIssueResult TDokStore::Issue(TDokLoader& loader, const TIssueUi& ui)
     dok.SetGUID(TDokument::NewGUID());
     AddDok(loader);
     dok.SetModified(false);
+    WriteRemembered(m_remembered);
     if (OnRemember)
         OnRemember(m_remembered);
     return TIssueResult::Issued;

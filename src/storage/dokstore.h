@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -9,11 +10,13 @@
 #include "document/money.h"
 
 class TDokLoader;
+class TMasterDataWriter;
 class TDokServices;
 class TDokSprzedazy;
 class TNumbering;
 struct TIssuedNumber;
 class TPodmiot;
+class TVariableList;
 class TTowar;
 class QSqlQuery;
 
@@ -34,10 +37,6 @@ struct TIssueUi {
 // The result of "Gotowe".
 enum class TIssueResult { Refused, Cancelled, Issued, Updated };
 
-// A two-letter member code of the EU. `countryCode` true for a country (GR counts as EL),
-// false for the prefix of a VAT number (GR is not a prefix).
-bool IsEuMember(const QString& code, bool countryCode);
-
 // Storage of documents in the `dokument` table: issuing in one transaction (final number, master
 // data, the row with its compressed XML, payment rows), storing an issued document again, and the
 // checks that come before. Shared by the document window and the command-line tool.
@@ -45,6 +44,7 @@ class TDokStore {
 public:
     TDokStore(QSqlDatabase db, TNumbering& numbering, const TDokServices& settings, int userId,
               TIssueOptions options = TIssueOptions());
+    ~TDokStore();
 
     // The issuing checks, in order; false when a check refused or the person answered No.
     bool CheckForIssue(TDokSprzedazy& dok, const TIssueUi& ui);
@@ -72,6 +72,12 @@ public:
     const TRemembered& Remembered() const { return m_remembered; }
     // Called after a successful issue with what to remember.
     std::function<void(const TRemembered&)> OnRemember;
+    // Where an issue keeps what new documents take over: the database settings (place of issue,
+    // issuer) and the user's (reverse charge, last numbering scheme). Either may be null.
+    void SetRememberIn(TVariableList* dbMain, TVariableList* regMain);
+    // Writes those values; a value that cannot be written is skipped, as the document is
+    // already stored. Issue calls it; group issuing calls it for its template.
+    void WriteRemembered(const TRemembered& r);
 
     // Payment forms: the form with that text (any case), or -1.
     int FindPaymentForm(const QString& text);
@@ -84,9 +90,8 @@ public:
 private:
     void storeIssued(TDokLoader& loader, const TIssuedNumber& num);
     void masterData(TDokSprzedazy& dok);
-    void addTowar(TTowar& line, const QString& waluta, int jezyk);
-    int addKontrahent(TPodmiot& party, int id, Money rabat);
     void addJM(const QString& text);
+    TMasterDataWriter& masterWriter();
     // The key of the row written (the new one when inserting; -1 when unknown).
     int writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
                         int numRokMies, bool writeNumber);
@@ -104,7 +109,11 @@ private:
     int m_userId = 0;
     TIssueOptions m_options;
     TRemembered m_remembered;
+    TVariableList* m_rememberDb = nullptr;
+    TVariableList* m_rememberReg = nullptr;
     // Within one issue: units already looked up, the payment form master data stored.
     QSet<QString> m_unitsDone;
     int m_issueForm = -1;
+    // Made when issuing first writes master data.
+    std::unique_ptr<TMasterDataWriter> m_master;
 };

@@ -1,6 +1,7 @@
 #include "storage/payments.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include "document/doktypes.h"
@@ -55,8 +56,8 @@ void checkPaymentAmount(Money v)
 
 int FindPaymentForm(QSqlDatabase& db, const QString& text)
 {
-    TCachedQuery q(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE UPPER(`tekst`) = UPPER(?) "
-                                      "ORDER BY `forma_id`"),
+    TCachedQuery q(db, QStringLiteral("SELECT `forma_id` FROM `formaplatn` WHERE %1 ORDER BY `forma_id`")
+                           .arg(EqualsIgnoringCase(db, "`tekst`")),
                    {text.trimmed()});
     return q->next() ? q->value(0).toInt() : -1;
 }
@@ -73,7 +74,8 @@ int AddPaymentForm(QSqlDatabase& db, const QString& textIn, int bankId, int lang
     {
         // The form and what it records, so that a form issued again as it stands is not rewritten.
         TCachedQuery q(db, QStringLiteral("SELECT `forma_id`, `bank_id`, `zapl_cal`, `termin` FROM `formaplatn` "
-                                          "WHERE UPPER(`tekst`) = UPPER(?) ORDER BY `forma_id`"),
+                                          "WHERE %1 ORDER BY `forma_id`")
+                               .arg(EqualsIgnoringCase(db, "`tekst`")),
                        {text});
         if (q->next()) {
             id = q->value(0).toInt();
@@ -271,6 +273,17 @@ void CheckNewPayment(const TDokAmounts& dok, Money amount, const QString& curren
         throw KvError(QStringLiteral("Dokument wykazuje kwotę do zwrotu nabywcy: wpisz zwrot jako kwotę ujemną."));
 }
 
+void InsertPaymentRow(QSqlDatabase& db, const TPaymentRowValues& r, const QString& failure)
+{
+    TCachedQuery insert(db,
+                        QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
+                                       "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {r.formId, r.userId, r.dokId, nullInt(), r.kontrId, r.added, r.amount, r.currency, r.confirmed,
+                         r.confirmedBy, r.comments},
+                        failure);
+}
+
 int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms)
 {
     const QString failure = QStringLiteral("Nie udało się zapisać płatności.");
@@ -299,15 +312,12 @@ int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAdd
     if (forma < 1)
         throw KvError(kPaymentFormError);
     const QDateTime now = QDateTime(QDate::currentDate(), QTime(0, 0));
-    ExecBound(db,
-              QStringLiteral("INSERT INTO `payment` (`paymenttype_id`, `user_id`, `doc_id`, `order_id`, `kontr_id`, "
-                             "`added`, `amount`, `currency`, `confirmed`, `confirmed_by`, `comments`) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {forma, userId, p.dokId, nullInt(), dok->kontrId.value_or(0), QDateTime(p.date, QTime(0, 0)),
-               amountText(p.amount, 4), currency,
-               p.confirmed ? QVariant(now) : QVariant(QMetaType(QMetaType::QDateTime)),
-               p.confirmed ? QVariant(userId) : nullInt(), p.comments},
-              failure);
+    InsertPaymentRow(db,
+                     {forma, userId, p.dokId, dok->kontrId.value_or(0), QDateTime(p.date, QTime(0, 0)),
+                      amountText(p.amount, 4), currency,
+                      p.confirmed ? QVariant(now) : QVariant(QMetaType(QMetaType::QDateTime)),
+                      p.confirmed ? QVariant(userId) : nullInt(), p.comments},
+                     failure);
     QSqlQuery last = ExecBound(db, QStringLiteral("SELECT MAX(`paym_id`) FROM `payment` WHERE `doc_id` = ?"), {p.dokId},
                                failure);
     const int id = last.next() ? last.value(0).toInt() : -1;
@@ -381,4 +391,46 @@ bool IsOverdue(const QDate& due, const std::optional<Money>& left, const QDate& 
     if (!left || *left <= Money())
         return false;
     return !due.isValid() || today > due;
+}
+
+namespace {
+
+// Columns that older databases lack read as null.
+QVariant formColumn(const QSqlQuery& q, const char* name)
+{
+    const int i = q.record().indexOf(QLatin1String(name));
+    return i < 0 ? QVariant() : q.value(i);
+}
+
+} // namespace
+
+QList<TPaymentForm> LoadPaymentForms(QSqlDatabase& db)
+{
+    QList<TPaymentForm> out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT * FROM `formaplatn` ORDER BY `forma_id`"), {},
+                            QStringLiteral("Nie można odczytać form płatności."));
+    while (q.next()) {
+        TPaymentForm f;
+        f.Id = formColumn(q, "forma_id").toInt();
+        f.Tekst = formColumn(q, "tekst").toString();
+        const QVariant termin = formColumn(q, "termin");
+        f.Termin = termin.isNull() ? -1 : termin.toInt();
+        const QVariant bank = formColumn(q, "bank_id");
+        f.BankId = bank.isNull() ? -1 : bank.toInt();
+        const QVariant zapl = formColumn(q, "zapl_cal");
+        if (!zapl.isNull())
+            f.ZaplCal = SqlBool(zapl);
+        out << f;
+    }
+    return out;
+}
+
+QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db)
+{
+    QList<TBankAccount> out;
+    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `bank_id`, `nazwa`, `bank`, `konto` FROM `bank` ORDER BY `bank_id`"),
+                            {}, QStringLiteral("Nie można odczytać kont bankowych."));
+    while (q.next())
+        out << TBankAccount{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return out;
 }

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "document/money.h"
 
@@ -50,6 +51,28 @@ struct TDokAmounts {
     int typ = 0; // dok_typ
 };
 
+// A payment form and a bank account as the document dialogs and issuing take them.
+struct TPaymentForm {
+    int Id = -1;
+    QString Tekst;
+    int Termin = -1;              // days; negative: none
+    int BankId = -1;              // -1: none
+    std::optional<bool> ZaplCal;  // paid in full; unset: the form does not say
+};
+
+struct TBankAccount {
+    int Id = -1;
+    QString Nazwa;
+    QString Bank;
+    QString Konto;
+    // What a document keeps: the bank's name, a line break and the account number.
+    QString DokText() const { return Bank + QLatin1Char('\n') + Konto; }
+};
+
+// Each throws KvError with a Polish message when the table cannot be read.
+QList<TPaymentForm> LoadPaymentForms(QSqlDatabase& db);
+QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db);
+
 // Payment forms. The form whose text equals `text` regardless of letter case, or -1.
 int FindPaymentForm(QSqlDatabase& db, const QString& text);
 // Adds a form (or updates the one with that text) and returns its id; -1 when the trimmed text
@@ -87,6 +110,22 @@ void RecomputeRemaining(QSqlDatabase& db, int dokId);
 // currency is kept but settles nothing), and with a sign other than that of the amount due
 // (only a refund of a correction owed to the buyer is negative).
 int AddPayment(QSqlDatabase& db, const TNewPayment& p, int userId, bool allowAddingForms);
+
+// The one INSERT of a `payment` row, for AddPayment and for issuing (the row without an order);
+// the values as bound: a null QVariant stores NULL. Throws KvError with `failure` as the message.
+struct TPaymentRowValues {
+    int formId = 0;
+    QVariant userId;
+    int dokId = 0;
+    QVariant kontrId;
+    QVariant added;
+    QVariant amount;
+    QString currency;
+    QVariant confirmed;
+    QVariant confirmedBy;
+    QString comments;
+};
+void InsertPaymentRow(QSqlDatabase& db, const TPaymentRowValues& row, const QString& failure = {});
 // The refusals of AddPayment for a payment of `amount` in `currency` on the document; throws KvError.
 void CheckNewPayment(const TDokAmounts& dok, Money amount, const QString& currency, bool knownCurrency);
 void ConfirmPayment(QSqlDatabase& db, int paymId, int userId, const QDate& today);

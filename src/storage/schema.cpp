@@ -272,10 +272,13 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                   S("`decimalsep` CHAR(1) NOT NULL", "`decimalsep` VARCHAR(1) NOT NULL")},
                  pk("`oznaczenie`"),
                  {idx("CREATE INDEX `waluta_nazwa` ON `waluta` (`nazwa`, `oznaczenie`)")}});
+    // Units and payment forms are found by their text regardless of letter case (Polish letters
+    // too: UTF16NoCase on SQLite, the column's collation on a server) along these indexes.
     t.push_back({"jm",
                  {key("jm_id"), S("`tekst` WVARCHAR(50) NOT NULL", "`tekst` VARCHAR(50) NOT NULL")},
                  pk("`jm_id`"),
-                 {}});
+                 {s ? idx("CREATE INDEX `jm_tekst` ON `jm` (`tekst` COLLATE UTF16NoCase)")
+                    : idx("CREATE INDEX `jm_tekst` ON `jm` (`tekst`)")}});
     t.push_back({"jml",
                  {S("`jm_id` INTEGER", "`jm_id` INTEGER NOT NULL"),
                   S("`jezyk` WVARCHAR(2) NOT NULL", "`jezyk` CHAR(2) NOT NULL"),
@@ -286,7 +289,8 @@ std::vector<TTableScript> AppTables(TDbDialect d)
     t.push_back({"formaplatn",
                  {key("forma_id"), S("`tekst` WVARCHAR(70) NOT NULL", "`tekst` VARCHAR(70) NOT NULL")},
                  pk("`forma_id`"),
-                 {}});
+                 {s ? idx("CREATE INDEX `formaplatn_tekst` ON `formaplatn` (`tekst` COLLATE UTF16NoCase)")
+                    : idx("CREATE INDEX `formaplatn_tekst` ON `formaplatn` (`tekst`)")}});
     t.push_back({"formatplatnl",
                  {S("`forma_id` INTEGER", "`forma_id` INTEGER NOT NULL"),
                   S("`jezyk` WVARCHAR(2) NOT NULL", "`jezyk` CHAR(2) NOT NULL"),

@@ -10,6 +10,7 @@
 #include <QSqlError>
 
 #include "document/kverror.h"
+#include "document/money.h"
 #include "storage/dbdialect.h"
 
 namespace {
@@ -276,4 +277,40 @@ QDateTime SqlDateTime(const QVariant& v)
     if (!dt.isValid())
         dt = QDateTime::fromString(s, Qt::ISODate);
     return dt;
+}
+
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values)
+{
+    const TDbDialect dialect(db);
+    const QString pattern = dialect.ContainsValue(text);
+    QStringList conditions;
+    for (const char* c : columns) {
+        conditions << dialect.ContainsCondition(QLatin1String(c));
+        values << pattern;
+    }
+    return conditions;
+}
+
+// An amount for a NUMERIC(precision, decimals) column. A value with more integer digits than
+// the column holds is refused here: SQLite would keep it as it is and a server would refuse or
+// clip it, so the same document must fail the same way on both.
+QVariant NumericValue(Money v, int precision, int decimals)
+{
+    const QString text = v.toString(decimals, QLatin1Char('.'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digits = (point < 0 ? text.size() : point) - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits > precision - decimals)
+        throw KvError(QStringLiteral("Przekroczenie zakresu wartości kwoty. Kwota %1 jest zbyt duża, aby zapisać ją "
+                                     "w bazie danych (najwyżej %2 cyfr przed przecinkiem).")
+                          .arg(v.toString(2, QLatin1Char(',')))
+                          .arg(precision - decimals),
+                      QStringLiteral("NUMERIC(%1,%2): %3").arg(precision).arg(decimals).arg(text));
+    return text;
+}
+
+QString EqualsIgnoringCase(const QSqlDatabase& db, const char* column)
+{
+    return (TDbDialect(db).IsSqlite() ? QStringLiteral("%1 = ? COLLATE UTF16NoCase") : QStringLiteral("%1 = ?"))
+        .arg(QLatin1String(column));
 }

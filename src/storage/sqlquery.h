@@ -1,10 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariantList>
 
+class Money;
 class QDateTime;
 class QSqlDatabase;
 class QSqlError;
@@ -27,6 +30,11 @@ QSqlQuery ExecBound(QSqlDatabase& db, const QString& sql, const QVariantList& va
 // A statement without values run as it is (schema changes, PRAGMA, VACUUM: a server does not
 // prepare every one of them); it fails as ExecBound does.
 QSqlQuery ExecSql(QSqlDatabase& db, const QString& sql, const QString& failure = {});
+
+// An amount for a NUMERIC(precision, decimals) column as text. A value with more integer digits
+// than the column holds throws KvError: SQLite would keep it as it is and a server would refuse
+// or clip it, so the same value must fail the same way on both.
+QVariant NumericValue(Money v, int precision, int decimals);
 
 // A BOOL column: 0/1, or the words older databases hold ("true", a number as text).
 bool SqlBool(const QVariant& v);
@@ -63,3 +71,14 @@ private:
 
 // Drops the statements kept for a connection (before it is closed).
 void DropCachedStatements(const QSqlDatabase& db);
+
+// One condition per column expression, true where that column holds `text` regardless of letter
+// case (Polish letters too), every character literal; their bound values are appended to
+// `values`. The forms are the dialect's (TDbDialect::ContainsCondition).
+QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
+                               QVariantList& values);
+
+// A condition true where `column` equals the bound value regardless of letter case, written so
+// that an index of the column serves it: SQLite compares in UTF16NoCase (Polish letters too, as
+// the program's own upper() does), a server in the column's case-insensitive collation.
+QString EqualsIgnoringCase(const QSqlDatabase& db, const char* column);

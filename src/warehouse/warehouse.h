@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "document/money.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 class TDokMagazynowy;
 

@@ -41,7 +41,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 #include "storage/numbering.h"
 #include "storage/settingsmanager.h"
 #include "support/apptestenv.h"

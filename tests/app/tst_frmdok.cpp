@@ -21,7 +21,7 @@
 #include "storage/connection.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
-#include "storage/groupissue.h"
+#include "masterdata/groupissue.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"
 #include "support/apptestenv.h"

@@ -19,7 +19,7 @@
 #include "app/wiring/exportwiring.h"
 #include "document/variablelist.h"
 #include "storage/connection.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "support/apptestenv.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "document/doksprzedazy.h"
 #include "document/podmiot.h"
 #include "document/variablelist.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 #include "support/apptestenv.h"
 #include "support/servicetestserver.h"
 

@@ -27,8 +27,8 @@
 #include "document/modelsettings.h"
 #include "document/variablelist.h"
 #include "output/goodsexport.h"
-#include "storage/dictionaries.h"
-#include "storage/goods.h"
+#include "masterdata/dictionaries.h"
+#include "masterdata/goods.h"
 #include "support/apptestenv.h"
 
 // The goods windows over a fresh database, and goods picked into a document line.

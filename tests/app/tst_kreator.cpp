@@ -15,7 +15,7 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/variablelist.h"
-#include "storage/doklists.h"
+#include "masterdata/doklists.h"
 #include "storage/dokservices.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"

@@ -26,7 +26,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 #include "support/apptestenv.h"
 #include "warehouse/storedocstore.h"
 #include "warehouse/warehouse.h"

@@ -301,6 +301,27 @@ private slots:
                  2);
     }
 
+    // Issuing from the command line keeps what the next document takes over (the place of issue
+    // and the issuer), as the document window does, every time it issues.
+    void issueRemembersPlaceAndIssuer()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString dbPath = dir.filePath(QStringLiteral("baza.sqlite"));
+        QCOMPARE(cli({"db", "init", dbPath}, home).status, 0);
+        const QStringList read{"db", "settings", dbPath, "DokMiejsceWyst", "SprzedWystawil"};
+        const Run before = cli(read, home);
+        QCOMPARE(before.status, 0);
+        QVERIFY(!before.out.contains(QStringLiteral("Łódź")));
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}, home).status, 0);
+        QCOMPARE(cli(read, home).out,
+                 QStringLiteral("[{\"name\":\"DokMiejsceWyst\",\"type\":\"text\",\"value\":\"Łódź\"},"
+                                "{\"name\":\"SprzedWystawil\",\"type\":\"text\",\"value\":\"Anna Nowak\"}]\n"));
+        QCOMPARE(cli({"db", "settings", dbPath, "DokMiejsceWyst=Kraków"}, home).status, 0);
+        QCOMPARE(cli({"db", "issue", dbPath, doc("faktura_eur.xml")}, home).status, 0);
+        QVERIFY(cli(read, home).out.contains(QStringLiteral("\"value\":\"Łódź\"")));
+    }
+
     void database()
     {
         QTemporaryDir dir;

@@ -14,7 +14,7 @@
 #include "document/towar.h"
 #include "output/salesregister.h"
 #include "output/salesreport.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "storage/documentlist.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"

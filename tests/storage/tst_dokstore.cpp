@@ -12,6 +12,7 @@
 #include "document/lang.h"
 #include "document/podmiot.h"
 #include "document/towar.h"
+#include "document/variablelist.h"
 #include "document/xmlvalues.h"
 #include "storage/dokservices.h"
 #include "storage/dokstore.h"
@@ -199,6 +200,28 @@ private slots:
         // A similar document fills its seller at once.
         loader.OpenSimilarTo(*d, 0);
         QVERIFY(dynamic_cast<TDokFakturaVAT*>(loader.Dok())->IsMP());
+    }
+
+    // Issuing itself keeps what the next document takes over, in the stores it is given: the
+    // window and the command-line tool give theirs.
+    void issueWritesRememberedSettings()
+    {
+        TNumbering numbering(db());
+        TDokStore store(db(), numbering, settings, 1);
+        TMemorySettings dbMain;
+        TMemorySettings regMain;
+        store.SetRememberIn(&dbMain, &regMain);
+        auto loader = invoice();
+        TDokSprzedazy& d = *loader->Dok();
+        d.SetMiejsceWyst(QStringLiteral("Łódź & \"Zdrój\""));
+        d.SetWystawil(QStringLiteral("Anna_100%"));
+        d.SetReverseCharge(true);
+        QCOMPARE(store.Issue(*loader, yes), TIssueResult::Issued);
+        QCOMPARE(dbMain.GetStr(QStringLiteral("DokMiejsceWyst")), QStringLiteral("Łódź & \"Zdrój\""));
+        QCOMPARE(dbMain.GetStr(QStringLiteral("SprzedWystawil")), QStringLiteral("Anna_100%"));
+        QCOMPARE(regMain.GetInt(QStringLiteral("LastNumerId")), d.NumerId);
+        QVERIFY(regMain.Find(QStringLiteral("ReverseCharge")));
+        QCOMPARE(regMain.GetBool(QStringLiteral("ReverseCharge")), true);
     }
 
     void issueStoresEverything()

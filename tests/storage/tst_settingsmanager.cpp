@@ -11,7 +11,7 @@
 #include "storage/settingscatalogue.h"
 #include "storage/settingsmanager.h"
 #include "storage/settingssecrets.h"
-#include "storage/taxoffices.h"
+#include "masterdata/taxoffices.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "document/textutils.h"
 #include "document/variablelist.h"
 #include "masterdata/whitelist.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 #include "storage/numbering.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/docwindow/dokdialogenv.h"
 #include "app/views/frmkurs.h"
-#include "storage/doklists.h"
+#include "masterdata/doklists.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,7 +19,7 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "output/jpkv7forms.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "app/views/frmkontrahenci.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 class QComboBox;
 class QLineEdit;

@@ -35,13 +35,13 @@
 #include "ksef/ksefenv.h"
 #include "masterdata/whitelist.h"
 #include "storage/dbtransaction.h"
-#include "storage/dictionaries.h"
-#include "storage/doklists.h"
+#include "masterdata/dictionaries.h"
+#include "masterdata/doklists.h"
 #include "storage/numbering.h"
 #include "storage/numberingeditor.h"
 #include "storage/settings.h"
 #include "storage/settingssecrets.h"
-#include "storage/taxoffices.h"
+#include "masterdata/taxoffices.h"
 
 namespace {
 

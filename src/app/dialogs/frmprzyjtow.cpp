@@ -11,7 +11,7 @@
 
 #include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 TfrmPrzyjTow::TfrmPrzyjTow(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db(db)
 {

@@ -24,8 +24,8 @@
 #include "document/variablelist.h"
 #include "document/vatrates.h"
 #include "storage/dbtransaction.h"
-#include "storage/dictionaries.h"
-#include "storage/doklists.h"
+#include "masterdata/dictionaries.h"
+#include "masterdata/doklists.h"
 
 namespace {
 

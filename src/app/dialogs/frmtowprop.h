@@ -7,7 +7,7 @@
 #include <QSqlDatabase>
 
 #include "app/docwindow/dokdialogenv.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 class QCheckBox;
 class QComboBox;

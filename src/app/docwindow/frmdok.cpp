@@ -41,9 +41,9 @@
 #include "ksef/ksefdocument.h"
 #include "output/bankform.h"
 #include "output/dokform.h"
-#include "storage/customers.h"
-#include "storage/customertable.h"
-#include "storage/groupissue.h"
+#include "masterdata/customers.h"
+#include "masterdata/customertable.h"
+#include "masterdata/groupissue.h"
 #include "storage/numbering.h"
 #include "storage/settings.h"
 
@@ -565,16 +565,8 @@ void TfrmDok::remember(const TDokStore::TRemembered& r)
         ms.ProceduraMarzy = r.ProceduraMarzy;
         SetModelSettings(ms);
     }
-    if (TVariableList* db = m_env.DbMain) {
-        quietly([&] { db->SetStr(Stng::DokMiejsceWyst, r.MiejsceWyst); });
-        quietly([&] { db->SetStr(Stng::SprzedWystawil, r.Wystawil); });
-    }
-    if (TVariableList* reg = m_env.RegMain) {
-        if (r.HasReverseCharge)
-            quietly([&] { reg->SetBool(QStringLiteral("ReverseCharge"), r.ReverseCharge); });
-        if (r.LastNumerId >= 0)
-            quietly([&] { reg->SetInt(Stng::LastNumerId, r.LastNumerId); });
-    }
+    // The place of issue, the issuer, the reverse charge and the numbering scheme are kept by
+    // the issuing itself (TDokStore::WriteRemembered), as for the command-line tool.
 }
 
 TIssueResult TfrmDok::Gotowe()
@@ -584,6 +576,7 @@ TIssueResult TfrmDok::Gotowe()
         return TIssueResult::Refused;
     TNumbering numbering(m_env.Db);
     TDokStore store(m_env.Db, numbering, m_loader->Services(), m_env.UserId, m_env.Options);
+    store.SetRememberIn(m_env.DbMain, m_env.RegMain);
     store.OnRemember = [this](const TDokStore::TRemembered& r) { remember(r); };
 
     if (d->GrupID() >= 0) {
@@ -665,6 +658,7 @@ bool TfrmDok::groupIssue(TDokStore& store)
     r.ReverseCharge = d.ReverseCharge();
     if (const auto* mz = dynamic_cast<const TDokFakturaMarza*>(&d))
         r.ProceduraMarzy = mz->ProceduraMarzy();
+    store.WriteRemembered(r);
     remember(r);
 
     group.AskContinue = [this](const QString& err) {
@@ -682,8 +676,9 @@ bool TfrmDok::groupIssue(TDokStore& store)
             }
         };
     group.Run(*m_loader);
-    if (TVariableList* reg = m_env.RegMain; reg && Dok()->NumerId >= 0)
-        quietly([&] { reg->SetInt(Stng::LastNumerId, Dok()->NumerId); });
+    // The series' numbering scheme is remembered with the template's values.
+    r.LastNumerId = Dok()->NumerId;
+    store.WriteRemembered(r);
     QString folder = m_env.DataFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);

@@ -37,9 +37,9 @@
 #include "document/towar.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
-#include "storage/dictionaries.h"
-#include "storage/doklists.h"
-#include "storage/goods.h"
+#include "masterdata/dictionaries.h"
+#include "masterdata/doklists.h"
+#include "masterdata/goods.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "document/towar.h"
 #include "document/variablelist.h"
 #include "document/vatrates.h"
-#include "storage/dictionaries.h"
-#include "storage/goods.h"
+#include "masterdata/dictionaries.h"
+#include "masterdata/goods.h"
 #include "warehouse/storedocstore.h"
 #include "warehouse/warehouse.h"
 

@@ -38,7 +38,7 @@
 #include "ksef/ksefenv.h"
 #include "storage/settings.h"
 #include "storage/settingscatalogue.h"
-#include "storage/taxoffices.h"
+#include "masterdata/taxoffices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "storage/doklists.h"
+#include "masterdata/doklists.h"
 
 class QCheckBox;
 class QComboBox;

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 // The customers table's columns in the window's order.
 enum class KontrCol { Id, Symbol, Nazwa, Adres, Nip, Data, Osoba, Telefon, Fax, Email, Konto, Www, Rabat, Termin, Uwagi, Count };

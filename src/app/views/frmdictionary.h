@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 
 class QTableWidget;
 class TSettingsManager;

@@ -43,7 +43,7 @@
 #include "output/dokform.h"
 #include "storage/connection.h"
 #include "storage/storeddocument.h"
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 #include "storage/permissions.h"
 #include "storage/settingsmanager.h"
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "app/views/frmkontrahenci.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 class QDateEdit;
 class QLineEdit;

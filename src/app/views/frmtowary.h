@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/dialogs/frmtowprop.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 class QAction;
 class TWindowCommands;

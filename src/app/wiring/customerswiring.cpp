@@ -14,7 +14,7 @@
 #include "app/wiring/salesreportwiring.h"
 #include "document/kverror.h"
 #include "document/podmiot.h"
-#include "masterdata/customerexport.h"
+#include "output/customerexport.h"
 #include "storage/connection.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"

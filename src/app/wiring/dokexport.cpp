@@ -28,7 +28,7 @@
 #include "output/exportdok.h"
 #include "output/pdfexport.h"
 #include "storage/connection.h"
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 #include "storage/pathtool.h"
 #include "storage/settings.h"
 

@@ -10,7 +10,7 @@
 #include "document/variablelist.h"
 #include "import/legacyimport.h"
 #include "storage/connection.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "storage/dokservices.h"
 #include "storage/pathtool.h"
 #include "storage/regsettings.h"

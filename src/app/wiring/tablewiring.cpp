@@ -6,7 +6,7 @@
 #include "app/wiring/exportwiring.h"
 #include "document/kverror.h"
 #include "storage/connection.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "storage/settingsmanager.h"
 
 void InstallTableWindows(TfrmMain& main)

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "document/money.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 class QWidget;
 class TfrmMain;

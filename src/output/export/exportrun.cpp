@@ -16,7 +16,7 @@
 #include "output/export/jpkfaexporter.h"
 #include "output/export/jpkv7exporter.h"
 #include "storage/documentlist.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 using ExportText::NipNumber;
 

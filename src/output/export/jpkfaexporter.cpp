@@ -14,7 +14,7 @@
 #include "output/export/exportout.h"
 #include "output/export/exportrules.h"
 #include "storage/documentlist.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 using namespace ExportRules;
 using namespace ExportText;

@@ -10,7 +10,7 @@
 #include "output/export/exportrules.h"
 #include "output/jpkv7forms.h"
 #include "storage/documentlist.h"
-#include "storage/dokstore.h"
+#include "document/countries.h"
 
 using namespace ExportRules;
 using namespace ExportText;

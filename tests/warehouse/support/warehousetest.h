@@ -17,7 +17,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "storage/dbupgrade.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 #include "warehouse/dokmagazynowy.h"
 #include "warehouse/storedocstore.h"
 #include "warehouse/warehouse.h"

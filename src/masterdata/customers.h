@@ -1,13 +1,10 @@
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 #include "document/money.h"
 
@@ -29,9 +26,3 @@ std::optional<QString> CustomerEmail(QSqlDatabase& db, int kontrId);
 void SetCustomerEmail(QSqlDatabase& db, int kontrId, const QString& email);
 // The customers of a customer group, by id (without their payment terms). Throws KvError.
 QList<TCustomer> LoadGroupMembers(QSqlDatabase& db, int grupId);
-
-// One condition per column expression, true where that column holds `text` regardless of letter
-// case (Polish letters too), every character literal; their bound values are appended to
-// `values`. The forms are the dialect's (TDbDialect::ContainsCondition).
-QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
-                               QVariantList& values);

@@ -1,4 +1,4 @@
-#include "storage/goodsprices.h"
+#include "masterdata/goodsprices.h"
 
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"

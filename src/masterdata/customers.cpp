@@ -1,24 +1,10 @@
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "document/kverror.h"
-#include "storage/dbdialect.h"
 #include "storage/sqlquery.h"
-
-QStringList ContainsConditions(const QSqlDatabase& db, std::initializer_list<const char*> columns, const QString& text,
-                               QVariantList& values)
-{
-    const TDbDialect dialect(db);
-    const QString pattern = dialect.ContainsValue(text);
-    QStringList conditions;
-    for (const char* c : columns) {
-        conditions << dialect.ContainsCondition(QLatin1String(c));
-        values << pattern;
-    }
-    return conditions;
-}
 
 namespace {
 

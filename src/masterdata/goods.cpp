@@ -1,11 +1,12 @@
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "document/kverror.h"
-#include "storage/customers.h"
+#include "document/lang.h"
+#include "document/towar.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
 
@@ -481,3 +482,44 @@ int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::functio
     return deleted;
 }
 
+void AddIssuedGoods(QSqlDatabase& db, TTowar& t, const QString& waluta, int jezyk)
+{
+    // A line typed again (the same file issued twice, a copy of a document) names goods the table
+    // already holds: that record is used rather than a second one. The column compares without
+    // case and symbols, so the match is made exact here.
+    {
+        TCachedQuery q(db, QStringLiteral("SELECT `towar_id`, `symbol`, `nazwa` FROM `towar` WHERE `nazwa` = ?"),
+                       {t.Nazwa1()});
+        while (q->next()) {
+            if (q->value(1).toString() == t.Symbol() && q->value(2).toString() == t.Nazwa1()) {
+                t.SetTowID(q->value(0).toInt());
+                return;
+            }
+        }
+    }
+    int towId = -1;
+    {
+        TCachedQuery insert(db,
+                            QStringLiteral("INSERT INTO `towar` (`symbol`, `nazwa`, `usluga`, `pkwiu`, `jm`, `data`, `gtu`) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                            {t.Symbol(), t.Nazwa1(), t.IsService(), t.PKWIU(), t.JM1(), QDate::currentDate(), t.GTU()});
+        const QVariant id = insert->lastInsertId();
+        towId = id.isValid() ? id.toInt() : -1;
+    }
+    if (towId < 0)
+        throw KvError(QStringLiteral("Nie udało się dodać towaru do tabeli towarów."));
+    if (jezyk != 0 && !t.Nazwa2().isEmpty())
+        TCachedQuery name(db, QStringLiteral("INSERT INTO `tow_nazwa` (`towar_id`, `jezyk`, `nazwa`) VALUES (?, ?, ?)"),
+                          {towId, LangCode(jezyk), t.Nazwa2()});
+    TCachedQuery price(db,
+                       QStringLiteral("INSERT INTO `tow_cena` (`towar_id`, `cena`, `jestbrutto`, `waluta`, `stawkavat`) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                       {towId, NumericValue(t.Cena(), 12, 4), t.IsCenaBrutto(), waluta, NumericValue(t.StawkaVat(), 6, 4)});
+    t.SetTowID(towId);
+}
+
+void ReduceGoodsStock(QSqlDatabase& db, int towarId, double qty)
+{
+    TCachedQuery stock(db, QStringLiteral("UPDATE `towar` SET `ilosc` = `ilosc` - ? WHERE `towar_id` = ? AND `ilosc` IS NOT NULL"),
+                       {qty, towarId});
+}

@@ -3,10 +3,10 @@
 
 #include "document/kverror.h"
 #include "document/lang.h"
-#include "storage/doklists.h"
+#include "masterdata/doklists.h"
 #include "document/currencyformat.h"
 #include "document/vatrates.h"
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 #include "support/storagetest.h"
 
 Q_DECLARE_METATYPE(TDictKind)

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "document/kverror.h"
-#include "storage/goods.h"
+#include "masterdata/goods.h"
 
 namespace goodstest {
 

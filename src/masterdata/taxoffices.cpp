@@ -1,4 +1,4 @@
-#include "storage/taxoffices.h"
+#include "masterdata/taxoffices.h"
 
 // Generated from the KodyUrzedowSkarbowych enumeration (TKodUS) of the official JPK schemas,
 // version of 2022-01-05, in the schema's order; names brought from capitals to title case.

@@ -78,3 +78,5 @@ bool AddWal(QSqlDatabase& db, const QString& code, bool autoAdd);
 // `autoAdd` is on; for a document language above 0 its translation is set or added too.
 // Database errors pass to the caller.
 void AddJM(QSqlDatabase& db, const QString& unit, const QString& translated, int language, bool autoAdd);
+// Issuing: a unit the table lacks (letter case aside) joins it, inside the issuing transaction.
+void AddIssuedUnit(QSqlDatabase& db, const QString& unit);

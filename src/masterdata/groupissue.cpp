@@ -1,4 +1,4 @@
-#include "storage/groupissue.h"
+#include "masterdata/groupissue.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include "document/kverror.h"
 #include "document/money.h"
 #include "document/podmiot.h"
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 #include "storage/dokstore.h"
 #include "storage/sqlquery.h"
 

@@ -1,4 +1,4 @@
-#include "storage/doklists.h"
+#include "masterdata/doklists.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,37 +16,6 @@ QVariant column(const QSqlQuery& q, const char* name)
 }
 
 } // namespace
-
-QList<TPaymentForm> LoadPaymentForms(QSqlDatabase& db)
-{
-    QList<TPaymentForm> out;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT * FROM `formaplatn` ORDER BY `forma_id`"), {},
-                            QStringLiteral("Nie można odczytać form płatności."));
-    while (q.next()) {
-        TPaymentForm f;
-        f.Id = column(q, "forma_id").toInt();
-        f.Tekst = column(q, "tekst").toString();
-        const QVariant termin = column(q, "termin");
-        f.Termin = termin.isNull() ? -1 : termin.toInt();
-        const QVariant bank = column(q, "bank_id");
-        f.BankId = bank.isNull() ? -1 : bank.toInt();
-        const QVariant zapl = column(q, "zapl_cal");
-        if (!zapl.isNull())
-            f.ZaplCal = SqlBool(zapl);
-        out << f;
-    }
-    return out;
-}
-
-QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db)
-{
-    QList<TBankAccount> out;
-    QSqlQuery q = ExecBound(db, QStringLiteral("SELECT `bank_id`, `nazwa`, `bank`, `konto` FROM `bank` ORDER BY `bank_id`"),
-                            {}, QStringLiteral("Nie można odczytać kont bankowych."));
-    while (q.next())
-        out << TBankAccount{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
-    return out;
-}
 
 QStringList LoadUnits(QSqlDatabase& db)
 {

@@ -7,24 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-// The small dictionaries the document dialogs offer in their lists.
+#include "storage/payments.h"
 
-struct TPaymentForm {
-    int Id = -1;
-    QString Tekst;
-    int Termin = -1;              // days; negative: none
-    int BankId = -1;              // -1: none
-    std::optional<bool> ZaplCal;  // paid in full; unset: the form does not say
-};
-
-struct TBankAccount {
-    int Id = -1;
-    QString Nazwa;
-    QString Bank;
-    QString Konto;
-    // What a document keeps: the bank's name, a line break and the account number.
-    QString DokText() const { return Bank + QLatin1Char('\n') + Konto; }
-};
+// The small dictionaries the document dialogs offer in their lists (payment forms and bank
+// accounts, which issuing reads as well, are declared beside the payments).
 
 struct TRemarkText {
     int Id = -1;
@@ -33,8 +19,6 @@ struct TRemarkText {
 };
 
 // Each throws KvError with a Polish message when the database cannot be read.
-QList<TPaymentForm> LoadPaymentForms(QSqlDatabase& db);
-QList<TBankAccount> LoadBankAccounts(QSqlDatabase& db);
 QStringList LoadUnits(QSqlDatabase& db);
 // Remark texts of one kind: 1 closing remarks, 2 seller remarks, 3 contracts, 4 standing remark.
 QList<TRemarkText> LoadRemarkTexts(QSqlDatabase& db, int kind);

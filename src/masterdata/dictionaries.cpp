@@ -1,4 +1,4 @@
-#include "storage/dictionaries.h"
+#include "masterdata/dictionaries.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -350,4 +350,15 @@ void AddJM(QSqlDatabase& db, const QString& unit, const QString& translated, int
             ExecBound(db, QStringLiteral("INSERT INTO `jml` (`jm_id`, `jezyk`, `tekst`) VALUES (?, ?, ?)"), {id, lang, translated});
     }
     tr.Commit();
+}
+
+void AddIssuedUnit(QSqlDatabase& db, const QString& unit)
+{
+    bool known = false;
+    {
+        TCachedQuery q(db, QStringLiteral("SELECT `jm_id` FROM `jm` WHERE ") + EqualsIgnoringCase(db, "`tekst`"), {unit});
+        known = q->next();
+    }
+    if (!known)
+        TCachedQuery insert(db, QStringLiteral("INSERT INTO `jm` (`tekst`) VALUES (?)"), {unit});
 }

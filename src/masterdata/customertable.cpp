@@ -1,4 +1,4 @@
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -6,7 +6,7 @@
 
 #include "document/kverror.h"
 #include "document/podmiot.h"
-#include "storage/customers.h"
+#include "masterdata/customers.h"
 #include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/sqlquery.h"
@@ -583,4 +583,44 @@ bool LoadKontrahentParty(QSqlDatabase db, const TRights& rights, int kontrId, TK
     party.SetRabat(c->rabat);
     party.Termin = c->termin.value_or(-1);
     return true;
+}
+
+int StoreIssuedParty(QSqlDatabase& db, const TPodmiot& party, int id, Money rabat, int ownerId)
+{
+    if (id > 0) {
+        bool exists = false;
+        {
+            TCachedQuery q(db, QStringLiteral("SELECT `kontr_id` FROM `kontrahent` WHERE `kontr_id` = ?"), {id});
+            exists = q->next();
+        }
+        if (exists) {
+            TCachedQuery update(db, QStringLiteral("UPDATE `kontrahent` SET `nazwa` = ?, `adres` = ?, `kraj` = ? WHERE `kontr_id` = ?"),
+                                {party.Name(), party.Address(), party.CountryCode(), id});
+            return id;
+        }
+        id = -1;
+    }
+    if (id < 0 && !party.Name().isEmpty() && !party.Address().isEmpty()) {
+        // The same buyer typed again is the customer already stored, not a second one.
+        {
+            TCachedQuery q(
+                db, QStringLiteral("SELECT `kontr_id`, `nazwa`, `adres`, `kraj`, `nip` FROM `kontrahent` WHERE `nazwa` = ?"),
+                {party.Name().left(200)});
+            while (q->next()) {
+                if (q->value(1).toString() == party.Name().left(200) &&
+                    q->value(2).toString() == party.Address().left(200) && q->value(3).toString() == party.CountryCode() &&
+                    q->value(4).toString() == party.NIP())
+                    return q->value(0).toInt();
+            }
+        }
+        TCachedQuery insert(db,
+                            QStringLiteral("INSERT INTO `kontrahent` (`symbol`, `nazwa`, `adres`, `kraj`, `nip`, `rabat`, `data`, "
+                                           "`owner_id`) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {party.Name().left(30), party.Name().left(200), party.Address().left(200), party.CountryCode(),
+                             party.NIP(), rabat.toString(4, QLatin1Char('.')), QDate::currentDate(),
+                             ownerId > 0 ? QVariant(ownerId) : QVariant(QMetaType(QMetaType::Int))});
+        const QVariant key = insert->lastInsertId();
+        id = key.isValid() ? key.toInt() : -1;
+    }
+    return id;
 }

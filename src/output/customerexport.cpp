@@ -1,4 +1,4 @@
-#include "masterdata/customerexport.h"
+#include "output/customerexport.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -6,7 +6,7 @@
 
 #include "document/kverror.h"
 #include "document/textutils.h"
-#include "storage/customertable.h"
+#include "masterdata/customertable.h"
 
 QByteArray CustomersCsv(QSqlDatabase& db, const TRights& rights)
 {

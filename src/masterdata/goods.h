@@ -11,6 +11,8 @@
 
 #include "document/money.h"
 
+class TTowar;
+
 // The goods catalogue: goods records, their price rows, translated names and groups. Every
 // function throws KvError with a Polish message; changes of several tables run in one transaction.
 
@@ -110,3 +112,9 @@ bool GoodsHasStock(QSqlDatabase& db, int towarId);
 // deleted: `askHide` decides whether it is hidden instead. Returns how many were deleted.
 int DeleteGoods(QSqlDatabase& db, const QList<int>& towarIds, const std::function<bool(const TGoods&)>& askHide);
 
+// Issuing. Goods typed by hand on a document line: the record holding exactly its symbol and
+// name, else a new one with the line's price in `waluta` and its second name in language
+// `jezyk` (0: none); the key goes onto the line.
+void AddIssuedGoods(QSqlDatabase& db, TTowar& line, const QString& waluta, int jezyk);
+// Takes `qty` off the stock figure of a record (records without one keep none).
+void ReduceGoodsStock(QSqlDatabase& db, int towarId, double qty);

@@ -3,11 +3,11 @@
 #include <QTest>
 
 #include "document/kverror.h"
-#include "storage/customers.h"
-#include "storage/customertable.h"
+#include "masterdata/customers.h"
+#include "masterdata/customertable.h"
 #include "storage/documentlist.h"
 #include "storage/permissions.h"
-#include "storage/goodsprices.h"
+#include "masterdata/goodsprices.h"
 #include "support/customerstest.h"
 #include "support/storagetest.h"
 

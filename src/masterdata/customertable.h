@@ -26,6 +26,7 @@ struct TCustomerWlCheck {
 
 // A row of the customers table as its window and the command-line tool edit it.
 class TKontrahent;
+class TPodmiot;
 
 struct TCustomerRecord {
     int id = -1;
@@ -150,3 +151,9 @@ void RemoveGroupMember(QSqlDatabase& db, int grupaId, int kontrId);
 QString DuplicateMemberMessage();
 // The members of a group with their data, ordered by key.
 QList<TCustomerRecord> GroupMemberRecords(QSqlDatabase& db, int grupaId);
+
+// Issuing. The customer record of a document's party: record `id` brought up to date (name,
+// address, country) when it exists, else the stored customer with exactly these details, else a
+// new record owned by `ownerId` (0: none). -1 when there is none and the party lacks a name or an
+// address.
+int StoreIssuedParty(QSqlDatabase& db, const TPodmiot& party, int id, Money rabat, int ownerId);

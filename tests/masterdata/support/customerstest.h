@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "document/kverror.h"
-#include "storage/customers.h"
-#include "storage/customertable.h"
+#include "masterdata/customers.h"
+#include "masterdata/customertable.h"
 
 namespace custtest {
 
