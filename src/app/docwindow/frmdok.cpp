@@ -35,7 +35,7 @@
 #include "document/podmiot.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 #include "ksef/ksefdocument.h"
 #include "output/bankform.h"
 #include "output/dokform.h"

@@ -1,4 +1,4 @@
-#include "masterdata/customerexport.h"
+#include "output/customerexport.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
