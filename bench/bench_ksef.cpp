@@ -12,7 +12,7 @@
 
 #include "benchsupport.h"
 #include "document/dokleaves.h"
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 
 namespace {
 

@@ -9,9 +9,8 @@
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
 #include "document/settingnames.h"
-#include "output/dentalexport.h"
 #include "ksef/ksefjpk.h"
-#include "output/export/exporter.h"
+#include "output/export/exporters.h"
 #include "storage/connsettings.h"
 #include "storage/dokservices.h"
 
@@ -51,7 +50,7 @@ CliResult dentalExport(const CliArgs& args)
     if (to < from)
         throw CliUsageError{QStringLiteral("Data --to jest wcześniejsza niż --from.")};
     const QString currency = currencyOption(args);
-    QString region = args.value(QStringLiteral("--region"), QStringLiteral("BE")).trimmed().toUpper();
+    const QString region = args.value(QStringLiteral("--region"), QStringLiteral("BE")).trimmed().toUpper();
     bool known = false;
     for (const QString& item : Dental::Regions())
         known = known || Dental::RegionCode(item) == region;
@@ -62,7 +61,12 @@ CliResult dentalExport(const CliArgs& args)
     const QString folder = QFileInfo(args.positional().at(2)).absoluteFilePath();
     return WithDatabase(args.positional().at(1), [&](QSqlDatabase& db, TBasicConnSettings& settings) {
         auto services = MakeDokServices(db, settings.DbSettings(true), &settings.RegMain());
-        const Dental::TPeriodResult r = Dental::ExportPeriod(db, services, from, to, currency, region, folder, toStderr);
+        const std::unique_ptr<TDentalExporter> exporter = MakeExporterAs<TDentalExporter>(QStringLiteral("dental"));
+        exporter->SetRegion(region);
+        exporter->SetCurrency(currency);
+        TDocRunUi ui;
+        ui.Log = toStderr;
+        const TDocRunResult r = exporter->ExportPeriod(db, services, from, to, folder, ui);
         if (!r.Errors.isEmpty())
             toStderr(QStringLiteral("Wystąpiły błędy. Niektóre dokumenty nie mogły zostać wyeksportowane."));
         return CliResult{QStringLiteral("%1\n").arg(r.Files.size()), r.Errors.isEmpty() ? 0 : 1};
@@ -83,8 +87,9 @@ CliResult ExportCommand(const QStringList& argv)
     if (kind == QLatin1String("dental"))
         return dentalExport(args);
     TExportParams p;
-    if (const TExportFormat* format = ExportFormatByKey(kind))
-        p.FileType = format->type;
+    const std::unique_ptr<TPeriodExporter> exporter = MakeExporterAs<TPeriodExporter>(kind);
+    if (exporter)
+        p.FileType = exporter->FileType();
     else
         throw CliUsageError{QStringLiteral("Nieznany rodzaj pliku: %1 (csv, dental, jpk-fa, jpk-v7m, jpk-v7k).").arg(kind)};
     p.FromDate = requiredDate(args, QStringLiteral("--from"));
@@ -130,9 +135,7 @@ CliResult ExportCommand(const QStringList& argv)
         // Without a person to ask, a seller without a country is taken as Polish, as the
         // program's "Yes to all" would; each such document is logged.
         ui.AskSellerCountry = [](const QString&) { return TCountryAnswer::YesToAll; };
-        TDokExport exporter(db, services);
-        exporter.SetKsefLookup(KsefJpkLookup(db));
-        const TExportResult r = exporter.Run(p, outPath, ui);
+        const TExportResult r = exporter->Run(db, services, p, outPath, ui, KsefJpkLookup(db));
         return CliResult{QStringLiteral("%1\n").arg(r.Written), 0};
     });
 }

@@ -8,7 +8,7 @@
 #include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/kverror.h"
-#include "ksef/fa3writer.h"
+#include "output/export/exporters.h"
 #include "ksef/ksefdocument.h"
 #include "output/dokexport.h"
 #include "storage/storeddocument.h"
@@ -64,7 +64,9 @@ CliResult xmlCommand(const CliArgs& args)
         ctx.SystemInfo = TDokExport::SystemName();
         ctx.CorrectedKsefNumber = args.value(QStringLiteral("--corrected-ksef"));
         ctx.SellerEmail = args.value(QStringLiteral("--email"));
-        saveFile(p.at(2), TFa3Writer().Write(*loader.Dok(), ctx));
+        const std::unique_ptr<TFa3Exporter> exporter = MakeExporterAs<TFa3Exporter>(QStringLiteral("fa3"));
+        exporter->SetContext(ctx);
+        saveFile(p.at(2), exporter->Write(*loader.Dok()));
         return {};
     }
     if (p.size() != 4)

@@ -10,8 +10,8 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "document/settingnames.h"
-#include "ksef/fa3writer.h"
 #include "ksef/ksefqr.h"
+#include "output/export/exporters.h"
 #include "output/dokexport.h"
 #include "storage/storeddocument.h"
 #include "storage/sqlquery.h"
@@ -101,7 +101,9 @@ QByteArray Fa3ForSending(QSqlDatabase db, const TDokServices& settings, const TD
     TFa3Context ctx = Fa3ContextOf(db, settings, dok);
     if (row && !row->Fa3.isEmpty())
         ctx.Created = CreatedOf(row->Fa3);
-    const QByteArray fa3 = TFa3Writer().Write(dok, ctx);
+    const std::unique_ptr<TFa3Exporter> exporter = MakeExporterAs<TFa3Exporter>(QStringLiteral("fa3"));
+    exporter->SetContext(ctx);
+    const QByteArray fa3 = exporter->Write(dok);
     if (!row || row->Fa3 != fa3 || row->Stan != stan)
         store.StoreFa3(dok.ID(), fa3, stan);
     return fa3;

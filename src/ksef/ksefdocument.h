@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 #include "ksef/ksefstore.h"
 
 class TDokServices;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 
 // "test", "demo", "prod"; false for anything else.
 bool KsefEnvFromName(const QString& name, TKsefEnv& env);

@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QString>
 
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 
 // The verification links of the QR codes on an e-invoice's printout.
 namespace KsefQr {

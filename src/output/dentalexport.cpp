@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <vector>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "document/dokkorekta.h"
-#include "document/dokloader.h"
 #include "document/doksprzedazy.h"
 #include "document/doktypes.h"
 #include "document/kverror.h"
@@ -20,7 +15,7 @@
 #include "document/towar.h"
 #include "document/xmlvalues.h"
 #include "output/dokexport.h"
-#include "storage/documentlist.h"
+#include "output/export/exporters.h"
 
 namespace {
 
@@ -255,52 +250,9 @@ QByteArray MakeXml(const TDokSprzedazy& d, const TDentalParams& p)
 
 QString Save(const TDokSprzedazy& d, const TDentalParams& p, const QString& folder, const QString& fileName)
 {
-    // Only a base name: the file stays inside the chosen folder.
-    const QString base = QFileInfo(fileName.trimmed()).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        throw KvError(QStringLiteral("Podaj nazwę pliku."));
-    const QByteArray text = MakeXml(d, p);
-    if (!QDir().mkpath(folder))
-        throw KvError(QStringLiteral("Nie można utworzyć folderu: ") + folder);
-    const QString path = QDir(folder).filePath(base);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        throw KvError(QStringLiteral("Nie zapisano danych do pliku: ") + path, f.errorString());
-    return path;
-}
-
-TPeriodResult ExportPeriod(QSqlDatabase db, std::shared_ptr<TDokServices> services, const QDate& from, const QDate& to,
-                           const QString& currency, const QString& region, const QString& folder,
-                           const std::function<void(const QString&)>& log)
-{
-    TPeriodResult result;
-    TDokFilter filter;
-    filter.from = from;
-    filter.to = to;
-    ForEachDokRow(db, filter, [&](const TDokRow& row) {
-        if (!IsExportedSalesType(row.type) || (!currency.isEmpty() && row.waluta != currency))
-            return;
-        try {
-            const std::unique_ptr<TDokLoader> loader = ReadStoredDocument(db, services, row.id, row.guid);
-            const TDokSprzedazy& d = *loader->Dok();
-            const TDentalDefaults proposed = Defaults(d);
-            TDentalParams p;
-            p.LaborID = proposed.LaborID;
-            p.Region = region;
-            p.OrderNumber = proposed.OrderNumber;
-            if (!ParseNumber(proposed.NemPrice, &p.NemPrice) || !ParseNumber(proposed.NemValue, &p.NemValue))
-                throw KvError(QStringLiteral("Nieprawidłowa wartość NEM w uwagach dokumentu."));
-            const QString path = Save(d, p, folder, proposed.FileName);
-            result.Files << path;
-            if (log)
-                log(QStringLiteral("Zapisano plik: ") + path);
-        } catch (const KvError& e) {
-            result.Errors << QStringLiteral("* Dokument ") + row.numer + QStringLiteral(": ") + e.message();
-            if (log)
-                log(result.Errors.last());
-        }
-    });
-    return result;
+    TDentalExporter exporter;
+    exporter.SetParams(p);
+    return exporter.Save(d, folder, fileName);
 }
 
 } // namespace Dental

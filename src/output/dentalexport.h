@@ -1,17 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include <QByteArray>
-#include <QDate>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include "document/money.h"
 
-class TDokServices;
 class TDokSprzedazy;
 
 // The German dental-laboratory billing file ("Laborabrechnung") of one document: one XML file
@@ -52,21 +46,11 @@ void ForceVatRate(TDokSprzedazy& d, Money rate);
 // document holds a value the format cannot carry.
 QByteArray MakeXml(const TDokSprzedazy& d, const TDentalParams& p);
 
-// Writes the file `fileName` (reduced to its base name) into `folder`, which is created when
-// missing, through a temporary file renamed on success: a failed write leaves no partial file
-// and an older file of that name as it was. Returns the path written.
+// Writes the file `fileName` (reduced to its base name) into `folder` through the dental
+// exporter: created when missing, replaced only on success. Returns the path written.
 QString Save(const TDokSprzedazy& d, const TDentalParams& p, const QString& folder, const QString& fileName);
 
-struct TPeriodResult {
-    QStringList Files;   // written, in the order of issue
-    QStringList Errors;  // "* Dokument <number>: <message>" per document not written
-};
-
-// Every sales document of the period (of one currency unless `currency` is empty), in the order
-// of issue, each into its own file in `folder` with the values the dialog would propose and
-// the region given; a document that cannot be written is recorded and the next one follows.
-TPeriodResult ExportPeriod(QSqlDatabase db, std::shared_ptr<TDokServices> services, const QDate& from, const QDate& to,
-                           const QString& currency, const QString& region, const QString& folder,
-                           const std::function<void(const QString&)>& log);
+// The period run and the rules of this format are those of its exporter (TDentalExporter in
+// output/export/exporters.h).
 
 } // namespace Dental

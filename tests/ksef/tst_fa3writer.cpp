@@ -2,7 +2,7 @@
 
 #include <QXmlStreamReader>
 
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 #include "support/ksefdocs.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "document/settingnames.h"
 #include "document/towar.h"
 #include "document/variablelist.h"
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 #include "ksef/ksefdocument.h"
 #include "output/bankform.h"
 #include "output/dokform.h"

@@ -41,6 +41,7 @@
 #include "output/dentalexport.h"
 #include "output/dokexport.h"
 #include "output/dokform.h"
+#include "output/export/exporters.h"
 #include "storage/connection.h"
 #include "storage/storeddocument.h"
 #include "masterdata/customers.h"
@@ -1012,6 +1013,7 @@ void TfrmDokumenty::DentalExport()
     for (int rowIndex : handledRows(true))
         if (const TDokRow* p = m_model->Row(rowIndex))
             rows << *p;
+    const std::unique_ptr<TDentalExporter> exporter = MakeExporterAs<TDentalExporter>(QStringLiteral("dental"));
     QStringList errors;
     int written = 0;
     QString folder;
@@ -1040,7 +1042,8 @@ void TfrmDokumenty::DentalExport()
                 Dental::ForceVatRate(*d, *rate);
             try {
                 folder = dlg.Folder();
-                Dental::Save(*d, dlg.Params(), folder, dlg.FileName());
+                exporter->SetParams(dlg.Params());
+                exporter->Save(*d, folder, dlg.FileName());
                 ++written;
             } catch (const KvError& e) {
                 if (bsMessageDlg(QStringLiteral("Wystąpił problem przy eksportowaniu dokumentu ") + row.numer +

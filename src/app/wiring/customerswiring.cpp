@@ -15,6 +15,7 @@
 #include "document/kverror.h"
 #include "document/podmiot.h"
 #include "output/customerexport.h"
+#include "output/export/exporters.h"
 #include "storage/connection.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -125,7 +126,7 @@ void InstallCustomerWindows(TfrmMain& main, std::function<void(TFrmDokBase*)> ad
         file = WithCsvExtension(file);
         try {
             QSqlDatabase db = m->Db().MainADConnection().Db();
-            ExportCustomersCsv(db, TRights::Load(db, m->UserId()), file);
+            MakeExporterAs<TSheetExporter>(QStringLiteral("customers"))->Run(db, TRights::Load(db, m->UserId()), file);
         } catch (const KvError& e) {
             QMessageBox::critical(m, QStringLiteral("Eksport tabeli kontrahentów"), e.message());
             return;

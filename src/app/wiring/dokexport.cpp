@@ -21,7 +21,7 @@
 #include "document/settingnames.h"
 #include "document/textutils.h"
 #include "document/variablelist.h"
-#include "ksef/fa3writer.h"
+#include "output/export/exporters.h"
 #include "output/dokform.h"
 #include "output/dokhtml.h"
 #include "output/dokmail.h"
@@ -199,7 +199,8 @@ void exportKsef(TfrmMain* m, bool offline)
     TDokSprzedazy* d = w ? w->Dok() : nullptr;
     if (!d)
         return;
-    const QString refusal = TFa3Writer::RefusalMessage(d->DokTyp());
+    const std::unique_ptr<TFa3Exporter> exporter = MakeExporterAs<TFa3Exporter>(QStringLiteral("fa3"));
+    const QString refusal = exporter->Refusal(*d);
     if (!refusal.isEmpty())
         throw KvError(refusal);
     if (!d->Wystawiony())

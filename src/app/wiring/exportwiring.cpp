@@ -14,6 +14,7 @@
 #include "document/kverror.h"
 #include "ksef/ksefjpk.h"
 #include "output/export/exporter.h"
+#include "output/export/exporters.h"
 #include "output/jpkv7forms.h"
 #include "storage/connection.h"
 #include "storage/dokservices.h"
@@ -99,9 +100,8 @@ void RunDocumentExport(TfrmMain& main, TfrmExportDokSheet& dialog)
     };
     QString logFile;
     try {
-        TDokExport exporter(db, services);
-        exporter.SetKsefLookup(KsefJpkLookup(db));
-        const TExportResult r = exporter.Run(p, file, ui);
+        const std::unique_ptr<TPeriodExporter> exporter = MakeExporterAs<TPeriodExporter>(ExportFormatOf(p.FileType).key);
+        const TExportResult r = exporter->Run(db, services, p, file, ui, KsefJpkLookup(db));
         logFile = r.LogFile;
         progress.close();
         bsMessageDlg(QStringLiteral("Dane zostały zapisane w pliku: ") + file, mtInformation, QString(), mbOK, &main);

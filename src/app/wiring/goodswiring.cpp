@@ -1,12 +1,12 @@
 #include "app/wiring/goodswiring.h"
 #include <QDate>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include "app/shell/frmmain.h"
 #include "app/widgets/messagedlg.h"
 #include "document/kverror.h"
-#include "output/goodsexport.h"
+#include "output/export/exporters.h"
+#include "storage/permissions.h"
 #include "storage/connection.h"
 #include "storage/settings.h"
 #include "storage/settingsmanager.h"
@@ -60,11 +60,9 @@ void InstallGoodsWindows(TfrmMain& main)
         file = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv");
         const QString sender = QStringLiteral("actToolTableExportTowarExecute");
         m->LogInfo(sender, QStringLiteral("Preparing output file: ") + file);
-        const QByteArray bytes = ExportGoodsCsv(m->Db().MainADConnection().Db());
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            throw KvError(QStringLiteral("Nie można zapisać pliku %1.").arg(file), f.errorString());
-        f.close();
+        QSqlDatabase db = m->Db().MainADConnection().Db();
+        // The goods table is not limited by rights.
+        MakeExporterAs<TSheetExporter>(QStringLiteral("goods"))->Run(db, TRights(), file);
         m->LogInfo(sender, QStringLiteral("Export finished."));
         bsMessageDlg(QStringLiteral("Plik został pomyślnie zapisany."), mtInformation, QString(), mbOK, m);
     });

@@ -35,6 +35,7 @@
 #include "ksef/ksefenv.h"
 #include "ksef/ksefsender.h"
 #include "ksef/ksefstore.h"
+#include "output/export/exporters.h"
 #include "storage/connection.h"
 #include "storage/dbdialect.h"
 #include "storage/dokservices.h"
@@ -254,7 +255,7 @@ void SendAfterIssue(TfrmMain& main, TfrmDok& window)
     TDokSprzedazy* d = window.Dok();
     if (!d || !d->Wystawiony() || !RememberedBool(main.DbMain(), QStringLiteral("KsefSendAfterIssue")))
         return;
-    if (!TFa3Writer::RefusalMessage(d->DokTyp()).isEmpty())
+    if (!MakeExporterAs<TDocumentExporter>(QStringLiteral("fa3"))->Refusal(*d).isEmpty())
         return; // a kind that does not go to KSeF
     TJobSetup setup;
     const QString missing = ClientOptions(&main, setup.Options.Client);

@@ -1,4 +1,4 @@
-#include "ksef/fa3writer.h"
+#include "output/export/fa3writer.h"
 
 #include <map>
 
