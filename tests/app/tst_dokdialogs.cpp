@@ -345,6 +345,28 @@ private slots:
         }
     }
 
+    // The distance-sale mark is offered only where the document keeps it.
+    void distanceSaleKept_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("offered");
+        for (int t : {20, 22, 30, 31, 32})
+            QTest::newRow(qPrintable(QString::number(t))) << t << (t != 22);
+    }
+    void distanceSaleKept()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, offered);
+        auto w = newWindow(typ);
+        TfrmDokSet d(denv());
+        d.SetDok(w->Dok(), [&] { w->ReMakeReport(); });
+        QCOMPARE(d.DistanceSaleBox()->isEnabled(), offered);
+        if (offered) {
+            d.DistanceSaleBox()->click();
+            QVERIFY(w->Dok()->SprzedazWysylkowa());
+        }
+    }
+
     // A correction's reason is typed in the data dialog and kept by the correction; other
     // documents have no such field.
     void correctionReasonIsEdited()

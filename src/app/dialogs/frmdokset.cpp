@@ -41,6 +41,12 @@
 
 namespace {
 
+// The document types that keep the distance-sale mark.
+bool distanceSaleKept(int t)
+{
+    return IsDokTypIn(t, {DokTyp::Rachunek, DokTyp::FakturaVAT, DokTyp::FakturaVATUE, DokTyp::FakturaMarza});
+}
+
 QString amountText(Money m)
 {
     return m.toString(2, QLatin1Char(','));
@@ -300,7 +306,7 @@ QWidget* TfrmDokSet::buildVat()
         --m_fill;
     });
     m_wysylkowa = box(QStringLiteral("Sprzedaż &wysyłkowa"), "chkSprzedazWysylkowa", [this](bool on) {
-        if (IsDokTypIn(typ(), {DokTyp::Rachunek, DokTyp::FakturaVAT, DokTyp::FakturaVATUE, DokTyp::FakturaMarza}))
+        if (distanceSaleKept(typ()))
             m_dok->SetSprzedazWysylkowa(on);
     });
     m_mpp = box(QStringLiteral("&Mechanizm podzielonej płatności"), "chkMPP", [this](bool on) { m_dok->SetMechPodzielPlatn(on); });
@@ -891,7 +897,8 @@ void TfrmDokSet::enabling()
     m_dwieWaluty->setEnabled(!noGross && !pln);
     m_reverse->setEnabled(IsDokTypIn(t, {DokTyp::FakturaVAT, DokTyp::FakturaVATUE}));
     m_mpp->setEnabled(IsDokTypIn(t, {DokTyp::FakturaVAT, DokTyp::FakturaVATUE}));
-    m_wysylkowa->setEnabled(TraitsOf(t).salesMarksEditable);
+    // Offered only where the document keeps it: a tick on any other type would be lost.
+    m_wysylkowa->setEnabled(distanceSaleKept(t));
     m_powiazania->setEnabled(TraitsOf(t).salesMarksEditable);
     const bool pay = TraitsOf(t).hasPayments;
     m_paymentBlock->setEnabled(m_dok && pay);
