@@ -229,7 +229,7 @@ Money Money::parse(const QString& text)
     return m;
 }
 
-QString Money::toString(int decimals, QChar separator) const
+void Money::roundedParts(int decimals, bool& negative, std::uint64_t& magnitude) const
 {
     decimals = std::clamp(decimals, 0, 4);
     // 128 bits: rounding the extremes of the range must not wrap around
@@ -244,8 +244,16 @@ QString Money::toString(int decimals, QChar separator) const
         else if (rem * 2 <= -unit)
             v -= unit;
     }
-    const bool negative = v < 0;
-    const auto mag = static_cast<std::uint64_t>(negative ? -v : v);
+    negative = v < 0;
+    magnitude = static_cast<std::uint64_t>(negative ? -v : v);
+}
+
+QString Money::toString(int decimals, QChar separator) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    bool negative = false;
+    std::uint64_t mag = 0;
+    roundedParts(decimals, negative, mag);
     QString intText = QString::number(mag / Scale);
     QString out = negative ? QStringLiteral("-") : QString();
     out += intText;

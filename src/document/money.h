@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 
 #include <QString>
 
@@ -54,6 +54,9 @@ public:
     // Fixed notation with the given number of decimals (0..4, half away from zero beyond four
     // places is never needed: fewer places round half away from zero like RoundToGrosz).
     QString toString(int decimals = 4, QChar separator = QLatin1Char('.')) const;
+    // The value rounded half away from zero to `decimals` places (0..4), as its sign and its
+    // magnitude in ten-thousandths; the magnitude of every rounded value fits.
+    void roundedParts(int decimals, bool& negative, std::uint64_t& magnitude) const;
 
     constexpr Money operator-() const { return Money() - *this; }
     constexpr Money operator+(Money o) const

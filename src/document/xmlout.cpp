@@ -115,21 +115,10 @@ void Int(QByteArray& out, long long v)
 
 void MoneyValue(QByteArray& out, const Money& value, int decimals)
 {
-    // As Money::toString: halves away from zero to the places asked, 128 bits for the extremes.
     decimals = std::clamp(decimals, 0, 4);
-    __int128 v = value.raw();
-    static constexpr std::int64_t pow10[] = {10000, 1000, 100, 10, 1};
-    const std::int64_t unit = pow10[decimals];
-    if (unit > 1) {
-        const __int128 rem = v % unit;
-        v -= rem;
-        if (rem * 2 >= unit)
-            v += unit;
-        else if (rem * 2 <= -unit)
-            v -= unit;
-    }
-    const bool negative = v < 0;
-    const auto mag = static_cast<std::uint64_t>(negative ? -v : v);
+    bool negative = false;
+    std::uint64_t mag = 0;
+    value.roundedParts(decimals, negative, mag);
     char buf[32];
     char* p = buf;
     if (negative)
