@@ -718,7 +718,7 @@ private slots:
         QTest::newRow("db list") << QStringList{"db", "list", "DB", "--limit", "50"} << false << false;
         QTest::newRow("db check") << QStringList{"db", "check", "DB"} << false << false;
         QTest::newRow("summary") << QStringList{"summary", doc("faktura_eur.xml")} << false << false;
-        QTest::newRow("db settings, a secret") << QStringList{"db", "settings", "DB", "MailSMTPPass=zażółć \"&%_"} << false
+        QTest::newRow("db settings, a secret") << QStringList{"db", "settings", "DB", "MailSMTPPass=-"} << false
                                                << true;
         QTest::newRow("pdf, by the helper") << QStringList{"pdf", doc("faktura_eur.xml"), "OUT", "--text"} << true << false;
     }
@@ -741,6 +741,9 @@ private slots:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
+        if (keyring)
+            p.write(QStringLiteral("zażółć \"&%_\n").toUtf8());
+        p.closeWriteChannel();
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err.right(2000)));
