@@ -61,7 +61,7 @@ add_custom_target(kv_package_changelog ALL DEPENDS ${kv_pkg}/changelog.gz)
 install(FILES ${kv_pkg}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalvero2)
 
 # The Debian package. Library dependencies are computed by dpkg-shlibdeps; what the programs load
-# at run time (SQL drivers, the display plugin, the printouts' fonts) no tool can see, so it is named.
+# at run time (SQL drivers, the display plugin, the keyring's libsecret, the printouts' fonts) no tool can see, so it is named.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kalvero2)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -75,7 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.orvelt.pl/kalvero2/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-mysql, qt6-qpa-plugins, fonts-dejavu-core, fonts-liberation2")
+    "libqt6sql6-sqlite, libqt6sql6-mysql, qt6-qpa-plugins, libsecret-1-0, fonts-dejavu-core, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, mariadb-server")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -23,6 +25,15 @@ bool displayAvailable()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// A session bus that is there: its address is given or its socket is in the runtime folder.
+bool sessionBusKnown()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && ::access((runtime + "/bus").constData(), F_OK) == 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -37,6 +48,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Without a session bus there is no desktop menu bar to hand the menus to; Qt would otherwise
+    // try to start a bus to ask for one while the main window is being built.
+    if (!sessionBusKnown())
+        QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalVERO 2"));
     QApplication::setOrganizationName(QStringLiteral("Orvelt"));

@@ -702,32 +702,48 @@ private slots:
     }
 
     // The tool loads no Gui, Network or curl for the commands over documents and the database;
-    // the commands that draw, send or fetch run in the helper, which does.
+    // the commands that draw, send or fetch run in the helper, which does. The desktop keyring's
+    // libsecret (with GIO, GObject and libgcrypt) is loaded only when a secret is reached: here a
+    // session bus is named that nobody serves, so the keyring, once loaded, is found missing and
+    // the secret's key goes to the key file, as in a session without a keyring. (GLib itself
+    // comes with Qt's core library.)
     void librariesLoaded_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("gui");
-        QTest::newRow("--version") << QStringList{"--version"} << false;
-        QTest::newRow("db init") << QStringList{"db", "init", "DB"} << false;
-        QTest::newRow("db issue") << QStringList{"db", "issue", "DB", doc("faktura_eur.xml")} << false;
-        QTest::newRow("db list") << QStringList{"db", "list", "DB", "--limit", "50"} << false;
-        QTest::newRow("db check") << QStringList{"db", "check", "DB"} << false;
-        QTest::newRow("summary") << QStringList{"summary", doc("faktura_eur.xml")} << false;
-        QTest::newRow("pdf, by the helper") << QStringList{"pdf", doc("faktura_eur.xml"), "OUT", "--text"} << true;
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("--version") << QStringList{"--version"} << false << false;
+        QTest::newRow("db init") << QStringList{"db", "init", "DB"} << false << false;
+        QTest::newRow("db issue") << QStringList{"db", "issue", "DB", doc("faktura_eur.xml")} << false << false;
+        QTest::newRow("db list") << QStringList{"db", "list", "DB", "--limit", "50"} << false << false;
+        QTest::newRow("db check") << QStringList{"db", "check", "DB"} << false << false;
+        QTest::newRow("summary") << QStringList{"summary", doc("faktura_eur.xml")} << false << false;
+        QTest::newRow("db settings, a secret") << QStringList{"db", "settings", "DB", "MailSMTPPass=-"} << false
+                                               << true;
+        QTest::newRow("pdf, by the helper") << QStringList{"pdf", doc("faktura_eur.xml"), "OUT", "--text"} << true << false;
     }
     void librariesLoaded()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, gui);
+        QFETCH(bool, keyring);
         static QTemporaryDir dir;
         args.replaceInStrings(QStringLiteral("DB"), dir.filePath(QStringLiteral("libs ąę.sqlite")));
         const QString out = dir.filePath(QStringLiteral("wynik ąę.pdf"));
         args.replaceInStrings(QStringLiteral("OUT"), out);
+        const QString home = dir.filePath(QStringLiteral("home"));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kalvero2-cli"), args);
+        if (keyring)
+            p.write(QStringLiteral("zażółć \"&%_\n").toUtf8());
+        p.closeWriteChannel();
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err.right(2000)));
@@ -745,6 +761,11 @@ private slots:
             for (const char* lib : {"libQt6Gui.so", "libQt6Network.so", "libQt6DBus.so", "libcurl", "libgnutls"})
                 QVERIFY2(loaded.filter(QLatin1String(lib)).isEmpty(), qPrintable(QLatin1String(lib) + QStringLiteral(": ") + all));
         }
+        // (Gui brings GIO and libgcrypt of its own, through DBus and the system's libraries.)
+        for (const char* lib : {"libsecret-1.so", "libgio-2.0.so", "libgobject-2.0.so", "libgcrypt.so"})
+            QVERIFY2(gui || loaded.filter(QLatin1String(lib)).isEmpty() != keyring, qPrintable(QLatin1String(lib) + QStringLiteral(": ") + all));
+        if (keyring)
+            QVERIFY(QFile::exists(home + QStringLiteral("/config/Orvelt/kalvero2-secrets.key")));
         if (gui)
             QVERIFY(QFileInfo(out).size() > 1000);
     }

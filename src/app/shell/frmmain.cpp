@@ -169,9 +169,6 @@ TfrmMain::TfrmMain(const TAppEnvironment& env, QWidget* parent) : QMainWindow(pa
         bsMessageDlg(msg, mtError, QStringLiteral("kalVERO 2"), mbOK, this);
     }
 
-    if (!m_env.DataHome.isEmpty())
-        DesktopIntegration::Install(m_env.DataHome, m_env.ExePath);
-
 
     wireDatabase();
 
@@ -583,6 +580,10 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (!m_firstShown) {
         m_firstShown = true;
         applyBounds();
+        // The menu entry, the file type and the icon for the desktop (written only when they
+        // differ), once the window is on the screen: nothing the window shows waits for them.
+        if (!m_env.DataHome.isEmpty())
+            QTimer::singleShot(0, this, [this] { DesktopIntegration::Install(m_env.DataHome, m_env.ExePath); });
         QTimer::singleShot(0, this, &TfrmMain::FirstShow);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,12 +11,48 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 constexpr quint32 kMagic = 0x4B563249; // "KV2I"
 constexpr int kMaxRequest = 1 << 20;
 constexpr quint32 kNullString = 0xffffffff;
+
+// Holds an exclusive lock on `path` while it lives, waiting up to `timeoutMs` for it; goes on
+// without it when the wait runs out, as a start does not fail for a slow neighbour. The kernel
+// drops the lock when the process ends, so a crash leaves no stale lock, and nothing is written
+// to the file (no sync on the start-up path). The empty file stays: removing it while another
+// process waits on it would let a third lock a new file of the same name.
+class TStartLock {
+public:
+    TStartLock(const QString& path, int timeoutMs)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= timeoutMs)
+                return;
+            ::usleep(5000);
+        }
+    }
+    ~TStartLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TStartLock(const TStartLock&) = delete;
+    TStartLock& operator=(const TStartLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 quint32 Be32At(const QByteArray& bytes, qsizetype pos)
 {
@@ -144,9 +181,7 @@ bool TSingleInstance::IsListening() const
 
 bool TSingleInstance::HandOverOrListen(const QStringList& args, int timeoutMs)
 {
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    lock.tryLock(timeoutMs);
+    const TStartLock lock(m_path + QStringLiteral(".lock"), timeoutMs);
     if (HandOver(args, timeoutMs))
         return true;
     Listen();

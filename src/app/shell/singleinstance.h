@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
