@@ -432,7 +432,8 @@ int TDokStore::expectedKey()
 {
     if (TDbDialect(m_db).IsSqlite()) {
         // Under the write lock taken as the transaction began nothing else adds a row, and the
-        // reading stays in the process.
+        // reading stays in the process. A key is never given twice, so after the last row was
+        // removed the row gets the next one and its content is made again.
         TCachedQuery q(m_db, QStringLiteral("SELECT MAX(`dok_id`) FROM `dokument`"));
         return q->next() ? q->value(0).toInt() + 1 : 1;
     }
@@ -543,6 +544,8 @@ void TDokStore::storeIssued(TDokLoader& loader, const TIssuedNumber& num)
     const int expected = expectedKey();
     m_nextKey = -1;
     const int dokId = insertRow(dok, num, content(expected));
+    // A server's key, once given, is not given again, even when this transaction is rolled back.
+    m_nextKey = dokId < std::numeric_limits<int>::max() - m_keyStep ? dokId + m_keyStep : -1;
     if (dokId != expected) {
         const QByteArray value = content(dokId);
         TCachedQuery update(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"),
@@ -550,8 +553,6 @@ void TDokStore::storeIssued(TDokLoader& loader, const TIssuedNumber& num)
         checkStored(*update, dokId, value);
     }
     paymentRows(dok, dokId);
-    // A server's key, once given, is not given again, even when this transaction is rolled back.
-    m_nextKey = dokId < std::numeric_limits<int>::max() - m_keyStep ? dokId + m_keyStep : -1;
 }
 
 void TDokStore::AddDok(TDokLoader& loader)
