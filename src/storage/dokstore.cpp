@@ -4,6 +4,7 @@
 #include "storage/documentlist.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -22,11 +23,13 @@
 #include "document/towar.h"
 #include "document/variablelist.h"
 #include "document/xmlvalues.h"
+#include "storage/dbdialect.h"
 #include "storage/dbtransaction.h"
 #include "storage/masterdatawriter.h"
 #include "storage/permissions.h"
 #include "storage/numbering.h"
 #include "storage/payments.h"
+#include "storage/serveranswer.h"
 #include "storage/sqlquery.h"
 
 namespace {
@@ -309,44 +312,82 @@ int TDokStore::AddPlatnosc(const QString& text, int bankId, int language, const 
 
 // --- the row ---
 
-int TDokStore::writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
-                                int numRokMies, bool writeNumber)
+namespace {
+
+// The columns of a document row beside its key, number and content, as both the insert and the
+// update write them.
+struct RowValues {
+    QVariant sprz, termin, waluta, doZapl, pozDoZapl, walutaB, doZaplB, pozB, kontr;
+
+    explicit RowValues(const TDokSprzedazy& dok)
+    {
+        const int typ = dok.DokTyp();
+        const bool note = IsDokTyp(typ, DokTyp::NotaKsiegowa);
+        const bool wz = IsDokTyp(typ, DokTyp::TymWZ);
+        const bool noAmounts = note || wz;
+        const bool two = dok.DwieWaluty();
+        const QVariant nullMoney{QMetaType(QMetaType::QString)};
+        sprz = note ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.DataSprz());
+        termin = (note || wz) ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.TerminPl());
+        waluta = wz ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dok.Waluta());
+        doZapl = noAmounts ? nullMoney : amount2(dok.DoZaplaty());
+        pozDoZapl = noAmounts ? nullMoney : amount2(dok.PozostaloDoZapl());
+        walutaB = (two && !wz) ? QVariant(QStringLiteral("PLN")) : QVariant(QMetaType(QMetaType::QString));
+        doZaplB = (two && !noAmounts) ? amount2(dok.DoZaplatyB()) : nullMoney;
+        pozB = (two && !noAmounts) ? amount2(dok.PozostaloDoZaplB()) : nullMoney;
+        kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
+    }
+};
+
+const QString kDamaged = QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. ");
+
+} // namespace
+
+int TDokStore::insertRow(TDokSprzedazy& dok, const TIssuedNumber& num, const QByteArray& value)
 {
-    const int typ = dok.DokTyp();
-    const bool note = IsDokTyp(typ, DokTyp::NotaKsiegowa);
-    const bool wz = IsDokTyp(typ, DokTyp::TymWZ);
-    const bool noAmounts = note || wz;
-    const bool two = dok.DwieWaluty();
-    const QVariant nullMoney{QMetaType(QMetaType::QString)};
-    const QVariant sprz = note ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.DataSprz());
-    const QVariant termin = (note || wz) ? QVariant(QMetaType(QMetaType::QDate)) : dateOrNull(dok.TerminPl());
-    const QVariant waluta = wz ? QVariant(QMetaType(QMetaType::QString)) : QVariant(dok.Waluta());
-    const QVariant doZapl = noAmounts ? nullMoney : amount2(dok.DoZaplaty());
-    const QVariant pozDoZapl = noAmounts ? nullMoney : amount2(dok.PozostaloDoZapl());
-    const QVariant walutaB = (two && !wz) ? QVariant(QStringLiteral("PLN")) : QVariant(QMetaType(QMetaType::QString));
-    const QVariant doZaplB = (two && !noAmounts) ? amount2(dok.DoZaplatyB()) : nullMoney;
-    const QVariant pozB = (two && !noAmounts) ? amount2(dok.PozostaloDoZaplB()) : nullMoney;
-    const QVariant kontr = dok.Nabywca().ID >= 0 ? QVariant(dok.Nabywca().ID) : nullInt();
-    if (insert) {
-        TCachedQuery insert(m_db,
+    const RowValues v(dok);
+    std::optional<TCachedQuery> insert;
+    try {
+        insert.emplace(m_db,
              QStringLiteral("INSERT INTO `dokument` (`user_id`, `guid`, `dok_typ`, `numer`, `num_num`, `num_rok_mies`, "
                             "`datasprz`, `datawyst`, `data_dost_dok`, `termin`, `kontr_id`, `jezyk`, `waluta`, "
-                            "`dozaplaty`, `pozdozapl`, `waluta_b`, `dozaplaty_b`, `pozdozapl_b`) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {m_userId > 0 ? QVariant(m_userId) : nullInt(), dok.GUID(), typ, numer, numNum, numRokMies, sprz,
-              dok.DataWyst(), dok.DataWyst(), termin, kontr, dok.Jezyk(), waluta, doZapl, pozDoZapl, walutaB, doZaplB,
-              pozB});
-        return insertedKey(*insert);
+                            "`dozaplaty`, `pozdozapl`, `waluta_b`, `dozaplaty_b`, `pozdozapl_b`, `fileblob`) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             QVariantList{m_userId > 0 ? QVariant(m_userId) : nullInt(), dok.GUID(), dok.DokTyp(), num.numer,
+                          num.num_num, num.num_rok_mies, v.sprz, dok.DataWyst(), dok.DataWyst(), v.termin, v.kontr,
+                          dok.Jezyk(), v.waluta, v.doZapl, v.pozDoZapl, v.walutaB, v.doZaplB, v.pozB, value});
+    } catch (const KvError&) {
+        // The GUID column is unique, so a document already stored under this GUID fails the
+        // insert; only then is it asked which failure it was.
+        bool stored = false;
+        {
+            TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
+            stored = g->next() && g->value(0).toInt() > 0;
+        }
+        if (stored)
+            throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
+        throw;
     }
+    const int key = insertedKey(**insert);
+    if (key < 0)
+        throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+    checkStored(**insert, key, value);
+    return key;
+}
+
+void TDokStore::updateRowColumns(TDokSprzedazy& dok, const std::optional<TIssuedNumber>& number)
+{
+    const RowValues v(dok);
+    const int dokId = dok.ID();
     ExecBound(m_db,
          QStringLiteral("UPDATE `dokument` SET `dok_typ` = ?, `datasprz` = ?, `datawyst` = ?, `termin` = ?, "
                         "`kontr_id` = ?, `waluta` = ?, `jezyk` = ?, `dozaplaty` = ?, `pozdozapl` = ?, `guid` = ? "
                         "WHERE `dok_id` = ?"),
-         {typ, sprz, dok.DataWyst(), termin, kontr, waluta, dok.Jezyk(), doZapl, pozDoZapl, dok.GUID(), dokId});
-    if (writeNumber)
+         {dok.DokTyp(), v.sprz, dok.DataWyst(), v.termin, v.kontr, v.waluta, dok.Jezyk(), v.doZapl, v.pozDoZapl,
+          dok.GUID(), dokId});
+    if (number)
         ExecBound(m_db, QStringLiteral("UPDATE `dokument` SET `numer` = ?, `num_num` = ?, `num_rok_mies` = ? WHERE `dok_id` = ?"),
-             {numer, numNum, numRokMies, dokId});
-    return dokId;
+             {number->numer, number->num_num, number->num_rok_mies, dokId});
 }
 
 QByteArray TDokStore::writeBlob(TDokLoader& loader, int dokId)
@@ -385,6 +426,63 @@ void TDokStore::verify(TDokLoader& loader, const QByteArray& written)
     if (q->value(1).toString() != loader.Dok()->GUID())
         throw KvError(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Niewłaściwy GUID."));
     verifyBlob(q->value(0), written);
+}
+
+int TDokStore::expectedKey()
+{
+    if (TDbDialect(m_db).IsSqlite()) {
+        // Under the write lock taken as the transaction began nothing else adds a row, and the
+        // reading stays in the process. A key is never given twice, so after the last row was
+        // removed the row gets the next one and its content is made again.
+        TCachedQuery q(m_db, QStringLiteral("SELECT MAX(`dok_id`) FROM `dokument`"));
+        return q->next() ? q->value(0).toInt() + 1 : 1;
+    }
+    if (m_nextKey > 0)
+        return m_nextKey;
+    // The table's own counter where the server tells it (it runs ahead of the highest key once a
+    // row was rolled back or removed), and the step and offset of the server's keys.
+    TCachedQuery q(m_db, QStringLiteral("SELECT COALESCE(MAX(`dok_id`), 0), (SELECT `AUTO_INCREMENT` FROM "
+                                        "`information_schema`.`TABLES` WHERE `TABLE_SCHEMA` = DATABASE() AND "
+                                        "`TABLE_NAME` = 'dokument'), @@auto_increment_increment, "
+                                        "@@auto_increment_offset FROM `dokument`"));
+    if (!q->next())
+        return 1;
+    const qint64 step = std::max<qint64>(1, q->value(2).toLongLong());
+    qint64 offset = q->value(3).toLongLong();
+    if (offset < 1 || offset > step)
+        offset = 1;
+    qint64 next = std::max(q->value(0).toLongLong() + 1, q->value(1).isNull() ? 1 : q->value(1).toLongLong());
+    // The server gives the first key from there on that lies on its step.
+    if (const qint64 off = (next - offset) % step; off != 0)
+        next += off > 0 ? step - off : -off;
+    m_keyStep = static_cast<int>(std::min<qint64>(step, 65535));
+    return next > 0 && next < std::numeric_limits<int>::max() ? static_cast<int>(next) : 1;
+}
+
+void TDokStore::checkStored(const QSqlQuery& statement, int dokId, const QByteArray& value)
+{
+    if (!TDbDialect(m_db).IsSqlite()) {
+        // A server says in its answer to the statement how many rows it wrote and whether it
+        // changed a value on the way (cut one to fit its column, converted one): one row
+        // without a warning holds what was sent.
+        if (statement.numRowsAffected() != 1)
+            throw KvError(QStringLiteral("Dostęp do rekordu został utracony."),
+                          QStringLiteral("rows written: %1").arg(statement.numRowsAffected()));
+        if (const std::optional<unsigned> warnings = ServerWarningCount(m_db)) {
+            if (*warnings == 0)
+                return;
+            throw KvError(kDamaged + QStringLiteral("Serwer bazy danych nie zapisał dokumentu bez zmian (treść "
+                                                    "dokumentu mogła zostać obcięta)."),
+                          QStringLiteral("server warnings: %1").arg(*warnings));
+        }
+    }
+    // SQLite gives no such answer (nor does a server whose client library is not at hand): the
+    // row is read back, in the process on SQLite, and must hold exactly the bytes sent.
+    TCachedQuery q(m_db, QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_id` = ?"), {dokId});
+    if (!q->next())
+        throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
+    if (q->value(0).toByteArray() != value)
+        throw KvError(kDamaged + QStringLiteral("Zapisana treść różni się od dokumentu."));
 }
 
 void TDokStore::paymentRows(TDokSprzedazy& dok, int dokId)
@@ -427,43 +525,32 @@ void TDokStore::RecomputeRemaining(int dokId)
 
 // --- issuing ---
 
-// The issued document's rows, inside the issuing transaction once its number is given.
+// The issued document's rows, inside the issuing transaction once its number is given. The
+// document's XML holds its row's key, and the row is written once, with its content: the content
+// is made for the key the row is expected to get, and made and written again only when the
+// database gave another (on a server, when another workstation added a row since this store's
+// last one).
 void TDokStore::storeIssued(TDokLoader& loader, const TIssuedNumber& num)
 {
     TDokSprzedazy& dok = *loader.Dok();
     masterData(dok);
-    int dokId = -1;
-    try {
-        dokId = writeRowColumns(dok, true, -1, num.numer, num.num_num, num.num_rok_mies, true);
-    } catch (const KvError&) {
-        // The GUID column is unique, so a document already stored under this GUID fails the
-        // insert; only then is it asked which failure it was.
-        bool stored = false;
-        {
-            TCachedQuery g(m_db, QStringLiteral("SELECT COUNT(*) FROM `dokument` WHERE `guid` = ?"), {dok.GUID()});
-            stored = g->next() && g->value(0).toInt() > 0;
-        }
-        if (stored)
-            throw KvError(QStringLiteral("Dokument o takim GUID już istnieje w bazie danych."));
-        throw;
-    }
-    if (dokId < 0)
-        throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
-    // The document's XML holds its key, so the content follows the row.
-    dok.SetIDHard(dokId);
-    const QByteArray written = writeBlob(loader, dokId);
-    {
-        // The row read back by its key: the same document, and exactly the content written.
-        TCachedQuery row(m_db, QStringLiteral("SELECT `numer`, `dok_typ`, `datawyst`, `guid`, `fileblob` "
-                                              "FROM `dokument` WHERE `dok_id` = ?"),
-                         {dokId});
-        if (!row->next() || row->value(3).toString() != dok.GUID())
-            throw KvError(QStringLiteral("Dostęp do rekordu został utracony."));
-        if (row->value(0).toString() != dok.Numer() || row->value(1).toInt() != dok.DokTyp() ||
-            row->value(2).toDate() != dok.DataWyst())
-            throw KvError(QStringLiteral("Wygląda na to, że pole do którego ma być zapisany dokument należy do "
-                                         "rekordu innego dokumentu."));
-        verifyBlob(row->value(4), written);
+    auto content = [&](int key) {
+        dok.SetIDHard(key);
+        QByteArray value = DokContainer::CompressDbValue(loader.XmlBytes(false));
+        if (value.isEmpty())
+            throw KvError(QStringLiteral("Nie udało się zapisać dokumentu do bazy danych. Utworzono pusty łańcuch."));
+        return value;
+    };
+    const int expected = expectedKey();
+    m_nextKey = -1;
+    const int dokId = insertRow(dok, num, content(expected));
+    // A server's key, once given, is not given again, even when this transaction is rolled back.
+    m_nextKey = dokId < std::numeric_limits<int>::max() - m_keyStep ? dokId + m_keyStep : -1;
+    if (dokId != expected) {
+        const QByteArray value = content(dokId);
+        TCachedQuery update(m_db, QStringLiteral("UPDATE `dokument` SET `fileblob` = ? WHERE `dok_id` = ?"),
+                            {value, dokId});
+        checkStored(*update, dokId, value);
     }
     paymentRows(dok, dokId);
 }
@@ -524,9 +611,7 @@ void TDokStore::UpdateDok(TDokLoader& loader)
         if (row.value(0).toString() != dok.GUID())
             throw KvError(QStringLiteral("Nie można modyfikować dokumentu. Bieżący dokument pochodzi z innej bazy danych "
                                          "niż dokument w Twojej bazie."));
-        const auto resaved = TNumbering::ResavedNumber(dok);
-        writeRowColumns(dok, false, dok.ID(), resaved ? resaved->numer : QString(), resaved ? resaved->num_num : -1,
-                        resaved ? resaved->num_rok_mies : 0, resaved.has_value());
+        updateRowColumns(dok, TNumbering::ResavedNumber(dok));
         const QByteArray written = writeBlob(loader, dok.ID());
         verify(loader, written);
         tx.Commit();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -92,13 +93,18 @@ private:
     void masterData(TDokSprzedazy& dok);
     void addJM(const QString& text);
     TMasterDataWriter& masterWriter();
-    // The key of the row written (the new one when inserting; -1 when unknown).
-    int writeRowColumns(TDokSprzedazy& dok, bool insert, int dokId, const QString& numer, int numNum,
-                        int numRokMies, bool writeNumber);
+    // Inserts the issued document's row with its content `value`; returns the row's key.
+    int insertRow(TDokSprzedazy& dok, const TIssuedNumber& num, const QByteArray& value);
+    // Rewrites the columns of an issued document's row (its number too when given).
+    void updateRowColumns(TDokSprzedazy& dok, const std::optional<TIssuedNumber>& number);
     // Stores the document's content; returns the XML written (before compression).
     QByteArray writeBlob(TDokLoader& loader, int dokId);
     static void verifyBlob(const QVariant& stored, const QByteArray& written);
     void verify(TDokLoader& loader, const QByteArray& written);
+    // The key the next row of `dokument` is expected to get (see storeIssued).
+    int expectedKey();
+    // The statement that just wrote `value` into the row `dokId` stored it whole (see storeIssued).
+    void checkStored(const QSqlQuery& statement, int dokId, const QByteArray& value);
     void paymentRows(TDokSprzedazy& dok, int dokId);
     // Key of the row an INSERT added; -1 when unknown.
     static int insertedKey(const QSqlQuery& insert);
@@ -114,6 +120,10 @@ private:
     // Within one issue: units already looked up, the payment form master data stored.
     QSet<QString> m_unitsDone;
     int m_issueForm = -1;
+    // On a server: the key this store expects the next row to get (-1: not known yet) and the
+    // server's step between keys.
+    int m_nextKey = -1;
+    int m_keyStep = 1;
     // Made when issuing first writes master data.
     std::unique_ptr<TMasterDataWriter> m_master;
 };

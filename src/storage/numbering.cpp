@@ -462,7 +462,12 @@ std::optional<TIssuedNumber> TNumbering::IssueNumberIfScheme(TDokument& dok)
     if (counter < 0)
         throw KvError(kBadNumber);
     row->AdvanceForIssue(d, counter);
-    Update(*row);
+    // Issuing moves only the counter and its month; the row is locked since it was read.
+    TCachedQuery advance(m_db,
+                         QStringLiteral("UPDATE `numer` SET `numer` = :p1, `last_month` = :p2, `last_year` = :p3, "
+                                        "`last_month_num` = :p4 WHERE `num_id` = :p5"),
+                         {row->numer, nullableInt(row->last_month), nullableInt(row->last_year),
+                          nullableInt(row->last_month_num), row->num_id});
 
     dok.NumerId = row->num_id;
     dok.Num_num = counter;

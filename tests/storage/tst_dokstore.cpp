@@ -331,24 +331,37 @@ private:
 private slots:
     // The database fails at each write of the issuing transaction in turn: afterwards it holds the
     // whole document or nothing of it, and the document stays ready for another try.
+    // The row goes in with its content made for the key it is expected to get; when the last
+    // document was removed (a key is never given twice) it gets another, and its content is made
+    // again and written over.
     void failureAtEveryStep_data()
     {
         QTest::addColumn<QString>("trigger");
-        QTest::newRow("numbering scheme") << "BEFORE UPDATE ON `numer`";
-        QTest::newRow("goods record") << "BEFORE INSERT ON `towar`";
-        QTest::newRow("goods price") << "BEFORE INSERT ON `tow_cena`";
-        QTest::newRow("customer") << "BEFORE INSERT ON `kontrahent`";
-        QTest::newRow("unit") << "BEFORE INSERT ON `jm`";
-        QTest::newRow("document row") << "BEFORE INSERT ON `dokument`";
-        QTest::newRow("document text") << "BEFORE UPDATE ON `dokument`";
-        QTest::newRow("payment row") << "BEFORE INSERT ON `payment`";
+        QTest::addColumn<bool>("lastRemoved");
+        QTest::newRow("numbering scheme") << "BEFORE UPDATE ON `numer`" << false;
+        QTest::newRow("goods record") << "BEFORE INSERT ON `towar`" << false;
+        QTest::newRow("goods price") << "BEFORE INSERT ON `tow_cena`" << false;
+        QTest::newRow("customer") << "BEFORE INSERT ON `kontrahent`" << false;
+        QTest::newRow("unit") << "BEFORE INSERT ON `jm`" << false;
+        QTest::newRow("document row") << "BEFORE INSERT ON `dokument`" << false;
+        QTest::newRow("document text written again under the key given") << "BEFORE UPDATE ON `dokument`" << true;
+        QTest::newRow("payment row") << "BEFORE INSERT ON `payment`" << false;
+        QTest::newRow("payment row, after a removed document") << "BEFORE INSERT ON `payment`" << true;
     }
     void failureAtEveryStep()
     {
         QFETCH(QString, trigger);
+        QFETCH(bool, lastRemoved);
         runGuarded([&] {
             TNumbering numbering(db());
             TDokStore store(db(), numbering, settings, 1);
+            if (lastRemoved) {
+                auto removed = invoice();
+                store.AddDok(*removed);
+                QSqlQuery del(db());
+                QVERIFY(del.exec(QStringLiteral("DELETE FROM `payment`")));
+                QVERIFY(del.exec(QStringLiteral("DELETE FROM `dokument`")));
+            }
             auto loader = invoice("10");
             const QStringList tables{"dokument", "payment", "towar", "tow_cena", "kontrahent", "jm", "formaplatn"};
             auto counts = [&] {
@@ -378,38 +391,64 @@ private slots:
             QVERIFY(loader->Dok()->Wystawiony());
             QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("1"));
             QCOMPARE(payments(db(), loader->Dok()->ID()).size(), 2);
+            // The stored content names the key of its row, and the row is the one the document has.
+            QSqlQuery row(db());
+            QVERIFY(row.exec(QStringLiteral("SELECT `dok_id`, `fileblob` FROM `dokument`")) && row.next());
+            QCOMPARE(row.value(0).toInt(), loader->Dok()->ID());
+            QCOMPARE(row.value(0).toInt(), lastRemoved ? 2 : 1);
+            TDokLoader stored;
+            stored.OpenFromStream(row.value(1).toByteArray());
+            QCOMPARE(stored.Dok()->ID(), row.value(0).toInt());
+            QCOMPARE(DokContainer::DecompressDbValue(row.value(1).toByteArray()), loader->XmlBytes(false));
         });
     }
 
-    // The stored text is read back and compared byte for byte with what was written: a row whose
-    // text the database changed (here a trigger) is not issued and leaves nothing behind.
+    // SQLite gives no answer saying that a value arrived whole, so the row's content is read back
+    // in place and compared byte for byte with what was sent: a row whose content the database
+    // changed on the way (here a trigger) is not issued and leaves nothing behind, whether the
+    // content went in with the row or was written again under the key the row got.
     void readBackCheck_data()
     {
-        QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("not compressed") << QByteArray("\x01\x02\x03", 3) << "Nie można odczytać zapisanej treści.";
-        QTest::newRow("another text") << DokContainer::CompressDbValue("<?xml version=\"1.0\"?><x/>")
-                                      << "Zapisana treść różni się od dokumentu.";
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("lastRemoved");
+        const QString other = QStringLiteral("X'%1'").arg(
+            QString::fromLatin1(DokContainer::CompressDbValue("<?xml version=\"1.0\"?><x/>").toHex()));
+        const QString cut = QStringLiteral("substr(NEW.`fileblob`, 1, length(NEW.`fileblob`) - 1)");
+        QTest::newRow("cut short, with the row") << cut << false;
+        QTest::newRow("another text, with the row") << other << false;
+        QTest::newRow("cut short, written again") << cut << true;
+        QTest::newRow("not compressed, written again") << "X'010203'" << true;
     }
     void readBackCheck()
     {
-        QFETCH(QByteArray, stored);
-        QFETCH(QString, message);
+        QFETCH(QString, damage);
+        QFETCH(bool, lastRemoved);
         runGuarded([&] {
             TNumbering numbering(db());
             TDokStore store(db(), numbering, settings, 1);
-            auto loader = invoice("10");
             QSqlQuery q(db());
-            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER `kv_damage` AFTER UPDATE OF `fileblob` ON `dokument` BEGIN "
-                                          "UPDATE `dokument` SET `fileblob` = X'%1' WHERE `dok_id` = NEW.`dok_id`; END")
-                               .arg(QString::fromLatin1(stored.toHex()))));
+            if (lastRemoved) {
+                auto removed = invoice();
+                store.AddDok(*removed);
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM `payment`")));
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM `dokument`")));
+            }
+            auto loader = invoice("10");
+            // The content written with the row, or only the one written again, is damaged.
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER `kv_damage` AFTER %1 ON `dokument` BEGIN "
+                                          "UPDATE `dokument` SET `fileblob` = %2 WHERE `dok_id` = NEW.`dok_id` "
+                                          "AND `fileblob` = NEW.`fileblob`; END")
+                               .arg(lastRemoved ? QStringLiteral("UPDATE OF `fileblob`") : QStringLiteral("INSERT"),
+                                    damage)));
             QString error;
             try {
                 store.AddDok(*loader);
             } catch (const KvError& e) {
                 error = e.message();
             }
-            QVERIFY2(error.endsWith(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. ") + message), qPrintable(error));
+            QVERIFY2(error.endsWith(QStringLiteral("Błąd. Dokument nieprawidłowo zapisany. Zapisana treść różni się od "
+                                                   "dokumentu.")),
+                     qPrintable(error));
             QVERIFY(!loader->Dok()->Wystawiony());
             QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `dokument`")), QStringLiteral("0"));
             QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM `payment`")), QStringLiteral("0"));

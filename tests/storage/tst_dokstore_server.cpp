@@ -1,4 +1,5 @@
 #include <QSqlQuery>
+#include <QUuid>
 #include <QTest>
 
 #include "document/currencyformat.h"
@@ -162,6 +163,120 @@ private slots:
         QCOMPARE(scalar(counter), counterBefore);
         QCOMPARE(count(QStringLiteral("dokument")), docs);
         QCOMPARE(count(QStringLiteral("payment")), paid);
+    }
+
+    // The key the stored content of a row names.
+    int keyInContent(int dokId)
+    {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("SELECT `fileblob` FROM `dokument` WHERE `dok_id` = %1").arg(dokId)) || !q.next())
+            return -2;
+        TDokLoader stored;
+        stored.OpenFromStream(q.value(0).toByteArray());
+        return stored.Dok()->ID();
+    }
+
+    // A document's content names its row's key: written with the row for the key it is expected
+    // to get, and made again when the server gave another (after another issuer's row, a
+    // removed last row, an issue rolled back after its row went in).
+    void contentNamesItsKey_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("one after another") << "";
+        QTest::newRow("another issuer's document") << "other";
+        QTest::newRow("last document removed") << "removed";
+        QTest::newRow("an issue failed after its row") << "failed";
+    }
+    void contentNamesItsKey()
+    {
+        QFETCH(QString, between);
+        TNumbering numbering(db());
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
+        TDokStore store(db(), numbering, services, 1);
+        auto first = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
+        store.AddDok(*first);
+        QCOMPARE(keyInContent(first->Dok()->ID()), first->Dok()->ID());
+        if (between == QLatin1String("other")) {
+            TDokStore other(db(), numbering, services, 1);
+            auto doc = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("12.00"));
+            other.AddDok(*doc);
+            QCOMPARE(keyInContent(doc->Dok()->ID()), doc->Dok()->ID());
+        } else if (between == QLatin1String("removed")) {
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM `payment` WHERE `doc_id` = %1").arg(first->Dok()->ID())));
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM `dokument` WHERE `dok_id` = %1").arg(first->Dok()->ID())));
+        } else if (between == QLatin1String("failed")) {
+            auto doc = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("41000000"));
+            QVERIFY_THROWS_EXCEPTION(KvError, store.AddDok(*doc));
+            // Its row's key was given and is not given again.
+            QCOMPARE(scalar(QStringLiteral("SELECT `AUTO_INCREMENT` - MAX(`dok_id`) FROM `information_schema`.`TABLES`, "
+                                           "`dokument` WHERE `TABLE_SCHEMA` = DATABASE() AND `TABLE_NAME` = 'dokument'")),
+                     QStringLiteral("2"));
+        }
+        const int docs = count(QStringLiteral("dokument"));
+        auto second = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("7.50"));
+        store.AddDok(*second);
+        QCOMPARE(count(QStringLiteral("dokument")), docs + 1);
+        QVERIFY(second->Dok()->ID() > first->Dok()->ID());
+        QCOMPARE(keyInContent(second->Dok()->ID()), second->Dok()->ID());
+        QCOMPARE(scalar(QStringLiteral("SELECT `guid` FROM `dokument` WHERE `dok_id` = %1").arg(second->Dok()->ID())),
+                 second->Dok()->GUID());
+    }
+
+    // A content the server does not store whole (longer than its column holds) is refused,
+    // whether the server cuts it with a warning or refuses the statement, and nothing of the
+    // document stays; the server's answer to the insert tells, without reading the row back.
+    void contentCutOnTheWay_data()
+    {
+        QTest::addColumn<QString>("sqlMode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut with a warning") << "" << "Serwer bazy danych nie zapisał dokumentu bez zmian";
+        QTest::newRow("refused by a strict server") << "STRICT_TRANS_TABLES" << "fileblob";
+    }
+    void contentCutOnTheWay()
+    {
+        QFETCH(QString, sqlMode);
+        QFETCH(QString, message);
+        TNumbering numbering(db());
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
+        TIssueOptions options;
+        options.AutoAddTowar = false;
+        TDokStore store(db(), numbering, services, 1, options);
+        auto ordinary = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
+        store.AddDok(*ordinary);
+        // Lines of names that do not compress: the content is far beyond the 64 KiB column.
+        auto big = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("1.00"));
+        for (int i = 0; i < 2500; ++i)
+            big->Dok()->Towary().NewTowar(QStringLiteral("B%1").arg(i), QUuid::createUuid().toString() + QUuid::createUuid().toString(),
+                                          QString(), QString(), QStringLiteral("ryza"), QString(), QString(), -1, 1,
+                                          Money::parse(QStringLiteral("1.00")), false, false, 0,
+                                          Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(),
+                                          ZeroDate(), Money(), false);
+        QVERIFY(big->SaveToStream(false).size() > 70000);
+        const QString counter = QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(ordinary->Dok()->NumerId);
+        const QString counterBefore = scalar(counter);
+        const int docs = count(QStringLiteral("dokument"));
+        const int paid = count(QStringLiteral("payment"));
+        QSqlQuery q(db());
+        QVERIFY(q.exec(QStringLiteral("SET SESSION sql_mode = '%1'").arg(sqlMode)));
+        QString error;
+        try {
+            store.AddDok(*big);
+        } catch (const KvError& e) {
+            error = e.message();
+        }
+        QVERIFY(q.exec(QStringLiteral("SET SESSION sql_mode = DEFAULT")));
+        QVERIFY2(error.startsWith(QStringLiteral("Wystąpił błąd podczas wprowadzania dokumentu do tabeli:")) &&
+                     error.contains(message),
+                 qPrintable(error));
+        QVERIFY(!big->Dok()->Wystawiony());
+        QCOMPARE(scalar(counter), counterBefore);
+        QCOMPARE(count(QStringLiteral("dokument")), docs);
+        QCOMPARE(count(QStringLiteral("payment")), paid);
+        // The store goes on issuing, each content naming its key.
+        auto next = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("9.99"));
+        store.AddDok(*next);
+        QCOMPARE(keyInContent(next->Dok()->ID()), next->Dok()->ID());
     }
 };
 
