@@ -100,6 +100,7 @@ void TAppDataUpdater::RunStep(int n)
         case 13: Update_13(); break;
         case 14: Update_14(); break;
         case 15: Update_15(); break;
+        case 16: Update_16(); break;
         }
         m_settings->SetInt(kVersionKey, n);
         m_settings->Save();
@@ -486,6 +487,20 @@ void TAppDataUpdater::AddCaseInsensitiveTextIndexes()
                  .arg(name, QLatin1String(table),
                       m_dialect.IsSqlite() ? QStringLiteral(" COLLATE UTF16NoCase") : QString()));
     }
+}
+
+void TAppDataUpdater::Update_16()
+{
+    WidenDocumentContent();
+}
+
+// On a server a BLOB holds 64 KiB: the compressed content of an invoice of a few thousand lines
+// did not fit, so such a document could not be issued there. SQLite's BLOB has no such limit.
+void TAppDataUpdater::WidenDocumentContent()
+{
+    Log(QStringLiteral("Update 16. Widening \"fileblob\" of \"dokument\" table."));
+    if (!m_dialect.IsSqlite())
+        Exec(QStringLiteral("ALTER TABLE `dokument` MODIFY `fileblob` LONGBLOB"));
 }
 
 // ---------------------------------------------------------------------------------------------

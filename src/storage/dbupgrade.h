@@ -13,7 +13,7 @@ class TVariableList;
 // transaction. The version is the database setting `AppDbVersion`.
 class TAppDataUpdater {
 public:
-    static constexpr int AppDbVersion = 15;
+    static constexpr int AppDbVersion = 16;
 
     TAppDataUpdater(QSqlDatabase& db, TVariableList* dbSettings, const QString& driverBaseId);
 
@@ -42,6 +42,7 @@ public:
     void Update_13();
     void Update_14();
     void Update_15();
+    void Update_16();
 
     // Replaces the filling of empty numbering scheme names in step 2 (by default the numbering
     // module's AutoUpdateEmptySymbolsInTableNumer); an empty function restores the default.
@@ -63,6 +64,7 @@ private:
     // Step 15: units and payment forms found by their text regardless of letter case along an
     // index.
     void AddCaseInsensitiveTextIndexes();
+    void WidenDocumentContent();
 
     QSqlDatabase m_db;
     TVariableList* m_settings;

@@ -364,7 +364,7 @@ std::vector<TTableScript> AppTables(TDbDialect d)
                   "`num_num` INTEGER", "`num_rok_mies` INTEGER NOT NULL", "`datasprz` DATE", "`datawyst` DATE",
                   "`termin` DATE", "`kontr_id` INTEGER", S("`waluta` WVARCHAR(3)", "`waluta` CHAR(3)"),
                   S("`jezyk` INTEGER(11)", "`jezyk` INTEGER"), "`dozaplaty` NUMERIC(12,2)", "`pozdozapl` NUMERIC(12,2)",
-                  "`fileblob` BLOB", "`guid` VARCHAR(38) NOT NULL"},
+                  S("`fileblob` BLOB", "`fileblob` LONGBLOB"), "`guid` VARCHAR(38) NOT NULL"},
                  pk("`dok_id`"),
                  {idx("CREATE INDEX `dok_nabywca` ON `dokument` (`kontr_id`, `datawyst`, `dok_id`)"),
                   idx("CREATE INDEX `dok_datawyst_old` ON `dokument` (`datawyst`, `numer`, `dok_id`)"),

@@ -1,3 +1,5 @@
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include "document/towar.h"
 #include "document/xmlvalues.h"
 #include "storage/dokservices.h"
+#include "storage/documentlist.h"
 #include "storage/dokstore.h"
 #include "storage/numbering.h"
 #include "support/storagetest.h"
@@ -226,6 +229,20 @@ private slots:
     // A content the server does not store whole (longer than its column holds) is refused,
     // whether the server cuts it with a warning or refuses the statement, and nothing of the
     // document stays; the server's answer to the insert tells, without reading the row back.
+    // Lines of names that do not compress: the content is far beyond 64 KiB.
+    std::unique_ptr<TDokLoader> bigInvoice(TNumbering& numbering)
+    {
+        auto big = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("1.00"));
+        for (int i = 0; i < 2500; ++i)
+            big->Dok()->Towary().NewTowar(QStringLiteral("B%1").arg(i), QUuid::createUuid().toString() + QUuid::createUuid().toString(),
+                                          QString(), QString(), QStringLiteral("ryza"), QString(), QString(), -1, 1,
+                                          Money::parse(QStringLiteral("1.00")), false, false, 0,
+                                          Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(),
+                                          ZeroDate(), Money(), false);
+        [&] { QVERIFY(big->SaveToStream(false).size() > 70000); }();
+        return big;
+    }
+
     void contentCutOnTheWay_data()
     {
         QTest::addColumn<QString>("sqlMode");
@@ -244,15 +261,13 @@ private slots:
         TDokStore store(db(), numbering, services, 1, options);
         auto ordinary = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("40.65"));
         store.AddDok(*ordinary);
-        // Lines of names that do not compress: the content is far beyond the 64 KiB column.
-        auto big = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("1.00"));
-        for (int i = 0; i < 2500; ++i)
-            big->Dok()->Towary().NewTowar(QStringLiteral("B%1").arg(i), QUuid::createUuid().toString() + QUuid::createUuid().toString(),
-                                          QString(), QString(), QStringLiteral("ryza"), QString(), QString(), -1, 1,
-                                          Money::parse(QStringLiteral("1.00")), false, false, 0,
-                                          Money::parse(QStringLiteral("0.23")), Money(), 0, Money(), QString(), QString(),
-                                          ZeroDate(), Money(), false);
-        QVERIFY(big->SaveToStream(false).size() > 70000);
+        // A column narrower than the content (as the content column was before it was widened).
+        QSqlQuery narrow(db());
+        QVERIFY2(narrow.exec(QStringLiteral("ALTER TABLE `dokument` MODIFY `fileblob` BLOB")), qPrintable(narrow.lastError().text()));
+        const auto widen = qScopeGuard([this] {
+            QSqlQuery(db()).exec(QStringLiteral("ALTER TABLE `dokument` MODIFY `fileblob` LONGBLOB"));
+        });
+        auto big = bigInvoice(numbering);
         const QString counter = QStringLiteral("SELECT `numer` FROM `numer` WHERE `num_id` = %1").arg(ordinary->Dok()->NumerId);
         const QString counterBefore = scalar(counter);
         const int docs = count(QStringLiteral("dokument"));
@@ -277,6 +292,21 @@ private slots:
         auto next = invoice(numbering, QStringLiteral("PLN"), QStringLiteral("9.99"));
         store.AddDok(*next);
         QCOMPARE(keyInContent(next->Dok()->ID()), next->Dok()->ID());
+    }
+
+    // An invoice of a few thousand lines is issued on a server and its content comes back whole.
+    void largeContentIssued()
+    {
+        TNumbering numbering(db());
+        TDbDokServices services(f->DbMain(), nullptr, &numbering, db());
+        TIssueOptions options;
+        options.AutoAddTowar = false;
+        TDokStore store(db(), numbering, services, 1, options);
+        auto big = bigInvoice(numbering);
+        store.AddDok(*big);
+        QVERIFY(big->Dok()->Wystawiony());
+        QCOMPARE(keyInContent(big->Dok()->ID()), big->Dok()->ID());
+        QCOMPARE(LoadDocumentValue(db(), big->Dok()->ID()).size() > 70000, true);
     }
 };
 
